@@ -1,0 +1,80 @@
+# dunso_test(NAME LABEL SOURCES... [LIBS ...] [LOCK resource] [ENV VAR=VALUE ...])
+# One GoogleTest executable whose cases are registered with CTest under the
+# area's label. Tests that bind fixed ports take a resource lock.
+function(dunso_test name label)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LOCK;ENV" ${ARGN})
+  add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    DUNSO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    DUNSO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  set(props LABELS ${label})
+  if(T_LOCK)
+    list(APPEND props RESOURCE_LOCK "${T_LOCK}")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  list(APPEND props TIMEOUT ${T_TIMEOUT})
+  set(env "DUNSO_HEADLESS=1")
+  if(T_ENV)
+    list(APPEND env ${T_ENV})
+  endif()
+  list(APPEND props ENVIRONMENT "${env}")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ${props})
+endfunction()
+
+# dunso_bench(NAME SOURCES... LIBS ...): a Google Benchmark program.
+function(dunso_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES} ${B_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY DUNSO_BENCHES ${name})
+endfunction()
+
+# dunso_fuzz(NAME SOURCES... LIBS ...): a libFuzzer target.
+function(dunso_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES} ${F_UNPARSED_ARGUMENTS})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_property(GLOBAL APPEND PROPERTY DUNSO_FUZZERS ${name})
+endfunction()
+
+# Add a subdirectory only when it has a CMakeLists.txt, so areas can grow
+# independently.
+function(dunso_subdirs)
+  foreach(d ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/CMakeLists.txt)
+      add_subdirectory(${d})
+    endif()
+  endforeach()
+endfunction()
+
+# Includes every *.cmake file of the current folder in name order. Areas that
+# several pieces of work grow at once keep one such file per topic, so
+# additions never touch a shared list.
+macro(dunso_include_parts)
+  file(GLOB _dunso_parts CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _dunso_parts)
+  foreach(_p ${_dunso_parts})
+    include(${_p})
+  endforeach()
+endmacro()
+
+# dunso_library_parts(TARGET SHARED_NAME VERSION_SCRIPT ...): a class-library
+# DLL. All code goes into the static library TARGET (which the tests link);
+# SHARED_NAME is the shared library built from it, exporting only the
+# factories listed by the version script.
+function(dunso_shared_from_static static_target shared_name version_script)
+  add_library(${shared_name} SHARED ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(${shared_name} PRIVATE
+    -Wl,--whole-archive ${static_target} -Wl,--no-whole-archive)
+  target_link_options(${shared_name} PRIVATE
+    -Wl,--version-script=${version_script} -Wl,-Bsymbolic -Wl,--no-undefined)
+  set_target_properties(${shared_name} PROPERTIES LINK_DEPENDS ${version_script})
+endfunction()

@@ -1,0 +1,1 @@
+// Translation unit for targets whose code all comes from static libraries.

@@ -1,0 +1,51 @@
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+TEST(Text, Cp936RoundTripsChineseAndEuro) {
+  const UnicodeString s = U("聊天室 €100 abc");
+  const AnsiString a = ToAnsi(s);
+  // 聊 = C1 C4, € = 0x80 in code page 936.
+  EXPECT_EQ(static_cast<unsigned char>(a[0]), 0xC1);
+  EXPECT_EQ(static_cast<unsigned char>(a[1]), 0xC4);
+  EXPECT_NE(a.find('\x80'), std::string::npos);
+  EXPECT_EQ(a.size(), 6u + 1 + 1 + 3 + 1 + 3);
+  EXPECT_EQ(FromAnsi(a), s);
+  EXPECT_EQ(FromAnsi("\x80"), u"\u20AC");
+}
+
+TEST(Text, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+  // Thai letter, an emoji (surrogate pair) and a lone surrogate.
+  UnicodeString s = u"a\u0E01b\U0001F600c_d";
+  s[s.size() - 2] = static_cast<char16_t>(0xD800);
+  EXPECT_EQ(ToAnsi(s), "a?b?c?d");
+}
+
+TEST(Text, InvalidCp936BytesAreReplaced) {
+  const UnicodeString u = FromAnsi(std::string_view("A\xFF" "B", 3));
+  ASSERT_GE(u.size(), 2u);
+  EXPECT_EQ(u.front(), u'A');
+  EXPECT_EQ(u.back(), u'B');
+}
+
+TEST(Text, Utf8RoundTripAndInvalidInput) {
+  const UnicodeString s = u"x\u4E2D\U0001F600";
+  EXPECT_EQ(ToUtf8(s), "x\xE4\xB8\xAD\xF0\x9F\x98\x80");
+  EXPECT_EQ(FromUtf8(ToUtf8(s)), s);
+  EXPECT_EQ(FromUtf8("\xC0\xAF"), u"\uFFFD");        // overlong
+  EXPECT_EQ(FromUtf8("a\xE4\xB8"), u"a\uFFFD");       // truncated
+  EXPECT_EQ(ToUtf8(UnicodeString(1, static_cast<char16_t>(0xDC00))), "\xEF\xBF\xBD");
+  EXPECT_EQ(AnsiToUtf8(Utf8ToAnsi("大厅")), "大厅");
+}
+
+TEST(Text, CutsOnCharacterBoundaries) {
+  const AnsiString a = ToAnsi(U("a中文"));  // 1 + 2 + 2 bytes
+  EXPECT_EQ(CutAnsi(a, 2), "a");
+  EXPECT_EQ(CutAnsi(a, 3).size(), 3u);
+  EXPECT_EQ(CutAnsi(a, 10), a);
+  EXPECT_EQ(CutUtf8("a中", 3), "a");
+  EXPECT_EQ(CutUtf8("a中", 4), "a中");
+  EXPECT_EQ(CutUtf16(u"a\U0001F600", 2), u"a");
+}
