@@ -1,0 +1,7 @@
+find_package(OpenSSL REQUIRED)
+dunso_test(test_quillet_checksum quillet SOURCES ${CMAKE_CURRENT_LIST_DIR}/checksum_test.cpp
+  LIBS quillet_prim OpenSSL::Crypto ZLIB::ZLIB)
+dunso_test(test_quillet_cipher quillet SOURCES ${CMAKE_CURRENT_LIST_DIR}/cipher_test.cpp
+  LIBS quillet_prim)
+dunso_test(test_quillet_zlib quillet SOURCES ${CMAKE_CURRENT_LIST_DIR}/zlib_test.cpp
+  LIBS quillet_prim)
