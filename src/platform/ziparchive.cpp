@@ -92,11 +92,11 @@ ZipStatus ZipArchive::Open(const std::string& path, std::string* error) {
     ZipEntryInfo e;
     e.raw_name = raw;
     if (HasHighBytes(e.raw_name)) {
-      // libzip reads an unflagged name as CP437 unless the entry carries a
-      // UTF-8 form of it; the strict reading equals the raw bytes only when
-      // the name is UTF-8 already.
-      const char* strict = zip_get_name(za, idx, ZIP_FL_ENC_STRICT);
-      e.utf8 = strict && std::strcmp(strict, raw) == 0;
+      // A name flagged UTF-8, or one that is valid UTF-8 as it stands, is
+      // UTF-8 (libzip's guess then hands the raw bytes back unchanged);
+      // any other is code page 936.
+      const char* guess = zip_get_name(za, idx, ZIP_FL_ENC_GUESS);
+      e.utf8 = guess && e.raw_name == guess;
     }
     e.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     e.comp_size = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;

@@ -19,7 +19,7 @@ namespace plat {
 
 struct ZipEntryInfo {
   std::string raw_name;    // the name's bytes as stored
-  bool utf8 = false;       // the name is UTF-8 (flagged, or given in UTF-8 form)
+  bool utf8 = false;       // the name is UTF-8 (flagged, or valid UTF-8 as stored)
   std::uint64_t size = 0;  // uncompressed size from the central directory
   std::uint64_t comp_size = 0;
   std::uint32_t crc = 0;

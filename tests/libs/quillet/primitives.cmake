@@ -5,3 +5,6 @@ dunso_test(test_quillet_cipher quillet SOURCES ${CMAKE_CURRENT_LIST_DIR}/cipher_
   LIBS quillet_prim)
 dunso_test(test_quillet_zlib quillet SOURCES ${CMAKE_CURRENT_LIST_DIR}/zlib_test.cpp
   LIBS quillet_prim)
+foreach(t test_quillet_checksum test_quillet_cipher test_quillet_zlib)
+  target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+endforeach()
