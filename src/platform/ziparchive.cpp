@@ -272,7 +272,10 @@ ZipStatus ZipArchive::ExtractUnder(std::size_t index, const std::string& dest_ro
   // target, so a failed extraction leaves the old file as it was and an
   // existing link at the target is replaced, not followed.
   const std::string& name = rel.back();
-  const std::string tmp = "." + name.substr(0, 200) + ".part" + std::to_string(::getpid());
+  std::string tmp(1, '.');
+  tmp.append(name, 0, 200);
+  tmp.append(".part");
+  tmp.append(std::to_string(::getpid()));
   Fd out(::openat(dir.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (out.fd < 0) return ZipStatus::WriteFailed;
   FileSink sink{out.fd};
