@@ -106,5 +106,9 @@ template <class C, class R, class... Args>
 auto Method(C* obj, R (C::*fn)(Args...)) {
   return [obj, fn](Args... args) -> R { return (obj->*fn)(std::forward<Args>(args)...); };
 }
+template <class C, class R, class... Args>
+auto Method(const C* obj, R (C::*fn)(Args...) const) {
+  return [obj, fn](Args... args) -> R { return (obj->*fn)(std::forward<Args>(args)...); };
+}
 
 }  // namespace plat

@@ -393,15 +393,23 @@ TEST(TimerOnGlib, AHandlerRunningAModalLoopIsNotReentered) {
     }
     --depth;
   });
-  TsTimerEvent ev;
-  bool done = false;
-  ev.AddEvent(50, nullptr, [&](void*, Integer) { done = calls >= 3; }, 0);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  GuiLoop().RunUntil([&] {
-    if (!done && ev.Count() == 0) ev.AddEvent(10, nullptr, [&](void*, Integer) { done = calls >= 3; }, 0);
-    return done || std::chrono::steady_clock::now() > end;
-  });
-  EXPECT_TRUE(done);
+  GuiLoop().RunUntil([&] { return calls >= 3 || std::chrono::steady_clock::now() > end; });
+  EXPECT_GE(calls, 3);
   EXPECT_EQ(max_depth, 1);
   EXPECT_GE(other_ticks, 20);
+}
+
+TEST(TimerOnGlib, DelayedActionsWaitOnTheRealClock) {
+  UseSystemClock();
+  SelectLoop(LoopBackend::GLib);
+  TsTimerEvent ev;
+  const Cardinal start = GetTickCount();
+  Cardinal first = 0, second = 0;
+  ev.AddEvent(30, nullptr, [&](void*, Integer) { first = GetTickCount() - start; }, 0);
+  ev.AddEvent(20, nullptr, [&](void*, Integer) { second = GetTickCount() - start; }, 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  GuiLoop().RunUntil([&] { return ev.Count() == 0 || std::chrono::steady_clock::now() > end; });
+  EXPECT_GE(first, 30u);
+  EXPECT_GE(second, first + 20);
 }
