@@ -29,7 +29,7 @@ namespace {
 // reaper collected before anyone asked, so a later wait still learns it.
 std::mutex g_mutex;
 std::set<pid_t> g_running;
-std::set<pid_t> g_waited;  // someone is in WaitProcess for these
+std::multiset<pid_t> g_waited;  // being waited for or ended: the reaper keeps off
 std::map<pid_t, ExitStatus> g_collected;
 constexpr std::size_t kMaxCollected = 256;
 
@@ -184,7 +184,7 @@ std::optional<ExitStatus> WaitProcess(pid_t pid, int timeout_ms) {
     if (r == 0 && WaitReadable(pid, timeout_ms)) r = waitpid(pid, &status, WNOHANG);
   }
   std::lock_guard lock(g_mutex);
-  g_waited.erase(pid);
+  g_waited.erase(g_waited.find(pid));
   if (r == pid) {
     result = StatusOf(status);
     g_running.erase(pid);
@@ -222,12 +222,20 @@ std::vector<pid_t> FindChildren(const Utf8String& exe_name) {
 }
 
 bool EndChild(pid_t pid, int grace_ms) {
-  if (!IsOurLiveChild(pid)) return false;
+  {
+    // Until it is collected below, an unreaped child keeps its pid, so the
+    // signals cannot reach another process that took the number over.
+    std::lock_guard lock(g_mutex);
+    if (!IsOurLiveChild(pid)) return false;
+    g_waited.insert(pid);
+  }
   kill(pid, SIGTERM);
   if (!WaitProcess(pid, grace_ms)) {
     kill(pid, SIGKILL);
     WaitProcess(pid, -1);
   }
+  std::lock_guard lock(g_mutex);
+  g_waited.erase(g_waited.find(pid));
   return true;
 }
 
