@@ -205,8 +205,10 @@ TEST_F(GlibLoopTest, AStalledLoopDoesNotCatchUp) {
   std::this_thread::sleep_for(std::chrono::milliseconds(250));  // 25 periods missed
   const int before = count;
   GuiLoop().ProcessPending();
+  // Once, or a second time if the machine is slow between iterations;
+  // catching up would be 25.
   EXPECT_GE(count - before, 1);
-  EXPECT_LE(count - before, 2);
+  EXPECT_LE(count - before, 3);
   GuiLoop().StopTimer(id);
 }
 

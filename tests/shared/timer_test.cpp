@@ -403,8 +403,8 @@ TEST(TimerOnGlib, AHandlerRunningAModalLoopIsNotReentered) {
 TEST(TimerOnGlib, DelayedActionsWaitOnTheRealClock) {
   UseSystemClock();
   SelectLoop(LoopBackend::GLib);
+  const Cardinal start = GetTickCount();  // no later than the scheduler's own start
   TsTimerEvent ev;
-  const Cardinal start = GetTickCount();
   Cardinal first = 0, second = 0;
   ev.AddEvent(30, nullptr, [&](void*, Integer) { first = GetTickCount() - start; }, 0);
   ev.AddEvent(20, nullptr, [&](void*, Integer) { second = GetTickCount() - start; }, 0);
