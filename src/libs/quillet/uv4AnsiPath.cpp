@@ -1,5 +1,6 @@
 #include "uv4AnsiPath.h"
 
+#include "path.h"
 #include "text.h"
 
 namespace quillet {
@@ -10,10 +11,8 @@ std::size_t AnsiCharLen(std::string_view s, std::size_t i) {
 }
 
 std::string AnsiPathToNative(std::string_view path) {
-  std::string utf8 = plat::AnsiToUtf8(path);
-  for (auto& c : utf8)
-    if (c == '\\') c = '/';
-  return utf8;
+  if (path.empty()) return {};
+  return plat::ResolvePath(plat::AnsiToUtf8(path));
 }
 
 TAnsiNameParts SplitAnsiName(std::string_view name) {

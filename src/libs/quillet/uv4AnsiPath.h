@@ -13,8 +13,10 @@ namespace quillet {
 // Length in bytes of the character starting at s[i] (1 or 2).
 std::size_t AnsiCharLen(std::string_view s, std::size_t i);
 
-// A file path from a caller (code page 936, backslashes or slashes) as a
-// path of this machine (UTF-8, slashes).
+// A file path from a caller (code page 936, backslashes or slashes) as the
+// real path on this machine (UTF-8, slashes, letter case matched to what
+// exists; relative paths start at the application folder). Empty stays
+// empty.
 std::string AnsiPathToNative(std::string_view path);
 
 // Folder part (up to and including the last separator) and file part of an

@@ -9,7 +9,6 @@
 #include "log.h"
 #include "sys.h"
 #include "text.h"
-#include "uv4AnsiPath.h"
 #include "uv4Base64.h"
 #include "uv4Des.h"
 #include "uv4Md5.h"
@@ -25,6 +24,15 @@ std::string g_buf_key = "739164502";
 std::atomic<std::size_t> g_inflate_limit{64u << 20};
 
 std::string_view Cstr(const char* s) { return s ? std::string_view(s) : std::string_view(); }
+
+// An executable name as the process list shows it: UTF-8 with slashes,
+// a bare name left bare.
+std::string ExeNameText(const char* name) {
+  std::string utf8 = plat::AnsiToUtf8(Cstr(name));
+  for (auto& c : utf8)
+    if (c == '\\') c = '/';
+  return utf8;
+}
 
 // Copies text and its terminator when they fit size; otherwise an empty
 // text and a log line.
@@ -60,11 +68,11 @@ void TFunction::LocalIPs(Integer Index, char* Dest) {
 }
 
 Boolean TFunction::FindProcess(const char* ExeName) {
-  return plat::FindProcessByExe(quillet::AnsiPathToNative(Cstr(ExeName)));
+  return plat::FindProcessByExe(ExeNameText(ExeName));
 }
 
 void TFunction::EndProcess(const char* ExeName) {
-  plat::EndProcessesByExe(quillet::AnsiPathToNative(Cstr(ExeName)));
+  plat::EndProcessesByExe(ExeNameText(ExeName));
 }
 
 void TFunction::GetMac(char* Dest) {

@@ -8,3 +8,5 @@ dunso_test(test_quillet_zlib quillet SOURCES ${CMAKE_CURRENT_LIST_DIR}/zlib_test
 foreach(t test_quillet_checksum test_quillet_cipher test_quillet_zlib)
   target_include_directories(${t} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 endforeach()
+dunso_test(test_quillet_unzip quillet SOURCES ${CMAKE_CURRENT_LIST_DIR}/unzip_test.cpp LIBS quillet_static)
+target_include_directories(test_quillet_unzip PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
