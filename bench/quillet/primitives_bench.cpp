@@ -18,7 +18,7 @@
 
 #include "uv4Crc32.h"
 #include "uv4Md5.h"
-#include "ziparchive.h"
+#include "uv4PrimExports.h"
 
 namespace {
 
@@ -92,17 +92,19 @@ void BM_Md5_OpenSSL(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * b.size()));
 }
 
+// The skin reader's path: Iv4UnZip2.ExtractByName into a 600 KiB + 1 buffer.
 void BM_ZipExtract_Ours(benchmark::State& st) {
   auto& z = Zip();
-  plat::ZipArchive za;
-  if (za.Open(z.path) != plat::ZipStatus::Ok) {
-    st.SkipWithError("open failed");
-    return;
-  }
+  TIntf<Iv4UnZip2> za;
+  __Get_UnZip2_Class(za.put());
+  za->Open(z.path.c_str());
+  Tv4Strings name = {};
+  std::strcpy(name, "skin\\ui\\main.xml");
   std::vector<uint8_t> out(614401);
   for (auto _ : st) {
-    size_t got = 0;
-    if (za.ReadTo(0, out.data(), out.size(), &got) != plat::ZipStatus::Ok) st.SkipWithError("read failed");
+    void* p = out.data();
+    if (za->ExtractByName(p, static_cast<Integer>(out.size()), name) != static_cast<Integer>(kEntry))
+      st.SkipWithError("extract failed");
     benchmark::DoNotOptimize(out.data());
   }
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kEntry));

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace plat {
@@ -102,6 +105,7 @@ ZipStatus ZipArchive::Open(const std::string& path, std::string* error) {
     e.comp_size = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
     e.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    e.method = (st.valid & ZIP_STAT_COMP_METHOD) ? static_cast<std::uint16_t>(st.comp_method) : 0xFFFF;
     e.is_dir = !e.raw_name.empty() && (e.raw_name.back() == '/' || e.raw_name.back() == '\\');
     zip_uint8_t opsys = 0;
     zip_uint32_t attr = 0;
@@ -162,6 +166,11 @@ ZipStatus ZipArchive::ReadTo(std::size_t index, void* out, std::size_t capacity,
   const ZipEntryInfo& e = entries_[index];
   if (e.size > capacity) return ZipStatus::TooLarge;
   if (e.encrypted) return ZipStatus::Unsupported;
+  if (e.method == ZIP_CM_DEFLATE || e.method == ZIP_CM_STORE) {
+    const ZipStatus s = ReadRawTo(index, out);
+    if (s == ZipStatus::Ok && got) *got = static_cast<std::size_t>(e.size);
+    return s;
+  }
   zip_file_t* zf = zip_fopen_index(impl_->za, index, 0);
   if (!zf) {
     const int code = zip_error_code_zip(zip_get_error(impl_->za));
@@ -200,6 +209,87 @@ ZipStatus ZipArchive::ReadTo(std::size_t index, void* out, std::size_t capacity,
   }
   zip_fclose(zf);
   if (status == ZipStatus::Ok && got) *got = have;
+  return status;
+}
+
+// Stored and deflated entries: the stored bytes are read as they are and
+// inflated straight into the caller's memory, which saves the library's own
+// buffer and copy; the size and CRC are then checked against the directory.
+ZipStatus ZipArchive::ReadRawTo(std::size_t index, void* out) {
+  const ZipEntryInfo& e = entries_[index];
+  zip_file_t* zf = zip_fopen_index(impl_->za, index, ZIP_FL_COMPRESSED);
+  if (!zf) {
+    zip_error_clear(impl_->za);
+    return ZipStatus::Corrupt;
+  }
+  auto* dst = static_cast<std::uint8_t*>(out);
+  const auto want = static_cast<std::size_t>(e.size);
+  ZipStatus status = ZipStatus::Ok;
+  if (e.method == ZIP_CM_STORE) {
+    std::size_t have = 0;
+    while (have < want) {
+      const zip_int64_t n = zip_fread(zf, dst + have, want - have);
+      if (n <= 0) break;
+      have += static_cast<std::size_t>(n);
+    }
+    std::uint8_t probe;
+    const zip_int64_t extra = have == want ? zip_fread(zf, &probe, 1) : 0;
+    if (extra < 0) {
+      // libzip checks stored data itself when the end is reached.
+      const int code = zip_error_code_zip(zip_file_get_error(zf));
+      status = code == ZIP_ER_CRC ? ZipStatus::CrcMismatch : ZipStatus::Corrupt;
+    } else if (have != want || extra > 0) {
+      status = ZipStatus::SizeMismatch;
+    }
+  } else {
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
+      zip_fclose(zf);
+      return ZipStatus::Corrupt;
+    }
+    std::uint8_t in[65536];
+    std::uint8_t probe;
+    std::size_t have = 0;
+    bool ended = false;
+    while (status == ZipStatus::Ok && !ended) {
+      if (zs.avail_in == 0) {
+        const zip_int64_t n = zip_fread(zf, in, sizeof in);
+        if (n < 0) {
+          status = ZipStatus::Corrupt;
+          break;
+        }
+        if (n == 0) {
+          status = ZipStatus::Corrupt;  // compressed data cut short
+          break;
+        }
+        zs.next_in = in;
+        zs.avail_in = static_cast<uInt>(n);
+      }
+      // Output goes to the caller's memory; once that is full, into one
+      // probe byte, which must stay empty.
+      const bool full = have == want;
+      zs.next_out = full ? &probe : dst + have;
+      const std::size_t room = full ? 1 : std::min<std::size_t>(want - have, UINT_MAX);
+      zs.avail_out = static_cast<uInt>(room);
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      const std::size_t made = room - zs.avail_out;
+      if (full && made) {
+        status = ZipStatus::SizeMismatch;
+        break;
+      }
+      have += full ? 0 : made;
+      if (rc == Z_STREAM_END) {
+        ended = true;
+      } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        status = ZipStatus::Corrupt;
+      }
+    }
+    inflateEnd(&zs);
+    if (status == ZipStatus::Ok && have != want) status = ZipStatus::SizeMismatch;
+  }
+  zip_fclose(zf);
+  if (status == ZipStatus::Ok && static_cast<std::uint32_t>(crc32_z(0L, dst, want)) != e.crc)
+    status = ZipStatus::CrcMismatch;
   return status;
 }
 

@@ -26,6 +26,7 @@ struct ZipEntryInfo {
   bool is_dir = false;      // name ends in a separator
   bool is_symlink = false;  // Unix symbolic link entry
   bool encrypted = false;
+  std::uint16_t method = 0;  // 0 stored, 8 deflated, others through libzip
 };
 
 enum class ZipStatus {
@@ -79,6 +80,7 @@ class ZipArchive {
 
  private:
   struct Impl;
+  ZipStatus ReadRawTo(std::size_t index, void* out);
   ZipStatus Stream(std::size_t index, void* ctx,
                    bool (*sink)(void* ctx, const std::uint8_t* data, std::size_t n));
 

@@ -171,3 +171,48 @@ TEST(PlatZip, ExtractUnderNeverFollowsLinksOut) {
   EXPECT_EQ(ReadFile(dest / "file.txt").size(), 1000u);
   EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 0);
 }
+
+TEST(PlatZip, InflatedSizeMustMatchTheDirectory) {
+  TempDir dir;
+  // Deflated entries whose recorded size is one short of and one over the
+  // real size, in both the local and the central header.
+  RunCmd("python3 - " + Quote(dir / "s.zip") + R"( <<'PY'
+import struct, sys, zipfile
+p = sys.argv[1]
+with zipfile.ZipFile(p, 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('short.bin', bytes(range(250)) * 4)
+    z.writestr('long.bin', bytes(range(250)) * 4)
+    z.writestr('fine.bin', bytes(range(250)) * 4)
+data = bytearray(open(p, 'rb').read())
+def patch(name, size):
+    n = name.encode()
+    for sig, off in ((b'PK\x03\x04', 22), (b'PK\x01\x02', 24)):
+        at = 0
+        while True:
+            at = data.index(sig, at)
+            name_at = at + (30 if sig == b'PK\x03\x04' else 46)
+            if data[name_at:name_at + len(n)] == n:
+                struct.pack_into('<I', data, at + off, size)
+                break
+            at += 4
+patch('short.bin', 999)
+patch('long.bin', 1001)
+open(p, 'wb').write(bytes(data))
+PY)");
+  plat::ZipArchive za;
+  ASSERT_EQ(za.Open(dir / "s.zip"), plat::ZipStatus::Ok);
+  size_t i = 0;
+  std::vector<uint8_t> buf(1100, 0xEE);
+  size_t got = 7;
+  ASSERT_NE(Find(za, "short.bin", &i), nullptr);
+  EXPECT_EQ(za.Entries()[i].size, 999u);
+  EXPECT_EQ(za.ReadTo(i, buf.data(), 999, &got), plat::ZipStatus::SizeMismatch);
+  EXPECT_EQ(got, 0u);
+  EXPECT_TRUE(std::all_of(buf.begin() + 999, buf.end(), [](uint8_t b) { return b == 0xEE; }));
+  ASSERT_NE(Find(za, "long.bin", &i), nullptr);
+  EXPECT_EQ(za.ReadTo(i, buf.data(), buf.size(), &got), plat::ZipStatus::SizeMismatch);
+  ASSERT_NE(Find(za, "fine.bin", &i), nullptr);
+  EXPECT_EQ(za.ReadTo(i, buf.data(), 1000, &got), plat::ZipStatus::Ok);
+  EXPECT_EQ(got, 1000u);
+  EXPECT_EQ(buf[999], 249);
+}
