@@ -27,6 +27,7 @@ void CopyIfFits(const std::string& text, char* dest, Integer size) {
 
 bool TZipReader::Open(const char* who, const char* zip_file_name) {
   entries_.clear();
+  by_key_.clear();
   zip_.Close();
   if (!zip_file_name) return false;
   std::string error;
@@ -53,6 +54,7 @@ bool TZipReader::Open(const char* who, const char* zip_file_name) {
     out.folder = std::move(parts.folder);
     out.file = std::move(parts.file);
     out.key = AnsiNameKey(out.full);
+    by_key_.emplace(out.key, static_cast<Integer>(entries_.size()));
     entries_.push_back(std::move(out));
   }
   return true;
@@ -68,10 +70,8 @@ const TZipReader::Entry* TZipReader::At(const char* who, Integer Index) const {
 
 Integer TZipReader::IndexOf(const char* Name) const {
   if (!Name) return -1;
-  const std::string key = AnsiNameKey(Name);
-  for (std::size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].key == key) return static_cast<Integer>(i);
-  return -1;
+  const auto it = by_key_.find(AnsiNameKey(Name));
+  return it == by_key_.end() ? -1 : it->second;
 }
 
 std::int64_t TZipReader::ExtractTo(const char* who, void*& Buf, std::uint64_t capacity, Integer Index) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "uQuillet_Intf.h"
@@ -53,6 +54,7 @@ class TZipReader {
  private:
   plat::ZipArchive zip_;
   std::vector<Entry> entries_;
+  std::unordered_map<std::string, Integer> by_key_;  // first entry per key
 };
 
 }  // namespace quillet

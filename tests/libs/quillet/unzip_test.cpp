@@ -167,13 +167,16 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     z.writestr('d/' + 'n' * 253, b'x')        # full name of 255 characters
     z.writestr('d/' + 'n' * 254, b'x')        # 256 characters
     z.writestr('crc.txt', b'A' * 64)
+    z.writestr('Dup.txt', b'1')
+    z.writestr('dup.TXT', b'2')
 data = bytearray(open(sys.argv[1], 'rb').read())
 i = data.index(b'A' * 64); data[i] = ord('B')
 open(sys.argv[1], 'wb').write(bytes(data))
 PY)");
   auto z = NewUnZip2();
   z->Open(zip.c_str());
-  ASSERT_EQ(z->GetCount(), 3);
+  ASSERT_EQ(z->GetCount(), 5);
+  EXPECT_EQ(z->IndexOf("DUP.txt"), 3);  // the first of two equal names
   Tv4Strings s;
   z->GetFullName(0, s);
   EXPECT_EQ(Field(s), "d\\" + std::string(253, 'n'));
