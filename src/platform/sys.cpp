@@ -89,7 +89,9 @@ std::vector<std::uint32_t> LocalIPv4Addresses() {
 std::optional<std::array<std::uint8_t, 6>> FirstMacAddress() {
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) return std::nullopt;
-  std::map<std::string, std::array<std::uint8_t, 6>> found;  // sorted by name
+  // Adapters backed by a device come first (virtual bridges and tunnels
+  // after them), each group in name order.
+  std::map<std::pair<int, std::string>, std::array<std::uint8_t, 6>> found;
   for (ifaddrs* p = list; p; p = p->ifa_next) {
     if (!p->ifa_addr || p->ifa_addr->sa_family != AF_PACKET) continue;
     if (p->ifa_flags & IFF_LOOPBACK) continue;
@@ -98,7 +100,9 @@ std::optional<std::array<std::uint8_t, 6>> FirstMacAddress() {
     std::array<std::uint8_t, 6> mac;
     std::memcpy(mac.data(), ll->sll_addr, 6);
     if (std::all_of(mac.begin(), mac.end(), [](std::uint8_t b) { return b == 0; })) continue;
-    found.emplace(p->ifa_name, mac);
+    const std::string dev = std::string("/sys/class/net/") + p->ifa_name + "/device";
+    const int rank = ::access(dev.c_str(), F_OK) == 0 ? 0 : 1;
+    found.emplace(std::make_pair(rank, std::string(p->ifa_name)), mac);
   }
   ::freeifaddrs(list);
   if (found.empty()) return std::nullopt;

@@ -20,8 +20,9 @@ std::optional<std::uint32_t> ResolveIPv4(const std::string& host);
 // IPv4 addresses of this machine's interfaces that are up, loopback left
 // out; when there is none, those the host name resolves to.
 std::vector<std::uint32_t> LocalIPv4Addresses();
-// Hardware address of the first interface (in name order) that has a
-// non-zero one, loopback left out.
+// Hardware address of the first interface that has a non-zero one:
+// physical adapters before virtual ones, each in name order; loopback left
+// out.
 std::optional<std::array<std::uint8_t, 6>> FirstMacAddress();
 
 // ---- Processes. Only processes of the calling user are seen or ended.

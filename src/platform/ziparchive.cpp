@@ -112,6 +112,7 @@ ZipStatus ZipArchive::Open(const std::string& path, std::string* error) {
     if (zip_file_get_external_attributes(za, idx, 0, &opsys, &attr) == 0 && opsys == ZIP_OPSYS_UNIX) {
       const mode_t mode = static_cast<mode_t>(attr >> 16);
       e.is_symlink = S_ISLNK(mode);
+      e.unix_mode = mode & 07777;
     }
     entries.push_back(std::move(e));
   }
@@ -366,7 +367,9 @@ ZipStatus ZipArchive::ExtractUnder(std::size_t index, const std::string& dest_ro
   tmp.append(name, 0, 200);
   tmp.append(".part");
   tmp.append(std::to_string(::getpid()));
-  Fd out(::openat(dir.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  const mode_t mode = e.unix_mode ? static_cast<mode_t>((e.unix_mode & 0755) | 0600) : 0644;
+  ::unlinkat(dir.fd, tmp.c_str(), 0);  // a leftover keeps its old mode otherwise
+  Fd out(::openat(dir.fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (out.fd < 0) return ZipStatus::WriteFailed;
   FileSink sink{out.fd};
   ZipStatus s = Stream(index, &sink, &FileSink::Write);

@@ -27,6 +27,7 @@ struct ZipEntryInfo {
   bool is_symlink = false;  // Unix symbolic link entry
   bool encrypted = false;
   std::uint16_t method = 0;  // 0 stored, 8 deflated, others through libzip
+  std::uint32_t unix_mode = 0;  // permission bits from a Unix archiver, else 0
 };
 
 enum class ZipStatus {
@@ -74,7 +75,9 @@ class ZipArchive {
   // folder dest_root, creating missing folders. Components are opened one
   // by one without following symbolic links, so nothing can be written
   // outside dest_root; an existing file is replaced. Directory entries only
-  // create their folder.
+  // create their folder. Files keep the read and execute bits a Unix
+  // archiver recorded (never set-id bits); others get 0644; the process
+  // umask applies.
   [[nodiscard]] ZipStatus ExtractUnder(std::size_t index, const std::string& dest_root,
                                        const std::vector<std::string>& rel);
 

@@ -28,6 +28,8 @@ struct SkinArchive {
     WriteFile((src / "skin/ui/over.bin").string(), over);
     WriteFile((src / "skin/ui" / kGbkDir / kGbkFile).string(), "<ui name=\"x\"/>");
     WriteFile((src / "skin/ui" / kGbkDir / "sub/deep.txt").string(), "deep");
+    WriteFile((src / "skin/run.sh").string(), "#!/bin/sh\n");
+    fs::permissions(src / "skin/run.sh", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     RunCmd("cd " + Quote(src.string()) + " && LANG=C LC_ALL=C zip -qr " + Quote(zip) + " skin");
   }
 };
@@ -124,6 +126,9 @@ TEST(UnZip2, ExtractAllRecreatesFoldersWithReadableNames) {
   EXPECT_EQ(ReadFile(out / "skin/ui/exact.bin"), a.exact);  // overwritten
   EXPECT_EQ(ReadFile(out / ("skin/ui/" + kGbkDirUtf8 + "/" + kGbkFileUtf8)), "<ui name=\"x\"/>");
   EXPECT_EQ(ReadFile(out / ("skin/ui/" + kGbkDirUtf8 + "/sub/deep.txt")), "deep");
+  // Programs unpacked from an archive stay runnable.
+  EXPECT_NE(fs::status(out.path() / "skin/run.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(fs::status(out.path() / "skin/ui/exact.bin").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
 TEST(UnZip2, ZipSlipArchiveExtractsNothingOutside) {
