@@ -22,7 +22,7 @@ struct ZipArchive::Impl {
 
 namespace {
 
-// Runs fn on a descriptor and closes it when leaving scope.
+// Owns a descriptor and closes it when leaving scope.
 struct Fd {
   int fd = -1;
   explicit Fd(int f) : fd(f) {}
@@ -126,8 +126,8 @@ ZipStatus ZipArchive::Stream(std::size_t index, void* ctx,
   if (!impl_ || index >= entries_.size()) return ZipStatus::BadIndex;
   const ZipEntryInfo& e = entries_[index];
   if (e.encrypted) return ZipStatus::Unsupported;
-  // Entry data is read as stored and checked here, so the size and CRC
-  // checks do not depend on the library's own.
+  // Streamed through libzip, which checks the CRC when the end is reached;
+  // the size is checked here against the directory.
   zip_file_t* zf = zip_fopen_index(impl_->za, index, 0);
   if (!zf) {
     const int code = zip_error_code_zip(zip_get_error(impl_->za));
