@@ -374,7 +374,9 @@ TEST(Function, Base64AndUtf8) {
   char enc[100], dec[100];
   f->Base64Encode(text.c_str(), enc, sizeof enc);
   EXPECT_EQ(std::string(enc), want);
-  f->Base64Decode((" " + want.substr(0, 4) + "\r\n\t" + want.substr(4)).c_str(), dec, sizeof dec);
+  std::string spaced(1, ' ');
+  spaced.append(want, 0, 4).append("\r\n\t").append(want, 4);
+  f->Base64Decode(spaced.c_str(), dec, sizeof dec);
   EXPECT_EQ(std::string(dec), text);
   std::strcpy(dec, "untouched");
   f->Base64Decode("QUJ", dec, sizeof dec);
