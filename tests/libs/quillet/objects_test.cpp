@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <regex>
+#include <thread>
 
 #include "prim_test_util.h"
 #include "uv4Function.h"
@@ -96,6 +97,33 @@ TEST(MemoryStream, BehavesAsAFifoUnderMixedUse) {
     }
     ASSERT_EQ(s->GetSize(), static_cast<Integer>(model.size()));
   }
+}
+
+TEST(MemoryStream, OneThreadFillsWhileAnotherDrains) {
+  auto s = Make(__Get_MemoryStream_Class);
+  constexpr size_t kTotal = 4u << 20;
+  std::thread writer([&] {
+    std::vector<char> chunk(1000);
+    for (size_t sent = 0; sent < kTotal;) {
+      const size_t n = std::min(chunk.size(), kTotal - sent);
+      for (size_t i = 0; i < n; ++i) chunk[i] = static_cast<char>((sent + i) % 251);
+      s->Write(chunk.data(), static_cast<Integer>(n));
+      sent += n;
+    }
+  });
+  size_t got = 0;
+  bool in_order = true;
+  std::vector<char> buf(777);
+  while (got < kTotal) {
+    const Integer n = s->Read(buf.data(), static_cast<Integer>(buf.size()), true);
+    for (Integer i = 0; i < n; ++i)
+      if (buf[static_cast<size_t>(i)] != static_cast<char>((got + static_cast<size_t>(i)) % 251)) in_order = false;
+    got += static_cast<size_t>(n);
+    if (n == 0) std::this_thread::yield();
+  }
+  writer.join();
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(s->GetSize(), 0);
 }
 
 // ---- Blowfish wrapper -------------------------------------------------------
