@@ -79,7 +79,8 @@ std::int64_t TZipReader::ExtractTo(const char* who, void*& Buf, std::uint64_t ca
   const std::uint64_t size = Size(Index);
   if (size > capacity || size > SIZE_MAX / 2) return -1;
   const bool allocate = Buf == nullptr;
-  void* dest = allocate ? std::malloc(size ? static_cast<std::size_t>(size) : 1) : Buf;
+  if (allocate && size == 0) return 0;  // nothing to hand out, nothing to free
+  void* dest = allocate ? std::malloc(static_cast<std::size_t>(size)) : Buf;
   if (!dest) {
     Log(who, "out of memory for " + std::to_string(size) + " bytes");
     return -1;
