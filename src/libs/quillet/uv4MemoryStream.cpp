@@ -31,6 +31,7 @@ Integer TMemoryStream::Read(void* Buf, Integer Size, Boolean Remove) {
   if (!Buf || Size <= 0) return 0;
   std::lock_guard<std::mutex> g(lock_);
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(Size), data_.size() - head_);
+  if (n == 0) return 0;
   std::memcpy(Buf, data_.data() + head_, n);
   if (Remove) {
     head_ += n;
