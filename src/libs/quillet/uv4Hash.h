@@ -1,0 +1,124 @@
+// Hashes of 32-bit keys: to the caller's pointers (Tv4Hash) and to owned
+// copies of memory blocks (Tv4MemHash).
+//
+// Entries sit in 300 buckets (key mod 300), newest first within a bucket;
+// that is the order of every snapshot and of the block files. A separate
+// open-addressing index finds a key's entry in one probe however long the
+// bucket chains grow.
+#pragma once
+
+#include <cstddef>
+
+#include "uQuillet_Intf.h"
+#include "uv4MemMng.h"
+
+class Tv4HashCore {
+ public:
+  static constexpr Cardinal BucketCount = 300;
+
+  struct Node {
+    Node* Prev;
+    Node* Next;
+    Cardinal Key;
+    Cardinal Size;  // length of an owned copy (memory hash only)
+    void* Value;
+  };
+
+  explicit Tv4HashCore(bool UseMemMng) : Src(UseMemMng) {}
+  ~Tv4HashCore();
+  Tv4HashCore(const Tv4HashCore&) = delete;
+  Tv4HashCore& operator=(const Tv4HashCore&) = delete;
+
+  Node* Find(Cardinal Key) const;
+  // Key must be absent; the new entry goes to the head of its bucket.
+  Node* Insert(Cardinal Key, void* Value, Cardinal Size);
+  void Erase(Node* N);
+  void Clear();
+  Integer Count() const { return static_cast<Integer>(_Count); }
+
+  // Visits entries in bucket order, newest first; F returns false to stop.
+  template <class F>
+  void ForEach(F&& f) const {
+    if (!_Buckets) return;
+    for (Cardinal b = 0; b < BucketCount; ++b)
+      for (Node* n = _Buckets[b]; n; n = n->Next)
+        if (!f(n)) return;
+  }
+
+  Integer GetKeyA(_pKeyA& Items);
+  void FreeKeyA(_pKeyA Items) { Src.Free(Items); }
+  Integer GetKeyA2k(_TKeyA2k& Buf) const;
+
+  Tv4MemSource Src;
+
+ private:
+  struct Slot {
+    Cardinal Key;
+    Node* N;  // nullptr: empty
+  };
+  static constexpr Cardinal NodesPerSlab = 96;  // 3,072 bytes: one size class
+
+  std::size_t Home(Cardinal k) const {
+    return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> _Shift);
+  }
+  void Prepare();
+  void GrowIndex();
+  Node* NewNode();
+
+  Node** _Buckets = nullptr;
+  Slot* _Index = nullptr;
+  std::size_t _Mask = 0;
+  unsigned _Shift = 0;
+  Cardinal _Count = 0;
+  Node* _FreeNodes = nullptr;
+  void* _Slabs = nullptr;  // each slab's first node links to the previous
+};
+
+class Tv4Hash : public TIntfImpl<Iv4Hash> {
+ public:
+  Tv4Hash() : _Core(true) {}
+
+  Integer GetCount() override { return _Core.Count(); }
+  Boolean GetUseMemMng() override { return _Core.Src.UseMemMng(); }
+  void SetUseMemMng(Boolean Value) override { _Core.Src.SetUseMemMng(Value); }
+  void Add(Cardinal Key, void* Value) override;
+  Boolean Remove(Cardinal Key) override;
+  Boolean GetValue(Cardinal Key, void*& Value) override;
+  void Clear() override { _Core.Clear(); }
+  Boolean HasKey(Cardinal Key) override { return _Core.Find(Key) != nullptr; }
+  void FreeAllObj() override;
+  Integer GetKeyA(_pKeyA& Items) override { return _Core.GetKeyA(Items); }
+  void FreeKeyA(_pKeyA Items) override { _Core.FreeKeyA(Items); }
+  Integer GetKeyA2k(_TKeyA2k& Buf) override { return _Core.GetKeyA2k(Buf); }
+
+ private:
+  Tv4HashCore _Core;
+};
+
+class Tv4MemHash : public TIntfImpl<Iv4MemHash> {
+ public:
+  Tv4MemHash() : _Core(true) {}
+  ~Tv4MemHash() override { Clear(); }
+
+  Integer GetCount() override { return _Core.Count(); }
+  Boolean GetUseMemMng() override { return _Core.Src.UseMemMng(); }
+  void SetUseMemMng(Boolean Value) override { _Core.Src.SetUseMemMng(Value); }
+  Boolean SaveToFile(const char16_t* FileName, Integer BlockSize) override;
+  Boolean LoadFromFile(const char16_t* FileName, Integer BlockSize) override;
+  void Add(Cardinal Key, const void* Src, Integer Size) override;
+  Boolean Remove(Cardinal Key) override;
+  Boolean GetValue(Cardinal Key, void*& Ptr) override;
+  void Clear() override;
+  Boolean HasKey(Cardinal Key) override { return _Core.Find(Key) != nullptr; }
+  Integer GetKeyA(_pKeyA& Items) override { return _Core.GetKeyA(Items); }
+  void FreeKeyA(_pKeyA Items) override { _Core.FreeKeyA(Items); }
+  Integer GetKeyA2k(_TKeyA2k& Buf) override { return _Core.GetKeyA2k(Buf); }
+
+ private:
+  Tv4HashCore _Core;
+};
+
+extern "C" {
+__attribute__((visibility("default"))) void __Get_Hash_Class(Iv4Hash** out);
+__attribute__((visibility("default"))) void __Get_MemHash_Class(Iv4MemHash** out);
+}
