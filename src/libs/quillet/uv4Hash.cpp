@@ -67,15 +67,6 @@ Tv4HashCore::Node* Tv4HashCore::NewNode() {
   return n;
 }
 
-Tv4HashCore::Node* Tv4HashCore::Find(Cardinal Key) const {
-  if (!_Index) return nullptr;
-  for (std::size_t j = Home(Key);; j = (j + 1) & _Mask) {
-    const Slot& s = _Index[j];
-    if (!s.N) return nullptr;
-    if (s.Key == Key) return s.N;
-  }
-}
-
 Tv4HashCore::Node* Tv4HashCore::Insert(Cardinal Key, void* Value, Cardinal Size) {
   Prepare();
   if ((std::size_t{_Count} + 1) * 2 > _Mask + 1) GrowIndex();

@@ -29,7 +29,14 @@ class Tv4HashCore {
   Tv4HashCore(const Tv4HashCore&) = delete;
   Tv4HashCore& operator=(const Tv4HashCore&) = delete;
 
-  Node* Find(Cardinal Key) const;
+  Node* Find(Cardinal Key) const {
+    if (!_Index) return nullptr;
+    for (std::size_t j = Home(Key);; j = (j + 1) & _Mask) {
+      const Slot& s = _Index[j];
+      if (s.Key == Key && s.N) return s.N;
+      if (!s.N) return nullptr;
+    }
+  }
   // Key must be absent; the new entry goes to the head of its bucket.
   Node* Insert(Cardinal Key, void* Value, Cardinal Size);
   void Erase(Node* N);

@@ -32,9 +32,9 @@ void Tv4BlockIndex::Grow() {
   _Mask = cap - 1;
   --_Shift;
   for (std::size_t i = 0; i < oldCap; ++i) {
-    if (!old[i].Addr) continue;
-    std::size_t j = Home(old[i].Addr);
-    while (_Slots[j].Addr) j = (j + 1) & _Mask;
+    if (!old[i]) continue;
+    std::size_t j = Home(old[i] & AddrMask);
+    while (_Slots[j]) j = (j + 1) & _Mask;
     _Slots[j] = old[i];
   }
   std::free(old);
@@ -42,41 +42,43 @@ void Tv4BlockIndex::Grow() {
 
 void Tv4BlockIndex::Add(std::uintptr_t Addr, Byte Class) {
   if ((_Count + 1) * 2 > _Mask + 1) Grow();
+  const Slot entry = (std::uint64_t{Addr} & AddrMask) | (std::uint64_t{Class} << ClassShift);
   std::size_t j = Home(Addr);
-  while (_Slots[j].Addr) {
-    if (_Slots[j].Addr == Addr) {
-      _Slots[j].Class = Class;
+  while (_Slots[j]) {
+    if ((_Slots[j] & AddrMask) == Addr) {
+      _Slots[j] = entry;
       return;
     }
     j = (j + 1) & _Mask;
   }
-  _Slots[j] = {Addr, Class};
+  _Slots[j] = entry;
   ++_Count;
 }
 
 bool Tv4BlockIndex::Find(std::uintptr_t Addr, Byte& Class) const {
-  if (!Addr) return false;
+  if (!Addr || Addr > AddrMask) return false;
   for (std::size_t j = Home(Addr);; j = (j + 1) & _Mask) {
-    if (_Slots[j].Addr == Addr) {
-      Class = static_cast<Byte>(_Slots[j].Class);
+    const Slot s = _Slots[j];
+    if (!s) return false;
+    if ((s & AddrMask) == Addr) {
+      Class = static_cast<Byte>(s >> ClassShift);
       return true;
     }
-    if (!_Slots[j].Addr) return false;
   }
 }
 
 bool Tv4BlockIndex::Take(std::uintptr_t Addr, Byte& Class) {
-  if (!Addr) return false;
+  if (!Addr || Addr > AddrMask) return false;
   std::size_t j = Home(Addr);
   for (;; j = (j + 1) & _Mask) {
-    if (_Slots[j].Addr == Addr) break;
-    if (!_Slots[j].Addr) return false;
+    if (!_Slots[j]) return false;
+    if ((_Slots[j] & AddrMask) == Addr) break;
   }
-  Class = static_cast<Byte>(_Slots[j].Class);
+  Class = static_cast<Byte>(_Slots[j] >> ClassShift);
   // Backward-shift deletion keeps every probe chain unbroken.
   std::size_t hole = j;
-  for (std::size_t k = (j + 1) & _Mask; _Slots[k].Addr; k = (k + 1) & _Mask) {
-    const std::size_t home = Home(_Slots[k].Addr);
+  for (std::size_t k = (j + 1) & _Mask; _Slots[k]; k = (k + 1) & _Mask) {
+    const std::size_t home = Home(_Slots[k] & AddrMask);
     // Move k into the hole unless its home lies cyclically in (hole, k].
     const bool stays = hole <= k ? (home > hole && home <= k) : (home > hole || home <= k);
     if (!stays) {
@@ -84,7 +86,7 @@ bool Tv4BlockIndex::Take(std::uintptr_t Addr, Byte& Class) {
       hole = k;
     }
   }
-  _Slots[hole] = {0, 0};
+  _Slots[hole] = 0;
   --_Count;
   return true;
 }

@@ -31,10 +31,11 @@ class Tv4BlockIndex {
   std::size_t Count() const { return _Count; }
 
  private:
-  struct Slot {
-    std::uintptr_t Addr;  // 0: empty
-    std::uintptr_t Class;
-  };
+  // One word per slot: the block address with its class in the top byte
+  // (user-space addresses stay below 2^56); 0 marks an empty slot.
+  using Slot = std::uint64_t;
+  static constexpr unsigned ClassShift = 56;
+  static constexpr std::uint64_t AddrMask = (std::uint64_t{1} << ClassShift) - 1;
   std::size_t Home(std::uintptr_t a) const {
     return static_cast<std::size_t>(((a >> 3) * 0x9E3779B97F4A7C15ull) >> _Shift);
   }
