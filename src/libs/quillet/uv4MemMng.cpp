@@ -116,6 +116,10 @@ void Tv4MemMng::OpenArena(std::size_t Need) {
   void* base = std::malloc(size);
   if (!base) throw std::bad_alloc();
   const auto b = reinterpret_cast<std::uintptr_t>(base);
+  if (b + size > Tv4BlockIndex::MaxAddr) {  // the index could not record it
+    std::free(base);
+    throw std::bad_alloc();
+  }
   const Arena rec{b, size, b + size, b};
   try {
     _Current = static_cast<Arena*>(_MemList.Add(0, &rec, sizeof rec));

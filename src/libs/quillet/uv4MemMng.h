@@ -30,6 +30,9 @@ class Tv4BlockIndex {
   void Clear();
   std::size_t Count() const { return _Count; }
 
+  // Highest address a slot can hold.
+  static constexpr std::uintptr_t MaxAddr = (std::uintptr_t{1} << 56) - 1;
+
  private:
   // One word per slot: the block address with its class in the top byte
   // (user-space addresses stay below 2^56); 0 marks an empty slot.
