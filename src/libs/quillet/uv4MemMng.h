@@ -14,6 +14,7 @@
 
 #include "uQuillet_Intf.h"
 #include "uv4FixedMem.h"
+#include "uv4Lock.h"
 
 // Index of the blocks handed out: block address -> class, open addressing.
 class Tv4BlockIndex {
@@ -95,7 +96,7 @@ class Tv4MemMng : public TIntfImpl<Iv4MemMng> {
   Tv4FixedMemList _MemList;
   Tv4BlockIndex _AllocList;
   Tv4FixedQueue _FreeA[ClassCount];
-  std::mutex _CS;
+  Tv4SpinLock _CS;
   Arena* _Current = nullptr;  // last record of _MemList
 };
 
