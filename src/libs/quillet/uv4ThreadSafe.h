@@ -16,6 +16,12 @@ template <class IWrapper, class IInner, class TInner>
 class Tv4ThreadSafe : public TIntfImpl<IWrapper> {
  public:
   Tv4ThreadSafe() : _Inner(new TInner()) {}
+  // A holder that releases the wrapper while still inside the lock leaves
+  // it first, so the lock is never destroyed while held.
+  ~Tv4ThreadSafe() override {
+    if (_Owner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+    for (; _Depth > 0; --_Depth) _CS.unlock();
+  }
 
   void Lock(IInner** Inner) override {
     _CS.lock();

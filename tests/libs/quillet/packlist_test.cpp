@@ -247,3 +247,18 @@ TEST(ThreadSafe, EveryFactoryMakesAWorkingWrapper) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ThreadSafe, ReleasedWhileHeldLeavesTheLock) {
+  Iv4ThreadSafeMemHash* w = nullptr;
+  __Get_ThreadSafeMemHash_Class(&w);
+  TIntf<Iv4MemHash> inner;
+  w->Lock(inner.put());
+  w->Lock(inner.put());
+  EXPECT_EQ(0, w->Release());  // destroyed while held twice: no crash, no leak
+  inner->Add(1, "x", 1);       // the inner object lives on with its reference
+  EXPECT_EQ(1, inner->GetCount());
+}
+
+}  // namespace
