@@ -15,19 +15,15 @@ constexpr unsigned kFirstIndexBits = 9;  // 512 slots
 }
 
 Tv4HashCore::~Tv4HashCore() {
-  while (_Slabs) {
-    void* prev = static_cast<Node*>(_Slabs)->Next;
-    Src.Free(_Slabs);
-    _Slabs = prev;
-  }
+  for (Node* slab : _Slabs) Src.Free(slab);
   Src.Free(_Buckets);
   std::free(_Index);
 }
 
 void Tv4HashCore::Prepare() {
   if (_Buckets) return;
-  _Buckets = static_cast<Node**>(Src.Get(BucketCount * sizeof(Node*)));
-  std::memset(_Buckets, 0, BucketCount * sizeof(Node*));
+  _Buckets = static_cast<Cardinal*>(Src.Get(BucketCount * sizeof(Cardinal)));
+  std::memset(_Buckets, 0, BucketCount * sizeof(Cardinal));
   // The index is internal bookkeeping of unbounded size: always the heap.
   _Index = static_cast<Slot*>(std::calloc(std::size_t{1} << kFirstIndexBits, sizeof(Slot)));
   if (!_Index) throw std::bad_alloc();
@@ -44,78 +40,88 @@ void Tv4HashCore::GrowIndex() {
   _Mask = oldCap * 2 - 1;
   --_Shift;
   for (std::size_t i = 0; i < oldCap; ++i) {
-    if (!old[i].N) continue;
-    std::size_t j = Home(old[i].Key);
-    while (_Index[j].N) j = (j + 1) & _Mask;
+    if (!old[i]) continue;
+    std::size_t j = Home(static_cast<Cardinal>(old[i]));
+    while (_Index[j]) j = (j + 1) & _Mask;
     _Index[j] = old[i];
   }
   std::free(old);
 }
 
-Tv4HashCore::Node* Tv4HashCore::NewNode() {
+Cardinal Tv4HashCore::NewNode() {
   if (!_FreeNodes) {
-    auto* slab = static_cast<Node*>(Src.Get(NodesPerSlab * sizeof(Node)));
-    slab[0].Next = static_cast<Node*>(_Slabs);
-    _Slabs = slab;
-    for (Cardinal i = NodesPerSlab - 1; i >= 1; --i) {
+    if (_Slabs.size() >= (std::size_t{0xFFFFFFFFu} >> SlabBits)) throw std::bad_alloc();
+    auto* slab = static_cast<Node*>(Src.Get(SlabNodes * sizeof(Node)));
+    try {
+      _Slabs.push_back(slab);
+    } catch (...) {
+      Src.Free(slab);
+      throw;
+    }
+    const auto first = static_cast<Cardinal>((_Slabs.size() - 1) << SlabBits) + 1;
+    for (Cardinal i = SlabNodes; i-- > 0;) {
       slab[i].Next = _FreeNodes;
-      _FreeNodes = &slab[i];
+      _FreeNodes = first + i;
     }
   }
-  Node* n = _FreeNodes;
-  _FreeNodes = n->Next;
-  return n;
+  const Cardinal id = _FreeNodes;
+  _FreeNodes = At(id)->Next;
+  return id;
 }
 
 Tv4HashCore::Node* Tv4HashCore::Insert(Cardinal Key, void* Value, Cardinal Size) {
   Prepare();
   if ((std::size_t{_Count} + 1) * 2 > _Mask + 1) GrowIndex();
-  Node* n = NewNode();
-  Node*& head = _Buckets[Key % BucketCount];
-  *n = {nullptr, head, Key, Size, Value};
-  if (head) head->Prev = n;
-  head = n;
+  const Cardinal id = NewNode();
+  Node* n = At(id);
+  Cardinal& head = _Buckets[Key % BucketCount];
+  *n = {0, head, Key, Size, Value};
+  if (head) At(head)->Prev = id;
+  head = id;
   std::size_t j = Home(Key);
-  while (_Index[j].N) j = (j + 1) & _Mask;
-  _Index[j] = {Key, n};
+  while (_Index[j]) j = (j + 1) & _Mask;
+  _Index[j] = (Slot{id} << 32) | Key;
   ++_Count;
   return n;
 }
 
 void Tv4HashCore::Erase(Node* N) {
+  // Keys are unique, so the key finds the node's slot and number.
+  std::size_t hole = Home(N->Key);
+  while (static_cast<Cardinal>(_Index[hole]) != N->Key || !_Index[hole]) hole = (hole + 1) & _Mask;
+  const auto id = static_cast<Cardinal>(_Index[hole] >> 32);
   // Out of the bucket chain.
   if (N->Prev)
-    N->Prev->Next = N->Next;
+    At(N->Prev)->Next = N->Next;
   else
     _Buckets[N->Key % BucketCount] = N->Next;
-  if (N->Next) N->Next->Prev = N->Prev;
+  if (N->Next) At(N->Next)->Prev = N->Prev;
   // Out of the index, closing the gap by backward shift.
-  std::size_t hole = Home(N->Key);
-  while (_Index[hole].N != N) hole = (hole + 1) & _Mask;
-  for (std::size_t k = (hole + 1) & _Mask; _Index[k].N; k = (k + 1) & _Mask) {
-    const std::size_t home = Home(_Index[k].Key);
+  for (std::size_t k = (hole + 1) & _Mask; _Index[k]; k = (k + 1) & _Mask) {
+    const std::size_t home = Home(static_cast<Cardinal>(_Index[k]));
     const bool stays = hole <= k ? (home > hole && home <= k) : (home > hole || home <= k);
     if (!stays) {
       _Index[hole] = _Index[k];
       hole = k;
     }
   }
-  _Index[hole] = {0, nullptr};
+  _Index[hole] = 0;
   N->Next = _FreeNodes;
-  _FreeNodes = N;
+  _FreeNodes = id;
   --_Count;
 }
 
 void Tv4HashCore::Clear() {
   if (!_Buckets) return;
   for (Cardinal b = 0; b < BucketCount; ++b) {
-    for (Node* n = _Buckets[b]; n;) {
-      Node* next = n->Next;
+    for (Cardinal id = _Buckets[b]; id;) {
+      Node* n = At(id);
+      const Cardinal next = n->Next;
       n->Next = _FreeNodes;
-      _FreeNodes = n;
-      n = next;
+      _FreeNodes = id;
+      id = next;
     }
-    _Buckets[b] = nullptr;
+    _Buckets[b] = 0;
   }
   std::memset(_Index, 0, (_Mask + 1) * sizeof(Slot));
   _Count = 0;

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "uQuillet_Intf.h"
 #include "uv4MemMng.h"
@@ -16,13 +18,16 @@ class Tv4HashCore {
  public:
   static constexpr Cardinal BucketCount = 300;
 
+  // Nodes are numbered from 1 (0: none) and linked by number, so a node
+  // takes 24 bytes and an index slot one word.
   struct Node {
-    Node* Prev;
-    Node* Next;
+    Cardinal Prev;
+    Cardinal Next;
     Cardinal Key;
     Cardinal Size;  // length of an owned copy (memory hash only)
     void* Value;
   };
+  static_assert(sizeof(Node) == 24 || sizeof(void*) != 8);
 
   explicit Tv4HashCore(bool UseMemMng) : Src(UseMemMng) {}
   ~Tv4HashCore();
@@ -32,9 +37,9 @@ class Tv4HashCore {
   Node* Find(Cardinal Key) const {
     if (!_Index) return nullptr;
     for (std::size_t j = Home(Key);; j = (j + 1) & _Mask) {
-      const Slot& s = _Index[j];
-      if (s.Key == Key && s.N) return s.N;
-      if (!s.N) return nullptr;
+      const Slot s = _Index[j];
+      if (!s) return nullptr;
+      if (static_cast<Cardinal>(s) == Key) return At(static_cast<Cardinal>(s >> 32));
     }
   }
   // Key must be absent; the new entry goes to the head of its bucket.
@@ -48,8 +53,11 @@ class Tv4HashCore {
   void ForEach(F&& f) const {
     if (!_Buckets) return;
     for (Cardinal b = 0; b < BucketCount; ++b)
-      for (Node* n = _Buckets[b]; n; n = n->Next)
+      for (Cardinal id = _Buckets[b]; id;) {
+        Node* n = At(id);
+        id = n->Next;
         if (!f(n)) return;
+      }
   }
 
   Integer GetKeyA(_pKeyA& Items);
@@ -59,26 +67,28 @@ class Tv4HashCore {
   Tv4MemSource Src;
 
  private:
-  struct Slot {
-    Cardinal Key;
-    Node* N;  // nullptr: empty
-  };
-  static constexpr Cardinal NodesPerSlab = 96;  // 3,072 bytes: one size class
+  // Slot: node number in the high half, key in the low half; 0 is empty.
+  using Slot = std::uint64_t;
+  static constexpr unsigned SlabBits = 7;  // 128 nodes: 3,072 bytes, one size class
+  static constexpr Cardinal SlabNodes = 1u << SlabBits;
 
+  Node* At(Cardinal Id) const {
+    return _Slabs[(Id - 1) >> SlabBits] + ((Id - 1) & (SlabNodes - 1));
+  }
   std::size_t Home(Cardinal k) const {
     return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> _Shift);
   }
   void Prepare();
   void GrowIndex();
-  Node* NewNode();
+  Cardinal NewNode();
 
-  Node** _Buckets = nullptr;
+  Cardinal* _Buckets = nullptr;
   Slot* _Index = nullptr;
   std::size_t _Mask = 0;
   unsigned _Shift = 0;
   Cardinal _Count = 0;
-  Node* _FreeNodes = nullptr;
-  void* _Slabs = nullptr;  // each slab's first node links to the previous
+  Cardinal _FreeNodes = 0;
+  std::vector<Node*> _Slabs;
 };
 
 class Tv4Hash : public TIntfImpl<Iv4Hash> {
