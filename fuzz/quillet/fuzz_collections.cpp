@@ -42,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto list = MakeIntf<Tv4MemList>();
   auto queue = MakeIntf<Tv4Queue>();
   auto cache = MakeIntf<Tv4PackCache>();
-  auto mng = MakeIntf<Tv4MemMng>();
+  static const TIntf<Tv4MemMng> mng = MakeIntf<Tv4MemMng>();
   std::map<Cardinal, std::string> hashModel;
   std::vector<std::pair<Cardinal, std::string>> listModel;
   std::deque<Cardinal> queueModel;
   std::deque<std::string> cacheModel;
   std::unordered_map<void*, Integer> blocks;
-  std::vector<Byte> buf(51216);
+  static std::vector<Byte> buf(51216);
 
   while (r.n) {
     const std::uint8_t op = r.u8();
@@ -148,5 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(n == static_cast<Integer>(hashModel.size()));
   for (Integer i = 1; i < n; ++i) Check(items[i - 1].key % 300 <= items[i].key % 300);
   hash->FreeKeyA(items);
+  mng->Clear();
   return 0;
 }
