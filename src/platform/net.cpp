@@ -120,10 +120,6 @@ int UdpSocket::Open(const UdpOpenOptions& options) {
   int err = 0;
   if (options.reuse_address) err = SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
   if (!err && options.broadcast) err = SetIntOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
-  if (!err && options.send_buffer > 0)
-    err = SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, options.send_buffer);
-  if (!err && options.receive_buffer > 0)
-    err = SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, options.receive_buffer);
   if (!err) {
     const sockaddr_in a = MakeAddr(options.bind_ip, options.port);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) err = errno;
@@ -133,7 +129,10 @@ int UdpSocket::Open(const UdpOpenOptions& options) {
     return err;
   }
   fd_ = fd;
-  return 0;
+  if (options.send_buffer > 0) err = SetSendBuffer(options.send_buffer);
+  if (!err && options.receive_buffer > 0) err = SetReceiveBuffer(options.receive_buffer);
+  if (err) Close();
+  return err;
 }
 
 void UdpSocket::Close() {
@@ -145,10 +144,16 @@ int UdpSocket::SetBroadcast(bool on) {
   return SetIntOption(fd_, SOL_SOCKET, SO_BROADCAST, on ? 1 : 0);
 }
 
-int UdpSocket::SetBufferSizes(int send_bytes, int receive_bytes) {
+int UdpSocket::SetSendBuffer(int bytes) {
   if (fd_ < 0) return EBADF;
-  if (int err = SetIntOption(fd_, SOL_SOCKET, SO_SNDBUF, send_bytes)) return err;
-  return SetIntOption(fd_, SOL_SOCKET, SO_RCVBUF, receive_bytes);
+  if (SetIntOption(fd_, SOL_SOCKET, SO_SNDBUFFORCE, bytes) == 0) return 0;
+  return SetIntOption(fd_, SOL_SOCKET, SO_SNDBUF, bytes);
+}
+
+int UdpSocket::SetReceiveBuffer(int bytes) {
+  if (fd_ < 0) return EBADF;
+  if (SetIntOption(fd_, SOL_SOCKET, SO_RCVBUFFORCE, bytes) == 0) return 0;
+  return SetIntOption(fd_, SOL_SOCKET, SO_RCVBUF, bytes);
 }
 
 std::uint16_t UdpSocket::LocalPort() const {

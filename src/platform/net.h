@@ -81,7 +81,10 @@ class UdpSocket {
   bool IsOpen() const { return fd_ >= 0; }
 
   [[nodiscard]] int SetBroadcast(bool on);
-  [[nodiscard]] int SetBufferSizes(int send_bytes, int receive_bytes);
+  // Socket buffer sizes. Where the process may, the size is forced past the
+  // system's default ceiling; otherwise the system caps it.
+  [[nodiscard]] int SetSendBuffer(int bytes);
+  [[nodiscard]] int SetReceiveBuffer(int bytes);
   // Local address and port of the bound socket (0 when closed).
   std::uint16_t LocalPort() const;
   Ipv4 LocalIp() const;
