@@ -277,3 +277,109 @@ void TqnUDPSocket::TimeOutTrampoline(void* self) {
   auto* s = static_cast<TqnUDPSocket*>(self);
   if (s->on_timeout_) s->on_timeout_(s->on_timeout_owner_);
 }
+
+// ---- Tv4QnUdpServerBase ----------------------------------------------------
+
+Tv4QnUdpServerBase::Tv4QnUdpServerBase(const char* class_name, int read_buffer_size,
+                                       int socket_buffer_size)
+    : class_name_(class_name),
+      read_buffer_size_(read_buffer_size < kMaxReadBuffer ? read_buffer_size : kMaxReadBuffer),
+      socket_(socket_buffer_size) {
+  socket_.SetOnError(&DoError, this);
+  socket_.SetOnRead(&DoDataRead, this);
+}
+
+Tv4QnUdpServerBase::~Tv4QnUdpServerBase() {
+  try {
+    socket_.SetActive(false);
+  } catch (...) {
+    // closing raises nothing; nothing may leave a destructor anyway
+  }
+}
+
+Word Tv4QnUdpServerBase::GetPort() { return socket_.GetPort(); }
+
+void Tv4QnUdpServerBase::SetPort(Word Port) { socket_.SetPort(Port); }
+
+void Tv4QnUdpServerBase::SetActive(Boolean Value) {
+  try {
+    socket_.SetActive(Value);
+  } catch (const std::exception& e) {
+    // The socket is left fully closed; the caller sees GetActive False.
+    udptext::Log("%s.SetActive Error Port:%d Error:%s", class_name_, socket_.GetPort(), e.what());
+  }
+}
+
+Boolean Tv4QnUdpServerBase::GetActive() { return socket_.GetActive(); }
+
+void Tv4QnUdpServerBase::SetOnRead(TOnUdpRead Callback, void* Data) {
+  std::lock_guard lock(callback_lock_);
+  callback_ = Callback;
+  callback_data_ = Data;
+}
+
+void Tv4QnUdpServerBase::GetOnRead(TOnUdpRead& Callback, void*& Data) {
+  std::lock_guard lock(callback_lock_);
+  Callback = callback_;
+  Data = callback_data_;
+}
+
+void Tv4QnUdpServerBase::Send(Cardinal IP, Word Port, const void* Buf, Integer Size) {
+  try {
+    socket_.SendBuf(IP, Port, Buf, Size);
+  } catch (const std::exception& e) {
+    udptext::Log("%s.Send Error IP:%s Port:%d Size:%d Error:%s", class_name_,
+                 plat::Ipv4ToText(IP).c_str(), socket_.GetPort(), Size, e.what());
+  }
+}
+
+void Tv4QnUdpServerBase::DoRead(Cardinal IP, Word Port, const void* Buf, Integer Size) {
+  TOnUdpRead callback;
+  void* data;
+  {
+    std::lock_guard lock(callback_lock_);
+    callback = callback_;
+    data = callback_data_;
+  }
+  // Nothing of this object is touched after the call: the callback may
+  // deactivate or even release the endpoint.
+  if (callback) callback(data, IP, Port, Buf, Size);
+}
+
+bool Tv4QnUdpServerBase::DoDataRead(void* self, TqnUDPSocket& sender) {
+  auto* me = static_cast<Tv4QnUdpServerBase*>(self);
+  const char* const name = me->class_name_;
+  // One datagram lands here, on the receive thread's stack, and is handed
+  // to the callback in place.
+  alignas(16) char buf[kMaxReadBuffer];
+  int size = 0;
+  Cardinal ip = 0;
+  Word port = 0;
+  try {
+    size = sender.RecvBuf(buf, me->read_buffer_size_);
+    if (size == TqnUDPSocket::kRecvNothing) return false;
+    if (size > 0) {
+      ip = sender.GetRemoteIP();
+      port = sender.GetRemotePort();
+      me->DoRead(ip, port, buf, size);
+    }
+  } catch (const std::exception& e) {
+    udptext::Log("%s.DoDataRead Error IP:%s Port:%d Size:%d Error:%s", name,
+                 plat::Ipv4ToText(ip).c_str(), port, size, e.what());
+  } catch (...) {
+    udptext::Log("%s.DoDataRead Error IP:%s Port:%d Size:%d Error:%s", name,
+                 plat::Ipv4ToText(ip).c_str(), port, size, "unknown exception");
+  }
+  return true;
+}
+
+void Tv4QnUdpServerBase::DoError(void*, TqnUDPSocket&, TUDPErrorKind kind, int& code) {
+  // Send and receive failures are dropped quietly (a datagram is lost, as
+  // UDP may lose it anyway); a failed activation stays an error so that it
+  // is logged.
+  if (kind != TUDPErrorKind::Open) code = 0;
+}
+
+extern "C" __attribute__((visibility("default"))) void __Get_qn_udp_Server(Iv4BaseudpServer** Intf) {
+  v4DeliverUdp<Tv4QnUdpServer>(Intf, "__Get_qn_udp_Server");
+}

@@ -1,17 +1,21 @@
-// The library's own UDP socket: bind, one receive thread that reports every
-// readable datagram, sends, and an optional SOCKS5 UDP relay.
+// The library's own raw UDP endpoint and the socket under it.
 //
-// Both raw UDP endpoints (8 KB and 48 KB variants) carry one of these; the
-// variant decides the socket buffer size applied at activation.
+// TqnUDPSocket binds, runs one receive thread that reports every readable
+// datagram, sends, and can talk through a SOCKS5 UDP relay.
+// Tv4QnUdpServer is the Iv4BaseudpServer over it with an 8 KB read buffer
+// and 512 KB socket buffers; Tv4QnUdpServerC (qnUdpServerC) is the 48 KB
+// variant.
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
 #include <string>
 
 #include "net.h"
 #include "types.h"
+#include "uQuillet_Intf.h"
 
 // Failures of the socket. The message is 8-bit code-page text, as the
 // library's messages are.
@@ -139,3 +143,49 @@ class TqnUDPSocket {
   plat::TcpStream proxy_socket_;
   plat::ReceiveThread thread_;
 };
+
+// The code both raw UDP endpoints share. The variant fixes the class name
+// its log lines carry, the largest datagram it reads and its socket buffers.
+class Tv4QnUdpServerBase : public TIntfImpl<Iv4BaseudpServer> {
+ public:
+  Word GetPort() override;
+  void SetPort(Word Port) override;
+  void SetActive(Boolean Value) override;
+  Boolean GetActive() override;
+  void SetOnRead(TOnUdpRead Callback, void* Data) override;
+  void GetOnRead(TOnUdpRead& Callback, void*& Data) override;
+  void Send(Cardinal IP, Word Port, const void* Buf, Integer Size) override;
+
+  // The socket, for what the interface does not carry (proxy, time-out).
+  TqnUDPSocket& Socket() { return socket_; }
+
+  static constexpr int kMaxReadBuffer = 49152;
+
+ protected:
+  Tv4QnUdpServerBase(const char* class_name, int read_buffer_size, int socket_buffer_size);
+  ~Tv4QnUdpServerBase() override;
+
+  // Hands one datagram to the receive callback.
+  virtual void DoRead(Cardinal IP, Word Port, const void* Buf, Integer Size);
+
+ private:
+  static bool DoDataRead(void* self, TqnUDPSocket& sender);
+  static void DoError(void* self, TqnUDPSocket& sender, TUDPErrorKind kind, int& code);
+
+  const char* const class_name_;
+  const int read_buffer_size_;
+  TqnUDPSocket socket_;
+  std::mutex callback_lock_;  // guards the pair below
+  TOnUdpRead callback_ = nullptr;
+  void* callback_data_ = nullptr;
+};
+
+// Endpoint of __Get_qn_udp_Server: datagrams up to 8,192 bytes.
+class Tv4QnUdpServer final : public Tv4QnUdpServerBase {
+ public:
+  static constexpr int kReadBuffer = 8192;
+  static constexpr int kSocketBuffer = 524288;
+  Tv4QnUdpServer() : Tv4QnUdpServerBase("Tv4QnUdpServer", kReadBuffer, kSocketBuffer) {}
+};
+
+extern "C" __attribute__((visibility("default"))) void __Get_qn_udp_Server(Iv4BaseudpServer** Intf);
