@@ -9,19 +9,13 @@
 
 #include <string_view>
 
+#include "clock.h"
 #include "intf.h"
 #include "types.h"
 #include "uQuillet_Intf.h"
 
-// Local time of a log line.
-struct Tv4LogTime {
-  Integer Year = 0;  // full year
-  Integer Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, MilliSecond = 0;
-  static Tv4LogTime Now();
-};
-
-// Builds one log line.
-AnsiString v4LogLine(std::string_view app_name, const Tv4LogTime& time, std::string_view text);
+// Builds one log line for the local time t.
+AnsiString v4LogLine(std::string_view app_name, const plat::DateTimeParts& t, std::string_view text);
 
 class Tv4LogSender {
  public:

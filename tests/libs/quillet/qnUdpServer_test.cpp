@@ -54,6 +54,7 @@ struct Kind {
   Factory factory;
   int largest;       // largest datagram delivered
 };
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
 
 const Kind kKinds[] = {
     {"Tv4QnUdpServer", &__Get_qn_udp_Server, 8192},

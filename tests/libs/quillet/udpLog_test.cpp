@@ -2,8 +2,6 @@
 // receives it.
 #include <gtest/gtest.h>
 
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,7 +14,7 @@
 TEST(LogLine, LayoutByteForByte) {
   struct Case {
     const char* app;
-    Tv4LogTime t;
+    plat::DateTimeParts t;
     std::string text;
     std::string line;
   } cases[] = {
@@ -33,7 +31,7 @@ namespace {
 
 // Parses the stamp of a received line back into a time; false when the
 // layout is off.
-bool ParseStamp(const std::string& line, const std::string& app, Tv4LogTime& t, std::string& text) {
+bool ParseStamp(const std::string& line, const std::string& app, plat::DateTimeParts& t, std::string& text) {
   const std::string head = "[" + app + "]  ";
   if (line.rfind(head, 0) != 0 || line.size() < head.size() + 22) return false;
   const std::string stamp = line.substr(head.size(), 21);
@@ -51,8 +49,6 @@ bool ParseStamp(const std::string& line, const std::string& app, Tv4LogTime& t, 
 }  // namespace
 
 TEST(LogLine, ReachesTheMonitorPortAsOneDatagram) {
-  setenv("TZ", "Asia/Shanghai", 1);
-  tzset();
   plat::UdpSocket monitor;
   ASSERT_EQ(monitor.Open({.bind_ip = plat::kIpv4Loopback, .port = Tv4LogSender::kMonitorPort}), 0)
       << "port 18001 is taken";
@@ -75,17 +71,18 @@ TEST(LogLine, ReachesTheMonitorPortAsOneDatagram) {
     return false;
   };
 
-  const Tv4LogTime before = Tv4LogTime::Now();
+  const plat::DateTimeParts before = plat::NowParts();
   sender.Log("set active Port:5000");
   std::string line, text;
   ASSERT_TRUE(receive(line));
-  Tv4LogTime t;
+  plat::DateTimeParts t;
   ASSERT_TRUE(ParseStamp(line, "dunso.exe", t, text)) << line;
   EXPECT_EQ(text, "set active Port:5000");  // no terminator, nothing after
   EXPECT_EQ(line, v4LogLine("dunso.exe", t, "set active Port:5000"));
-  EXPECT_EQ(t.Year, before.Year);
-  EXPECT_EQ(t.Day, before.Day);
-  EXPECT_EQ(t.Hour, before.Hour);
+  // The stamp is the local time of sending.
+  const double seconds = (plat::EncodeOleDate(t) - plat::EncodeOleDate(before)) * 86400.0;
+  EXPECT_GE(seconds, -0.001);
+  EXPECT_LT(seconds, 5.0);
 
   // Installed as the process's sink, the endpoints' own lines take this way.
   sender.Install();

@@ -159,7 +159,10 @@ class ScriptedProxy {
  public:
   bool Start(const std::string& host, const std::string& mode, const std::string& user = {},
              const std::string& password = {}) {
-    std::vector<std::string> argv = {"python3", std::string(DUNSO_SOURCE_DIR) + "/tests/peers/socks5_proxy.py",
+    // Debian's interpreter directly: a version-manager shim in PATH can take
+    // seconds to start.
+    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    std::vector<std::string> argv = {python, std::string(DUNSO_SOURCE_DIR) + "/tests/peers/socks5_proxy.py",
                                      "--host", host, "--mode", mode, "--lifetime", "60"};
     if (!user.empty()) argv.insert(argv.end(), {"--user", user, "--password", password});
     if (!child_.Start(argv)) return false;
