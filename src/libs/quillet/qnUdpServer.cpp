@@ -1,5 +1,6 @@
 // The raw UDP socket and the endpoint over it.
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -251,18 +252,25 @@ int TqnUDPSocket::RecvBuf(void* buf, int size) {
     remote_port_.store(r.port, std::memory_order_relaxed);
     return static_cast<int>(r.size);
   }
-  // Through the relay: only the relay may send to us, and only whole,
-  // unfragmented IPv4 datagrams are understood.
-  const Byte* p = static_cast<const Byte*>(buf);
-  if (r.ip != relay_ip_ || r.port != relay_port_ || r.size < kRelayHeader || p[0] != 0 ||
-      p[1] != 0 || p[2] != 0 || p[3] != 0x01)
-    return kRecvDropped;
-  Cardinal from;
-  std::memcpy(&from, p + 4, 4);
+  // Through the relay: only the relay may send to us.
+  if (r.ip != relay_ip_ || r.port != relay_port_) return kRecvDropped;
+  Cardinal from = 0;
+  Word from_port = 0;
+  const int data = v4RelayUnwrap(static_cast<Byte*>(buf), r.size, from, from_port);
+  if (data < 0) return kRecvDropped;
   remote_ip_.store(from, std::memory_order_relaxed);
-  remote_port_.store(GetPortBE(p + 8), std::memory_order_relaxed);
-  const std::size_t data = r.size - kRelayHeader;
-  std::memmove(buf, p + kRelayHeader, data);
+  remote_port_.store(from_port, std::memory_order_relaxed);
+  return data;
+}
+
+int v4RelayUnwrap(Byte* buf, std::size_t size, Cardinal& ip, Word& port) {
+  // Only whole (fragment 0) IPv4 datagrams are understood.
+  if (size < kRelayHeader || size - kRelayHeader > static_cast<std::size_t>(INT32_MAX)) return -1;
+  if (buf[0] != 0 || buf[1] != 0 || buf[2] != 0 || buf[3] != 0x01) return -1;
+  std::memcpy(&ip, buf + 4, 4);
+  port = GetPortBE(buf + 8);
+  const std::size_t data = size - kRelayHeader;
+  std::memmove(buf, buf + kRelayHeader, data);
   return static_cast<int>(data);
 }
 

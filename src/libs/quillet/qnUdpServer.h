@@ -37,6 +37,12 @@ struct TProxyInfo {
 // What failed, as passed to the error handler.
 enum class TUDPErrorKind : int { Open = 0, Send = 1, Receive = 2 };
 
+// Takes a datagram received from the SOCKS5 relay apart: checks its
+// 10-byte header (reserved 00 00, fragment 0, IPv4 address type), reads the
+// true source from it and moves the data to the front of buf. Returns the
+// data length, or -1 for a datagram to drop.
+int v4RelayUnwrap(Byte* buf, std::size_t size, Cardinal& ip, Word& port);
+
 class TqnUDPSocket {
  public:
   // Called on open, send and receive failures with the system error code;
