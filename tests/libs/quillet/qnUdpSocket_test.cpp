@@ -1,5 +1,6 @@
-// The raw UDP socket through SOCKS5 proxies: the scripted proxy of
-// tests/peers (user/password and the error paths) and a real dante server.
+// The raw UDP socket on its own (handlers, failures) and through SOCKS5
+// proxies: the scripted proxy of tests/peers (user/password and the error
+// paths) and a real dante server.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -258,4 +259,65 @@ TEST(QnUdpSocketProxy, RealDanteServerRelaysBothWays) {
     ExchangeThroughRelay(c, Ip("127.0.0.35"));
     c.sock.SetActive(false);
   }
+}
+
+TEST(QnUdpSocket, HandlersSeeTimeOutsAndFailuresOfEachKind) {
+  struct Seen {
+    std::atomic<int> timeouts{0};
+    std::vector<std::pair<TUDPErrorKind, int>> errors;
+    bool clear = false;
+  } seen;
+  TqnUDPSocket sock(49152);
+  sock.SetOnError(
+      [](void* p, TqnUDPSocket&, TUDPErrorKind kind, int& code) {
+        auto* s = static_cast<Seen*>(p);
+        s->errors.emplace_back(kind, code);
+        if (s->clear) code = 0;
+      },
+      &seen);
+  sock.SetOnTimeOut([](void* p) { static_cast<Seen*>(p)->timeouts++; }, &seen);
+  sock.SetTimeOut(5);
+  EXPECT_EQ(sock.GetRecvBufSize(), 8192);
+  sock.SetActive(true);
+  ASSERT_TRUE(sock.GetActive());
+  EXPECT_EQ(sock.GetRecvBufSize(), 49152);
+  for (int i = 0; i < 300 && seen.timeouts < 3; ++i) usleep(10000);
+  EXPECT_GE(seen.timeouts, 3);
+  sock.SetTimeOut(-1);
+
+  // A send the system refuses (port 0) reaches the handler as a send
+  // failure and is raised while the handler leaves the code standing.
+  try {
+    sock.SendBuf(plat::kIpv4Loopback, 0, "x", 1);
+    ADD_FAILURE() << "send to port 0 went through";
+  } catch (const TUDPException& e) {
+    EXPECT_TRUE(StartsWith(e.what(), "发送数据错误!错误号是")) << plat::AnsiToUtf8(e.what());
+  }
+  ASSERT_EQ(seen.errors.size(), 1u);
+  EXPECT_EQ(seen.errors[0].first, TUDPErrorKind::Send);
+  seen.clear = true;
+  EXPECT_NO_THROW(sock.SendBuf(plat::kIpv4Loopback, 0, "x", 1));
+  // The broadcast address is refused before any handler, broadcast or not.
+  sock.SetBroadcast(true);
+  EXPECT_THROW(sock.SendBuf(plat::kIpv4Broadcast, 9, "x", 1), TUDPException);
+
+  // Opening on a port held without reuse: an open failure.
+  plat::UdpSocket holder;
+  ASSERT_EQ(holder.Open({}), 0);
+  TqnUDPSocket second(8192);
+  second.SetOnError(
+      [](void* p, TqnUDPSocket&, TUDPErrorKind kind, int& code) {
+        static_cast<Seen*>(p)->errors.emplace_back(kind, code);
+      },
+      &seen);
+  second.SetPort(holder.LocalPort());
+  try {
+    second.SetActive(true);
+    ADD_FAILURE() << "bound a held port";
+  } catch (const TUDPException& e) {
+    EXPECT_EQ(std::string(e.what()), plat::Utf8ToAnsi("初始化套接字发生错误，错误码是98"));
+  }
+  EXPECT_FALSE(second.GetActive());
+  EXPECT_EQ(seen.errors.back().first, TUDPErrorKind::Open);
+  EXPECT_EQ(seen.errors.back().second, EADDRINUSE);
 }

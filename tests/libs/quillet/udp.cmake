@@ -1,7 +1,7 @@
-dunso_test(test_quillet_udp_proxy quillet
+dunso_test(test_quillet_udp_socket quillet
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/qnUdpSocket_test.cpp
   LIBS quillet_static TIMEOUT 60)
-target_include_directories(test_quillet_udp_proxy PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(test_quillet_udp_socket PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 
 dunso_test(test_quillet_udp quillet
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/qnUdpServer_test.cpp
