@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "log.h"
@@ -333,6 +335,9 @@ struct ReceiveThread::State {
   ReadHandler on_read = nullptr;
   TimeoutHandler on_timeout = nullptr;
   void* owner = nullptr;
+  // Held by Start until the thread object is in place, so that a handler
+  // calling Stop at once sees a complete ReceiveThread.
+  std::mutex starting;
 
   ~State() {
     if (wake_fd >= 0) ::close(wake_fd);
@@ -351,6 +356,7 @@ int ReceiveThread::Start(const UdpSocket& socket, int timeout_ms, ReadHandler on
   state->on_read = on_read;
   state->on_timeout = on_timeout;
   state->owner = owner;
+  std::unique_lock starting(state->starting);
   try {
     thread_ = std::thread(&ReceiveThread::Run, state);
   } catch (const std::system_error& e) {
@@ -393,6 +399,7 @@ void ReceiveThread::SetTimeout(int timeout_ms) {
 }
 
 void ReceiveThread::Run(std::shared_ptr<State> state) {
+  { std::lock_guard wait_for_start(state->starting); }
   pollfd fds[2] = {{state->socket_fd, POLLIN, 0}, {state->wake_fd, POLLIN, 0}};
   while (!state->stop.load(std::memory_order_acquire)) {
     const int r = poll(fds, 2, state->timeout_ms.load(std::memory_order_relaxed));

@@ -161,13 +161,15 @@ struct Drain {
     char buf[64];
     auto r = d->socket->Receive(buf, sizeof buf);
     if (r.status == UdpReceive::Status::kWouldBlock) return false;
-    d->count++;
     if (d->stop_inside) d->thread->Stop();
+    std::lock_guard lock(d->m);  // notified under the lock: the waiter may end the test
+    d->count++;
     d->cv.notify_all();
     return true;
   }
   static void OnTimeout(void* p) {
     auto* d = static_cast<Drain*>(p);
+    std::lock_guard lock(d->m);
     d->timeouts++;
     d->cv.notify_all();
   }

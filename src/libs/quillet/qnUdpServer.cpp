@@ -297,7 +297,9 @@ Tv4QnUdpServerBase::Tv4QnUdpServerBase(const char* class_name, int read_buffer_s
   socket_.SetOnRead(&DoDataRead, this);
 }
 
-Tv4QnUdpServerBase::~Tv4QnUdpServerBase() {
+Tv4QnUdpServerBase::~Tv4QnUdpServerBase() { Shutdown(); }
+
+void Tv4QnUdpServerBase::Shutdown() noexcept {
   try {
     socket_.SetActive(false);
   } catch (...) {

@@ -173,6 +173,10 @@ class Tv4QnUdpServerBase : public TIntfImpl<Iv4BaseudpServer> {
 
   // Hands one datagram to the receive callback.
   virtual void DoRead(Cardinal IP, Word Port, const void* Buf, Integer Size);
+  // Closes the socket and ends its thread. The final classes call it first
+  // in their destructors, so the thread is gone before any part of the
+  // object is torn down.
+  void Shutdown() noexcept;
 
  private:
   static bool DoDataRead(void* self, TqnUDPSocket& sender);
@@ -192,6 +196,7 @@ class Tv4QnUdpServer final : public Tv4QnUdpServerBase {
   static constexpr int kReadBuffer = 8192;
   static constexpr int kSocketBuffer = 524288;
   Tv4QnUdpServer() : Tv4QnUdpServerBase("Tv4QnUdpServer", kReadBuffer, kSocketBuffer) {}
+  ~Tv4QnUdpServer() override { Shutdown(); }
 };
 
 extern "C" __attribute__((visibility("default"))) void __Get_qn_udp_Server(Iv4BaseudpServer** Intf);

@@ -11,6 +11,7 @@ class Tv4QnUdpServerC final : public Tv4QnUdpServerBase {
   static constexpr int kReadBuffer = 49152;
   static constexpr int kSocketBuffer = 49152;
   Tv4QnUdpServerC() : Tv4QnUdpServerBase("Tv4QnUdpServerC", kReadBuffer, kSocketBuffer) {}
+  ~Tv4QnUdpServerC() override { Shutdown(); }
 };
 
 extern "C" __attribute__((visibility("default"))) void __Get_qn_udp_ServerC(Iv4BaseudpServer** Intf);

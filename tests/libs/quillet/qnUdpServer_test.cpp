@@ -70,8 +70,8 @@ TIntf<Iv4BaseudpServer> Make(Factory f) {
 
 // An endpoint with a receive callback feeding an inbox.
 struct Endpoint {
+  udptest::Inbox inbox;  // outlives the endpoint, whose thread feeds it
   TIntf<Iv4BaseudpServer> udp;
-  udptest::Inbox inbox;
   explicit Endpoint(Factory f) : udp(Make(f)) { udp->SetOnRead(&OnRead, this); }
   static void OnRead(void* data, Cardinal ip, Word port, const void* buf, Integer size) {
     static_cast<Endpoint*>(data)->inbox.Push(ip, port, buf, size);
@@ -172,9 +172,9 @@ TEST_P(EndpointKinds, SendWhileInactiveDoesNothing) {
 
 TEST_P(EndpointKinds, DeactivatingFromInsideTheCallbackDoesNotDeadlock) {
   struct State {
-    TIntf<Iv4BaseudpServer> udp;
-    std::atomic<int> calls{0};
     udptest::Inbox done;
+    std::atomic<int> calls{0};
+    TIntf<Iv4BaseudpServer> udp;
   } s;
   s.udp = Make(GetParam().factory);
   s.udp->SetOnRead(
@@ -203,25 +203,34 @@ TEST_P(EndpointKinds, DeactivatingFromInsideTheCallbackDoesNotDeadlock) {
 
 TEST_P(EndpointKinds, LastReleaseInsideTheCallbackIsSafe) {
   struct State {
-    TIntf<Iv4BaseudpServer> udp;
     udptest::Inbox done;
+    std::mutex m;  // the only reference changes hands between threads
+    TIntf<Iv4BaseudpServer> udp;
   } s;
-  s.udp = Make(GetParam().factory);
-  s.udp->SetOnRead(
-      [](void* data, Cardinal, Word, const void*, Integer) {
-        auto* st = static_cast<State*>(data);
-        st->udp = nullptr;  // the endpoint dies on its own receive thread
-        st->done.Push(0, 0, "", 0);
-      },
-      &s);
-  s.udp->SetActive(true);
-  const Word port = s.udp->GetPort();
+  Word port;
+  {
+    std::lock_guard lock(s.m);
+    s.udp = Make(GetParam().factory);
+    s.udp->SetOnRead(
+        [](void* data, Cardinal, Word, const void*, Integer) {
+          auto* st = static_cast<State*>(data);
+          {
+            std::lock_guard lock(st->m);
+            st->udp = nullptr;  // the endpoint dies on its own receive thread
+          }
+          st->done.Push(0, 0, "", 0);
+        },
+        &s);
+    s.udp->SetActive(true);
+    port = s.udp->GetPort();
+  }
   udptest::Peer peer;
   peer.Send(plat::kIpv4Loopback, port, "x");
   peer.Send(plat::kIpv4Loopback, port, "y");
   Datagram d;
   ASSERT_TRUE(s.done.Pop(d));
   EXPECT_FALSE(s.done.Pop(d, 100));
+  std::lock_guard lock(s.m);
   EXPECT_FALSE(s.udp);
 }
 

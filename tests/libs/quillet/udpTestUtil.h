@@ -33,11 +33,10 @@ struct Datagram {
 class Inbox {
  public:
   void Push(std::uint32_t ip, std::uint16_t port, const void* buf, int size) {
-    {
-      std::lock_guard lock(m_);
-      q_.push_back({ip, port, std::string(static_cast<const char*>(buf), static_cast<std::size_t>(size))});
-      ++total_;
-    }
+    // Notified under the lock: a waiter that returns may destroy the inbox.
+    std::lock_guard lock(m_);
+    q_.push_back({ip, port, std::string(static_cast<const char*>(buf), static_cast<std::size_t>(size))});
+    ++total_;
     cv_.notify_all();
   }
   // Next datagram, or false after timeout_ms.
