@@ -1,6 +1,10 @@
 // Message and log-line helpers shared by the UDP endpoints.
 #pragma once
 
+#include <exception>
+#include <string>
+
+#include "log.h"
 #include "types.h"
 
 namespace udptext {
@@ -13,11 +17,6 @@ AnsiString Message(const char* utf8_format, ...) __attribute__((format(printf, 1
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace udptext
-
-#include <exception>
-#include <string>
-
-#include "log.h"
 
 // Body of the endpoint factories: the output parameter gives up what it
 // held and receives one counted reference to a new object; a failure is
