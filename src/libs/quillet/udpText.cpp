@@ -25,14 +25,6 @@ AnsiString VFormat(const char* format, va_list args) {
 
 }  // namespace
 
-AnsiString Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  AnsiString s = VFormat(format, args);
-  va_end(args);
-  return s;
-}
-
 AnsiString Message(const char* utf8_format, ...) {
   va_list args;
   va_start(args, utf8_format);

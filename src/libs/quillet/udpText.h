@@ -9,8 +9,6 @@
 
 namespace udptext {
 
-// printf-style formatting into an 8-bit string.
-AnsiString Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A message written in UTF-8 in our sources, formatted, as code-page text.
 AnsiString Message(const char* utf8_format, ...) __attribute__((format(printf, 1, 2)));
 // Formats and sends one line to the process log.
