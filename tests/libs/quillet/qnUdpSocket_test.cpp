@@ -208,7 +208,10 @@ class Danted {
          << "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
          << "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: udpassociate udpreply }\n";
     conf.close();
-    if (!child_.Start({exe, "-f", dir_ + "/danted.conf", "-N", "1"}, dir_ + "/danted.log"))
+    // Under timeout(1), so the server ends even if this test dies before
+    // stopping it (timeout passes our SIGTERM on to it).
+    if (!child_.Start({"timeout", "60", exe, "-f", dir_ + "/danted.conf", "-N", "1"},
+                      dir_ + "/danted.log"))
       return "danted did not start";
     for (int i = 0; i < 100; ++i) {
       plat::TcpStream probe;
