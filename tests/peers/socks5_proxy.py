@@ -8,6 +8,7 @@ misbehave on request so that a client's error paths can be tested:
   --mode ok            normal behaviour
   --mode split         every reply is sent one byte at a time with pauses
   --mode zero-bind     the UDP ASSOCIATE reply names 0.0.0.0 as relay address
+  --mode domain-bind   the UDP ASSOCIATE reply names the relay by domain name
   --mode refuse-method answers the method offer with FF (no acceptable method)
   --mode refuse-udp    answers UDP ASSOCIATE with 07 (command not supported)
   --mode close-early   closes the connection in the middle of the method reply
@@ -121,6 +122,13 @@ def serve(conn, args, host):
             return
         udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         udp.bind((host, 0))
+        if args.mode == "domain-bind":
+            name = b"relay.example"
+            send_reply(conn, b"\x05\x00\x00\x03" + bytes([len(name)]) + name
+                       + struct.pack(">H", udp.getsockname()[1]), split)
+            while conn.recv(256):
+                pass
+            return
         bind_ip = "0.0.0.0" if args.mode == "zero-bind" else host
         hint = (cip, cport) if cip != "0.0.0.0" and cport else None
         t = threading.Thread(target=relay, args=(udp, hint, stop), daemon=True)

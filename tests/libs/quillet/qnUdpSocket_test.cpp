@@ -105,18 +105,21 @@ TEST(QnUdpSocketProxy, RefusalsFailActivationAndLeaveNothingOpen) {
       {"refuse-method", "", "", "代理服务器身份验证失败!错误码是"},
       {"close-early", "alice", "s3cret", "代理服务器身份验证失败!错误码是"},
       {"refuse-udp", "alice", "s3cret", "代理服务器不支持UDP!错误码是"},
+      {"domain-bind", "alice", "s3cret", "代理服务器不支持UDP!错误码是"},
       {"ok", long_text, "s3cret", "代理服务器身份验证失败!错误码是"},
       {"ok", "alice", long_text, "代理服务器身份验证失败!错误码是"},
   };
-  udptest::ScriptedProxy proxy_ok, proxy_method, proxy_early, proxy_udp, proxy_anon;
+  udptest::ScriptedProxy proxy_ok, proxy_method, proxy_early, proxy_udp, proxy_domain;
   ASSERT_TRUE(proxy_ok.Start("127.0.0.32", "ok", "alice", "s3cret"));
   ASSERT_TRUE(proxy_method.Start("127.0.0.32", "refuse-method"));
   ASSERT_TRUE(proxy_early.Start("127.0.0.32", "close-early"));
   ASSERT_TRUE(proxy_udp.Start("127.0.0.32", "refuse-udp", "alice", "s3cret"));
+  ASSERT_TRUE(proxy_domain.Start("127.0.0.32", "domain-bind", "alice", "s3cret"));
   auto port_of = [&](const std::string& mode) {
     if (mode == "refuse-method") return proxy_method.Port();
     if (mode == "close-early") return proxy_early.Port();
     if (mode == "refuse-udp") return proxy_udp.Port();
+    if (mode == "domain-bind") return proxy_domain.Port();
     return proxy_ok.Port();
   };
   for (const auto& k : cases) {
