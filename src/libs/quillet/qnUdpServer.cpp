@@ -6,6 +6,7 @@
 
 #include "qnUdpServer.h"
 #include "udpText.h"
+#include "uv4Factory.h"
 
 namespace {
 
@@ -391,5 +392,5 @@ void Tv4QnUdpServerBase::DoError(void*, TqnUDPSocket&, TUDPErrorKind kind, int& 
 }
 
 extern "C" __attribute__((visibility("default"))) void __Get_qn_udp_Server(Iv4BaseudpServer** Intf) {
-  v4DeliverUdp<Tv4QnUdpServer>(Intf, "__Get_qn_udp_Server");
+  v4Deliver<Tv4QnUdpServer>(Intf, "__Get_qn_udp_Server");
 }

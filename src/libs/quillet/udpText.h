@@ -1,10 +1,6 @@
 // Message and log-line helpers shared by the UDP endpoints.
 #pragma once
 
-#include <exception>
-#include <string>
-
-#include "log.h"
 #include "types.h"
 
 namespace udptext {
@@ -15,23 +11,3 @@ AnsiString Message(const char* utf8_format, ...) __attribute__((format(printf, 1
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace udptext
-
-// Body of the endpoint factories: the output parameter gives up what it
-// held and receives one counted reference to a new object; a failure is
-// logged and leaves it nil.
-template <class Impl, class I>
-void v4DeliverUdp(I** out, const char* name) noexcept {
-  if (!out) return;
-  I* old = *out;
-  *out = nullptr;
-  if (old) old->Release();
-  try {
-    I* p = new Impl();
-    p->AddRef();
-    *out = p;
-  } catch (const std::exception& e) {
-    plat::LogLine(std::string(name) + " Error " + e.what());
-  } catch (...) {
-    plat::LogLine(std::string(name) + " Error");
-  }
-}

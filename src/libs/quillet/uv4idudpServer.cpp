@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "udpText.h"
+#include "uv4Factory.h"
 
 Tv4idudpServer::Tv4idudpServer() { SetPort(0); }
 
@@ -114,5 +115,5 @@ bool Tv4idudpServer::DoUdpRead(void* self) {
 }
 
 extern "C" __attribute__((visibility("default"))) void __Get_id_udp_Server(Iv4BaseudpServer** Intf) {
-  v4DeliverUdp<Tv4idudpServer>(Intf, "__Get_id_udp_Server");
+  v4Deliver<Tv4idudpServer>(Intf, "__Get_id_udp_Server");
 }
