@@ -24,6 +24,8 @@
 #include "vg_sceneintf.h"
 #include "vg_types.h"
 
+class TvgPathData;
+
 // The variant value of Data and of bindings.
 using TvgVariant = std::variant<std::monostate, bool, Int64, double, UnicodeString>;
 
@@ -107,6 +109,8 @@ class TvgObject : public TComponent {
   virtual bool IsContentHolder() const { return false; }
   // Holders that are named as parent by their own parent when streaming.
   virtual bool IsStreamTransparent() const { return IsContentHolder(); }
+  // The outline a path style resource shares; nullptr for other objects.
+  virtual TvgPathData* ResourcePathData() { return nullptr; }
   // Called after a `.UI` file has been read into this object.
   virtual void UiFileLoaded() {}
 
