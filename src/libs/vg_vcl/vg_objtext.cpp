@@ -140,9 +140,16 @@ class Reader {
       const std::string word = Ident();
       if (plat::EqualsNoCaseAscii(word, "end")) return;
       if (IsObjectKeyword(word) && !AtEnd() && IsBlank(Peek())) {
-        out.Children.emplace_back();
-        ReadObject(out.Children.back(), lineAt, depth + 1);
-        continue;
+        // "object = 1" sets a property of that name.
+        const std::size_t afterWord = pos_;
+        SkipBlanks();
+        const bool isProperty = Peek() == '=';
+        pos_ = afterWord;
+        if (!isProperty) {
+          out.Children.emplace_back();
+          ReadObject(out.Children.back(), lineAt, depth + 1);
+          continue;
+        }
       }
       if (!out.Children.empty()) Fail(TvgTextStatus::Syntax, lineAt, "property after a nested object");
       pos_ = save;

@@ -213,3 +213,18 @@ TEST(VgObjText, WriterOutputReadsBackTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A property may be named like a keyword; the writer's output still reads back.
+TEST(VgObjText, PropertyNamedLikeAKeyword) {
+  TvgTextObject o;
+  ASSERT_TRUE(vgReadObjectText("object a: T\n  object= 1\n  inline = 2\n  object.x = 3\nend", o).Ok());
+  ASSERT_EQ(o.Props.size(), 3u);
+  EXPECT_TRUE(o.Children.empty());
+  TvgTextObject back;
+  ASSERT_TRUE(vgReadObjectText(vgWriteObjectText(o), back).Ok());
+  EXPECT_EQ(back, o);
+}
+
+}  // namespace
