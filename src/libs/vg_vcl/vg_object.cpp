@@ -460,34 +460,101 @@ TvgObject* TvgObject::Clone2(TComponent* AOwner, const AnsiString& sName) {
 // ---- Sounds --------------------------------------------------------------------------------
 
 namespace {
-// Creates a delayed sound action by class name, so this unit does not depend
-// on the animation unit that defines it.
-void DelayedSound(TvgObject& self, const char* cls, const AnsiString& file, int vol, bool loop, Single delay) {
+// Creates an animation child by class name, so this unit does not depend on
+// the animation units that define the classes. nullptr when the class is not
+// registered or is no animation.
+TvgObject* NewAnimation(TvgObject& self, const char* cls) {
   const TvgClassInfo* info = vgFindClass(cls);
-  TComponent* made = info ? info->Create(&self) : nullptr;
-  auto* obj = dynamic_cast<TvgObject*>(made);
+  std::unique_ptr<TComponent> made(info ? info->Create(&self) : nullptr);
+  auto* obj = dynamic_cast<TvgObject*>(made.get());
   if (!obj || !obj->AsAnimation()) {
-    delete made;
-    plat::LogLine(std::string("vg: ") + cls + " is not available, sound skipped");
-    return;
+    plat::LogLine(std::string("vg: animation class ") + cls + " is not available");
+    return nullptr;
   }
-  (void)vgSetPropValue(*obj, "SoundFileName", TvgValue::OfString(plat::FromAnsi(file)));
-  (void)vgSetPropValue(*obj, "IsLoop", TvgValue::OfIdent(loop ? "True" : "False"));
-  (void)vgSetPropValue(*obj, "Vol", TvgValue::OfInt(vol));
-  (void)vgSetPropValue(*obj, "Duration", TvgValue::OfFloat(0.01));
-  (void)vgSetPropValue(*obj, "Delay", TvgValue::OfFloat(delay));
-  obj->SetParent(&self);
+  made.release();
+  self.AddObject(obj);  // the parent owns it from here
+  return obj;
+}
+
+void SetProp(TvgObject& obj, const char* name, const TvgValue& v) {
+  if (!vgSetPropValue(obj, name, v)) plat::LogLine(std::string("vg: cannot set ") + name + " of " + std::string(obj.ClassName()));
+}
+
+TvgValue BoolValue(bool b) { return TvgValue::OfIdent(b ? "True" : "False"); }
+
+void SetTiming(TvgObject& a, Single duration, Single delay, TvgAnimationType type, TvgInterpolationType interp) {
+  SetProp(a, "AnimationType", vg_detail::ToValue(type));
+  SetProp(a, "Interpolation", vg_detail::ToValue(interp));
+  SetProp(a, "Duration", TvgValue::OfFloat(duration));
+  SetProp(a, "Delay", TvgValue::OfFloat(delay));
+}
+
+// A self-freeing sound action that plays (or stops) the file when it goes.
+void DelayedSound(TvgObject& self, bool play, const AnsiString& file, int vol, bool loop, Single delay) {
+  TvgObject* obj = NewAnimation(self, play ? "TvgSoundDelayPlay" : "TvgSoundDelayStop");
+  if (!obj) return;
+  SetProp(*obj, "SoundFileName", TvgValue::OfString(plat::FromAnsi(file)));
+  if (play) {
+    SetProp(*obj, "IsLoop", BoolValue(loop));
+    SetProp(*obj, "Vol", TvgValue::OfInt(vol));
+  }
+  SetProp(*obj, "Duration", TvgValue::OfFloat(0.01));
+  SetProp(*obj, "Delay", TvgValue::OfFloat(delay));
   obj->AsAnimation()->FreeOnFinish();
   obj->AsAnimation()->Start();
 }
 }  // namespace
+
+void TvgObject::Animate2_Float(const AnsiString& APropertyName, Single AStart, Single NewValue, Single Duration,
+                               Single Delay, TvgAnimationType AType, TvgInterpolationType AInterpolation) {
+  TvgObject* a = NewAnimation(*this, "TvgFloatAnimation");
+  if (!a) return;
+  SetTiming(*a, Duration, Delay, AType, AInterpolation);
+  SetProp(*a, "PropertyName", vg_detail::FromAnsi(APropertyName));
+  SetProp(*a, "StartValue", TvgValue::OfFloat(AStart));
+  SetProp(*a, "StopValue", TvgValue::OfFloat(NewValue));
+  a->AsAnimation()->Start();
+}
+
+void TvgObject::Animate2_Int(const AnsiString& APropertyName, Integer AStart, Integer AEnd, Single Duration,
+                             Single Delay, TvgAnimationType AType, TvgInterpolationType AInterpolation) {
+  TvgObject* a = NewAnimation(*this, "TvgIntAnimation");
+  if (!a) return;
+  SetTiming(*a, Duration, Delay, AType, AInterpolation);
+  SetProp(*a, "PropertyName", vg_detail::FromAnsi(APropertyName));
+  SetProp(*a, "StartValue", TvgValue::OfInt(AStart));
+  SetProp(*a, "StopValue", TvgValue::OfInt(AEnd));
+  a->AsAnimation()->Start();
+}
+
+void TvgObject::Animate3_Float(const AnsiString& APropertyName, Single NewValue, Single Duration, Single Delay,
+                               TvgAnimationType AType, TvgInterpolationType AInterpolation) {
+  TvgObject* a = NewAnimation(*this, "TvgFloatAnimation");
+  if (!a) return;
+  SetTiming(*a, Duration, Delay, AType, AInterpolation);
+  SetProp(*a, "PropertyName", vg_detail::FromAnsi(APropertyName));
+  SetProp(*a, "StartFromCurrent", BoolValue(true));
+  SetProp(*a, "StopValue", TvgValue::OfFloat(NewValue));
+  a->AsAnimation()->Start();
+}
+
+void TvgObject::Animate2_SetBoolProp(const AnsiString& APropertyName, bool ANew, Single Duration, Single ADelay) {
+  TvgObject* a = NewAnimation(*this, "TvgBoolPropSet");
+  if (!a) return;
+  SetProp(*a, "PropertyName", vg_detail::FromAnsi(APropertyName));
+  SetProp(*a, "StopValue", BoolValue(ANew));
+  SetProp(*a, "Duration", TvgValue::OfFloat(Duration));
+  SetProp(*a, "Delay", TvgValue::OfFloat(ADelay));
+  a->AsAnimation()->FreeOnFinish();
+  a->AsAnimation()->Start();
+}
 
 void TvgObject::Sound_Play(const AnsiString& sWavFileName, int AVol, bool AIsLoop, Single ADelay) {
   if (ADelay <= 0.01f) {
     if (FScene) FScene->PlaySoundNow(sWavFileName, AVol, AIsLoop);
     return;
   }
-  DelayedSound(*this, "TvgSoundDelayPlay", sWavFileName, AVol, AIsLoop, ADelay);
+  DelayedSound(*this, true, sWavFileName, AVol, AIsLoop, ADelay);
 }
 
 void TvgObject::Sound_Stop(const AnsiString& sWavFileName, Single ADelay) {
@@ -495,7 +562,7 @@ void TvgObject::Sound_Stop(const AnsiString& sWavFileName, Single ADelay) {
     if (FScene) FScene->StopSoundNow(sWavFileName);
     return;
   }
-  DelayedSound(*this, "TvgSoundDelayStop", sWavFileName, 0, false, ADelay);
+  DelayedSound(*this, false, sWavFileName, 0, false, ADelay);
 }
 
 // ---- Free routines -------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "types.h"
+#include "vg_anitypes.h"
 #include "vg_classes.h"
 #include "vg_objstream.h"
 #include "vg_objtext.h"
@@ -153,6 +154,26 @@ class TvgObject : public TComponent {
   std::unique_ptr<TvgObject> Clone(TComponent* AOwner);
   // A copy named sName, placed under this object's parent (which owns it).
   TvgObject* Clone2(TComponent* AOwner, const AnsiString& sName);
+
+  // ---- One-call animations ----
+  // Each creates an animation child (of the animation classes registered by
+  // name) and starts it. Float and integer animations stay children after
+  // they finish; the Boolean setter frees itself.
+  void Animate2_Float(const AnsiString& APropertyName, Single AStart, Single NewValue, Single Duration, Single Delay,
+                      TvgAnimationType AType = vgAnimationIn,
+                      TvgInterpolationType AInterpolation = vgInterpolationLinear);
+  void Animate2_Int(const AnsiString& APropertyName, Integer AStart, Integer AEnd, Single Duration, Single Delay,
+                    TvgAnimationType AType = vgAnimationIn,
+                    TvgInterpolationType AInterpolation = vgInterpolationLinear);
+  void Animate3_Float(const AnsiString& APropertyName, Single NewValue, Single Duration, Single Delay,
+                      TvgAnimationType AType = vgAnimationIn,
+                      TvgInterpolationType AInterpolation = vgInterpolationLinear);
+  void Animate2_SetBoolProp(const AnsiString& APropertyName, bool ANew, Single Duration, Single ADelay);
+  // Slides a visual object open from its left bottom; nothing for others.
+  virtual void Animate2_Slide_LB_RT(Single Duration, Single ADelay) {
+    (void)Duration;
+    (void)ADelay;
+  }
 
   // ---- Sounds ----
   void Sound_Play(const AnsiString& sWavFileName, int AVol, bool AIsLoop, Single ADelay);

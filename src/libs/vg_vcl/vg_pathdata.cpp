@@ -195,7 +195,9 @@ void TvgPathData::Assign(const TPersistent* Source) {
   }
   if (src == this) return;
   if (src->FResource) {
-    SetResource(src->FResource);
+    if (FResource) FResource->RemoveFreeNotify(this);
+    FResource = src->FResource;
+    FResource->AddFreeNotify(this);
     FResourceName = src->FResourceName;
   } else {
     PathData = src->PathData;

@@ -413,10 +413,10 @@ TEST_F(VgObject, SoundsPlayAtOnceUnlessDelayed) {
   root.Sound_Stop("a.wav", 0);
   EXPECT_EQ(scene.played, std::vector<AnsiString>{"a.wav:-100:loop"});
   EXPECT_EQ(scene.stopped, std::vector<AnsiString>{"a.wav"});
-  // Without the delayed-sound class nothing is played and nothing is left behind.
+  // Delayed: not now. Without the delayed-sound class nothing is left behind.
   root.Sound_Play("b.wav", 0, false, 0.02f);
   EXPECT_EQ(scene.played.size(), 1u);
-  EXPECT_EQ(root.ChildrenCount(), 0);
+  EXPECT_EQ(root.ChildrenCount(), vgFindClass("TvgSoundDelayPlay") ? 1 : 0);
   TTestShape alone(nullptr);
   alone.Sound_Play("c.wav", 0, false, 0);  // no scene: nothing happens
   root.BindScene(nullptr);
@@ -502,6 +502,102 @@ TEST_F(VgObject, TranslationHook) {
   EXPECT_EQ(vgTranslate("Oeffnen"), "Open");
   EXPECT_EQ(seen.size(), 2u);
   vgTranslation() = {};
+}
+
+}  // namespace
+
+// ---- One-call animations and delayed sounds, with stand-ins of the animation classes ----
+
+namespace {
+
+class TvgFloatAnimation : public TvgObject, public IvgAnimationNode {
+  VG_CLASS(TvgFloatAnimation)
+ public:
+  using TvgObject::TvgObject;
+  IvgAnimationNode* AsAnimation() override { return this; }
+  void Start() override { ++Starts; }
+  void Stop() override {}
+  void StartTrigger(TvgObject*, const AnsiString&) override {}
+  bool HasTrigger() const override { return false; }
+  bool Running() const override { return false; }
+  void FreeOnFinish() override { FreeAtEnd = true; }
+  TvgAnimationType AnimationType = vgAnimationIn;
+  TvgInterpolationType Interpolation = vgInterpolationLinear;
+  Single Duration = 0.2f, Delay = 0, StartValue = 0, StopValue = 0;
+  bool StartFromCurrent = false, FreeAtEnd = false;
+  AnsiString PropertyName;
+  int Starts = 0;
+};
+
+VG_CLASS_BEGIN(TvgFloatAnimation, TvgObject)
+  P::Prop("AnimationType", &Self::AnimationType, &Self::AnimationType),
+  P::Prop("Interpolation", &Self::Interpolation, &Self::Interpolation),
+  P::Prop("Duration", &Self::Duration, &Self::Duration),
+  P::Prop("Delay", &Self::Delay, &Self::Delay),
+  P::Prop("StartValue", &Self::StartValue, &Self::StartValue),
+  P::Prop("StopValue", &Self::StopValue, &Self::StopValue),
+  P::Prop("StartFromCurrent", &Self::StartFromCurrent, &Self::StartFromCurrent),
+  P::Prop("PropertyName", &Self::PropertyName, &Self::PropertyName),
+VG_CLASS_END
+
+class TvgSoundDelayPlay : public TvgFloatAnimation {
+  VG_CLASS(TvgSoundDelayPlay)
+ public:
+  using TvgFloatAnimation::TvgFloatAnimation;
+  // Going away performs the action, through the parent's scene.
+  ~TvgSoundDelayPlay() override {
+    if (Parent() && Parent()->Scene()) Parent()->Scene()->PlaySoundNow(SoundFileName, Vol, IsLoop);
+  }
+  AnsiString SoundFileName;
+  bool IsLoop = false;
+  Integer Vol = 0;
+};
+
+VG_CLASS_BEGIN(TvgSoundDelayPlay, TvgFloatAnimation)
+  P::Prop("SoundFileName", &Self::SoundFileName, &Self::SoundFileName),
+  P::Prop("IsLoop", &Self::IsLoop, &Self::IsLoop),
+  P::Prop("Vol", &Self::Vol, &Self::Vol),
+VG_CLASS_END
+
+TEST_F(VgObject, OneCallAnimationsCreateStartedChildren) {
+  RegisterSceneClasses("test", {&TvgFloatAnimation::StaticClass(), &TvgSoundDelayPlay::StaticClass()});
+  TTestShape root(nullptr);
+  root.Animate2_Float("Position.X", 5, 50, 0.5f, 0.1f, vgAnimationOut, vgInterpolationBounce);
+  ASSERT_EQ(root.ChildrenCount(), 1);
+  auto* a = dynamic_cast<TvgFloatAnimation*>(root.Children(0));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->Owner(), &root);
+  EXPECT_EQ(a->Starts, 1);
+  EXPECT_EQ(a->AnimationType, vgAnimationOut);
+  EXPECT_EQ(a->Interpolation, vgInterpolationBounce);
+  EXPECT_FLOAT_EQ(a->Duration, 0.5f);
+  EXPECT_FLOAT_EQ(a->Delay, 0.1f);
+  EXPECT_FLOAT_EQ(a->StartValue, 5);
+  EXPECT_FLOAT_EQ(a->StopValue, 50);
+  EXPECT_EQ(a->PropertyName, "Position.X");
+  EXPECT_FALSE(a->StartFromCurrent);
+  root.Animate3_Float("Opacity", 0, 1, 0);
+  auto* b = dynamic_cast<TvgFloatAnimation*>(root.Children(1));
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->StartFromCurrent);
+  root.Animate2_Int("Width", 0, 10, 1, 0);  // no integer animation class: nothing
+  root.Animate2_SetBoolProp("Visible", true, 1, 0);
+  EXPECT_EQ(root.ChildrenCount(), 2);
+
+  TFakeScene scene;
+  root.BindScene(&scene);
+  root.Sound_Play("later.wav", -300, false, 0.02f);
+  ASSERT_EQ(root.ChildrenCount(), 3);
+  auto* s = dynamic_cast<TvgSoundDelayPlay*>(root.Children(2));
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(s->FreeAtEnd);
+  EXPECT_FLOAT_EQ(s->Duration, 0.01f);
+  EXPECT_FLOAT_EQ(s->Delay, 0.02f);
+  EXPECT_TRUE(scene.played.empty());
+  delete s;  // as its finish handler does
+  EXPECT_EQ(scene.played, std::vector<AnsiString>{"later.wav:-300"});
+  EXPECT_EQ(root.ChildrenCount(), 2);
+  root.BindScene(nullptr);
 }
 
 }  // namespace
