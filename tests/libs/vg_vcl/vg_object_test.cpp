@@ -128,6 +128,7 @@ TEST_F(VgObject, UiFixtureLoadsEveryKindOfProperty) {
   EXPECT_EQ(bg->LoadedCalls, 1);
   EXPECT_EQ(root.LoadedCalls, 1);
   EXPECT_EQ(bg->ClassName2(), "TTestShape");
+  EXPECT_EQ(bg->ParentName(), "RoomSkin");  // the text's 'Ignored' had no effect
 }
 
 TEST_F(VgObject, UiFixtureDumpsAndReloadsToTheSameTree) {
@@ -324,8 +325,13 @@ TEST_F(VgObject, DestroyedResourceIsDroppedByItsHolders) {
   holder.SetResourceName("Arrow");
   ASSERT_EQ(holder.GetResourcePath(), res->Data());  // found among live objects
   EXPECT_EQ(holder.Resource(), res.get());
+  TvgPathData sharer;
+  sharer.Assign(&holder);  // shares the resource rather than copying points
+  EXPECT_EQ(sharer.Resource(), res.get());
+  EXPECT_TRUE(sharer.IsEmpty());
   res.reset();
   EXPECT_EQ(holder.Resource(), nullptr);
+  EXPECT_EQ(sharer.Resource(), nullptr);
   EXPECT_EQ(holder.GetResourcePath(), nullptr);
 }
 
