@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "log.h"
+#include "path.h"
 #include "text.h"
 
 // ---- Process-wide registries -------------------------------------------------------
@@ -392,17 +393,17 @@ void TvgObject::LoadFromFile(const AnsiString& s, bool) { LoadFromUiFile(s); }
 
 void TvgObject::LoadFromUiFile(const AnsiString& s) {
   DeleteChildren();
-  // Names in skins are written with backslashes; the file system takes UTF-8.
-  auto toPath = [](const AnsiString& name) {
-    Utf8String u = plat::AnsiToUtf8(name);
-    std::replace(u.begin(), u.end(), '\\', '/');
-    return std::filesystem::path(u);
-  };
+  // Skins name their files with backslashes and in any letter case; the
+  // platform matches each component to what is on disk.
+  const Utf8String name = plat::AnsiToUtf8(s);
   std::error_code ec;
-  std::filesystem::path path = toPath(s);
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    const AnsiString app = UiHost().AppPath ? UiHost().AppPath() : AnsiString();
-    path = toPath(app + s);
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  std::filesystem::path path;
+  if (!name.empty() && name[0] == '/') path = plat::ResolvePath(name);
+  else if (!ec) path = plat::ResolvePath(cwd.string() + "/" + name);
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+    const Utf8String app = UiHost().AppPath ? plat::AnsiToUtf8(UiHost().AppPath()) : plat::AppPath();
+    path = plat::ResolvePath(app + name);
   }
   if (!std::filesystem::is_regular_file(path, ec)) {
     const UnicodeString msg = plat::U("未找到ui文件:") + plat::FromAnsi(s);

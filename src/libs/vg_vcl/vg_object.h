@@ -271,7 +271,7 @@ AnsiString vgTranslate(const AnsiString& text);
 
 // Services the `.UI` loader needs from the program: the program folder
 // (with a trailing separator) and the message box. Until set, the folder is
-// empty and messages go to the log.
+// the platform's application folder and messages go to the log.
 struct TvgUiFileHost {
   std::function<AnsiString()> AppPath;
   std::function<void(const UnicodeString&)> ShowMessage;

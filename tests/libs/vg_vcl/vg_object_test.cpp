@@ -161,9 +161,10 @@ TEST_F(VgObject, UiFileIsFoundBesideOrUnderTheProgramFolder) {
   auto* old = new TTestShape(nullptr);
   root.AddObject(old);
 
-  // Only under the program folder; the name uses the skins' backslashes.
+  // Only under the program folder; the name uses the skins' backslashes
+  // and another letter case.
   appPath_ = (dir / "app").string() + "/";
-  root.LoadFromFile("skin\\room.UI", true);
+  root.LoadFromFile("Skin\\ROOM.ui", true);
   EXPECT_TRUE(messages_.empty());
   EXPECT_EQ(root.ChildrenCount(), 2);
 
