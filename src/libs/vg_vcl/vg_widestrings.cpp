@@ -557,8 +557,9 @@ void TvgWideStringList::Sort() {
     std::stable_sort(FList.begin(), FList.end(),
                      [](const TItem& a, const TItem& b) { return CompareObjects(a.FObject, b.FObject) < 0; });
   else
+    // The list's own comparison, so that Find agrees with the order.
     std::stable_sort(FList.begin(), FList.end(),
-                     [](const TItem& a, const TItem& b) { return vgWideCompareText(a.FString, b.FString) < 0; });
+                     [this](const TItem& a, const TItem& b) { return CompareStrings(a.FString, b.FString) < 0; });
   Changed();
 }
 

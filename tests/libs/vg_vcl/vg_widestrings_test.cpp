@@ -109,6 +109,15 @@ TEST(VgWideStrings, SortedListsAndDuplicates) {
   EXPECT_EQ(l.Strings(i), u"pear");  // where kiwi belongs
 }
 
+TEST(VgWideStrings, CaseSensitiveSortedListsFindWhatTheyHold) {
+  TvgWideStringList l;
+  l.SetCaseSensitive(true);
+  for (const char16_t* s : {u"b", u"B", u"a", u"A"}) l.Add(s);
+  l.SetSorted(true);
+  for (const char16_t* s : {u"a", u"A", u"b", u"B"}) EXPECT_GE(l.IndexOf(s), 0) << static_cast<char>(s[0]);
+  EXPECT_EQ(l.IndexOf(u"c"), -1);
+}
+
 TEST(VgWideStrings, IndexErrorsTouchNothing) {
   TvgWideStringList l;
   l.Add(u"a");
