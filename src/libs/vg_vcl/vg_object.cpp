@@ -30,6 +30,11 @@ std::vector<std::pair<AnsiString, const TvgClassInfo*>>& SceneClasses() {
   return r;
 }
 
+std::vector<IvgScene*>& Scenes() {
+  static std::vector<IvgScene*> r;
+  return r;
+}
+
 std::vector<TvgNotifyEvent>& EventHandlers() {
   static std::vector<TvgNotifyEvent> r;
   return r;
@@ -579,6 +584,17 @@ void RegisterSceneClasses(const AnsiString& ACategory, std::initializer_list<con
 }
 
 std::vector<std::pair<AnsiString, const TvgClassInfo*>> vgSceneClassList() { return SceneClasses(); }
+
+void vgRegisterScene(IvgScene* AScene) {
+  if (AScene && std::find(Scenes().begin(), Scenes().end(), AScene) == Scenes().end()) Scenes().push_back(AScene);
+}
+
+void vgUnregisterScene(IvgScene* AScene) {
+  for (auto& s : Scenes())
+    if (s == AScene) s = nullptr;
+}
+
+const std::vector<IvgScene*>& vgSceneList() { return Scenes(); }
 
 TvgObject* vgFindResourceObject(const AnsiString& AName) {
   auto& reg = ObjectRegistry();

@@ -237,6 +237,12 @@ void RegisterSceneClasses(const AnsiString& ACategory, std::initializer_list<con
 // The registered classes, sorted by category.
 std::vector<std::pair<AnsiString, const TvgClassInfo*>> vgSceneClassList();
 
+// Every live scene: scene controls register at creation and unregister when
+// destroyed; entries of unregistered scenes become nullptr.
+void vgRegisterScene(IvgScene* AScene);
+void vgUnregisterScene(IvgScene* AScene);
+const std::vector<IvgScene*>& vgSceneList();
+
 // The newest live stored object with that resource name.
 TvgObject* vgFindResourceObject(const AnsiString& AName);
 

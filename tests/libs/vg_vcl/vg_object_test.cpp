@@ -429,6 +429,19 @@ TEST_F(VgObject, SoundsPlayAtOnceUnlessDelayed) {
   root.BindScene(nullptr);
 }
 
+TEST_F(VgObject, SceneListKeepsItsEntries) {
+  TFakeScene a, b;
+  vgRegisterScene(&a);
+  vgRegisterScene(&b);
+  vgRegisterScene(&a);
+  const std::size_t n = vgSceneList().size();
+  vgUnregisterScene(&a);
+  EXPECT_EQ(vgSceneList().size(), n);  // the list never shrinks
+  EXPECT_EQ(std::count(vgSceneList().begin(), vgSceneList().end(), &a), 0);
+  EXPECT_EQ(std::count(vgSceneList().begin(), vgSceneList().end(), &b), 1);
+  vgUnregisterScene(&b);
+}
+
 TEST_F(VgObject, SceneIsToldOfRemovalAndPassedDown) {
   TFakeScene scene;
   auto root = std::make_unique<TTestShape>(nullptr);
