@@ -1,0 +1,80 @@
+// Shuffle tables and fixed-point helpers shared by the SSSE3 and AVX2
+// kernels. Only included by units compiled for those instruction sets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "yuvcast_kernels.h"
+
+namespace yuvcast::simd {
+
+constexpr int8_t kZero = static_cast<int8_t>(0x80);  // pshufb: write a zero byte
+
+// Spreads 16 bytes of one channel (0 = B, 1 = G, 2 = R) of 16 pixels into
+// output part `part` (bytes 16*part .. 16*part + 15) of the packed BGR row.
+constexpr std::array<int8_t, 16> SpreadMask(int channel, int part) {
+  std::array<int8_t, 16> m{};
+  for (int i = 0; i < 16; ++i) {
+    const int k = 16 * part + i;
+    m[i] = (k % 3 == channel) ? static_cast<int8_t>(k / 3) : kZero;
+  }
+  return m;
+}
+
+// All nine spread masks, [part][channel].
+using Mask = std::array<int8_t, 16>;
+inline constexpr std::array<std::array<Mask, 3>, 3> kSpreadMasks = [] {
+  std::array<std::array<Mask, 3>, 3> t{};
+  for (int part = 0; part < 3; ++part)
+    for (int channel = 0; channel < 3; ++channel) t[part][channel] = SpreadMask(channel, part);
+  return t;
+}();
+
+// Picks four pixels from 12 bytes of packed BGR starting at byte `base` of
+// a 16-byte window: as 16-bit pairs (B, G) or as (R, 0).
+constexpr std::array<int8_t, 16> PairMaskBG(int base) {
+  std::array<int8_t, 16> m{};
+  for (int q = 0; q < 4; ++q) {
+    m[4 * q + 0] = static_cast<int8_t>(base + 3 * q);
+    m[4 * q + 1] = kZero;
+    m[4 * q + 2] = static_cast<int8_t>(base + 3 * q + 1);
+    m[4 * q + 3] = kZero;
+  }
+  return m;
+}
+constexpr std::array<int8_t, 16> PairMaskR(int base) {
+  std::array<int8_t, 16> m{};
+  for (int q = 0; q < 4; ++q) {
+    m[4 * q + 0] = static_cast<int8_t>(base + 3 * q + 2);
+    m[4 * q + 1] = kZero;
+    m[4 * q + 2] = kZero;
+    m[4 * q + 3] = kZero;
+  }
+  return m;
+}
+
+// Multiplier pairs for pmaddwd. A dword lane holding the 16-bit pair (a, b)
+// is itself a + 65536*b, which carries the part of a coefficient that does
+// not fit 16 bits:
+//   104595*V        = 2*(U + 65536V) + (-2)*U + (-26477)*V
+//   -25690U - 53281V = -(U + 65536V) + (-25689)*U + 12255*V
+//   132186*U        = (U + 65536V) << 17 + 1114*U   (mod 2^32)
+//   6423B + 33030G  = (B + 65536G) + 6422*B + (-32506)*G
+inline constexpr int16_t kMulR[2] = {-2, -26477};
+inline constexpr int16_t kMulG[2] = {-25689, 12255};
+inline constexpr int16_t kMulB[2] = {1114, 0};
+inline constexpr int16_t kMulYBG[2] = {6422, -32506};
+inline constexpr int16_t kMulYR[2] = {static_cast<int16_t>(coef::kRY), 0};
+inline constexpr int16_t kMulUBG[2] = {static_cast<int16_t>(coef::kBU),
+                                       static_cast<int16_t>(-coef::kGU)};
+inline constexpr int16_t kMulUR[2] = {static_cast<int16_t>(-coef::kRU), 0};
+inline constexpr int16_t kMulVBG[2] = {static_cast<int16_t>(-coef::kBV),
+                                       static_cast<int16_t>(-coef::kGV)};
+inline constexpr int16_t kMulVR[2] = {static_cast<int16_t>(coef::kRV), 0};
+
+// Luma term kY*Y = 65536*Y + 10748*Y: its high half is Y + mulhi(Y, 10748)
+// and its low half mullo(Y, 10748).
+inline constexpr int16_t kYLow = static_cast<int16_t>(coef::kY - 65536);
+
+}  // namespace yuvcast::simd

@@ -1,0 +1,156 @@
+// SSSE3 kernels: 16 pixels of two rows per step. Exact to the reference:
+// each component is (kY*Y + C) >> 16 computed as the sum of the 16-bit high
+// halves plus the carry out of the low halves.
+#include <tmmintrin.h>
+
+#include "yuvcast_simd.h"
+
+namespace yuvcast {
+
+namespace {
+
+using namespace simd;
+
+inline __m128i Load(const std::array<int8_t, 16>& m) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data()));
+}
+inline __m128i Pair(const int16_t (&c)[2]) {
+  return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(c[0])) |
+                        (static_cast<int32_t>(c[1]) << 16));
+}
+
+// One component's per-block term as 16-bit high half and comparison key of
+// the low half (low ^ 0x7FFF), each block's value repeated for its two
+// columns: [0] columns 0..7, [1] columns 8..15.
+struct Term {
+  __m128i hi[2];
+  __m128i key[2];
+};
+
+inline Term Split(__m128i c03, __m128i c47) {
+  const __m128i hi = _mm_packs_epi32(_mm_srai_epi32(c03, 16), _mm_srai_epi32(c47, 16));
+  const __m128i lo = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(c03, 16), 16),
+                                     _mm_srai_epi32(_mm_slli_epi32(c47, 16), 16));
+  const __m128i key = _mm_xor_si128(lo, _mm_set1_epi16(0x7FFF));
+  Term t;
+  t.hi[0] = _mm_unpacklo_epi16(hi, hi);
+  t.hi[1] = _mm_unpackhi_epi16(hi, hi);
+  t.key[0] = _mm_unpacklo_epi16(key, key);
+  t.key[1] = _mm_unpackhi_epi16(key, key);
+  return t;
+}
+
+inline __m128i Component(__m128i yhi, __m128i ylo_key, __m128i hi, __m128i key) {
+  // carry of the low halves <=> (ylo ^ 0x8000) > (clo ^ 0x7FFF), signed
+  return _mm_sub_epi16(_mm_add_epi16(yhi, hi), _mm_cmpgt_epi16(ylo_key, key));
+}
+
+inline void StoreRow(const uint8_t* ys, uint8_t* out, const Term& tr, const Term& tg,
+                     const Term& tb) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ylow = _mm_set1_epi16(kYLow);
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys));
+  __m128i r[2], g[2], b[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m128i y = h == 0 ? _mm_unpacklo_epi8(yb, zero) : _mm_unpackhi_epi8(yb, zero);
+    const __m128i yhi = _mm_add_epi16(y, _mm_mulhi_epu16(y, ylow));
+    const __m128i ykey = _mm_xor_si128(_mm_mullo_epi16(y, ylow), flip);
+    r[h] = Component(yhi, ykey, tr.hi[h], tr.key[h]);
+    g[h] = Component(yhi, ykey, tg.hi[h], tg.key[h]);
+    b[h] = Component(yhi, ykey, tb.hi[h], tb.key[h]);
+  }
+  const __m128i B = _mm_packus_epi16(b[0], b[1]);
+  const __m128i G = _mm_packus_epi16(g[0], g[1]);
+  const __m128i R = _mm_packus_epi16(r[0], r[1]);
+  __m128i o[3];
+  for (int part = 0; part < 3; ++part)
+    o[part] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(B, Load(kSpreadMasks[part][0])),
+                                        _mm_shuffle_epi8(G, Load(kSpreadMasks[part][1]))),
+                           _mm_shuffle_epi8(R, Load(kSpreadMasks[part][2])));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o[0]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o[1]);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o[2]);
+}
+
+// Y of four pixels (dwords) from their (B, G) and (R, 0) pairs.
+inline __m128i Luma4(__m128i bg, __m128i r0) {
+  const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulYBG)), bg),
+                                  _mm_madd_epi16(r0, Pair(kMulYR)));
+  return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(coef::kYOffset)), 16);
+}
+
+}  // namespace
+
+void I420RowsSsse3(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                   uint8_t* bgr0, uint8_t* bgr1, int pairs) {
+  const __m128i zero = _mm_setzero_si128();
+  int j = 0;
+  for (; j + 8 <= pairs; j += 8) {
+    const __m128i cu = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + j)), zero);
+    const __m128i cv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + j)), zero);
+    __m128i cr[2], cg[2], cb[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i uv = h == 0 ? _mm_unpacklo_epi16(cu, cv) : _mm_unpackhi_epi16(cu, cv);
+      cr[h] = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(uv, 1), _mm_madd_epi16(uv, Pair(kMulR))),
+                            _mm_set1_epi32(coef::kCR0));
+      cg[h] = _mm_add_epi32(_mm_sub_epi32(_mm_madd_epi16(uv, Pair(kMulG)), uv),
+                            _mm_set1_epi32(coef::kCG0));
+      cb[h] = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(uv, 17), _mm_madd_epi16(uv, Pair(kMulB))),
+                            _mm_set1_epi32(coef::kCB0));
+    }
+    const Term tr = Split(cr[0], cr[1]);
+    const Term tg = Split(cg[0], cg[1]);
+    const Term tb = Split(cb[0], cb[1]);
+    StoreRow(y0 + 2 * j, bgr0 + 6 * j, tr, tg, tb);
+    StoreRow(y1 + 2 * j, bgr1 + 6 * j, tr, tg, tb);
+  }
+  if (j < pairs)
+    I420RowsGeneric(y0 + 2 * j, y1 + 2 * j, u + j, v + j, bgr0 + 6 * j, bgr1 + 6 * j, pairs - j);
+}
+
+void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
+                  uint8_t* u, uint8_t* v, int pairs) {
+  static constexpr std::array<int8_t, 16> kBG = PairMaskBG(0), kR = PairMaskR(0);
+  int j = 0;
+  for (; j + 8 <= pairs; j += 8) {
+    __m128i sbg[4], sr[4];
+    for (int row = 0; row < 2; ++row) {
+      const uint8_t* in = (row == 0 ? bgr0 : bgr1) + 6 * j;
+      const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+      const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+      const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+      // Windows whose first 12 bytes are pixels 0-3, 4-7, 8-11, 12-15.
+      const __m128i w[4] = {a0, _mm_alignr_epi8(a1, a0, 12), _mm_alignr_epi8(a2, a1, 8),
+                            _mm_srli_si128(a2, 4)};
+      __m128i yq[4];
+      for (int q = 0; q < 4; ++q) {
+        const __m128i bg = _mm_shuffle_epi8(w[q], Load(kBG));
+        const __m128i r0 = _mm_shuffle_epi8(w[q], Load(kR));
+        yq[q] = Luma4(bg, r0);
+        sbg[q] = row == 0 ? bg : _mm_add_epi16(sbg[q], bg);
+        sr[q] = row == 0 ? r0 : _mm_add_epi16(sr[q], r0);
+      }
+      const __m128i ys = _mm_packus_epi16(_mm_packs_epi32(yq[0], yq[1]), _mm_packs_epi32(yq[2], yq[3]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>((row == 0 ? y0 : y1) + 2 * j), ys);
+    }
+    // Column pairs: (B, G) and (R, 0) sums of the 2x2 blocks 0-3 and 4-7.
+    __m128i uq[2], vq[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m128i bg = _mm_hadd_epi32(sbg[2 * h], sbg[2 * h + 1]);
+      const __m128i r = _mm_hadd_epi32(sr[2 * h], sr[2 * h + 1]);
+      const __m128i off = _mm_set1_epi32(coef::kUVOffsetPacked);
+      uq[h] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulUBG)),
+                                                         _mm_madd_epi16(r, Pair(kMulUR))), off), 18);
+      vq[h] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulVBG)),
+                                                         _mm_madd_epi16(r, Pair(kMulVR))), off), 18);
+    }
+    const __m128i uv = _mm_packus_epi16(_mm_packs_epi32(uq[0], uq[1]), _mm_packs_epi32(vq[0], vq[1]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(u + j), uv);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(v + j), _mm_srli_si128(uv, 8));
+  }
+  if (j < pairs)
+    BgrRowsGeneric(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j, pairs - j);
+}
+
+}  // namespace yuvcast
