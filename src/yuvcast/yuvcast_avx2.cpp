@@ -27,28 +27,18 @@ struct Term {
 };
 
 inline Term Split(__m256i c_lo, __m256i c_hi) {
-  const __m256i hi = _mm256_packs_epi32(_mm256_srai_epi32(c_lo, 16), _mm256_srai_epi32(c_hi, 16));
-  const __m256i lo = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_slli_epi32(c_lo, 16), 16),
-                                        _mm256_srai_epi32(_mm256_slli_epi32(c_hi, 16), 16));
-  const __m256i key = _mm256_xor_si256(lo, _mm256_set1_epi16(0x7FFF));
+  const __m256i flip = _mm256_set1_epi32(0x7FFF);  // low word only
+  const __m256i dup_hi = Load2(kDupHigh), dup_lo = Load2(kDupLow);
   Term t;
-  t.hi[0] = _mm256_unpacklo_epi16(hi, hi);
-  t.hi[1] = _mm256_unpackhi_epi16(hi, hi);
-  t.key[0] = _mm256_unpacklo_epi16(key, key);
-  t.key[1] = _mm256_unpackhi_epi16(key, key);
+  t.hi[0] = _mm256_shuffle_epi8(c_lo, dup_hi);
+  t.hi[1] = _mm256_shuffle_epi8(c_hi, dup_hi);
+  t.key[0] = _mm256_shuffle_epi8(_mm256_xor_si256(c_lo, flip), dup_lo);
+  t.key[1] = _mm256_shuffle_epi8(_mm256_xor_si256(c_hi, flip), dup_lo);
   return t;
 }
 
 inline __m256i Component(__m256i yhi, __m256i ykey, __m256i hi, __m256i key) {
   return _mm256_sub_epi16(_mm256_add_epi16(yhi, hi), _mm256_cmpgt_epi16(ykey, key));
-}
-
-inline __m256i Spread(__m256i b, __m256i g, __m256i r, int part) {
-  const __m256i mb = Load2(kSpreadMasks[part][0]);
-  const __m256i mg = Load2(kSpreadMasks[part][1]);
-  const __m256i mr = Load2(kSpreadMasks[part][2]);
-  return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, mb), _mm256_shuffle_epi8(g, mg)),
-                         _mm256_shuffle_epi8(r, mr));
 }
 
 inline void StoreRow(const uint8_t* ys, uint8_t* out, const Term& tr, const Term& tg,
@@ -67,12 +57,17 @@ inline void StoreRow(const uint8_t* ys, uint8_t* out, const Term& tr, const Term
     b[h] = Component(yhi, ykey, tb.hi[h], tb.key[h]);
   }
   // Lane 0 holds pixels 0-15, lane 1 pixels 16-31.
-  const __m256i B = _mm256_packus_epi16(b[0], b[1]);
-  const __m256i G = _mm256_packus_epi16(g[0], g[1]);
-  const __m256i R = _mm256_packus_epi16(r[0], r[1]);
-  const __m256i x0 = Spread(B, G, R, 0);  // bytes 0-15  | 48-63
-  const __m256i x1 = Spread(B, G, R, 1);  // bytes 16-31 | 64-79
-  const __m256i x2 = Spread(B, G, R, 2);  // bytes 32-47 | 80-95
+  const __m256i x = _mm256_packus_epi16(b[0], g[0]);  // B0-7  G0-7
+  const __m256i y = _mm256_packus_epi16(r[0], b[1]);  // R0-7  B8-15
+  const __m256i z = _mm256_packus_epi16(g[1], r[1]);  // G8-15 R8-15
+  const auto& m = kSpreadMasks;
+  const __m256i x0 = _mm256_or_si256(_mm256_shuffle_epi8(x, Load2(m[0][0])),
+                                     _mm256_shuffle_epi8(y, Load2(m[0][1])));  // bytes 0-15 | 48-63
+  const __m256i x1 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(x, Load2(m[1][0])),
+                                                     _mm256_shuffle_epi8(y, Load2(m[1][1]))),
+                                     _mm256_shuffle_epi8(z, Load2(m[1][2])));  // 16-31 | 64-79
+  const __m256i x2 = _mm256_or_si256(_mm256_shuffle_epi8(y, Load2(m[2][1])),
+                                     _mm256_shuffle_epi8(z, Load2(m[2][2])));  // 32-47 | 80-95
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(x0, x1, 0x20));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(x2, x0, 0x30));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(x1, x2, 0x31));

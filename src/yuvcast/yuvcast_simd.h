@@ -11,25 +11,54 @@ namespace yuvcast::simd {
 
 constexpr int8_t kZero = static_cast<int8_t>(0x80);  // pshufb: write a zero byte
 
-// Spreads 16 bytes of one channel (0 = B, 1 = G, 2 = R) of 16 pixels into
-// output part `part` (bytes 16*part .. 16*part + 15) of the packed BGR row.
-constexpr std::array<int8_t, 16> SpreadMask(int channel, int part) {
+// Packed BGR of 16 pixels from three registers of clamped components:
+//   X = [B0..B7  G0..G7], Y = [R0..R7  B8..B15], Z = [G8..G15  R8..R15]
+// (each the saturating pack of two 8-pixel word vectors). SpreadMask gives,
+// for output part `part` (bytes 16*part .. 16*part + 15), the bytes that
+// come from register `reg` (0 = X, 1 = Y, 2 = Z).
+constexpr std::array<int8_t, 16> SpreadMask(int reg, int part) {
   std::array<int8_t, 16> m{};
   for (int i = 0; i < 16; ++i) {
     const int k = 16 * part + i;
-    m[i] = (k % 3 == channel) ? static_cast<int8_t>(k / 3) : kZero;
+    const int p = k / 3, c = k % 3;  // pixel, channel (0 = B, 1 = G, 2 = R)
+    int src = 0, at = 0;
+    if (c == 0) {
+      src = p < 8 ? 0 : 1;
+      at = p;
+    } else if (c == 1) {
+      src = p < 8 ? 0 : 2;
+      at = p < 8 ? 8 + p : p - 8;
+    } else {
+      src = p < 8 ? 1 : 2;
+      at = p;
+    }
+    m[i] = src == reg ? static_cast<int8_t>(at) : kZero;
   }
   return m;
 }
 
-// All nine spread masks, [part][channel].
 using Mask = std::array<int8_t, 16>;
+// [part][reg]; part 0 needs only X and Y, part 2 only Y and Z.
 inline constexpr std::array<std::array<Mask, 3>, 3> kSpreadMasks = [] {
   std::array<std::array<Mask, 3>, 3> t{};
   for (int part = 0; part < 3; ++part)
-    for (int channel = 0; channel < 3; ++channel) t[part][channel] = SpreadMask(channel, part);
+    for (int reg = 0; reg < 3; ++reg) t[part][reg] = SpreadMask(reg, part);
   return t;
 }();
+
+// Repeats the high (or low) word of each of four dwords twice: a block's
+// chroma term for both of its columns.
+constexpr Mask DupWordMask(int word) {
+  Mask m{};
+  for (int q = 0; q < 4; ++q)
+    for (int r = 0; r < 2; ++r) {
+      m[4 * q + 2 * r] = static_cast<int8_t>(4 * q + 2 * word);
+      m[4 * q + 2 * r + 1] = static_cast<int8_t>(4 * q + 2 * word + 1);
+    }
+  return m;
+}
+inline constexpr Mask kDupLow = DupWordMask(0);
+inline constexpr Mask kDupHigh = DupWordMask(1);
 
 // Picks four pixels from 12 bytes of packed BGR starting at byte `base` of
 // a 16-byte window: as 16-bit pairs (B, G) or as (R, 0).

@@ -28,15 +28,12 @@ struct Term {
 };
 
 inline Term Split(__m128i c03, __m128i c47) {
-  const __m128i hi = _mm_packs_epi32(_mm_srai_epi32(c03, 16), _mm_srai_epi32(c47, 16));
-  const __m128i lo = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(c03, 16), 16),
-                                     _mm_srai_epi32(_mm_slli_epi32(c47, 16), 16));
-  const __m128i key = _mm_xor_si128(lo, _mm_set1_epi16(0x7FFF));
+  const __m128i flip = _mm_set1_epi32(0x7FFF);  // low word only
   Term t;
-  t.hi[0] = _mm_unpacklo_epi16(hi, hi);
-  t.hi[1] = _mm_unpackhi_epi16(hi, hi);
-  t.key[0] = _mm_unpacklo_epi16(key, key);
-  t.key[1] = _mm_unpackhi_epi16(key, key);
+  t.hi[0] = _mm_shuffle_epi8(c03, Load(kDupHigh));
+  t.hi[1] = _mm_shuffle_epi8(c47, Load(kDupHigh));
+  t.key[0] = _mm_shuffle_epi8(_mm_xor_si128(c03, flip), Load(kDupLow));
+  t.key[1] = _mm_shuffle_epi8(_mm_xor_si128(c47, flip), Load(kDupLow));
   return t;
 }
 
@@ -60,14 +57,16 @@ inline void StoreRow(const uint8_t* ys, uint8_t* out, const Term& tr, const Term
     g[h] = Component(yhi, ykey, tg.hi[h], tg.key[h]);
     b[h] = Component(yhi, ykey, tb.hi[h], tb.key[h]);
   }
-  const __m128i B = _mm_packus_epi16(b[0], b[1]);
-  const __m128i G = _mm_packus_epi16(g[0], g[1]);
-  const __m128i R = _mm_packus_epi16(r[0], r[1]);
+  const __m128i x = _mm_packus_epi16(b[0], g[0]);  // B0-7  G0-7
+  const __m128i y = _mm_packus_epi16(r[0], b[1]);  // R0-7  B8-15
+  const __m128i z = _mm_packus_epi16(g[1], r[1]);  // G8-15 R8-15
+  const auto& m = kSpreadMasks;
   __m128i o[3];
-  for (int part = 0; part < 3; ++part)
-    o[part] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(B, Load(kSpreadMasks[part][0])),
-                                        _mm_shuffle_epi8(G, Load(kSpreadMasks[part][1]))),
-                           _mm_shuffle_epi8(R, Load(kSpreadMasks[part][2])));
+  o[0] = _mm_or_si128(_mm_shuffle_epi8(x, Load(m[0][0])), _mm_shuffle_epi8(y, Load(m[0][1])));
+  o[1] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(x, Load(m[1][0])),
+                                   _mm_shuffle_epi8(y, Load(m[1][1]))),
+                      _mm_shuffle_epi8(z, Load(m[1][2])));
+  o[2] = _mm_or_si128(_mm_shuffle_epi8(y, Load(m[2][1])), _mm_shuffle_epi8(z, Load(m[2][2])));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o[0]);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o[1]);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o[2]);

@@ -92,10 +92,18 @@ TEST(Anchors, I420ToBgrMatchesSwscaleBottomUp) {
     const uint8_t* in[4] = {src.data(), src.data() + UOffset(w, h), src.data() + VOffset(w, h),
                             nullptr};
     const int in_stride[4] = {w, w / 2, w / 2, 0};
-    // Start at the last row and walk upwards: a bottom-up picture.
-    uint8_t* out[4] = {theirs.data() + BgrSize(w, h - 1), nullptr, nullptr, nullptr};
-    const int out_stride[4] = {-3 * w, 0, 0, 0};
+    // swscale's vector code writes whole blocks past the row end, so it gets
+    // padded rows; starting at the last row with a negative stride makes the
+    // picture bottom-up.
+    const int pitch = (3 * w + 63) / 64 * 64 + 64;
+    std::vector<uint8_t> padded(static_cast<size_t>(pitch) * (h + 1));
+    uint8_t* out[4] = {padded.data() + static_cast<size_t>(pitch) * (h - 1), nullptr, nullptr,
+                       nullptr};
+    const int out_stride[4] = {-pitch, 0, 0, 0};
     ASSERT_EQ(h, sws_scale(sws.ctx, in, in_stride, 0, h, out, out_stride));
+    for (int r = 0; r < h; ++r)
+      std::copy_n(padded.data() + static_cast<size_t>(pitch) * r, 3 * w,
+                  theirs.data() + BgrSize(w, r));
     EXPECT_LE(MaxDiff(ours.data(), theirs.data(), ours.size()), 3) << w << "x" << h;
   }
 }
