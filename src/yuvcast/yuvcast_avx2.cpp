@@ -73,9 +73,9 @@ inline void StoreRow(const uint8_t* ys, uint8_t* out, const Term& tr, const Term
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(x1, x2, 0x31));
 }
 
-inline __m256i Luma8(__m256i bg, __m256i r0) {
-  const __m256i s = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(bg, Pair(kMulYBG)), bg),
-                                     _mm256_madd_epi16(r0, Pair(kMulYR)));
+inline __m256i Luma8(__m256i bg, __m256i rg) {
+  const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(bg, Pair(kMulYBG)),
+                                     _mm256_madd_epi16(rg, Pair(kMulYRG)));
   return _mm256_srai_epi32(_mm256_add_epi32(s, _mm256_set1_epi32(coef::kYOffset)), 16);
 }
 
@@ -121,9 +121,9 @@ void BgrRowsAvx2(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t*
   // The last window of each 16 pixels starts 4 bytes early so that no load
   // reaches past the row.
   const __m256i mbg = Load2(PairMaskBG(0));
-  const __m256i mr = Load2(PairMaskR(0));
+  const __m256i mr = Load2(PairMaskRG(0));
   const __m256i mbg4 = Load2(PairMaskBG(0), PairMaskBG(4));
-  const __m256i mr4 = Load2(PairMaskR(0), PairMaskR(4));
+  const __m256i mr4 = Load2(PairMaskRG(0), PairMaskRG(4));
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   int j = 0;
   for (; j + 16 <= pairs; j += 16) {
@@ -154,9 +154,9 @@ void BgrRowsAvx2(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t*
       const __m256i bg = _mm256_hadd_epi32(sbg[2 * h], sbg[2 * h + 1]);
       const __m256i r = _mm256_hadd_epi32(sr[2 * h], sr[2 * h + 1]);
       uq[h] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(bg, Pair(kMulUBG)),
-                                                                  _mm256_madd_epi16(r, Pair(kMulUR))), off), 18);
+                                                                  _mm256_madd_epi16(r, Pair(kMulURG))), off), 18);
       vq[h] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(bg, Pair(kMulVBG)),
-                                                                  _mm256_madd_epi16(r, Pair(kMulVR))), off), 18);
+                                                                  _mm256_madd_epi16(r, Pair(kMulVRG))), off), 18);
     }
     // Lane 0: U 0,1,4,5,8,9,12,13 then V the same; lane 1: blocks 2,3,6,7,...
     const __m256i uv = _mm256_packus_epi16(_mm256_packs_epi32(uq[0], uq[1]),

@@ -61,7 +61,7 @@ inline constexpr Mask kDupLow = DupWordMask(0);
 inline constexpr Mask kDupHigh = DupWordMask(1);
 
 // Picks four pixels from 12 bytes of packed BGR starting at byte `base` of
-// a 16-byte window: as 16-bit pairs (B, G) or as (R, 0).
+// a 16-byte window: as 16-bit pairs (B, G) or (R, G).
 constexpr std::array<int8_t, 16> PairMaskBG(int base) {
   std::array<int8_t, 16> m{};
   for (int q = 0; q < 4; ++q) {
@@ -72,12 +72,12 @@ constexpr std::array<int8_t, 16> PairMaskBG(int base) {
   }
   return m;
 }
-constexpr std::array<int8_t, 16> PairMaskR(int base) {
+constexpr std::array<int8_t, 16> PairMaskRG(int base) {
   std::array<int8_t, 16> m{};
   for (int q = 0; q < 4; ++q) {
     m[4 * q + 0] = static_cast<int8_t>(base + 3 * q + 2);
     m[4 * q + 1] = kZero;
-    m[4 * q + 2] = kZero;
+    m[4 * q + 2] = static_cast<int8_t>(base + 3 * q + 1);
     m[4 * q + 3] = kZero;
   }
   return m;
@@ -89,18 +89,19 @@ constexpr std::array<int8_t, 16> PairMaskR(int base) {
 //   104595*V        = 2*(U + 65536V) + (-2)*U + (-26477)*V
 //   -25690U - 53281V = -(U + 65536V) + (-25689)*U + 12255*V
 //   132186*U        = (U + 65536V) << 17 + 1114*U   (mod 2^32)
-//   6423B + 33030G  = (B + 65536G) + 6422*B + (-32506)*G
+// BGR -> I420 splits the green coefficient between the (B, G) and (R, G)
+// pairs so that every multiplier fits 16 bits.
 inline constexpr int16_t kMulR[2] = {-2, -26477};
 inline constexpr int16_t kMulG[2] = {-25689, 12255};
 inline constexpr int16_t kMulB[2] = {1114, 0};
-inline constexpr int16_t kMulYBG[2] = {6422, -32506};
-inline constexpr int16_t kMulYR[2] = {static_cast<int16_t>(coef::kRY), 0};
-inline constexpr int16_t kMulUBG[2] = {static_cast<int16_t>(coef::kBU),
-                                       static_cast<int16_t>(-coef::kGU)};
-inline constexpr int16_t kMulUR[2] = {static_cast<int16_t>(-coef::kRU), 0};
-inline constexpr int16_t kMulVBG[2] = {static_cast<int16_t>(-coef::kBV),
-                                       static_cast<int16_t>(-coef::kGV)};
-inline constexpr int16_t kMulVR[2] = {static_cast<int16_t>(coef::kRV), 0};
+inline constexpr int16_t kMulYBG[2] = {static_cast<int16_t>(coef::kBY), coef::kGY / 2};
+inline constexpr int16_t kMulYRG[2] = {static_cast<int16_t>(coef::kRY), coef::kGY - coef::kGY / 2};
+inline constexpr int16_t kMulUBG[2] = {static_cast<int16_t>(coef::kBU), -coef::kGU / 2};
+inline constexpr int16_t kMulURG[2] = {static_cast<int16_t>(-coef::kRU), -coef::kGU + coef::kGU / 2};
+inline constexpr int16_t kMulVBG[2] = {static_cast<int16_t>(-coef::kBV), -coef::kGV / 2};
+inline constexpr int16_t kMulVRG[2] = {static_cast<int16_t>(coef::kRV), -coef::kGV + coef::kGV / 2};
+static_assert(kMulYBG[1] + kMulYRG[1] == coef::kGY && kMulUBG[1] + kMulURG[1] == -coef::kGU &&
+              kMulVBG[1] + kMulVRG[1] == -coef::kGV);
 
 // Luma term kY*Y = 65536*Y + 10748*Y: its high half is Y + mulhi(Y, 10748)
 // and its low half mullo(Y, 10748).

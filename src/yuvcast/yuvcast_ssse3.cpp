@@ -72,10 +72,9 @@ inline void StoreRow(const uint8_t* ys, uint8_t* out, const Term& tr, const Term
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o[2]);
 }
 
-// Y of four pixels (dwords) from their (B, G) and (R, 0) pairs.
-inline __m128i Luma4(__m128i bg, __m128i r0) {
-  const __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulYBG)), bg),
-                                  _mm_madd_epi16(r0, Pair(kMulYR)));
+// Y of four pixels (dwords) from their (B, G) and (R, G) pairs.
+inline __m128i Luma4(__m128i bg, __m128i rg) {
+  const __m128i s = _mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulYBG)), _mm_madd_epi16(rg, Pair(kMulYRG)));
   return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(coef::kYOffset)), 16);
 }
 
@@ -110,7 +109,7 @@ void I420RowsSsse3(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const
 
 void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
                   uint8_t* u, uint8_t* v, int pairs) {
-  static constexpr std::array<int8_t, 16> kBG = PairMaskBG(0), kR = PairMaskR(0);
+  static constexpr std::array<int8_t, 16> kBG = PairMaskBG(0), kR = PairMaskRG(0);
   int j = 0;
   for (; j + 8 <= pairs; j += 8) {
     __m128i sbg[4], sr[4];
@@ -133,16 +132,16 @@ void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t
       const __m128i ys = _mm_packus_epi16(_mm_packs_epi32(yq[0], yq[1]), _mm_packs_epi32(yq[2], yq[3]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>((row == 0 ? y0 : y1) + 2 * j), ys);
     }
-    // Column pairs: (B, G) and (R, 0) sums of the 2x2 blocks 0-3 and 4-7.
+    // Column pairs: (B, G) and (R, G) sums of the 2x2 blocks 0-3 and 4-7.
     __m128i uq[2], vq[2];
     for (int h = 0; h < 2; ++h) {
       const __m128i bg = _mm_hadd_epi32(sbg[2 * h], sbg[2 * h + 1]);
       const __m128i r = _mm_hadd_epi32(sr[2 * h], sr[2 * h + 1]);
       const __m128i off = _mm_set1_epi32(coef::kUVOffsetPacked);
       uq[h] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulUBG)),
-                                                         _mm_madd_epi16(r, Pair(kMulUR))), off), 18);
+                                                         _mm_madd_epi16(r, Pair(kMulURG))), off), 18);
       vq[h] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulVBG)),
-                                                         _mm_madd_epi16(r, Pair(kMulVR))), off), 18);
+                                                         _mm_madd_epi16(r, Pair(kMulVRG))), off), 18);
     }
     const __m128i uv = _mm_packus_epi16(_mm_packs_epi32(uq[0], uq[1]), _mm_packs_epi32(vq[0], vq[1]));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(u + j), uv);
