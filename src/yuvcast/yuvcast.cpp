@@ -21,11 +21,11 @@ bool SizeFits(int32_t width, int32_t height) {
   return 3 * static_cast<int64_t>(width) * height <= INT32_MAX;
 }
 
-const KernelSet kGenericSet{"generic", I420RowsGeneric, BgrRowsGeneric};
-const KernelSet kPortableSet{"portable", I420RowsPortable, BgrRowsPortable};
+const KernelSet kGenericSet{"generic", I420RowsGeneric, BgrRowsGeneric, SwapRowsGeneric};
+const KernelSet kPortableSet{"portable", I420RowsPortable, BgrRowsPortable, SwapRowsPortable};
 #if defined(YUVCAST_X86)
-const KernelSet kSsse3Set{"ssse3", I420RowsSsse3, BgrRowsSsse3};
-const KernelSet kAvx2Set{"avx2", I420RowsAvx2, BgrRowsAvx2};
+const KernelSet kSsse3Set{"ssse3", I420RowsSsse3, BgrRowsSsse3, SwapRowsPortable};
+const KernelSet kAvx2Set{"avx2", I420RowsAvx2, BgrRowsAvx2, SwapRowsAvx2};
 #endif
 
 bool Supported(int index) {
@@ -173,23 +173,26 @@ int BgrToI420(const KernelSet& k, const uint8_t* bgr, uint8_t* i420, int32_t wid
   return ((width | height) & 1) ? -1 : 0;
 }
 
-int MirrorBgr(uint8_t* bgr, int32_t width, int32_t height) {
+void SwapRowsGeneric(uint8_t* a, uint8_t* b, size_t n) {
+  // Through a small buffer that stays in the first-level cache.
+  alignas(64) uint8_t chunk[1024];
+  for (size_t off = 0; off < n; off += sizeof chunk) {
+    const size_t len = n - off < sizeof chunk ? n - off : sizeof chunk;
+    std::memcpy(chunk, a + off, len);
+    std::memcpy(a + off, b + off, len);
+    std::memcpy(b + off, chunk, len);
+  }
+}
+
+int MirrorBgr(const KernelSet& k, uint8_t* bgr, int32_t width, int32_t height) {
   if (bgr == nullptr || width <= 0 || height <= 0) return -1;
   if (!SizeFits(width, height)) return -1;
+  // In place, row pair by row pair: no picture-sized buffer, and each byte
+  // is read and written once.
   const size_t stride = 3 * static_cast<size_t>(width);
   uint8_t* top = bgr;
   uint8_t* bottom = bgr + (static_cast<size_t>(height) - 1) * stride;
-  // Swap row pairs through a small buffer that stays in the first-level
-  // cache: no allocation, and each byte is read and written once.
-  alignas(64) uint8_t chunk[4096];
-  for (; top < bottom; top += stride, bottom -= stride) {
-    for (size_t off = 0; off < stride; off += sizeof chunk) {
-      const size_t n = stride - off < sizeof chunk ? stride - off : sizeof chunk;
-      std::memcpy(chunk, top + off, n);
-      std::memcpy(top + off, bottom + off, n);
-      std::memcpy(bottom + off, chunk, n);
-    }
-  }
+  for (; top < bottom; top += stride, bottom -= stride) k.swap_rows(top, bottom, stride);
   return 0;
 }
 
@@ -206,7 +209,7 @@ int rgb24_i420(const uint8_t* bgr, uint8_t* i420, int32_t width, int32_t height)
 }
 
 int rgb_mirror(uint8_t* bgr, int32_t width, int32_t height) {
-  return yuvcast::MirrorBgr(bgr, width, height);
+  return yuvcast::MirrorBgr(yuvcast::Active(), bgr, width, height);
 }
 
 }  // extern "C"

@@ -170,4 +170,19 @@ void BgrRowsAvx2(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t*
     BgrRowsGeneric(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j, pairs - j);
 }
 
+void SwapRowsAvx2(uint8_t* a, uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i + 32));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), b0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i + 32), b1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), a0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i + 32), a1);
+  }
+  if (i < n) SwapRowsPortable(a + i, b + i, n - i);
+}
+
 }  // namespace yuvcast

@@ -19,10 +19,14 @@ using I420RowsFn = void (*)(const uint8_t* y0, const uint8_t* y1, const uint8_t*
 using BgrRowsFn = void (*)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0,
                            uint8_t* y1, uint8_t* u, uint8_t* v, int pairs);
 
+// Exchanges n bytes of two rows that do not overlap.
+using SwapRowsFn = void (*)(uint8_t* a, uint8_t* b, size_t n);
+
 struct KernelSet {
   const char* name;
   I420RowsFn i420_to_bgr;
   BgrRowsFn bgr_to_i420;
+  SwapRowsFn swap_rows;
 };
 
 // Table slots, indexed by the processor-type selector.
@@ -46,19 +50,21 @@ int SelectedKernel();
 // and results. The exports call these with the selected set.
 int I420ToBgr(const KernelSet& k, const uint8_t* i420, uint8_t* bgr, int32_t width, int32_t height);
 int BgrToI420(const KernelSet& k, const uint8_t* bgr, uint8_t* i420, int32_t width, int32_t height);
-int MirrorBgr(uint8_t* bgr, int32_t width, int32_t height);
+int MirrorBgr(const KernelSet& k, uint8_t* bgr, int32_t width, int32_t height);
 
 // Reference row kernels; the vector kernels hand their tails to these.
 void I420RowsGeneric(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                      uint8_t* bgr0, uint8_t* bgr1, int pairs);
 void BgrRowsGeneric(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
                     uint8_t* u, uint8_t* v, int pairs);
+void SwapRowsGeneric(uint8_t* a, uint8_t* b, size_t n);
 
 // Vector kernels, each in a unit compiled for its instruction set.
 void I420RowsPortable(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                       uint8_t* bgr0, uint8_t* bgr1, int pairs);
 void BgrRowsPortable(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
                      uint8_t* u, uint8_t* v, int pairs);
+void SwapRowsPortable(uint8_t* a, uint8_t* b, size_t n);
 void I420RowsSsse3(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                    uint8_t* bgr0, uint8_t* bgr1, int pairs);
 void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
@@ -67,6 +73,7 @@ void I420RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const 
                   uint8_t* bgr0, uint8_t* bgr1, int pairs);
 void BgrRowsAvx2(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
                  uint8_t* u, uint8_t* v, int pairs);
+void SwapRowsAvx2(uint8_t* a, uint8_t* b, size_t n);
 
 // Fixed-point constants shared by all kernels (BT.601, video range).
 namespace coef {

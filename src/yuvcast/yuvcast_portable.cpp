@@ -76,4 +76,12 @@ void BgrRowsPortable(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint
     BgrRowsGeneric(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j, pairs - j);
 }
 
+void SwapRowsPortable(uint8_t* __restrict a, uint8_t* __restrict b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t t = a[i];
+    a[i] = b[i];
+    b[i] = t;
+  }
+}
+
 }  // namespace yuvcast

@@ -184,37 +184,38 @@ TEST_P(EveryKernel, BadArgumentsFailWithoutTouchingMemory) {
   for (uint8_t b : dst) ASSERT_EQ(0xAA, b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, EveryKernel, ::testing::Range(0, int{yuvcast::kKernelCount}),
-                         KernelName);
 
-TEST(Mirror, FlipsRowsInPlaceAndTwiceRestores) {
+TEST_P(EveryKernel, MirrorFlipsRowsInPlaceAndTwiceRestores) {
   std::mt19937 rng(7);
   for (const auto& [w, h] : std::vector<std::pair<int, int>>{
-           {1, 1}, {1, 2}, {3, 3}, {5, 4}, {1400, 3}, {1366, 6}, {17, 101}}) {
+           {1, 1}, {1, 2}, {3, 3}, {5, 4}, {11, 2}, {21, 3}, {22, 2}, {1400, 3}, {1366, 6}, {17, 101}}) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     GuardedBuffer pic(BgrSize(w, h));
     FillRandom(pic.data(), pic.size(), rng);
     const std::vector<uint8_t> orig(pic.data(), pic.data() + pic.size());
-    ASSERT_EQ(0, yuvcast::MirrorBgr(pic.data(), w, h));
+    ASSERT_EQ(0, yuvcast::MirrorBgr(*k_, pic.data(), w, h));
     const size_t stride = 3 * static_cast<size_t>(w);
     for (int r = 0; r < h; ++r)
       ASSERT_EQ(0, std::memcmp(pic.data() + r * stride, orig.data() + (h - 1 - r) * stride, stride))
           << "row " << r;
-    ASSERT_EQ(0, yuvcast::MirrorBgr(pic.data(), w, h));
+    ASSERT_EQ(0, yuvcast::MirrorBgr(*k_, pic.data(), w, h));
     EXPECT_EQ(0, std::memcmp(pic.data(), orig.data(), orig.size()));
   }
 }
 
-TEST(Mirror, RejectsMissingPictureAndBadSizes) {
+TEST_P(EveryKernel, MirrorRejectsMissingPictureAndBadSizes) {
   uint8_t pic[12];
   std::memset(pic, 0xAA, sizeof pic);
-  EXPECT_EQ(-1, yuvcast::MirrorBgr(nullptr, 2, 2));
-  EXPECT_EQ(-1, yuvcast::MirrorBgr(pic, 0, 2));
-  EXPECT_EQ(-1, yuvcast::MirrorBgr(pic, 2, 0));
-  EXPECT_EQ(-1, yuvcast::MirrorBgr(pic, -2, 2));
-  EXPECT_EQ(-1, yuvcast::MirrorBgr(pic, 2, -2));
-  EXPECT_EQ(-1, yuvcast::MirrorBgr(pic, 65536, 65536));
+  EXPECT_EQ(-1, yuvcast::MirrorBgr(*k_, nullptr, 2, 2));
+  EXPECT_EQ(-1, yuvcast::MirrorBgr(*k_, pic, 0, 2));
+  EXPECT_EQ(-1, yuvcast::MirrorBgr(*k_, pic, 2, 0));
+  EXPECT_EQ(-1, yuvcast::MirrorBgr(*k_, pic, -2, 2));
+  EXPECT_EQ(-1, yuvcast::MirrorBgr(*k_, pic, 2, -2));
+  EXPECT_EQ(-1, yuvcast::MirrorBgr(*k_, pic, 65536, 65536));
   for (uint8_t b : pic) ASSERT_EQ(0xAA, b);
 }
+
+INSTANTIATE_TEST_SUITE_P(Slots, EveryKernel, ::testing::Range(0, int{yuvcast::kKernelCount}),
+                         KernelName);
 
 }  // namespace
