@@ -26,6 +26,7 @@ const KernelSet kPortableSet{"portable", I420RowsPortable, BgrRowsPortable, Swap
 #if defined(YUVCAST_X86)
 const KernelSet kSsse3Set{"ssse3", I420RowsSsse3, BgrRowsSsse3, SwapRowsPortable};
 const KernelSet kAvx2Set{"avx2", I420RowsAvx2, BgrRowsAvx2, SwapRowsAvx2};
+const KernelSet kAvx512Set{"avx512", I420RowsAvx512, BgrRowsAvx512, SwapRowsAvx512};
 #endif
 
 bool Supported(int index) {
@@ -38,6 +39,9 @@ bool Supported(int index) {
       return __builtin_cpu_supports("ssse3");
     case kAvx2:
       return __builtin_cpu_supports("avx2");
+    case kAvx512:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512vl") &&
+             __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vnni");
 #endif
     default:
       return false;
@@ -46,7 +50,7 @@ bool Supported(int index) {
 
 int DetectBest() {
   __builtin_cpu_init();
-  for (int i = kAvx2; i > kGeneric; --i)
+  for (int i = kAvx512; i > kGeneric; --i)
     if (Supported(i)) return i;
   return kGeneric;
 }
@@ -68,7 +72,7 @@ int SelectedKernel() {
 
 const KernelSet* KernelAt(int index) {
   if (index < 0 || index >= kKernelCount) return nullptr;
-  if (index == kSlot4 || index == kSlot5) return KernelAt(SelectedKernel());
+  if (index == kSlot5) return KernelAt(SelectedKernel());
   if (!Supported(index)) return nullptr;
   switch (index) {
     case kGeneric:
@@ -80,6 +84,8 @@ const KernelSet* KernelAt(int index) {
       return &kSsse3Set;
     case kAvx2:
       return &kAvx2Set;
+    case kAvx512:
+      return &kAvx512Set;
 #endif
     default:
       return nullptr;

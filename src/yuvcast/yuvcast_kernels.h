@@ -35,8 +35,8 @@ enum KernelIndex : int {
   kPortable = 1,  // plain C++ written for the compiler's vectoriser
   kSsse3 = 2,
   kAvx2 = 3,
-  kSlot4 = 4,     // spare slots: same as the best supported kernel
-  kSlot5 = 5,
+  kAvx512 = 4,    // the 256-bit kernels with AVX-512 VL/BW and VNNI
+  kSlot5 = 5,     // spare: same as the best supported kernel
   kKernelCount = 6,
 };
 
@@ -74,6 +74,11 @@ void I420RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const 
 void BgrRowsAvx2(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
                  uint8_t* u, uint8_t* v, int pairs);
 void SwapRowsAvx2(uint8_t* a, uint8_t* b, size_t n);
+void I420RowsAvx512(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                    uint8_t* bgr0, uint8_t* bgr1, int pairs);
+void BgrRowsAvx512(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
+                   uint8_t* u, uint8_t* v, int pairs);
+void SwapRowsAvx512(uint8_t* a, uint8_t* b, size_t n);
 
 // Fixed-point constants shared by all kernels (BT.601, video range).
 namespace coef {

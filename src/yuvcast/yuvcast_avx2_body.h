@@ -1,0 +1,197 @@
+// 256-bit kernels: 32 pixels of two rows per step, the same arithmetic as
+// the SSSE3 kernels. Shuffles act within 128-bit lanes, so the lanes are
+// arranged to hold 16 consecutive pixels each where it matters.
+//
+// Included by two units: the AVX2 one, and one built with the AVX-512 VNNI
+// extensions, where a multiply-add and the following add are one
+// instruction. The including unit defines YUVCAST_KERNEL(name), which gives
+// each function its instruction-set suffix.
+#include <immintrin.h>
+
+#include "yuvcast_simd.h"
+
+namespace yuvcast {
+
+namespace {
+
+using namespace simd;
+
+// acc + pmaddwd(a, b)
+inline __m256i MaddAdd(__m256i acc, __m256i a, __m256i b) {
+#if defined(YUVCAST_VNNI)
+  return _mm256_dpwssd_epi32(acc, a, b);
+#else
+  return _mm256_add_epi32(acc, _mm256_madd_epi16(a, b));
+#endif
+}
+
+inline __m256i Load2(const std::array<int8_t, 16>& lo, const std::array<int8_t, 16>& hi) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi.data()),
+                             reinterpret_cast<const __m128i*>(lo.data()));
+}
+inline __m256i Load2(const std::array<int8_t, 16>& m) { return Load2(m, m); }
+inline __m256i Pair(const int16_t (&c)[2]) {
+  return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(c[0])) |
+                           (static_cast<int32_t>(c[1]) << 16));
+}
+
+struct Term {
+  __m256i hi[2];   // [0]: pixels 0-7 | 16-23, [1]: pixels 8-15 | 24-31
+  __m256i key[2];
+};
+
+inline Term Split(__m256i c_lo, __m256i c_hi) {
+  const __m256i flip = _mm256_set1_epi32(0x7FFF);  // low word only
+  const __m256i dup_hi = Load2(kDupHigh), dup_lo = Load2(kDupLow);
+  Term t;
+  t.hi[0] = _mm256_shuffle_epi8(c_lo, dup_hi);
+  t.hi[1] = _mm256_shuffle_epi8(c_hi, dup_hi);
+  t.key[0] = _mm256_shuffle_epi8(_mm256_xor_si256(c_lo, flip), dup_lo);
+  t.key[1] = _mm256_shuffle_epi8(_mm256_xor_si256(c_hi, flip), dup_lo);
+  return t;
+}
+
+inline __m256i Component(__m256i yhi, __m256i ykey, __m256i hi, __m256i key) {
+  return _mm256_sub_epi16(_mm256_add_epi16(yhi, hi), _mm256_cmpgt_epi16(ykey, key));
+}
+
+inline void StoreRow(const uint8_t* ys, uint8_t* out, const Term& tr, const Term& tg,
+                     const Term& tb) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ylow = _mm256_set1_epi16(kYLow);
+  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m256i yb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys));
+  __m256i r[2], g[2], b[2];
+  for (int h = 0; h < 2; ++h) {
+    const __m256i y = h == 0 ? _mm256_unpacklo_epi8(yb, zero) : _mm256_unpackhi_epi8(yb, zero);
+    const __m256i yhi = _mm256_add_epi16(y, _mm256_mulhi_epu16(y, ylow));
+    const __m256i ykey = _mm256_xor_si256(_mm256_mullo_epi16(y, ylow), flip);
+    r[h] = Component(yhi, ykey, tr.hi[h], tr.key[h]);
+    g[h] = Component(yhi, ykey, tg.hi[h], tg.key[h]);
+    b[h] = Component(yhi, ykey, tb.hi[h], tb.key[h]);
+  }
+  // Lane 0 holds pixels 0-15, lane 1 pixels 16-31.
+  const __m256i x = _mm256_packus_epi16(b[0], g[0]);  // B0-7  G0-7
+  const __m256i y = _mm256_packus_epi16(r[0], b[1]);  // R0-7  B8-15
+  const __m256i z = _mm256_packus_epi16(g[1], r[1]);  // G8-15 R8-15
+  const auto& m = kSpreadMasks;
+  const __m256i x0 = _mm256_or_si256(_mm256_shuffle_epi8(x, Load2(m[0][0])),
+                                     _mm256_shuffle_epi8(y, Load2(m[0][1])));  // bytes 0-15 | 48-63
+  const __m256i x1 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(x, Load2(m[1][0])),
+                                                     _mm256_shuffle_epi8(y, Load2(m[1][1]))),
+                                     _mm256_shuffle_epi8(z, Load2(m[1][2])));  // 16-31 | 64-79
+  const __m256i x2 = _mm256_or_si256(_mm256_shuffle_epi8(y, Load2(m[2][1])),
+                                     _mm256_shuffle_epi8(z, Load2(m[2][2])));  // 32-47 | 80-95
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(x0, x1, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(x2, x0, 0x30));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(x1, x2, 0x31));
+}
+
+inline __m256i Luma8(__m256i bg, __m256i rg) {
+  const __m256i s = MaddAdd(MaddAdd(_mm256_set1_epi32(coef::kYOffset), bg, Pair(kMulYBG)), rg,
+                            Pair(kMulYRG));
+  return _mm256_srai_epi32(s, 16);
+}
+
+inline __m256i LoadWindows(const uint8_t* lo, const uint8_t* hi) {
+  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi),
+                             reinterpret_cast<const __m128i*>(lo));
+}
+
+}  // namespace
+
+void YUVCAST_KERNEL(I420Rows)(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                  uint8_t* bgr0, uint8_t* bgr1, int pairs) {
+  int j = 0;
+  for (; j + 16 <= pairs; j += 16) {
+    // Blocks 0-7 | 8-15 as words.
+    const __m256i cu = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j)));
+    const __m256i cv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)));
+    __m256i cr[2], cg[2], cb[2];
+    for (int h = 0; h < 2; ++h) {
+      // h = 0: blocks 0-3 | 8-11, h = 1: blocks 4-7 | 12-15.
+      const __m256i uv = h == 0 ? _mm256_unpacklo_epi16(cu, cv) : _mm256_unpackhi_epi16(cu, cv);
+      cr[h] = MaddAdd(_mm256_add_epi32(_mm256_slli_epi32(uv, 1), _mm256_set1_epi32(coef::kCR0)),
+                      uv, Pair(kMulR));
+      cg[h] = MaddAdd(_mm256_sub_epi32(_mm256_set1_epi32(coef::kCG0), uv), uv, Pair(kMulG));
+      cb[h] = MaddAdd(_mm256_add_epi32(_mm256_slli_epi32(uv, 17), _mm256_set1_epi32(coef::kCB0)),
+                      uv, Pair(kMulB));
+    }
+    const Term tr = Split(cr[0], cr[1]);
+    const Term tg = Split(cg[0], cg[1]);
+    const Term tb = Split(cb[0], cb[1]);
+    StoreRow(y0 + 2 * j, bgr0 + 6 * j, tr, tg, tb);
+    StoreRow(y1 + 2 * j, bgr1 + 6 * j, tr, tg, tb);
+  }
+  if (j < pairs)
+    I420RowsGeneric(y0 + 2 * j, y1 + 2 * j, u + j, v + j, bgr0 + 6 * j, bgr1 + 6 * j, pairs - j);
+}
+
+void YUVCAST_KERNEL(BgrRows)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
+                 uint8_t* u, uint8_t* v, int pairs) {
+  // The last window of each 16 pixels starts 4 bytes early so that no load
+  // reaches past the row.
+  const __m256i mbg = Load2(PairMaskBG(0));
+  const __m256i mr = Load2(PairMaskRG(0));
+  const __m256i mbg4 = Load2(PairMaskBG(0), PairMaskBG(4));
+  const __m256i mr4 = Load2(PairMaskRG(0), PairMaskRG(4));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int j = 0;
+  for (; j + 16 <= pairs; j += 16) {
+    __m256i sbg[4], sr[4];
+    for (int row = 0; row < 2; ++row) {
+      const uint8_t* in = (row == 0 ? bgr0 : bgr1) + 6 * j;
+      // Pixels [0-3 | 4-7], [8-11 | 12-15], [16-19 | 20-23], [24-27 | 28-31].
+      const __m256i w[4] = {LoadWindows(in, in + 12), LoadWindows(in + 24, in + 32),
+                            LoadWindows(in + 48, in + 60), LoadWindows(in + 72, in + 80)};
+      __m256i yq[4];
+      for (int q = 0; q < 4; ++q) {
+        const __m256i bg = _mm256_shuffle_epi8(w[q], (q & 1) ? mbg4 : mbg);
+        const __m256i r0 = _mm256_shuffle_epi8(w[q], (q & 1) ? mr4 : mr);
+        yq[q] = Luma8(bg, r0);
+        sbg[q] = row == 0 ? bg : _mm256_add_epi16(sbg[q], bg);
+        sr[q] = row == 0 ? r0 : _mm256_add_epi16(sr[q], r0);
+      }
+      // Dwords of four pixels come out as 0,8,16,24,4,12,20,28 (first pixel).
+      const __m256i ys = _mm256_packus_epi16(_mm256_packs_epi32(yq[0], yq[1]),
+                                             _mm256_packs_epi32(yq[2], yq[3]));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>((row == 0 ? y0 : y1) + 2 * j),
+                          _mm256_permutevar8x32_epi32(ys, order));
+    }
+    // Blocks [0,1,4,5 | 2,3,6,7] and [8,9,12,13 | 10,11,14,15].
+    __m256i uq[2], vq[2];
+    const __m256i off = _mm256_set1_epi32(coef::kUVOffsetPacked);
+    for (int h = 0; h < 2; ++h) {
+      const __m256i bg = _mm256_hadd_epi32(sbg[2 * h], sbg[2 * h + 1]);
+      const __m256i r = _mm256_hadd_epi32(sr[2 * h], sr[2 * h + 1]);
+      uq[h] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulUBG)), r, Pair(kMulURG)), 18);
+      vq[h] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulVBG)), r, Pair(kMulVRG)), 18);
+    }
+    // Lane 0: U 0,1,4,5,8,9,12,13 then V the same; lane 1: blocks 2,3,6,7,...
+    const __m256i uv = _mm256_packus_epi16(_mm256_packs_epi32(uq[0], uq[1]),
+                                           _mm256_packs_epi32(vq[0], vq[1]));
+    const __m128i lo = _mm256_castsi256_si128(uv);
+    const __m128i hi = _mm256_extracti128_si256(uv, 1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + j), _mm_unpacklo_epi16(lo, hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + j), _mm_unpackhi_epi16(lo, hi));
+  }
+  if (j < pairs)
+    BgrRowsGeneric(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j, pairs - j);
+}
+
+void YUVCAST_KERNEL(SwapRows)(uint8_t* a, uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i + 32));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), b0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i + 32), b1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), a0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i + 32), a1);
+  }
+  if (i < n) SwapRowsPortable(a + i, b + i, n - i);
+}
+
+}  // namespace yuvcast
