@@ -1,6 +1,7 @@
 // The three exports of libyuvcast against libyuv and swscale doing the same
 // work at three picture sizes. Ends with one line per comparison:
-// "ratio <name> <our time / anchor time>".
+// "ratio <name> <our time / anchor time>"; the "-avx2" lines time the AVX2
+// kernels alone, as on processors without AVX-512.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@ extern "C" {
 #include <libyuv/planar_functions.h>
 
 #include "yuvcast.h"
+#include "yuvcast_kernels.h"
 
 namespace {
 
@@ -45,12 +47,26 @@ void SetBytes(benchmark::State& st, const Pictures& p) {
   st.SetItemsProcessed(st.iterations() * int64_t{p.w} * p.h);
 }
 
+// The AVX2 kernels on their own, for processors without the AVX-512 ones
+// that the exports pick here when they can.
+const yuvcast::KernelSet* Avx2() { return yuvcast::KernelAt(yuvcast::kAvx2); }
+
 // --- I420 -> bottom-up BGR -------------------------------------------------
 
 void ToBgrOurs(benchmark::State& st, Size s) {
   Pictures p(s.w, s.h);
   for (auto _ : st) {
     i420_rgb24(p.i420.data(), p.out_bgr.data(), s.w, s.h);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(st, p);
+}
+
+void ToBgrAvx2(benchmark::State& st, Size s) {
+  if (Avx2() == nullptr) return st.SkipWithError("no AVX2");
+  Pictures p(s.w, s.h);
+  for (auto _ : st) {
+    yuvcast::I420ToBgr(*Avx2(), p.i420.data(), p.out_bgr.data(), s.w, s.h);
     benchmark::ClobberMemory();
   }
   SetBytes(st, p);
@@ -93,6 +109,16 @@ void ToI420Ours(benchmark::State& st, Size s) {
   SetBytes(st, p);
 }
 
+void ToI420Avx2(benchmark::State& st, Size s) {
+  if (Avx2() == nullptr) return st.SkipWithError("no AVX2");
+  Pictures p(s.w, s.h);
+  for (auto _ : st) {
+    yuvcast::BgrToI420(*Avx2(), p.bgr.data(), p.out_i420.data(), s.w, s.h);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(st, p);
+}
+
 void ToI420Libyuv(benchmark::State& st, Size s) {
   Pictures p(s.w, s.h);
   uint8_t* y = p.out_i420.data();
@@ -129,6 +155,16 @@ void MirrorOurs(benchmark::State& st, Size s) {
   Pictures p(s.w, s.h);
   for (auto _ : st) {
     rgb_mirror(p.bgr.data(), s.w, s.h);
+    benchmark::ClobberMemory();
+  }
+  SetBytes(st, p);
+}
+
+void MirrorAvx2(benchmark::State& st, Size s) {
+  if (Avx2() == nullptr) return st.SkipWithError("no AVX2");
+  Pictures p(s.w, s.h);
+  for (auto _ : st) {
+    yuvcast::MirrorBgr(*Avx2(), p.bgr.data(), s.w, s.h);
     benchmark::ClobberMemory();
   }
   SetBytes(st, p);
@@ -188,17 +224,17 @@ std::string Name(const char* op, Size s, const char* who) {
 int main(int argc, char** argv) {
   struct Op {
     const char* name;
-    void (*fn[3])(benchmark::State&, Size);
+    void (*fn[4])(benchmark::State&, Size);
   };
   const Op ops[] = {
-      {"i420_rgb24", {ToBgrOurs, ToBgrLibyuv, ToBgrSwscale}},
-      {"rgb24_i420", {ToI420Ours, ToI420Libyuv, ToI420Swscale}},
-      {"rgb_mirror", {MirrorOurs, MirrorLibyuv, MirrorSwscale}},
+      {"i420_rgb24", {ToBgrOurs, ToBgrAvx2, ToBgrLibyuv, ToBgrSwscale}},
+      {"rgb24_i420", {ToI420Ours, ToI420Avx2, ToI420Libyuv, ToI420Swscale}},
+      {"rgb_mirror", {MirrorOurs, MirrorAvx2, MirrorLibyuv, MirrorSwscale}},
   };
-  const char* who[3] = {"yuvcast", "libyuv", "swscale"};
+  const char* who[4] = {"yuvcast", "yuvcast-avx2", "libyuv", "swscale"};
   for (const Op& op : ops)
     for (Size s : kSizes)
-      for (int i = 0; i < 3; ++i)
+      for (int i = 0; i < 4; ++i)
         benchmark::RegisterBenchmark(Name(op.name, s, who[i]).c_str(), op.fn[i], s)
             ->Unit(benchmark::kMicrosecond)
             ->MinTime(0.05)
@@ -210,15 +246,19 @@ int main(int argc, char** argv) {
             ->ReportAggregatesOnly(true);
 
   benchmark::Initialize(&argc, argv);
+  std::printf("yuvcast kernel: %s\n", yuvcast::KernelAt(yuvcast::SelectedKernel())->name);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  for (const Op& op : ops)
-    for (Size s : kSizes)
-      for (int i = 1; i < 3; ++i) {
-        const double ours = collector.Time(Name(op.name, s, who[0]));
-        const double theirs = collector.Time(Name(op.name, s, who[i]));
+  // Exports against both anchors, then the AVX2 kernels against libyuv.
+  const std::pair<int, int> pairs[] = {{0, 2}, {0, 3}, {1, 2}};
+  for (const auto& [mine, anchor] : pairs)
+    for (const Op& op : ops)
+      for (Size s : kSizes) {
+        const double ours = collector.Time(Name(op.name, s, who[mine]));
+        const double theirs = collector.Time(Name(op.name, s, who[anchor]));
         if (ours > 0 && theirs > 0)
-          std::printf("ratio %s/%dx%d/%s %.3f\n", op.name, s.w, s.h, who[i], ours / theirs);
+          std::printf("ratio %s%s/%dx%d/%s %.3f\n", op.name, mine == 1 ? "-avx2" : "", s.w, s.h,
+                      who[anchor], ours / theirs);
       }
   benchmark::Shutdown();
   return 0;
