@@ -26,6 +26,10 @@ int MaxDiff(const uint8_t* a, const uint8_t* b, size_t n) {
   return m;
 }
 
+// swscale's vector code reads and writes whole blocks past the end of a
+// row, so its buffers get some slack.
+constexpr size_t kSlack = 256;
+
 struct Sws {
   Sws(int w, int h, AVPixelFormat from, AVPixelFormat to) {
     ctx = sws_getContext(w, h, from, w, h, to, SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr,
@@ -84,17 +88,17 @@ TEST(Anchors, I420ToBgrMatchesLibyuvBottomUp) {
 TEST(Anchors, I420ToBgrMatchesSwscaleBottomUp) {
   std::mt19937 rng(12);
   for (const auto& [w, h] : kSizes) {
-    const std::vector<uint8_t> src = RandomI420(w, h, rng);
+    std::vector<uint8_t> src = RandomI420(w, h, rng);
     std::vector<uint8_t> ours(BgrSize(w, h)), theirs(BgrSize(w, h));
     ASSERT_EQ(0, i420_rgb24(src.data(), ours.data(), w, h));
+    src.resize(src.size() + kSlack);
     Sws sws(w, h, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGR24);
     ASSERT_NE(nullptr, sws.ctx);
     const uint8_t* in[4] = {src.data(), src.data() + UOffset(w, h), src.data() + VOffset(w, h),
                             nullptr};
     const int in_stride[4] = {w, w / 2, w / 2, 0};
-    // swscale's vector code writes whole blocks past the row end, so it gets
-    // padded rows; starting at the last row with a negative stride makes the
-    // picture bottom-up.
+    // Padded rows for swscale; starting at the last row with a negative
+    // stride makes the picture bottom-up.
     const int pitch = (3 * w + 63) / 64 * 64 + 64;
     std::vector<uint8_t> padded(static_cast<size_t>(pitch) * (h + 1));
     uint8_t* out[4] = {padded.data() + static_cast<size_t>(pitch) * (h - 1), nullptr, nullptr,
@@ -128,9 +132,10 @@ TEST(Anchors, BgrToI420MatchesLibyuv) {
 TEST(Anchors, BgrToI420MatchesSwscale) {
   std::mt19937 rng(14);
   for (const auto& [w, h] : kSizes) {
-    const std::vector<uint8_t> src = BlockBgr(w, h, rng);
-    std::vector<uint8_t> ours(I420Size(w, h)), theirs(I420Size(w, h));
+    std::vector<uint8_t> src = BlockBgr(w, h, rng);
+    std::vector<uint8_t> ours(I420Size(w, h)), theirs(I420Size(w, h) + kSlack);
     ASSERT_EQ(0, rgb24_i420(src.data(), ours.data(), w, h));
+    src.resize(src.size() + kSlack);
     Sws sws(w, h, AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV420P);
     ASSERT_NE(nullptr, sws.ctx);
     const uint8_t* in[4] = {src.data(), nullptr, nullptr, nullptr};
