@@ -1,5 +1,5 @@
 // Helpers of the yuvcast tests: buffers that end at an inaccessible page,
-// random pictures and the I420 plane layout.
+// random pictures, the I420 plane layout and a walk over the kernel table.
 #pragma once
 
 #include <sys/mman.h>
@@ -10,6 +10,11 @@
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "yuvcast_kernels.h"
 
 namespace yuvcast_test {
 
@@ -54,6 +59,18 @@ inline size_t BgrSize(int w, int h) { return 3 * static_cast<size_t>(w) * h; }
 
 inline void FillRandom(uint8_t* p, size_t n, std::mt19937& rng) {
   for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(rng());
+}
+
+// Runs `check` on every kernel of the table that this processor can run,
+// from slot `first` on.
+template <class F>
+void ForEachKernel(int first, F check) {
+  for (int i = first; i < yuvcast::kKernelCount; ++i) {
+    const yuvcast::KernelSet* k = yuvcast::KernelAt(i);
+    if (k == nullptr) continue;
+    SCOPED_TRACE(std::string("slot ") + std::to_string(i) + " (" + k->name + ")");
+    check(*k);
+  }
 }
 
 }  // namespace yuvcast_test
