@@ -35,53 +35,83 @@ inline __m256i Pair(const int16_t (&c)[2]) {
                            (static_cast<int32_t>(c[1]) << 16));
 }
 
-struct Term {
-  __m256i hi[2];   // [0]: pixels 0-7 | 16-23, [1]: pixels 8-15 | 24-31
-  __m256i key[2];
+// A 16-byte shuffle mask repeated for both lanes, kept in memory so that
+// the shuffles can take it as an operand instead of holding a register.
+struct alignas(32) LaneMask {
+  int8_t bytes[32];
+};
+constexpr LaneMask Twice(const Mask& m) {
+  LaneMask t{};
+  for (int i = 0; i < 16; ++i) t.bytes[i] = t.bytes[16 + i] = m[i];
+  return t;
+}
+inline __m256i Use(const LaneMask& m) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(m.bytes));
+}
+inline constexpr LaneMask kDupHigh2 = Twice(kDupHigh), kDupLow2 = Twice(kDupLow);
+inline constexpr LaneMask kSpread00 = Twice(kSpreadMasks[0][0]), kSpread01 = Twice(kSpreadMasks[0][1]),
+                          kSpread10 = Twice(kSpreadMasks[1][0]), kSpread11 = Twice(kSpreadMasks[1][1]),
+                          kSpread12 = Twice(kSpreadMasks[1][2]), kSpread21 = Twice(kSpreadMasks[2][1]),
+                          kSpread22 = Twice(kSpreadMasks[2][2]);
+
+// The chroma terms of one half of the pixels (h = 0: pixels 0-7 | 16-23,
+// h = 1: pixels 8-15 | 24-31) for B, G and R: high word and the comparison
+// key of the low word (low ^ 0x7FFF), each block's value for both columns.
+struct HalfTerms {
+  __m256i hi[3];
+  __m256i key[3];
 };
 
-inline Term Split(__m256i c_lo, __m256i c_hi) {
+inline HalfTerms Terms(__m256i cu, __m256i cv, int h) {
+  // h = 0: blocks 0-3 | 8-11, h = 1: blocks 4-7 | 12-15.
+  const __m256i uv = h == 0 ? _mm256_unpacklo_epi16(cu, cv) : _mm256_unpackhi_epi16(cu, cv);
+  const __m256i c[3] = {
+      MaddAdd(_mm256_add_epi32(_mm256_slli_epi32(uv, 17), _mm256_set1_epi32(coef::kCB0)), uv,
+              Pair(kMulB)),
+      MaddAdd(_mm256_sub_epi32(_mm256_set1_epi32(coef::kCG0), uv), uv, Pair(kMulG)),
+      MaddAdd(_mm256_add_epi32(_mm256_slli_epi32(uv, 1), _mm256_set1_epi32(coef::kCR0)), uv,
+              Pair(kMulR)),
+  };
   const __m256i flip = _mm256_set1_epi32(0x7FFF);  // low word only
-  const __m256i dup_hi = Load2(kDupHigh), dup_lo = Load2(kDupLow);
-  Term t;
-  t.hi[0] = _mm256_shuffle_epi8(c_lo, dup_hi);
-  t.hi[1] = _mm256_shuffle_epi8(c_hi, dup_hi);
-  t.key[0] = _mm256_shuffle_epi8(_mm256_xor_si256(c_lo, flip), dup_lo);
-  t.key[1] = _mm256_shuffle_epi8(_mm256_xor_si256(c_hi, flip), dup_lo);
+  HalfTerms t;
+  for (int ch = 0; ch < 3; ++ch) {
+    t.hi[ch] = _mm256_shuffle_epi8(c[ch], Use(kDupHigh2));
+    t.key[ch] = _mm256_shuffle_epi8(_mm256_xor_si256(c[ch], flip), Use(kDupLow2));
+  }
   return t;
 }
 
-inline __m256i Component(__m256i yhi, __m256i ykey, __m256i hi, __m256i key) {
-  return _mm256_sub_epi16(_mm256_add_epi16(yhi, hi), _mm256_cmpgt_epi16(ykey, key));
-}
+// The luma term kY*Y of one half of a row's 32 pixels as high word and
+// low word ^ 0x8000.
+struct LumaTerm {
+  __m256i hi, key;
+};
 
-inline void StoreRow(const uint8_t* ys, uint8_t* out, const Term& tr, const Term& tg,
-                     const Term& tb) {
+inline LumaTerm Luma(const uint8_t* ys, int h) {
+  const __m256i yb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys));
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ylow = _mm256_set1_epi16(kYLow);
-  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
-  const __m256i yb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys));
-  __m256i r[2], g[2], b[2];
-  for (int h = 0; h < 2; ++h) {
-    const __m256i y = h == 0 ? _mm256_unpacklo_epi8(yb, zero) : _mm256_unpackhi_epi8(yb, zero);
-    const __m256i yhi = _mm256_add_epi16(y, _mm256_mulhi_epu16(y, ylow));
-    const __m256i ykey = _mm256_xor_si256(_mm256_mullo_epi16(y, ylow), flip);
-    r[h] = Component(yhi, ykey, tr.hi[h], tr.key[h]);
-    g[h] = Component(yhi, ykey, tg.hi[h], tg.key[h]);
-    b[h] = Component(yhi, ykey, tb.hi[h], tb.key[h]);
-  }
-  // Lane 0 holds pixels 0-15, lane 1 pixels 16-31.
-  const __m256i x = _mm256_packus_epi16(b[0], g[0]);  // B0-7  G0-7
-  const __m256i y = _mm256_packus_epi16(r[0], b[1]);  // R0-7  B8-15
-  const __m256i z = _mm256_packus_epi16(g[1], r[1]);  // G8-15 R8-15
-  const auto& m = kSpreadMasks;
-  const __m256i x0 = _mm256_or_si256(_mm256_shuffle_epi8(x, Load2(m[0][0])),
-                                     _mm256_shuffle_epi8(y, Load2(m[0][1])));  // bytes 0-15 | 48-63
-  const __m256i x1 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(x, Load2(m[1][0])),
-                                                     _mm256_shuffle_epi8(y, Load2(m[1][1]))),
-                                     _mm256_shuffle_epi8(z, Load2(m[1][2])));  // 16-31 | 64-79
-  const __m256i x2 = _mm256_or_si256(_mm256_shuffle_epi8(y, Load2(m[2][1])),
-                                     _mm256_shuffle_epi8(z, Load2(m[2][2])));  // 32-47 | 80-95
+  const __m256i y = h == 0 ? _mm256_unpacklo_epi8(yb, zero) : _mm256_unpackhi_epi8(yb, zero);
+  return {_mm256_add_epi16(y, _mm256_mulhi_epu16(y, ylow)),
+          _mm256_xor_si256(_mm256_mullo_epi16(y, ylow), _mm256_set1_epi16(static_cast<int16_t>(0x8000)))};
+}
+
+// One component of 16 pixels as words, before clamping.
+inline __m256i Component(const LumaTerm& l, const HalfTerms& t, int ch) {
+  // carry of the low halves <=> (ylo ^ 0x8000) > (clo ^ 0x7FFF), signed
+  return _mm256_sub_epi16(_mm256_add_epi16(l.hi, t.hi[ch]), _mm256_cmpgt_epi16(l.key, t.key[ch]));
+}
+
+// Interleaves x = [B0-7 G0-7], y = [R0-7 B8-15], z = [G8-15 R8-15] (per lane;
+// lane 0 holds pixels 0-15, lane 1 pixels 16-31) into 96 bytes of BGR.
+inline void StoreBgr(__m256i x, __m256i y, __m256i z, uint8_t* out) {
+  const __m256i x0 = _mm256_or_si256(_mm256_shuffle_epi8(x, Use(kSpread00)),
+                                     _mm256_shuffle_epi8(y, Use(kSpread01)));  // bytes 0-15 | 48-63
+  const __m256i x1 = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(x, Use(kSpread10)),
+                                                     _mm256_shuffle_epi8(y, Use(kSpread11))),
+                                     _mm256_shuffle_epi8(z, Use(kSpread12)));  // 16-31 | 64-79
+  const __m256i x2 = _mm256_or_si256(_mm256_shuffle_epi8(y, Use(kSpread21)),
+                                     _mm256_shuffle_epi8(z, Use(kSpread22)));  // 32-47 | 80-95
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(x0, x1, 0x20));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(x2, x0, 0x30));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(x1, x2, 0x31));
@@ -107,21 +137,23 @@ void YUVCAST_KERNEL(I420Rows)(const uint8_t* y0, const uint8_t* y1, const uint8_
     // Blocks 0-7 | 8-15 as words.
     const __m256i cu = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j)));
     const __m256i cv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)));
-    __m256i cr[2], cg[2], cb[2];
-    for (int h = 0; h < 2; ++h) {
-      // h = 0: blocks 0-3 | 8-11, h = 1: blocks 4-7 | 12-15.
-      const __m256i uv = h == 0 ? _mm256_unpacklo_epi16(cu, cv) : _mm256_unpackhi_epi16(cu, cv);
-      cr[h] = MaddAdd(_mm256_add_epi32(_mm256_slli_epi32(uv, 1), _mm256_set1_epi32(coef::kCR0)),
-                      uv, Pair(kMulR));
-      cg[h] = MaddAdd(_mm256_sub_epi32(_mm256_set1_epi32(coef::kCG0), uv), uv, Pair(kMulG));
-      cb[h] = MaddAdd(_mm256_add_epi32(_mm256_slli_epi32(uv, 17), _mm256_set1_epi32(coef::kCB0)),
-                      uv, Pair(kMulB));
+    const uint8_t* ys[2] = {y0 + 2 * j, y1 + 2 * j};
+    // One half of the pixels at a time keeps the live terms within the
+    // sixteen registers.
+    const HalfTerms t0 = Terms(cu, cv, 0);
+    __m256i x[2], r0[2];
+    for (int row = 0; row < 2; ++row) {
+      const LumaTerm l = Luma(ys[row], 0);
+      x[row] = _mm256_packus_epi16(Component(l, t0, 0), Component(l, t0, 1));
+      r0[row] = Component(l, t0, 2);
     }
-    const Term tr = Split(cr[0], cr[1]);
-    const Term tg = Split(cg[0], cg[1]);
-    const Term tb = Split(cb[0], cb[1]);
-    StoreRow(y0 + 2 * j, bgr0 + 6 * j, tr, tg, tb);
-    StoreRow(y1 + 2 * j, bgr1 + 6 * j, tr, tg, tb);
+    const HalfTerms t1 = Terms(cu, cv, 1);
+    for (int row = 0; row < 2; ++row) {
+      const LumaTerm l = Luma(ys[row], 1);
+      const __m256i y = _mm256_packus_epi16(r0[row], Component(l, t1, 0));
+      const __m256i z = _mm256_packus_epi16(Component(l, t1, 1), Component(l, t1, 2));
+      StoreBgr(x[row], y, z, (row == 0 ? bgr0 : bgr1) + 6 * j);
+    }
   }
   if (j < pairs)
     I420RowsGeneric(y0 + 2 * j, y1 + 2 * j, u + j, v + j, bgr0 + 6 * j, bgr1 + 6 * j, pairs - j);
