@@ -39,7 +39,7 @@ constexpr std::array<int8_t, 16> SpreadMask(int reg, int part) {
 
 using Mask = std::array<int8_t, 16>;
 // [part][reg]; part 0 needs only X and Y, part 2 only Y and Z.
-inline constexpr std::array<std::array<Mask, 3>, 3> kSpreadMasks = [] {
+alignas(16) inline constexpr std::array<std::array<Mask, 3>, 3> kSpreadMasks = [] {
   std::array<std::array<Mask, 3>, 3> t{};
   for (int part = 0; part < 3; ++part)
     for (int reg = 0; reg < 3; ++reg) t[part][reg] = SpreadMask(reg, part);
@@ -57,8 +57,8 @@ constexpr Mask DupWordMask(int word) {
     }
   return m;
 }
-inline constexpr Mask kDupLow = DupWordMask(0);
-inline constexpr Mask kDupHigh = DupWordMask(1);
+alignas(16) inline constexpr Mask kDupLow = DupWordMask(0);
+alignas(16) inline constexpr Mask kDupHigh = DupWordMask(1);
 
 // Picks four pixels from 12 bytes of packed BGR starting at byte `base` of
 // a 16-byte window: as 16-bit pairs (B, G) or (R, G).

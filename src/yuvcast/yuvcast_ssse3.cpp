@@ -11,8 +11,9 @@ namespace {
 
 using namespace simd;
 
+// Masks are 16-byte aligned so that shuffles can take them from memory.
 inline __m128i Load(const std::array<int8_t, 16>& m) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(m.data()));
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(m.data()));
 }
 inline __m128i Pair(const int16_t (&c)[2]) {
   return _mm_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(c[0])) |
@@ -22,54 +23,65 @@ inline __m128i Pair(const int16_t (&c)[2]) {
 // One component's per-block term as 16-bit high half and comparison key of
 // the low half (low ^ 0x7FFF), each block's value repeated for its two
 // columns: [0] columns 0..7, [1] columns 8..15.
-struct Term {
-  __m128i hi[2];
-  __m128i key[2];
+// The chroma terms of one half of 16 pixels (h = 0: pixels 0-7, h = 1:
+// pixels 8-15) for B, G and R: high word and the comparison key of the low
+// word (low ^ 0x7FFF), each block's value for both columns.
+struct HalfTerms {
+  __m128i hi[3];
+  __m128i key[3];
 };
 
-inline Term Split(__m128i c03, __m128i c47) {
+inline HalfTerms Terms(__m128i cu, __m128i cv, int h) {
+  const __m128i uv = h == 0 ? _mm_unpacklo_epi16(cu, cv) : _mm_unpackhi_epi16(cu, cv);
+  const __m128i c[3] = {
+      _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(uv, 17), _mm_madd_epi16(uv, Pair(kMulB))),
+                    _mm_set1_epi32(coef::kCB0)),
+      _mm_add_epi32(_mm_sub_epi32(_mm_madd_epi16(uv, Pair(kMulG)), uv), _mm_set1_epi32(coef::kCG0)),
+      _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(uv, 1), _mm_madd_epi16(uv, Pair(kMulR))),
+                    _mm_set1_epi32(coef::kCR0)),
+  };
   const __m128i flip = _mm_set1_epi32(0x7FFF);  // low word only
-  Term t;
-  t.hi[0] = _mm_shuffle_epi8(c03, Load(kDupHigh));
-  t.hi[1] = _mm_shuffle_epi8(c47, Load(kDupHigh));
-  t.key[0] = _mm_shuffle_epi8(_mm_xor_si128(c03, flip), Load(kDupLow));
-  t.key[1] = _mm_shuffle_epi8(_mm_xor_si128(c47, flip), Load(kDupLow));
+  HalfTerms t;
+  for (int ch = 0; ch < 3; ++ch) {
+    t.hi[ch] = _mm_shuffle_epi8(c[ch], Load(kDupHigh));
+    t.key[ch] = _mm_shuffle_epi8(_mm_xor_si128(c[ch], flip), Load(kDupLow));
+  }
   return t;
 }
 
-inline __m128i Component(__m128i yhi, __m128i ylo_key, __m128i hi, __m128i key) {
-  // carry of the low halves <=> (ylo ^ 0x8000) > (clo ^ 0x7FFF), signed
-  return _mm_sub_epi16(_mm_add_epi16(yhi, hi), _mm_cmpgt_epi16(ylo_key, key));
-}
+// The luma term kY*Y of one half of a row's 16 pixels as high word and
+// low word ^ 0x8000.
+struct LumaTerm {
+  __m128i hi, key;
+};
 
-inline void StoreRow(const uint8_t* ys, uint8_t* out, const Term& tr, const Term& tg,
-                     const Term& tb) {
+inline LumaTerm Luma(const uint8_t* ys, int h) {
+  const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys));
   const __m128i zero = _mm_setzero_si128();
   const __m128i ylow = _mm_set1_epi16(kYLow);
-  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-  const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys));
-  __m128i r[2], g[2], b[2];
-  for (int h = 0; h < 2; ++h) {
-    const __m128i y = h == 0 ? _mm_unpacklo_epi8(yb, zero) : _mm_unpackhi_epi8(yb, zero);
-    const __m128i yhi = _mm_add_epi16(y, _mm_mulhi_epu16(y, ylow));
-    const __m128i ykey = _mm_xor_si128(_mm_mullo_epi16(y, ylow), flip);
-    r[h] = Component(yhi, ykey, tr.hi[h], tr.key[h]);
-    g[h] = Component(yhi, ykey, tg.hi[h], tg.key[h]);
-    b[h] = Component(yhi, ykey, tb.hi[h], tb.key[h]);
-  }
-  const __m128i x = _mm_packus_epi16(b[0], g[0]);  // B0-7  G0-7
-  const __m128i y = _mm_packus_epi16(r[0], b[1]);  // R0-7  B8-15
-  const __m128i z = _mm_packus_epi16(g[1], r[1]);  // G8-15 R8-15
+  const __m128i y = h == 0 ? _mm_unpacklo_epi8(yb, zero) : _mm_unpackhi_epi8(yb, zero);
+  return {_mm_add_epi16(y, _mm_mulhi_epu16(y, ylow)),
+          _mm_xor_si128(_mm_mullo_epi16(y, ylow), _mm_set1_epi16(static_cast<int16_t>(0x8000)))};
+}
+
+// One component of 8 pixels as words, before clamping.
+inline __m128i Component(const LumaTerm& l, const HalfTerms& t, int ch) {
+  // carry of the low halves <=> (ylo ^ 0x8000) > (clo ^ 0x7FFF), signed
+  return _mm_sub_epi16(_mm_add_epi16(l.hi, t.hi[ch]), _mm_cmpgt_epi16(l.key, t.key[ch]));
+}
+
+// Interleaves x = [B0-7 G0-7], y = [R0-7 B8-15], z = [G8-15 R8-15] into 48
+// bytes of BGR.
+inline void StoreBgr(__m128i x, __m128i y, __m128i z, uint8_t* out) {
   const auto& m = kSpreadMasks;
-  __m128i o[3];
-  o[0] = _mm_or_si128(_mm_shuffle_epi8(x, Load(m[0][0])), _mm_shuffle_epi8(y, Load(m[0][1])));
-  o[1] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(x, Load(m[1][0])),
-                                   _mm_shuffle_epi8(y, Load(m[1][1]))),
-                      _mm_shuffle_epi8(z, Load(m[1][2])));
-  o[2] = _mm_or_si128(_mm_shuffle_epi8(y, Load(m[2][1])), _mm_shuffle_epi8(z, Load(m[2][2])));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o[0]);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o[1]);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o[2]);
+  const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(x, Load(m[0][0])), _mm_shuffle_epi8(y, Load(m[0][1])));
+  const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(x, Load(m[1][0])),
+                                               _mm_shuffle_epi8(y, Load(m[1][1]))),
+                                  _mm_shuffle_epi8(z, Load(m[1][2])));
+  const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(y, Load(m[2][1])), _mm_shuffle_epi8(z, Load(m[2][2])));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o2);
 }
 
 // Y of four pixels (dwords) from their (B, G) and (R, G) pairs.
@@ -87,21 +99,23 @@ void I420RowsSsse3(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const
   for (; j + 8 <= pairs; j += 8) {
     const __m128i cu = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + j)), zero);
     const __m128i cv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + j)), zero);
-    __m128i cr[2], cg[2], cb[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m128i uv = h == 0 ? _mm_unpacklo_epi16(cu, cv) : _mm_unpackhi_epi16(cu, cv);
-      cr[h] = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(uv, 1), _mm_madd_epi16(uv, Pair(kMulR))),
-                            _mm_set1_epi32(coef::kCR0));
-      cg[h] = _mm_add_epi32(_mm_sub_epi32(_mm_madd_epi16(uv, Pair(kMulG)), uv),
-                            _mm_set1_epi32(coef::kCG0));
-      cb[h] = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(uv, 17), _mm_madd_epi16(uv, Pair(kMulB))),
-                            _mm_set1_epi32(coef::kCB0));
+    const uint8_t* ys[2] = {y0 + 2 * j, y1 + 2 * j};
+    // One half of the pixels at a time keeps the live terms within the
+    // sixteen registers.
+    const HalfTerms t0 = Terms(cu, cv, 0);
+    __m128i x[2], r0[2];
+    for (int row = 0; row < 2; ++row) {
+      const LumaTerm l = Luma(ys[row], 0);
+      x[row] = _mm_packus_epi16(Component(l, t0, 0), Component(l, t0, 1));
+      r0[row] = Component(l, t0, 2);
     }
-    const Term tr = Split(cr[0], cr[1]);
-    const Term tg = Split(cg[0], cg[1]);
-    const Term tb = Split(cb[0], cb[1]);
-    StoreRow(y0 + 2 * j, bgr0 + 6 * j, tr, tg, tb);
-    StoreRow(y1 + 2 * j, bgr1 + 6 * j, tr, tg, tb);
+    const HalfTerms t1 = Terms(cu, cv, 1);
+    for (int row = 0; row < 2; ++row) {
+      const LumaTerm l = Luma(ys[row], 1);
+      const __m128i y = _mm_packus_epi16(r0[row], Component(l, t1, 0));
+      const __m128i z = _mm_packus_epi16(Component(l, t1, 1), Component(l, t1, 2));
+      StoreBgr(x[row], y, z, (row == 0 ? bgr0 : bgr1) + 6 * j);
+    }
   }
   if (j < pairs)
     I420RowsGeneric(y0 + 2 * j, y1 + 2 * j, u + j, v + j, bgr0 + 6 * j, bgr1 + 6 * j, pairs - j);
@@ -109,7 +123,8 @@ void I420RowsSsse3(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const
 
 void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
                   uint8_t* u, uint8_t* v, int pairs) {
-  static constexpr std::array<int8_t, 16> kBG = PairMaskBG(0), kR = PairMaskRG(0);
+  alignas(16) static constexpr std::array<int8_t, 16> kBG = PairMaskBG(0);
+  alignas(16) static constexpr std::array<int8_t, 16> kR = PairMaskRG(0);
   int j = 0;
   for (; j + 8 <= pairs; j += 8) {
     __m128i sbg[4], sr[4];
