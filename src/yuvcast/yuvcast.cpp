@@ -30,6 +30,7 @@ const KernelSet kAvx512Set{"avx512", I420RowsAvx512, BgrRowsAvx512, SwapRowsAvx5
 #endif
 
 bool Supported(int index) {
+  __builtin_cpu_init();  // may run before the library's own start-up code
   switch (index) {
     case kGeneric:
     case kPortable:
@@ -49,7 +50,6 @@ bool Supported(int index) {
 }
 
 int DetectBest() {
-  __builtin_cpu_init();
   for (int i = kAvx512; i > kGeneric; --i)
     if (Supported(i)) return i;
   return kGeneric;

@@ -25,11 +25,6 @@ inline __m256i MaddAdd(__m256i acc, __m256i a, __m256i b) {
 #endif
 }
 
-inline __m256i Load2(const std::array<int8_t, 16>& lo, const std::array<int8_t, 16>& hi) {
-  return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi.data()),
-                             reinterpret_cast<const __m128i*>(lo.data()));
-}
-inline __m256i Load2(const std::array<int8_t, 16>& m) { return Load2(m, m); }
 inline __m256i Pair(const int16_t (&c)[2]) {
   return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(c[0])) |
                            (static_cast<int32_t>(c[1]) << 16));
@@ -53,6 +48,20 @@ inline constexpr LaneMask kSpread00 = Twice(kSpreadMasks[0][0]), kSpread01 = Twi
                           kSpread10 = Twice(kSpreadMasks[1][0]), kSpread11 = Twice(kSpreadMasks[1][1]),
                           kSpread12 = Twice(kSpreadMasks[1][2]), kSpread21 = Twice(kSpreadMasks[2][1]),
                           kSpread22 = Twice(kSpreadMasks[2][2]);
+
+// Pair masks of BGR -> I420. The second window of every 16 pixels starts
+// 4 bytes early in its upper lane so that no load reaches past the row.
+constexpr LaneMask TwoLanes(const Mask& lo, const Mask& hi) {
+  LaneMask t{};
+  for (int i = 0; i < 16; ++i) {
+    t.bytes[i] = lo[i];
+    t.bytes[16 + i] = hi[i];
+  }
+  return t;
+}
+inline constexpr LaneMask kPairBG = Twice(PairMaskBG(0)), kPairRG = Twice(PairMaskRG(0)),
+                          kPairBG4 = TwoLanes(PairMaskBG(0), PairMaskBG(4)),
+                          kPairRG4 = TwoLanes(PairMaskRG(0), PairMaskRG(4));
 
 // The chroma terms of one half of the pixels (h = 0: pixels 0-7 | 16-23,
 // h = 1: pixels 8-15 | 24-31) for B, G and R: high word and the comparison
@@ -161,43 +170,40 @@ void YUVCAST_KERNEL(I420Rows)(const uint8_t* y0, const uint8_t* y1, const uint8_
 
 void YUVCAST_KERNEL(BgrRows)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
                  uint8_t* u, uint8_t* v, int pairs) {
-  // The last window of each 16 pixels starts 4 bytes early so that no load
-  // reaches past the row.
-  const __m256i mbg = Load2(PairMaskBG(0));
-  const __m256i mr = Load2(PairMaskRG(0));
-  const __m256i mbg4 = Load2(PairMaskBG(0), PairMaskBG(4));
-  const __m256i mr4 = Load2(PairMaskRG(0), PairMaskRG(4));
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i off = _mm256_set1_epi32(coef::kUVOffsetPacked);
+  const uint8_t* in[2] = {bgr0, bgr1};
   int j = 0;
   for (; j + 16 <= pairs; j += 16) {
-    __m256i sbg[4], sr[4];
-    for (int row = 0; row < 2; ++row) {
-      const uint8_t* in = (row == 0 ? bgr0 : bgr1) + 6 * j;
-      // Pixels [0-3 | 4-7], [8-11 | 12-15], [16-19 | 20-23], [24-27 | 28-31].
-      const __m256i w[4] = {LoadWindows(in, in + 12), LoadWindows(in + 24, in + 32),
-                            LoadWindows(in + 48, in + 60), LoadWindows(in + 72, in + 80)};
-      __m256i yq[4];
-      for (int q = 0; q < 4; ++q) {
-        const __m256i bg = _mm256_shuffle_epi8(w[q], (q & 1) ? mbg4 : mbg);
-        const __m256i r0 = _mm256_shuffle_epi8(w[q], (q & 1) ? mr4 : mr);
-        yq[q] = Luma8(bg, r0);
-        sbg[q] = row == 0 ? bg : _mm256_add_epi16(sbg[q], bg);
-        sr[q] = row == 0 ? r0 : _mm256_add_epi16(sr[q], r0);
+    // Window q holds pixels [8q .. 8q+3 | 8q+4 .. 8q+7] of each row. Both
+    // rows go through one half (two windows) at a time, so that luma, the
+    // 2x2 sums and chroma finish there and few values stay live.
+    __m256i ypk[2][2], uq[2], vq[2];
+    for (int half = 0; half < 2; ++half) {
+      __m256i sbg[2], srg[2], yq[2][2];
+      for (int qq = 0; qq < 2; ++qq) {
+        const int q = 2 * half + qq;
+        for (int row = 0; row < 2; ++row) {
+          const __m256i w = LoadWindows(in[row] + 6 * j + 24 * q, in[row] + 6 * j + 24 * q + 12 - 4 * qq);
+          const __m256i bg = _mm256_shuffle_epi8(w, Use(qq ? kPairBG4 : kPairBG));
+          const __m256i rg = _mm256_shuffle_epi8(w, Use(qq ? kPairRG4 : kPairRG));
+          yq[row][qq] = Luma8(bg, rg);
+          sbg[qq] = row == 0 ? bg : _mm256_add_epi16(sbg[qq], bg);
+          srg[qq] = row == 0 ? rg : _mm256_add_epi16(srg[qq], rg);
+        }
       }
+      for (int row = 0; row < 2; ++row) ypk[row][half] = _mm256_packs_epi32(yq[row][0], yq[row][1]);
+      // Blocks [0,1,4,5 | 2,3,6,7] for half 0, [8,9,12,13 | 10,11,14,15] for half 1.
+      const __m256i bg = _mm256_hadd_epi32(sbg[0], sbg[1]);
+      const __m256i rg = _mm256_hadd_epi32(srg[0], srg[1]);
+      uq[half] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulUBG)), rg, Pair(kMulURG)), 18);
+      vq[half] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulVBG)), rg, Pair(kMulVRG)), 18);
+    }
+    for (int row = 0; row < 2; ++row) {
       // Dwords of four pixels come out as 0,8,16,24,4,12,20,28 (first pixel).
-      const __m256i ys = _mm256_packus_epi16(_mm256_packs_epi32(yq[0], yq[1]),
-                                             _mm256_packs_epi32(yq[2], yq[3]));
+      const __m256i ys = _mm256_packus_epi16(ypk[row][0], ypk[row][1]);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>((row == 0 ? y0 : y1) + 2 * j),
                           _mm256_permutevar8x32_epi32(ys, order));
-    }
-    // Blocks [0,1,4,5 | 2,3,6,7] and [8,9,12,13 | 10,11,14,15].
-    __m256i uq[2], vq[2];
-    const __m256i off = _mm256_set1_epi32(coef::kUVOffsetPacked);
-    for (int h = 0; h < 2; ++h) {
-      const __m256i bg = _mm256_hadd_epi32(sbg[2 * h], sbg[2 * h + 1]);
-      const __m256i r = _mm256_hadd_epi32(sr[2 * h], sr[2 * h + 1]);
-      uq[h] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulUBG)), r, Pair(kMulURG)), 18);
-      vq[h] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulVBG)), r, Pair(kMulVRG)), 18);
     }
     // Lane 0: U 0,1,4,5,8,9,12,13 then V the same; lane 1: blocks 2,3,6,7,...
     const __m256i uv = _mm256_packus_epi16(_mm256_packs_epi32(uq[0], uq[1]),
