@@ -30,7 +30,9 @@ const KernelSet kAvx512Set{"avx512", I420RowsAvx512, BgrRowsAvx512, SwapRowsAvx5
 #endif
 
 bool Supported(int index) {
+#if defined(YUVCAST_X86)
   __builtin_cpu_init();  // may run before the library's own start-up code
+#endif
   switch (index) {
     case kGeneric:
     case kPortable:
