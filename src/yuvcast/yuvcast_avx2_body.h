@@ -61,7 +61,9 @@ constexpr LaneMask TwoLanes(const Mask& lo, const Mask& hi) {
 }
 inline constexpr LaneMask kPairBG = Twice(PairMaskBG(0)), kPairRG = Twice(PairMaskRG(0)),
                           kPairBG4 = TwoLanes(PairMaskBG(0), PairMaskBG(4)),
-                          kPairRG4 = TwoLanes(PairMaskRG(0), PairMaskRG(4));
+                          kPairRG4 = TwoLanes(PairMaskRG(0), PairMaskRG(4)),
+                          kPairBG40 = TwoLanes(PairMaskBG(4), PairMaskBG(0)),
+                          kPairRG40 = TwoLanes(PairMaskRG(4), PairMaskRG(0));
 
 // The chroma terms of one half of the pixels (h = 0: pixels 0-7 | 16-23,
 // h = 1: pixels 8-15 | 24-31) for B, G and R: high word and the comparison
@@ -168,50 +170,83 @@ void YUVCAST_KERNEL(I420Rows)(const uint8_t* y0, const uint8_t* y1, const uint8_
     I420RowsGeneric(y0 + 2 * j, y1 + 2 * j, u + j, v + j, bgr0 + 6 * j, bgr1 + 6 * j, pairs - j);
 }
 
-void YUVCAST_KERNEL(BgrRows)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                 uint8_t* u, uint8_t* v, int pairs) {
+namespace {
+
+// Window q (0..3) of a 32-pixel chunk of BGR: pixels [8q .. 8q+3 | 8q+4 ..
+// 8q+7] as (B, G) and (R, G) pairs. Inside a row one 32-byte load at 4 bytes
+// before the pixels serves both lanes; at either end of a row, where that
+// would reach outside it, each lane is loaded on its own.
+template <bool kInterior>
+inline void Window(const uint8_t* chunk, int q, __m256i& bg, __m256i& rg) {
+  const uint8_t* p = chunk + 24 * q;
+  if constexpr (kInterior) {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 4));
+    bg = _mm256_shuffle_epi8(w, Use(kPairBG40));
+    rg = _mm256_shuffle_epi8(w, Use(kPairRG40));
+  } else {
+    // The upper lane starts 4 bytes early in odd windows so that no load
+    // reaches past the chunk.
+    const int odd = q & 1;
+    const __m256i w = LoadWindows(p, p + 12 - 4 * odd);
+    bg = _mm256_shuffle_epi8(w, Use(odd ? kPairBG4 : kPairBG));
+    rg = _mm256_shuffle_epi8(w, Use(odd ? kPairRG4 : kPairRG));
+  }
+}
+
+// 32 column pairs of two rows.
+template <bool kInterior>
+inline void BgrChunk(const uint8_t* in0, const uint8_t* in1, uint8_t* y0, uint8_t* y1,
+                     uint8_t* u, uint8_t* v) {
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   const __m256i off = _mm256_set1_epi32(coef::kUVOffsetPacked);
-  const uint8_t* in[2] = {bgr0, bgr1};
+  const uint8_t* in[2] = {in0, in1};
+  // Both rows go through one half (two windows) at a time, so that luma,
+  // the 2x2 sums and chroma finish there and few values stay live.
+  __m256i ypk[2][2], uq[2], vq[2];
+  for (int half = 0; half < 2; ++half) {
+    __m256i sbg[2], srg[2], yq[2][2];
+    for (int qq = 0; qq < 2; ++qq) {
+      for (int row = 0; row < 2; ++row) {
+        __m256i bg, rg;
+        Window<kInterior>(in[row], 2 * half + qq, bg, rg);
+        yq[row][qq] = Luma8(bg, rg);
+        sbg[qq] = row == 0 ? bg : _mm256_add_epi16(sbg[qq], bg);
+        srg[qq] = row == 0 ? rg : _mm256_add_epi16(srg[qq], rg);
+      }
+    }
+    for (int row = 0; row < 2; ++row) ypk[row][half] = _mm256_packs_epi32(yq[row][0], yq[row][1]);
+    // Blocks [0,1,4,5 | 2,3,6,7] for half 0, [8,9,12,13 | 10,11,14,15] for half 1.
+    const __m256i bg = _mm256_hadd_epi32(sbg[0], sbg[1]);
+    const __m256i rg = _mm256_hadd_epi32(srg[0], srg[1]);
+    uq[half] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulUBG)), rg, Pair(kMulURG)), 18);
+    vq[half] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulVBG)), rg, Pair(kMulVRG)), 18);
+  }
+  for (int row = 0; row < 2; ++row) {
+    // Dwords of four pixels come out as 0,8,16,24,4,12,20,28 (first pixel).
+    const __m256i ys = _mm256_packus_epi16(ypk[row][0], ypk[row][1]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row == 0 ? y0 : y1),
+                        _mm256_permutevar8x32_epi32(ys, order));
+  }
+  // Lane 0: U 0,1,4,5,8,9,12,13 then V the same; lane 1: blocks 2,3,6,7,...
+  const __m256i uv = _mm256_packus_epi16(_mm256_packs_epi32(uq[0], uq[1]),
+                                         _mm256_packs_epi32(vq[0], vq[1]));
+  const __m128i lo = _mm256_castsi256_si128(uv);
+  const __m128i hi = _mm256_extracti128_si256(uv, 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(u), _mm_unpacklo_epi16(lo, hi));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v), _mm_unpackhi_epi16(lo, hi));
+}
+
+}  // namespace
+
+void YUVCAST_KERNEL(BgrRows)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
+                 uint8_t* u, uint8_t* v, int pairs) {
   int j = 0;
   for (; j + 16 <= pairs; j += 16) {
-    // Window q holds pixels [8q .. 8q+3 | 8q+4 .. 8q+7] of each row. Both
-    // rows go through one half (two windows) at a time, so that luma, the
-    // 2x2 sums and chroma finish there and few values stay live.
-    __m256i ypk[2][2], uq[2], vq[2];
-    for (int half = 0; half < 2; ++half) {
-      __m256i sbg[2], srg[2], yq[2][2];
-      for (int qq = 0; qq < 2; ++qq) {
-        const int q = 2 * half + qq;
-        for (int row = 0; row < 2; ++row) {
-          const __m256i w = LoadWindows(in[row] + 6 * j + 24 * q, in[row] + 6 * j + 24 * q + 12 - 4 * qq);
-          const __m256i bg = _mm256_shuffle_epi8(w, Use(qq ? kPairBG4 : kPairBG));
-          const __m256i rg = _mm256_shuffle_epi8(w, Use(qq ? kPairRG4 : kPairRG));
-          yq[row][qq] = Luma8(bg, rg);
-          sbg[qq] = row == 0 ? bg : _mm256_add_epi16(sbg[qq], bg);
-          srg[qq] = row == 0 ? rg : _mm256_add_epi16(srg[qq], rg);
-        }
-      }
-      for (int row = 0; row < 2; ++row) ypk[row][half] = _mm256_packs_epi32(yq[row][0], yq[row][1]);
-      // Blocks [0,1,4,5 | 2,3,6,7] for half 0, [8,9,12,13 | 10,11,14,15] for half 1.
-      const __m256i bg = _mm256_hadd_epi32(sbg[0], sbg[1]);
-      const __m256i rg = _mm256_hadd_epi32(srg[0], srg[1]);
-      uq[half] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulUBG)), rg, Pair(kMulURG)), 18);
-      vq[half] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulVBG)), rg, Pair(kMulVRG)), 18);
-    }
-    for (int row = 0; row < 2; ++row) {
-      // Dwords of four pixels come out as 0,8,16,24,4,12,20,28 (first pixel).
-      const __m256i ys = _mm256_packus_epi16(ypk[row][0], ypk[row][1]);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>((row == 0 ? y0 : y1) + 2 * j),
-                          _mm256_permutevar8x32_epi32(ys, order));
-    }
-    // Lane 0: U 0,1,4,5,8,9,12,13 then V the same; lane 1: blocks 2,3,6,7,...
-    const __m256i uv = _mm256_packus_epi16(_mm256_packs_epi32(uq[0], uq[1]),
-                                           _mm256_packs_epi32(vq[0], vq[1]));
-    const __m128i lo = _mm256_castsi256_si128(uv);
-    const __m128i hi = _mm256_extracti128_si256(uv, 1);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + j), _mm_unpacklo_epi16(lo, hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + j), _mm_unpackhi_epi16(lo, hi));
+    // Interior chunks have bytes of the same row on both sides.
+    if (j > 0 && j + 16 < pairs)
+      BgrChunk<true>(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j);
+    else
+      BgrChunk<false>(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j);
   }
   if (j < pairs)
     BgrRowsGeneric(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j, pairs - j);
