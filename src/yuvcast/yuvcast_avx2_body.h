@@ -49,8 +49,7 @@ inline constexpr LaneMask kSpread00 = Twice(kSpreadMasks[0][0]), kSpread01 = Twi
                           kSpread12 = Twice(kSpreadMasks[1][2]), kSpread21 = Twice(kSpreadMasks[2][1]),
                           kSpread22 = Twice(kSpreadMasks[2][2]);
 
-// Pair masks of BGR -> I420. The second window of every 16 pixels starts
-// 4 bytes early in its upper lane so that no load reaches past the row.
+// Pair masks of BGR -> I420, for four pixels at byte 0 or 4 of each lane.
 constexpr LaneMask TwoLanes(const Mask& lo, const Mask& hi) {
   LaneMask t{};
   for (int i = 0; i < 16; ++i) {

@@ -124,10 +124,10 @@ void I420RowsSsse3(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const
 void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
                   uint8_t* u, uint8_t* v, int pairs) {
   alignas(16) static constexpr std::array<int8_t, 16> kBG = PairMaskBG(0);
-  alignas(16) static constexpr std::array<int8_t, 16> kR = PairMaskRG(0);
+  alignas(16) static constexpr std::array<int8_t, 16> kRG = PairMaskRG(0);
   int j = 0;
   for (; j + 8 <= pairs; j += 8) {
-    __m128i sbg[4], sr[4];
+    __m128i sbg[4], srg[4];
     for (int row = 0; row < 2; ++row) {
       const uint8_t* in = (row == 0 ? bgr0 : bgr1) + 6 * j;
       const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
@@ -139,10 +139,10 @@ void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t
       __m128i yq[4];
       for (int q = 0; q < 4; ++q) {
         const __m128i bg = _mm_shuffle_epi8(w[q], Load(kBG));
-        const __m128i r0 = _mm_shuffle_epi8(w[q], Load(kR));
-        yq[q] = Luma4(bg, r0);
+        const __m128i rg = _mm_shuffle_epi8(w[q], Load(kRG));
+        yq[q] = Luma4(bg, rg);
         sbg[q] = row == 0 ? bg : _mm_add_epi16(sbg[q], bg);
-        sr[q] = row == 0 ? r0 : _mm_add_epi16(sr[q], r0);
+        srg[q] = row == 0 ? rg : _mm_add_epi16(srg[q], rg);
       }
       const __m128i ys = _mm_packus_epi16(_mm_packs_epi32(yq[0], yq[1]), _mm_packs_epi32(yq[2], yq[3]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>((row == 0 ? y0 : y1) + 2 * j), ys);
@@ -151,12 +151,12 @@ void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t
     __m128i uq[2], vq[2];
     for (int h = 0; h < 2; ++h) {
       const __m128i bg = _mm_hadd_epi32(sbg[2 * h], sbg[2 * h + 1]);
-      const __m128i r = _mm_hadd_epi32(sr[2 * h], sr[2 * h + 1]);
+      const __m128i rg = _mm_hadd_epi32(srg[2 * h], srg[2 * h + 1]);
       const __m128i off = _mm_set1_epi32(coef::kUVOffsetPacked);
       uq[h] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulUBG)),
-                                                         _mm_madd_epi16(r, Pair(kMulURG))), off), 18);
+                                                         _mm_madd_epi16(rg, Pair(kMulURG))), off), 18);
       vq[h] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulVBG)),
-                                                         _mm_madd_epi16(r, Pair(kMulVRG))), off), 18);
+                                                         _mm_madd_epi16(rg, Pair(kMulVRG))), off), 18);
     }
     const __m128i uv = _mm_packus_epi16(_mm_packs_epi32(uq[0], uq[1]), _mm_packs_epi32(vq[0], vq[1]));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(u + j), uv);
