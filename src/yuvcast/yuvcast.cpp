@@ -27,6 +27,7 @@ const KernelSet kPortableSet{"portable", I420RowsPortable, BgrRowsPortable, Swap
 const KernelSet kSsse3Set{"ssse3", I420RowsSsse3, BgrRowsSsse3, SwapRowsPortable};
 const KernelSet kAvx2Set{"avx2", I420RowsAvx2, BgrRowsAvx2, SwapRowsAvx2};
 const KernelSet kAvx512Set{"avx512", I420RowsAvx512, BgrRowsAvx512, SwapRowsAvx512};
+const KernelSet kAvx512VbmiSet{"avx512vbmi", I420RowsZmm, BgrRowsAvx512, SwapRowsAvx512};
 #endif
 
 bool Supported(int index) {
@@ -45,6 +46,9 @@ bool Supported(int index) {
     case kAvx512:
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512vl") &&
              __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vnni");
+    case kAvx512Vbmi:
+      return Supported(kAvx512) && __builtin_cpu_supports("avx512f") &&
+             __builtin_cpu_supports("avx512vbmi");
 #endif
     default:
       return false;
@@ -52,7 +56,7 @@ bool Supported(int index) {
 }
 
 int DetectBest() {
-  for (int i = kAvx512; i > kGeneric; --i)
+  for (int i = kAvx512Vbmi; i > kGeneric; --i)
     if (Supported(i)) return i;
   return kGeneric;
 }
@@ -74,7 +78,6 @@ int SelectedKernel() {
 
 const KernelSet* KernelAt(int index) {
   if (index < 0 || index >= kKernelCount) return nullptr;
-  if (index == kSlot5) return KernelAt(SelectedKernel());
   if (!Supported(index)) return nullptr;
   switch (index) {
     case kGeneric:
@@ -88,6 +91,8 @@ const KernelSet* KernelAt(int index) {
       return &kAvx2Set;
     case kAvx512:
       return &kAvx512Set;
+    case kAvx512Vbmi:
+      return &kAvx512VbmiSet;
 #endif
     default:
       return nullptr;

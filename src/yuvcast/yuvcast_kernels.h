@@ -36,7 +36,7 @@ enum KernelIndex : int {
   kSsse3 = 2,
   kAvx2 = 3,
   kAvx512 = 4,    // the 256-bit kernels with AVX-512 VL/BW and VNNI
-  kSlot5 = 5,     // spare: same as the best supported kernel
+  kAvx512Vbmi = 5,  // as 4, with a 512-bit I420 -> BGR kernel using VBMI
   kKernelCount = 6,
 };
 
@@ -79,6 +79,8 @@ void I420RowsAvx512(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, cons
 void BgrRowsAvx512(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
                    uint8_t* u, uint8_t* v, int pairs);
 void SwapRowsAvx512(uint8_t* a, uint8_t* b, size_t n);
+void I420RowsZmm(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
+                 uint8_t* bgr0, uint8_t* bgr1, int pairs);
 
 // Fixed-point constants shared by all kernels (BT.601, video range).
 namespace coef {
