@@ -27,7 +27,7 @@ const KernelSet kPortableSet{"portable", I420RowsPortable, BgrRowsPortable, Swap
 const KernelSet kSsse3Set{"ssse3", I420RowsSsse3, BgrRowsSsse3, SwapRowsPortable};
 const KernelSet kAvx2Set{"avx2", I420RowsAvx2, BgrRowsAvx2, SwapRowsAvx2};
 const KernelSet kAvx512Set{"avx512", I420RowsAvx512, BgrRowsAvx512, SwapRowsAvx512};
-const KernelSet kAvx512VbmiSet{"avx512vbmi", I420RowsZmm, BgrRowsAvx512, SwapRowsAvx512};
+const KernelSet kAvx512VbmiSet{"avx512vbmi", I420RowsZmm, BgrRowsZmm, SwapRowsAvx512};
 #endif
 
 bool Supported(int index) {

@@ -36,7 +36,7 @@ enum KernelIndex : int {
   kSsse3 = 2,
   kAvx2 = 3,
   kAvx512 = 4,    // the 256-bit kernels with AVX-512 VL/BW and VNNI
-  kAvx512Vbmi = 5,  // as 4, with a 512-bit I420 -> BGR kernel using VBMI
+  kAvx512Vbmi = 5,  // 512-bit kernels with VBMI byte permutes
   kKernelCount = 6,
 };
 
@@ -81,6 +81,8 @@ void BgrRowsAvx512(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_
 void SwapRowsAvx512(uint8_t* a, uint8_t* b, size_t n);
 void I420RowsZmm(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                  uint8_t* bgr0, uint8_t* bgr1, int pairs);
+void BgrRowsZmm(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
+                uint8_t* u, uint8_t* v, int pairs);
 
 // Fixed-point constants shared by all kernels (BT.601, video range).
 namespace coef {

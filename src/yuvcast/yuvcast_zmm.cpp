@@ -1,7 +1,7 @@
-// 512-bit I420 -> BGR kernel for processors with AVX-512 VBMI: 64 pixels of
-// two rows per step. The arithmetic is that of the 256-bit kernels; the
-// packed BGR is put together with two-source byte permutes across the
-// whole register, which replace most of the in-lane shuffling.
+// 512-bit kernels for processors with AVX-512 VBMI. The arithmetic is that
+// of the 256-bit kernels; packed BGR is taken apart and put together with
+// two-source byte permutes across the whole register, which replace most of
+// the in-lane shuffling.
 #include <immintrin.h>
 
 #include "yuvcast_simd.h"
@@ -129,7 +129,79 @@ inline void StoreBgr(__m512i x, __m512i y, __m512i z, uint8_t* out) {
   }
 }
 
+// BGR -> I420 on 32 pixels (96 bytes) of a row, loaded as a = bytes 0-63
+// and b = bytes 32-95. Each permute gathers the 16 even or the 16 odd pixels
+// as 16-bit pairs (B, G) or (R, G); the zero bytes come from a zeroing mask.
+constexpr int ChunkByte(int offset) { return offset < 64 ? offset : 64 + offset - 32; }
+constexpr ZMask Gather(int odd, int first, int second) {
+  ZMask m{};
+  for (int i = 0; i < 16; ++i) {
+    const int p = 2 * i + odd;
+    m.bytes[4 * i + 0] = static_cast<uint8_t>(ChunkByte(3 * p + first));
+    m.bytes[4 * i + 2] = static_cast<uint8_t>(ChunkByte(3 * p + second));
+  }
+  return m;
+}
+inline constexpr ZMask kEvenBG = Gather(0, 0, 1), kOddBG = Gather(1, 0, 1),
+                       kEvenRG = Gather(0, 2, 1), kOddRG = Gather(1, 2, 1);
+inline constexpr __mmask64 kPairBytes = 0x5555555555555555ull;
+
+// Y of pixel 2i is byte 2 of dword i of the even sums (the sum is below
+// 2^24), Y of pixel 2i + 1 the same byte of the odd sums.
+constexpr ZMask MakePickY() {
+  ZMask m{};
+  for (int i = 0; i < 32; ++i) m.bytes[i] = static_cast<uint8_t>(4 * (i / 2) + 2 + 64 * (i % 2));
+  return m;
+}
+inline constexpr ZMask kPickY = MakePickY();
+
+// U of block i is byte 0 of dword i of the shifted U sums, then V likewise.
+constexpr ZMask MakePickUV() {
+  ZMask m{};
+  for (int i = 0; i < 32; ++i) m.bytes[i] = static_cast<uint8_t>(i < 16 ? 4 * i : 64 + 4 * (i - 16));
+  return m;
+}
+inline constexpr ZMask kPickUV = MakePickUV();
+
 }  // namespace
+
+void BgrRowsZmm(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                uint8_t* v, int pairs) {
+  const __m512i k_y = _mm512_set1_epi32(coef::kYOffset);
+  const __m512i off = _mm512_set1_epi32(coef::kUVOffsetPacked);
+  int j = 0;
+  for (; j + 16 <= pairs; j += 16) {
+    __m512i sbg = _mm512_setzero_si512(), srg = _mm512_setzero_si512();
+    for (int row = 0; row < 2; ++row) {
+      const uint8_t* in = (row == 0 ? bgr0 : bgr1) + 6 * j;
+      const __m512i a = _mm512_loadu_si512(in);
+      const __m512i b = _mm512_loadu_si512(in + 32);
+      const __m512i bg_even = _mm512_maskz_permutex2var_epi8(kPairBytes, a, Use(kEvenBG), b);
+      const __m512i bg_odd = _mm512_maskz_permutex2var_epi8(kPairBytes, a, Use(kOddBG), b);
+      const __m512i rg_even = _mm512_maskz_permutex2var_epi8(kPairBytes, a, Use(kEvenRG), b);
+      const __m512i rg_odd = _mm512_maskz_permutex2var_epi8(kPairBytes, a, Use(kOddRG), b);
+      const __m512i y_even =
+          _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k_y, bg_even, Pair(kMulYBG)), rg_even, Pair(kMulYRG));
+      const __m512i y_odd =
+          _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k_y, bg_odd, Pair(kMulYBG)), rg_odd, Pair(kMulYRG));
+      const __m512i ys = _mm512_permutex2var_epi8(y_even, Use(kPickY), y_odd);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>((row == 0 ? y0 : y1) + 2 * j),
+                          _mm512_castsi512_si256(ys));
+      // 2x2 sums: the words of a pair add without carrying (at most 1020).
+      sbg = _mm512_add_epi32(sbg, _mm512_add_epi32(bg_even, bg_odd));
+      srg = _mm512_add_epi32(srg, _mm512_add_epi32(rg_even, rg_odd));
+    }
+    const __m512i us = _mm512_srai_epi32(
+        _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(off, sbg, Pair(kMulUBG)), srg, Pair(kMulURG)), 18);
+    const __m512i vs = _mm512_srai_epi32(
+        _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(off, sbg, Pair(kMulVBG)), srg, Pair(kMulVRG)), 18);
+    const __m512i uv = _mm512_permutex2var_epi8(us, Use(kPickUV), vs);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(u + j), _mm512_castsi512_si128(uv));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + j), _mm512_extracti32x4_epi32(uv, 1));
+  }
+  if (j < pairs)
+    BgrRowsGeneric(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j, pairs - j);
+}
 
 void I420RowsZmm(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                  uint8_t* bgr0, uint8_t* bgr1, int pairs) {
