@@ -30,8 +30,13 @@ struct Size {
 const Size kSizes[] = {{320, 240}, {640, 480}, {1920, 1080}};
 
 struct Pictures {
-  Pictures(int w, int h) : w(w), h(h), i420(w * h * 3 / 2), bgr(3 * w * h), out_i420(i420.size()),
-                           out_bgr(bgr.size()) {
+  Pictures(int w, int h)
+      : w(w),
+        h(h),
+        i420(w * h * 3 / 2),
+        bgr(3 * w * h),
+        out_i420(i420.size()),
+        out_bgr(bgr.size()) {
     std::mt19937 rng(1);
     for (auto& b : i420) b = static_cast<uint8_t>(rng());
     for (auto& b : bgr) b = static_cast<uint8_t>(rng());
@@ -75,8 +80,8 @@ void ToBgrAvx2(benchmark::State& st, Size s) {
 void ToBgrLibyuv(benchmark::State& st, Size s) {
   Pictures p(s.w, s.h);
   for (auto _ : st) {
-    libyuv::I420ToRGB24(p.y(), s.w, p.u(), s.w / 2, p.v(), s.w / 2, p.out_bgr.data(), 3 * s.w,
-                        s.w, -s.h);
+    libyuv::I420ToRGB24(p.y(), s.w, p.u(), s.w / 2, p.v(), s.w / 2, p.out_bgr.data(), 3 * s.w, s.w,
+                        -s.h);
     benchmark::ClobberMemory();
   }
   SetBytes(st, p);
@@ -239,10 +244,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMicrosecond)
             ->MinTime(0.05)
             ->Repetitions(7)
-            ->ComputeStatistics("min",
-                                [](const std::vector<double>& v) {
-                                  return *std::min_element(v.begin(), v.end());
-                                })
+            ->ComputeStatistics(
+                "min",
+                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
             ->ReportAggregatesOnly(true);
 
   benchmark::Initialize(&argc, argv);

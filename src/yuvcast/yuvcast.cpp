@@ -11,9 +11,7 @@ namespace yuvcast {
 
 namespace {
 
-inline uint8_t Clamp255(int32_t x) {
-  return static_cast<uint8_t>(x < 0 ? 0 : (x > 255 ? 255 : x));
-}
+inline uint8_t Clamp255(int32_t x) { return static_cast<uint8_t>(x < 0 ? 0 : (x > 255 ? 255 : x)); }
 
 // The largest buffer a caller can describe with 32-bit sizes: the BGR
 // picture of 3*W*H bytes must fit a signed 32-bit count.
@@ -120,8 +118,8 @@ void I420RowsGeneric(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, con
   }
 }
 
-void BgrRowsGeneric(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                    uint8_t* u, uint8_t* v, int pairs) {
+void BgrRowsGeneric(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                    uint8_t* v, int pairs) {
   for (int j = 0; j < pairs; ++j) {
     int32_t sr = 0, sg = 0, sb = 0;
     for (int row = 0; row < 2; ++row) {
@@ -161,8 +159,7 @@ int I420ToBgr(const KernelSet& k, const uint8_t* i420, uint8_t* bgr, int32_t wid
   for (size_t i = 0; i < h / 2; ++i) {
     const uint8_t* y0 = ys + 2 * i * w;
     uint8_t* d0 = bgr + (h - 1 - 2 * i) * stride;
-    k.i420_to_bgr(y0, y0 + w, us + i * cw, vs + i * cw, d0, d0 - stride,
-                  static_cast<int>(cw));
+    k.i420_to_bgr(y0, y0 + w, us + i * cw, vs + i * cw, d0, d0 - stride, static_cast<int>(cw));
   }
   return ((width | height) & 1) ? -1 : 0;
 }

@@ -44,9 +44,12 @@ inline __m256i Use(const LaneMask& m) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(m.bytes));
 }
 inline constexpr LaneMask kDupHigh2 = Twice(kDupHigh), kDupLow2 = Twice(kDupLow);
-inline constexpr LaneMask kSpread00 = Twice(kSpreadMasks[0][0]), kSpread01 = Twice(kSpreadMasks[0][1]),
-                          kSpread10 = Twice(kSpreadMasks[1][0]), kSpread11 = Twice(kSpreadMasks[1][1]),
-                          kSpread12 = Twice(kSpreadMasks[1][2]), kSpread21 = Twice(kSpreadMasks[2][1]),
+inline constexpr LaneMask kSpread00 = Twice(kSpreadMasks[0][0]),
+                          kSpread01 = Twice(kSpreadMasks[0][1]),
+                          kSpread10 = Twice(kSpreadMasks[1][0]),
+                          kSpread11 = Twice(kSpreadMasks[1][1]),
+                          kSpread12 = Twice(kSpreadMasks[1][2]),
+                          kSpread21 = Twice(kSpreadMasks[2][1]),
                           kSpread22 = Twice(kSpreadMasks[2][2]);
 
 // Pair masks of BGR -> I420, for four pixels at byte 0 or 4 of each lane.
@@ -103,7 +106,8 @@ inline LumaTerm Luma(const uint8_t* ys, int h) {
   const __m256i ylow = _mm256_set1_epi16(kYLow);
   const __m256i y = h == 0 ? _mm256_unpacklo_epi8(yb, zero) : _mm256_unpackhi_epi8(yb, zero);
   return {_mm256_add_epi16(y, _mm256_mulhi_epu16(y, ylow)),
-          _mm256_xor_si256(_mm256_mullo_epi16(y, ylow), _mm256_set1_epi16(static_cast<int16_t>(0x8000)))};
+          _mm256_xor_si256(_mm256_mullo_epi16(y, ylow),
+                           _mm256_set1_epi16(static_cast<int16_t>(0x8000)))};
 }
 
 // One component of 16 pixels as words, before clamping.
@@ -123,13 +127,15 @@ inline void StoreBgr(__m256i x, __m256i y, __m256i z, uint8_t* out) {
   const __m256i x2 = _mm256_or_si256(_mm256_shuffle_epi8(y, Use(kSpread21)),
                                      _mm256_shuffle_epi8(z, Use(kSpread22)));  // 32-47 | 80-95
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(x0, x1, 0x20));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(x2, x0, 0x30));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(x1, x2, 0x31));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                      _mm256_permute2x128_si256(x2, x0, 0x30));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64),
+                      _mm256_permute2x128_si256(x1, x2, 0x31));
 }
 
 inline __m256i Luma8(__m256i bg, __m256i rg) {
-  const __m256i s = MaddAdd(MaddAdd(_mm256_set1_epi32(coef::kYOffset), bg, Pair(kMulYBG)), rg,
-                            Pair(kMulYRG));
+  const __m256i s =
+      MaddAdd(MaddAdd(_mm256_set1_epi32(coef::kYOffset), bg, Pair(kMulYBG)), rg, Pair(kMulYRG));
   return _mm256_srai_epi32(s, 16);
 }
 
@@ -140,13 +146,15 @@ inline __m256i LoadWindows(const uint8_t* lo, const uint8_t* hi) {
 
 }  // namespace
 
-void YUVCAST_KERNEL(I420Rows)(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
-                  uint8_t* bgr0, uint8_t* bgr1, int pairs) {
+void YUVCAST_KERNEL(I420Rows)(const uint8_t* y0, const uint8_t* y1, const uint8_t* u,
+                              const uint8_t* v, uint8_t* bgr0, uint8_t* bgr1, int pairs) {
   int j = 0;
   for (; j + 16 <= pairs; j += 16) {
     // Blocks 0-7 | 8-15 as words.
-    const __m256i cu = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j)));
-    const __m256i cv = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)));
+    const __m256i cu =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j)));
+    const __m256i cv =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + j)));
     const uint8_t* ys[2] = {y0 + 2 * j, y1 + 2 * j};
     // One half of the pixels at a time keeps the live terms within the
     // sixteen registers.
@@ -194,8 +202,8 @@ inline void Window(const uint8_t* chunk, int q, __m256i& bg, __m256i& rg) {
 
 // 32 column pairs of two rows.
 template <bool kInterior>
-inline void BgrChunk(const uint8_t* in0, const uint8_t* in1, uint8_t* y0, uint8_t* y1,
-                     uint8_t* u, uint8_t* v) {
+inline void BgrChunk(const uint8_t* in0, const uint8_t* in1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                     uint8_t* v) {
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   const __m256i off = _mm256_set1_epi32(coef::kUVOffsetPacked);
   const uint8_t* in[2] = {in0, in1};
@@ -227,8 +235,8 @@ inline void BgrChunk(const uint8_t* in0, const uint8_t* in1, uint8_t* y0, uint8_
                         _mm256_permutevar8x32_epi32(ys, order));
   }
   // Lane 0: U 0,1,4,5,8,9,12,13 then V the same; lane 1: blocks 2,3,6,7,...
-  const __m256i uv = _mm256_packus_epi16(_mm256_packs_epi32(uq[0], uq[1]),
-                                         _mm256_packs_epi32(vq[0], vq[1]));
+  const __m256i uv =
+      _mm256_packus_epi16(_mm256_packs_epi32(uq[0], uq[1]), _mm256_packs_epi32(vq[0], vq[1]));
   const __m128i lo = _mm256_castsi256_si128(uv);
   const __m128i hi = _mm256_extracti128_si256(uv, 1);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(u), _mm_unpacklo_epi16(lo, hi));
@@ -238,7 +246,7 @@ inline void BgrChunk(const uint8_t* in0, const uint8_t* in1, uint8_t* y0, uint8_
 }  // namespace
 
 void YUVCAST_KERNEL(BgrRows)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                 uint8_t* u, uint8_t* v, int pairs) {
+                             uint8_t* u, uint8_t* v, int pairs) {
   int j = 0;
   for (; j + 16 <= pairs; j += 16) {
     // Interior chunks have bytes of the same row on both sides.

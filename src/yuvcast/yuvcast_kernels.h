@@ -16,8 +16,8 @@ using I420RowsFn = void (*)(const uint8_t* y0, const uint8_t* y1, const uint8_t*
 
 // Converts `pairs` column pairs of two BGR rows into two Y rows and one row
 // of U and V.
-using BgrRowsFn = void (*)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0,
-                           uint8_t* y1, uint8_t* u, uint8_t* v, int pairs);
+using BgrRowsFn = void (*)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
+                           uint8_t* u, uint8_t* v, int pairs);
 
 // Exchanges n bytes of two rows that do not overlap.
 using SwapRowsFn = void (*)(uint8_t* a, uint8_t* b, size_t n);
@@ -35,7 +35,7 @@ enum KernelIndex : int {
   kPortable = 1,  // plain C++ written for the compiler's vectoriser
   kSsse3 = 2,
   kAvx2 = 3,
-  kAvx512 = 4,    // the 256-bit kernels with AVX-512 VL/BW and VNNI
+  kAvx512 = 4,      // the 256-bit kernels with AVX-512 VL/BW and VNNI
   kAvx512Vbmi = 5,  // 512-bit kernels with VBMI byte permutes
   kKernelCount = 6,
 };
@@ -55,34 +55,34 @@ int MirrorBgr(const KernelSet& k, uint8_t* bgr, int32_t width, int32_t height);
 // Reference row kernels; the vector kernels hand their tails to these.
 void I420RowsGeneric(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                      uint8_t* bgr0, uint8_t* bgr1, int pairs);
-void BgrRowsGeneric(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                    uint8_t* u, uint8_t* v, int pairs);
+void BgrRowsGeneric(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                    uint8_t* v, int pairs);
 void SwapRowsGeneric(uint8_t* a, uint8_t* b, size_t n);
 
 // Vector kernels, each in a unit compiled for its instruction set.
 void I420RowsPortable(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                       uint8_t* bgr0, uint8_t* bgr1, int pairs);
-void BgrRowsPortable(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                     uint8_t* u, uint8_t* v, int pairs);
+void BgrRowsPortable(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                     uint8_t* v, int pairs);
 void SwapRowsPortable(uint8_t* a, uint8_t* b, size_t n);
 void I420RowsSsse3(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                    uint8_t* bgr0, uint8_t* bgr1, int pairs);
-void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                  uint8_t* u, uint8_t* v, int pairs);
+void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                  uint8_t* v, int pairs);
 void I420RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                   uint8_t* bgr0, uint8_t* bgr1, int pairs);
-void BgrRowsAvx2(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                 uint8_t* u, uint8_t* v, int pairs);
+void BgrRowsAvx2(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                 uint8_t* v, int pairs);
 void SwapRowsAvx2(uint8_t* a, uint8_t* b, size_t n);
 void I420RowsAvx512(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                     uint8_t* bgr0, uint8_t* bgr1, int pairs);
-void BgrRowsAvx512(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                   uint8_t* u, uint8_t* v, int pairs);
+void BgrRowsAvx512(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                   uint8_t* v, int pairs);
 void SwapRowsAvx512(uint8_t* a, uint8_t* b, size_t n);
 void I420RowsZmm(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                  uint8_t* bgr0, uint8_t* bgr1, int pairs);
-void BgrRowsZmm(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                uint8_t* u, uint8_t* v, int pairs);
+void BgrRowsZmm(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                uint8_t* v, int pairs);
 
 // Fixed-point constants shared by all kernels (BT.601, video range).
 namespace coef {

@@ -58,8 +58,8 @@ void I420RowsPortable(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, co
     I420RowsGeneric(y0 + 2 * j, y1 + 2 * j, u + j, v + j, bgr0 + 6 * j, bgr1 + 6 * j, pairs - j);
 }
 
-void BgrRowsPortable(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                     uint8_t* u, uint8_t* v, int pairs) {
+void BgrRowsPortable(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                     uint8_t* v, int pairs) {
   int j = 0;
   for (; j + kPairs <= pairs; j += kPairs) {
     // 16-bit lanes wherever the values allow: twice as many per vector.
@@ -75,7 +75,8 @@ void BgrRowsPortable(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint
       }
       for (int p = 0; p < kPixels; ++p)
         ys[p] = static_cast<uint8_t>((coef::kRY * int32_t{r[p]} + coef::kGY * int32_t{g[p]} +
-                                      coef::kBY * int32_t{b[p]} + coef::kYOffset) >> 16);
+                                      coef::kBY * int32_t{b[p]} + coef::kYOffset) >>
+                                     16);
       for (int k = 0; k < kPairs; ++k) {
         sr[k] = static_cast<int16_t>(sr[k] + r[2 * k] + r[2 * k + 1]);
         sg[k] = static_cast<int16_t>(sg[k] + g[2 * k] + g[2 * k + 1]);

@@ -97,7 +97,8 @@ inline constexpr int16_t kMulB[2] = {1114, 0};
 inline constexpr int16_t kMulYBG[2] = {static_cast<int16_t>(coef::kBY), coef::kGY / 2};
 inline constexpr int16_t kMulYRG[2] = {static_cast<int16_t>(coef::kRY), coef::kGY - coef::kGY / 2};
 inline constexpr int16_t kMulUBG[2] = {static_cast<int16_t>(coef::kBU), -coef::kGU / 2};
-inline constexpr int16_t kMulURG[2] = {static_cast<int16_t>(-coef::kRU), -coef::kGU + coef::kGU / 2};
+inline constexpr int16_t kMulURG[2] = {static_cast<int16_t>(-coef::kRU),
+                                       -coef::kGU + coef::kGU / 2};
 inline constexpr int16_t kMulVBG[2] = {static_cast<int16_t>(-coef::kBV), -coef::kGV / 2};
 inline constexpr int16_t kMulVRG[2] = {static_cast<int16_t>(coef::kRV), -coef::kGV + coef::kGV / 2};
 static_assert(kMulYBG[1] + kMulYRG[1] == coef::kGY && kMulUBG[1] + kMulURG[1] == -coef::kGU &&

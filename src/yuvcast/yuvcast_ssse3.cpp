@@ -74,11 +74,13 @@ inline __m128i Component(const LumaTerm& l, const HalfTerms& t, int ch) {
 // bytes of BGR.
 inline void StoreBgr(__m128i x, __m128i y, __m128i z, uint8_t* out) {
   const auto& m = kSpreadMasks;
-  const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(x, Load(m[0][0])), _mm_shuffle_epi8(y, Load(m[0][1])));
-  const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(x, Load(m[1][0])),
-                                               _mm_shuffle_epi8(y, Load(m[1][1]))),
-                                  _mm_shuffle_epi8(z, Load(m[1][2])));
-  const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(y, Load(m[2][1])), _mm_shuffle_epi8(z, Load(m[2][2])));
+  const __m128i o0 =
+      _mm_or_si128(_mm_shuffle_epi8(x, Load(m[0][0])), _mm_shuffle_epi8(y, Load(m[0][1])));
+  const __m128i o1 = _mm_or_si128(
+      _mm_or_si128(_mm_shuffle_epi8(x, Load(m[1][0])), _mm_shuffle_epi8(y, Load(m[1][1]))),
+      _mm_shuffle_epi8(z, Load(m[1][2])));
+  const __m128i o2 =
+      _mm_or_si128(_mm_shuffle_epi8(y, Load(m[2][1])), _mm_shuffle_epi8(z, Load(m[2][2])));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), o0);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), o1);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o2);
@@ -86,7 +88,8 @@ inline void StoreBgr(__m128i x, __m128i y, __m128i z, uint8_t* out) {
 
 // Y of four pixels (dwords) from their (B, G) and (R, G) pairs.
 inline __m128i Luma4(__m128i bg, __m128i rg) {
-  const __m128i s = _mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulYBG)), _mm_madd_epi16(rg, Pair(kMulYRG)));
+  const __m128i s =
+      _mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulYBG)), _mm_madd_epi16(rg, Pair(kMulYRG)));
   return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(coef::kYOffset)), 16);
 }
 
@@ -97,8 +100,10 @@ void I420RowsSsse3(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const
   const __m128i zero = _mm_setzero_si128();
   int j = 0;
   for (; j + 8 <= pairs; j += 8) {
-    const __m128i cu = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + j)), zero);
-    const __m128i cv = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + j)), zero);
+    const __m128i cu =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + j)), zero);
+    const __m128i cv =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + j)), zero);
     const uint8_t* ys[2] = {y0 + 2 * j, y1 + 2 * j};
     // One half of the pixels at a time keeps the live terms within the
     // sixteen registers.
@@ -121,8 +126,8 @@ void I420RowsSsse3(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const
     I420RowsGeneric(y0 + 2 * j, y1 + 2 * j, u + j, v + j, bgr0 + 6 * j, bgr1 + 6 * j, pairs - j);
 }
 
-void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
-                  uint8_t* u, uint8_t* v, int pairs) {
+void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
+                  uint8_t* v, int pairs) {
   alignas(16) static constexpr std::array<int8_t, 16> kBG = PairMaskBG(0);
   alignas(16) static constexpr std::array<int8_t, 16> kRG = PairMaskRG(0);
   int j = 0;
@@ -144,7 +149,8 @@ void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t
         sbg[q] = row == 0 ? bg : _mm_add_epi16(sbg[q], bg);
         srg[q] = row == 0 ? rg : _mm_add_epi16(srg[q], rg);
       }
-      const __m128i ys = _mm_packus_epi16(_mm_packs_epi32(yq[0], yq[1]), _mm_packs_epi32(yq[2], yq[3]));
+      const __m128i ys =
+          _mm_packus_epi16(_mm_packs_epi32(yq[0], yq[1]), _mm_packs_epi32(yq[2], yq[3]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>((row == 0 ? y0 : y1) + 2 * j), ys);
     }
     // Column pairs: (B, G) and (R, G) sums of the 2x2 blocks 0-3 and 4-7.
@@ -154,11 +160,16 @@ void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t
       const __m128i rg = _mm_hadd_epi32(srg[2 * h], srg[2 * h + 1]);
       const __m128i off = _mm_set1_epi32(coef::kUVOffsetPacked);
       uq[h] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulUBG)),
-                                                         _mm_madd_epi16(rg, Pair(kMulURG))), off), 18);
+                                                         _mm_madd_epi16(rg, Pair(kMulURG))),
+                                           off),
+                             18);
       vq[h] = _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulVBG)),
-                                                         _mm_madd_epi16(rg, Pair(kMulVRG))), off), 18);
+                                                         _mm_madd_epi16(rg, Pair(kMulVRG))),
+                                           off),
+                             18);
     }
-    const __m128i uv = _mm_packus_epi16(_mm_packs_epi32(uq[0], uq[1]), _mm_packs_epi32(vq[0], vq[1]));
+    const __m128i uv =
+        _mm_packus_epi16(_mm_packs_epi32(uq[0], uq[1]), _mm_packs_epi32(vq[0], vq[1]));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(u + j), uv);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(v + j), _mm_srli_si128(uv, 8));
   }

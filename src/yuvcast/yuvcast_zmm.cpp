@@ -86,8 +86,9 @@ struct HalfTerms {
 inline HalfTerms Terms(__m512i cu, __m512i cv, int h) {
   const __m512i uv = h == 0 ? _mm512_unpacklo_epi16(cu, cv) : _mm512_unpackhi_epi16(cu, cv);
   const __m512i c[3] = {
-      _mm512_dpwssd_epi32(_mm512_add_epi32(_mm512_slli_epi32(uv, 17), _mm512_set1_epi32(coef::kCB0)),
-                          uv, Pair(kMulB)),
+      _mm512_dpwssd_epi32(
+          _mm512_add_epi32(_mm512_slli_epi32(uv, 17), _mm512_set1_epi32(coef::kCB0)), uv,
+          Pair(kMulB)),
       _mm512_dpwssd_epi32(_mm512_sub_epi32(_mm512_set1_epi32(coef::kCG0), uv), uv, Pair(kMulG)),
       _mm512_dpwssd_epi32(_mm512_add_epi32(_mm512_slli_epi32(uv, 1), _mm512_set1_epi32(coef::kCR0)),
                           uv, Pair(kMulR)),
@@ -111,7 +112,8 @@ inline LumaTerm Luma(const uint8_t* ys, int h) {
   const __m512i ylow = _mm512_set1_epi16(kYLow);
   const __m512i y = h == 0 ? _mm512_unpacklo_epi8(yb, zero) : _mm512_unpackhi_epi8(yb, zero);
   return {_mm512_add_epi16(y, _mm512_mulhi_epu16(y, ylow)),
-          _mm512_xor_si512(_mm512_mullo_epi16(y, ylow), _mm512_set1_epi16(static_cast<int16_t>(0x8000)))};
+          _mm512_xor_si512(_mm512_mullo_epi16(y, ylow),
+                           _mm512_set1_epi16(static_cast<int16_t>(0x8000)))};
 }
 
 inline __m512i Component(const LumaTerm& l, const HalfTerms& t, int ch) {
@@ -158,7 +160,8 @@ inline constexpr ZMask kPickY = MakePickY();
 // U of block i is byte 0 of dword i of the shifted U sums, then V likewise.
 constexpr ZMask MakePickUV() {
   ZMask m{};
-  for (int i = 0; i < 32; ++i) m.bytes[i] = static_cast<uint8_t>(i < 16 ? 4 * i : 64 + 4 * (i - 16));
+  for (int i = 0; i < 32; ++i)
+    m.bytes[i] = static_cast<uint8_t>(i < 16 ? 4 * i : 64 + 4 * (i - 16));
   return m;
 }
 inline constexpr ZMask kPickUV = MakePickUV();
@@ -180,10 +183,10 @@ void BgrRowsZmm(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* 
       const __m512i bg_odd = _mm512_maskz_permutex2var_epi8(kPairBytes, a, Use(kOddBG), b);
       const __m512i rg_even = _mm512_maskz_permutex2var_epi8(kPairBytes, a, Use(kEvenRG), b);
       const __m512i rg_odd = _mm512_maskz_permutex2var_epi8(kPairBytes, a, Use(kOddRG), b);
-      const __m512i y_even =
-          _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k_y, bg_even, Pair(kMulYBG)), rg_even, Pair(kMulYRG));
-      const __m512i y_odd =
-          _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k_y, bg_odd, Pair(kMulYBG)), rg_odd, Pair(kMulYRG));
+      const __m512i y_even = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k_y, bg_even, Pair(kMulYBG)),
+                                                 rg_even, Pair(kMulYRG));
+      const __m512i y_odd = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(k_y, bg_odd, Pair(kMulYBG)),
+                                                rg_odd, Pair(kMulYRG));
       const __m512i ys = _mm512_permutex2var_epi8(y_even, Use(kPickY), y_odd);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>((row == 0 ? y0 : y1) + 2 * j),
                           _mm512_castsi512_si256(ys));
@@ -208,8 +211,10 @@ void I420RowsZmm(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const u
   int j = 0;
   for (; j + 32 <= pairs; j += 32) {
     // Lane k holds blocks 8k .. 8k+7 as words.
-    const __m512i cu = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + j)));
-    const __m512i cv = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + j)));
+    const __m512i cu =
+        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + j)));
+    const __m512i cv =
+        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + j)));
     const uint8_t* ys[2] = {y0 + 2 * j, y1 + 2 * j};
     const HalfTerms t0 = Terms(cu, cv, 0);
     const HalfTerms t1 = Terms(cu, cv, 1);

@@ -78,9 +78,9 @@ TEST(Anchors, I420ToBgrMatchesLibyuvBottomUp) {
     std::vector<uint8_t> ours(BgrSize(w, h)), theirs(BgrSize(w, h));
     ASSERT_EQ(0, i420_rgb24(src.data(), ours.data(), w, h));
     // A negative height makes libyuv write the rows bottom-up as well.
-    ASSERT_EQ(0, libyuv::I420ToRGB24(src.data(), w, src.data() + UOffset(w, h), w / 2,
-                                     src.data() + VOffset(w, h), w / 2, theirs.data(), 3 * w, w,
-                                     -h));
+    ASSERT_EQ(0,
+              libyuv::I420ToRGB24(src.data(), w, src.data() + UOffset(w, h), w / 2,
+                                  src.data() + VOffset(w, h), w / 2, theirs.data(), 3 * w, w, -h));
     EXPECT_LE(MaxDiff(ours.data(), theirs.data(), ours.size()), 3) << w << "x" << h;
   }
 }
@@ -118,9 +118,9 @@ TEST(Anchors, BgrToI420MatchesLibyuv) {
     const std::vector<uint8_t> src = BlockBgr(w, h, rng);
     std::vector<uint8_t> ours(I420Size(w, h)), theirs(I420Size(w, h));
     ASSERT_EQ(0, rgb24_i420(src.data(), ours.data(), w, h));
-    ASSERT_EQ(0, libyuv::RGB24ToI420(src.data(), 3 * w, theirs.data(), w,
-                                     theirs.data() + UOffset(w, h), w / 2,
-                                     theirs.data() + VOffset(w, h), w / 2, w, h));
+    ASSERT_EQ(
+        0, libyuv::RGB24ToI420(src.data(), 3 * w, theirs.data(), w, theirs.data() + UOffset(w, h),
+                               w / 2, theirs.data() + VOffset(w, h), w / 2, w, h));
     EXPECT_LE(MaxDiff(ours.data(), theirs.data(), UOffset(w, h)), 1) << "Y " << w << "x" << h;
     EXPECT_LE(MaxDiff(ours.data() + UOffset(w, h), theirs.data() + UOffset(w, h),
                       ours.size() - UOffset(w, h)),

@@ -2,6 +2,7 @@
 // random pictures, the I420 plane layout and a walk over the kernel table.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "yuvcast_kernels.h"
 

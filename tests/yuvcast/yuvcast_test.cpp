@@ -2,6 +2,7 @@
 // every kernel of the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -13,7 +14,6 @@
 namespace {
 
 using namespace yuvcast_test;
-
 
 struct Bgr {
   uint8_t b, g, r;
@@ -31,9 +31,9 @@ TEST(Conversion, FlatColoursToI420) {
       Yuv out;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {16, 128, 128}},      // black
+        {{0, 0, 0}, {16, 128, 128}},         // black
         {{255, 255, 255}, {235, 128, 128}},  // white
-        {{0, 0, 255}, {82, 90, 240}},     // pure red
+        {{0, 0, 255}, {82, 90, 240}},        // pure red
     };
     const int w = 70, h = 4;
     for (const Case& c : cases) {
@@ -59,11 +59,11 @@ TEST(Conversion, FlatColoursToBgr) {
       Bgr out;
     };
     const Case cases[] = {
-        {{16, 128, 128}, {0, 0, 0}},
-        {{235, 128, 128}, {255, 255, 255}},
-        {{82, 90, 240}, {0, 1, 255}},      // red comes back as R 255, G 1, B 0
-        {{0, 0, 0}, {0, 136, 0}},          // clamping below and above
-        {{255, 255, 255}, {255, 125, 255}},
+        {{16, 128, 128}, {0, 0, 0}},         // black
+        {{235, 128, 128}, {255, 255, 255}},  // white
+        {{82, 90, 240}, {0, 1, 255}},        // red comes back as R 255, G 1, B 0
+        {{0, 0, 0}, {0, 136, 0}},            // clamping below and above
+        {{255, 255, 255}, {255, 125, 255}},  // (B, G, R order)
     };
     const int w = 70, h = 4;
     for (const Case& c : cases) {
@@ -105,40 +105,61 @@ TEST(Conversion, TwoByTwoLayout) {
   });
 }
 
-// Odd widths and heights: the even part is converted, the last column or
-// row is left alone, and the result is -1.
+// Odd widths and heights: the even part is converted exactly as the same
+// picture cut to even sizes would be, the last column or row is left alone,
+// and the result is -1.
 TEST(Conversion, OddSizesConvertTheEvenPart) {
   ForEachKernel(0, [&](const yuvcast::KernelSet& k) {
     for (const auto& [w, h] : std::vector<std::pair<int, int>>{{3, 2}, {2, 3}, {35, 5}, {67, 4}}) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+      const int we = w & ~1, he = h & ~1;
       std::vector<uint8_t> yuv(I420Size(w, h));
       for (size_t i = 0; i < yuv.size(); ++i) yuv[i] = static_cast<uint8_t>(37 * i + 11);
-      std::vector<uint8_t> bgr(BgrSize(w, h), 0xAA);
+      // The same picture cut to even sizes (the chroma planes are alike).
+      std::vector<uint8_t> yuv_even(I420Size(we, he));
+      for (int r = 0; r < he; ++r)
+        std::copy_n(&yuv[r * static_cast<size_t>(w)], we, &yuv_even[r * static_cast<size_t>(we)]);
+      const size_t chroma = static_cast<size_t>(w / 2) * (h / 2);
+      std::copy_n(&yuv[UOffset(w, h)], chroma, &yuv_even[UOffset(we, he)]);
+      std::copy_n(&yuv[VOffset(w, h)], chroma, &yuv_even[VOffset(we, he)]);
+
+      std::vector<uint8_t> bgr(BgrSize(w, h), 0xAA), bgr_even(BgrSize(we, he));
       EXPECT_EQ(-1, yuvcast::I420ToBgr(k, yuv.data(), bgr.data(), w, h));
-      for (int r = 0; r < h; ++r) {
+      ASSERT_EQ(0, yuvcast::I420ToBgr(k, yuv_even.data(), bgr_even.data(), we, he));
+      for (int pr = 0; pr < h; ++pr) {
         for (int c = 0; c < w; ++c) {
-          // Buffer row r shows picture row h - 1 - r.
-          const bool skipped = (c == w - 1 && (w & 1)) || (h - 1 - r == h - 1 && (h & 1));
-          const uint8_t* px = &bgr[3 * (static_cast<size_t>(r) * w + c)];
-          const bool untouched = px[0] == 0xAA && px[1] == 0xAA && px[2] == 0xAA;
-          if (skipped) {
-            EXPECT_TRUE(untouched) << "row " << r << " col " << c;
+          // Bottom-up: picture row pr is buffer row h - 1 - pr.
+          const uint8_t* px = &bgr[3 * (static_cast<size_t>(h - 1 - pr) * w + c)];
+          if (pr < he && c < we) {
+            const uint8_t* want = &bgr_even[3 * (static_cast<size_t>(he - 1 - pr) * we + c)];
+            ASSERT_EQ(0, std::memcmp(want, px, 3)) << "picture row " << pr << " col " << c;
+          } else {
+            ASSERT_TRUE(px[0] == 0xAA && px[1] == 0xAA && px[2] == 0xAA)
+                << "picture row " << pr << " col " << c;
           }
         }
       }
 
-      std::vector<uint8_t> out(I420Size(w, h), 0xAA);
-      EXPECT_EQ(-1, yuvcast::BgrToI420(k, bgr.data(), out.data(), w, h));
+      // And back: the top-down BGR of the odd picture against its even cut.
+      std::vector<uint8_t> top_down(BgrSize(w, h)), top_down_even(BgrSize(we, he));
+      for (size_t i = 0; i < top_down.size(); ++i) top_down[i] = static_cast<uint8_t>(29 * i + 3);
+      for (int r = 0; r < he; ++r)
+        std::copy_n(&top_down[3 * r * static_cast<size_t>(w)], 3 * we,
+                    &top_down_even[3 * r * static_cast<size_t>(we)]);
+      std::vector<uint8_t> out(I420Size(w, h), 0xAA), out_even(I420Size(we, he));
+      EXPECT_EQ(-1, yuvcast::BgrToI420(k, top_down.data(), out.data(), w, h));
+      ASSERT_EQ(0, yuvcast::BgrToI420(k, top_down_even.data(), out_even.data(), we, he));
       for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
-          const bool skipped = (c == w - 1 && (w & 1)) || (r == h - 1 && (h & 1));
           const uint8_t y = out[static_cast<size_t>(r) * w + c];
-          if (skipped) {
-            EXPECT_EQ(0xAA, y) << "row " << r << " col " << c;
+          if (r < he && c < we) {
+            ASSERT_EQ(out_even[static_cast<size_t>(r) * we + c], y) << "row " << r << " col " << c;
           } else {
-            EXPECT_TRUE(y >= 16 && y <= 235) << "row " << r << " col " << c;
+            ASSERT_EQ(0xAA, y) << "row " << r << " col " << c;
           }
         }
+      EXPECT_EQ(0, std::memcmp(&out[UOffset(w, h)], &out_even[UOffset(we, he)], chroma));
+      EXPECT_EQ(0, std::memcmp(&out[VOffset(w, h)], &out_even[VOffset(we, he)], chroma));
     }
   });
 }
@@ -168,12 +189,11 @@ TEST(Conversion, BadArgumentsFailWithoutTouchingMemory) {
       int w, h;
     };
     const Case cases[] = {
-        {nullptr, dst, 2, 2},  {src, nullptr, 2, 2},      {src, dst, 0, 2},
-        {src, dst, 2, 0},      {src, dst, -2, 2},         {src, dst, 2, -2},
+        {nullptr, dst, 2, 2},      {src, nullptr, 2, 2},       {src, dst, 0, 2},
+        {src, dst, 2, 0},          {src, dst, -2, 2},          {src, dst, 2, -2},
         {src, dst, 65536, 65536},  // 3*W*H does not fit 32 bits
         {src, dst, 715827884, 2},  // 3*W alone does not
-        {src, dst, 2, 1073741824},
-        {src, dst, -65536, -65536},
+        {src, dst, 2, 1073741824}, {src, dst, -65536, -65536},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -184,12 +204,19 @@ TEST(Conversion, BadArgumentsFailWithoutTouchingMemory) {
   });
 }
 
-
 TEST(Conversion, MirrorFlipsRowsInPlaceAndTwiceRestores) {
   ForEachKernel(0, [&](const yuvcast::KernelSet& k) {
     std::mt19937 rng(7);
-    for (const auto& [w, h] : std::vector<std::pair<int, int>>{
-             {1, 1}, {1, 2}, {3, 3}, {5, 4}, {11, 2}, {21, 3}, {22, 2}, {1400, 3}, {1366, 6}, {17, 101}}) {
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{1, 1},
+                                                               {1, 2},
+                                                               {3, 3},
+                                                               {5, 4},
+                                                               {11, 2},
+                                                               {21, 3},
+                                                               {22, 2},
+                                                               {1400, 3},
+                                                               {1366, 6},
+                                                               {17, 101}}) {
       SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
       GuardedBuffer pic(BgrSize(w, h));
       FillRandom(pic.data(), pic.size(), rng);
@@ -197,7 +224,8 @@ TEST(Conversion, MirrorFlipsRowsInPlaceAndTwiceRestores) {
       ASSERT_EQ(0, yuvcast::MirrorBgr(k, pic.data(), w, h));
       const size_t stride = 3 * static_cast<size_t>(w);
       for (int r = 0; r < h; ++r)
-        ASSERT_EQ(0, std::memcmp(pic.data() + r * stride, orig.data() + (h - 1 - r) * stride, stride))
+        ASSERT_EQ(0,
+                  std::memcmp(pic.data() + r * stride, orig.data() + (h - 1 - r) * stride, stride))
             << "row " << r;
       ASSERT_EQ(0, yuvcast::MirrorBgr(k, pic.data(), w, h));
       EXPECT_EQ(0, std::memcmp(pic.data(), orig.data(), orig.size()));
@@ -218,6 +246,5 @@ TEST(Conversion, MirrorRejectsMissingPictureAndBadSizes) {
     for (uint8_t b : pic) ASSERT_EQ(0xAA, b);
   });
 }
-
 
 }  // namespace
