@@ -133,11 +133,29 @@ inline void StoreBgr(__m256i x, __m256i y, __m256i z, uint8_t* out) {
                       _mm256_permute2x128_si256(x1, x2, 0x31));
 }
 
+#if defined(YUVCAST_VNNI)
+// Y of eight pixels as dwords, the offset riding in the accumulator.
 inline __m256i Luma8(__m256i bg, __m256i rg) {
   const __m256i s =
       MaddAdd(MaddAdd(_mm256_set1_epi32(coef::kYOffset), bg, Pair(kMulYBG)), rg, Pair(kMulYRG));
   return _mm256_srai_epi32(s, 16);
 }
+// Two of those as words.
+inline __m256i LumaWords(__m256i a, __m256i b) { return _mm256_packs_epi32(a, b); }
+#else
+// Without a fused multiply-add the offset would cost an add per vector.
+// Y = 16 + ((S + 32768) >> 16) = (w + 33) >> 1 with w = S >> 15, so the
+// rounding and the 16 come with one average per word vector instead.
+inline __m256i Luma8(__m256i bg, __m256i rg) {
+  return _mm256_srai_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(bg, Pair(kMulYBG)), _mm256_madd_epi16(rg, Pair(kMulYRG))),
+      15);
+}
+inline __m256i LumaWords(__m256i a, __m256i b) {
+  static_assert(coef::kYOffset == 16 * 65536 + 32768);
+  return _mm256_avg_epu16(_mm256_packs_epi32(a, b), _mm256_set1_epi16(32));
+}
+#endif
 
 inline __m256i LoadWindows(const uint8_t* lo, const uint8_t* hi) {
   return _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(hi),
@@ -221,7 +239,7 @@ inline void BgrChunk(const uint8_t* in0, const uint8_t* in1, uint8_t* y0, uint8_
         srg[qq] = row == 0 ? rg : _mm256_add_epi16(srg[qq], rg);
       }
     }
-    for (int row = 0; row < 2; ++row) ypk[row][half] = _mm256_packs_epi32(yq[row][0], yq[row][1]);
+    for (int row = 0; row < 2; ++row) ypk[row][half] = LumaWords(yq[row][0], yq[row][1]);
     // Blocks [0,1,4,5 | 2,3,6,7] for half 0, [8,9,12,13 | 10,11,14,15] for half 1.
     const __m256i bg = _mm256_hadd_epi32(sbg[0], sbg[1]);
     const __m256i rg = _mm256_hadd_epi32(srg[0], srg[1]);

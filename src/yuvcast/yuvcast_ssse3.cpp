@@ -86,11 +86,16 @@ inline void StoreBgr(__m128i x, __m128i y, __m128i z, uint8_t* out) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), o2);
 }
 
-// Y of four pixels (dwords) from their (B, G) and (R, G) pairs.
+// Y of four pixels from their (B, G) and (R, G) pairs, as w = S >> 15 of
+// the weighted sum S: Y = 16 + ((S + 32768) >> 16) = (w + 33) >> 1, which
+// LumaWords takes with one average per word vector.
 inline __m128i Luma4(__m128i bg, __m128i rg) {
-  const __m128i s =
-      _mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulYBG)), _mm_madd_epi16(rg, Pair(kMulYRG)));
-  return _mm_srai_epi32(_mm_add_epi32(s, _mm_set1_epi32(coef::kYOffset)), 16);
+  return _mm_srai_epi32(
+      _mm_add_epi32(_mm_madd_epi16(bg, Pair(kMulYBG)), _mm_madd_epi16(rg, Pair(kMulYRG))), 15);
+}
+inline __m128i LumaWords(__m128i a, __m128i b) {
+  static_assert(coef::kYOffset == 16 * 65536 + 32768);
+  return _mm_avg_epu16(_mm_packs_epi32(a, b), _mm_set1_epi16(32));
 }
 
 }  // namespace
@@ -149,8 +154,7 @@ void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t
         sbg[q] = row == 0 ? bg : _mm_add_epi16(sbg[q], bg);
         srg[q] = row == 0 ? rg : _mm_add_epi16(srg[q], rg);
       }
-      const __m128i ys =
-          _mm_packus_epi16(_mm_packs_epi32(yq[0], yq[1]), _mm_packs_epi32(yq[2], yq[3]));
+      const __m128i ys = _mm_packus_epi16(LumaWords(yq[0], yq[1]), LumaWords(yq[2], yq[3]));
       _mm_storeu_si128(reinterpret_cast<__m128i*>((row == 0 ? y0 : y1) + 2 * j), ys);
     }
     // Column pairs: (B, G) and (R, G) sums of the 2x2 blocks 0-3 and 4-7.
