@@ -3,6 +3,7 @@
 namespace plat {
 namespace {
 DialogBackend* g_backend = nullptr;
+UnicodeString g_title;
 }  // namespace
 
 InputDialogResult HeadlessDialogs::ShowInput(const InputDialogRequest& request) {
@@ -21,5 +22,8 @@ HeadlessDialogs& HeadlessDialogBackend() {
 DialogBackend& Dialogs() { return g_backend ? *g_backend : HeadlessDialogBackend(); }
 
 void SetDialogBackend(DialogBackend* backend) { g_backend = backend; }
+
+void SetApplicationTitle(const UnicodeString& title) { g_title = title; }
+UnicodeString ApplicationTitle() { return g_title; }
 
 }  // namespace plat
