@@ -165,10 +165,12 @@ TEST_F(CommonTest, AutoReplyIsBase64OfCodePage936) {
   }
   plat::ClearPathCache();
   const std::string dump = Dump("UserInfo\\20002\\UserSet.xml");
-  const std::string b64 = fixture::RunPy({"b64", "<Chat>稍等€</Chat>"});
-  EXPECT_NE(dump.find("[\"/root/AutoReplyStr\", {\"value\": \"" + b64.substr(0, b64.size() - 1) + "\"}]"),
-            std::string::npos)
-      << dump << b64;
+  std::string b64 = fixture::RunPy({"b64", "<Chat>稍等€</Chat>"});
+  ASSERT_FALSE(b64.empty());
+  b64.pop_back();  // the line end
+  std::string expect = R"(["/root/AutoReplyStr", {"value": ")";
+  expect.append(b64).append(R"("}])");
+  EXPECT_NE(dump.find(expect), std::string::npos) << dump << b64;
 }
 
 TEST_F(CommonTest, NothingIsSavedBeforeALogin) {
