@@ -177,7 +177,7 @@ TEST_F(CommonTest, NothingIsSavedBeforeALogin) {
   {
     TCommon c(dir.app());
     c.DisableAni = true;
-    c.FastReply[0] = u"x";
+    c.FastReply[0].assign(1, u'x');
   }
   int files = 0;
   for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path() / "UserInfo")) {

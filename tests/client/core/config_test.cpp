@@ -150,17 +150,16 @@ TEST_F(ConfigTest, WritesTheTenMostRecentAccountsAndOnlyRememberedPasswords) {
   }
   plat::ClearPathCache();
   const std::string dump = Dump("UserInfo\\cfg.xml");
-  // Oldest first; 10006 deleted; the list is full, so 10002 (the oldest) went.
-  const char* order[] = {"10003", "10004", "10007", "10008", "10009", "10010", "20000", "10001", "10005"};
+  // Oldest first; 10006 deleted.
+  const char* order[] = {"10002", "10003", "10004", "10007", "10008", "10009", "10010", "20000", "10001", "10005"};
   std::size_t pos = 0;
   for (const char* id : order) {
     const std::size_t p = dump.find(std::string("\"UserID\": \"") + id + "\"", pos);
     ASSERT_NE(p, std::string::npos) << id << "\n" << dump;
     pos = p;
   }
-  EXPECT_EQ(dump.find("\"UserID\": \"10002\""), std::string::npos);
-  EXPECT_NE(dump.find("\"/root/Users/Item8\""), std::string::npos);
-  EXPECT_EQ(dump.find("\"/root/Users/Item9\""), std::string::npos) << dump;
+  EXPECT_NE(dump.find("\"/root/Users/Item9\""), std::string::npos) << dump;
+  EXPECT_EQ(dump.find("\"/root/Users/Item10\""), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"UserPass\": \"" + fixture::RunPy({"b64", "新密码"}).substr(0, 8)), std::string::npos);
   // Accounts without the remember flag carry no password at all.
   EXPECT_NE(dump.find(R"({"UserID": "10005", "IsSavePassWord": "0"})"), std::string::npos) << dump;
@@ -168,8 +167,8 @@ TEST_F(ConfigTest, WritesTheTenMostRecentAccountsAndOnlyRememberedPasswords) {
   EXPECT_NE(dump.find(R"("LastLoginUserID": "20000")"), std::string::npos);
 
   Tv3ConfigMng back(dir.app());
-  ASSERT_EQ(back.UserList.size(), 9u);
-  EXPECT_EQ(back.UserList[6].UserID, 20000u);
+  ASSERT_EQ(back.UserList.size(), 10u);
+  EXPECT_EQ(back.UserList[7].UserID, 20000u);
   EXPECT_EQ(Pass(back, 20000), ToAnsi(FromUtf8("新密码")));
   EXPECT_EQ(Pass(back, 10005), "");
   EXPECT_EQ(ToUtf8(back.SkinName), "蓝色");
