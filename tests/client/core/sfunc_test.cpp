@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "../../fixtures/py_fixture.h"
+#include "clock.h"
 #include "dialogs.h"
 #include "loop.h"
 #include "proc.h"
@@ -109,6 +110,7 @@ TEST(SFunc, KillTaskEndsOnlyMatchingProcesses) {
 }
 
 TEST(SFunc, SecondTimerReportsRefusedTimersInItsOwnWords) {
+  plat::UseVirtualClock(1000);
   plat::SelectLoop(plat::LoopBackend::Manual, 0);  // no timer is granted
   uPollex3_Intf::TsTimer t;
   t.SetInterval(10);
@@ -126,4 +128,5 @@ TEST(SFunc, SecondTimerReportsRefusedTimersInItsOwnWords) {
   plat::GuiManualLoop().RunFor(35);
   EXPECT_EQ(ticks, 3);
   plat::SelectLoop(plat::LoopBackend::GLib);
+  plat::UseSystemClock();
 }
