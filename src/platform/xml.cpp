@@ -147,6 +147,31 @@ void XmlDocument::Clear(std::string_view root_name) {
 
 XmlNode XmlDocument::Root() const { return XmlNode(doc_->document_element().internal_object()); }
 
+namespace {
+template <class F>
+XmlNode WalkPath(XmlNode n, std::string_view path, F&& step) {
+  std::size_t b = 0;
+  while (n && b <= path.size()) {
+    std::size_t e = path.find('\\', b);
+    if (e == std::string_view::npos) e = path.size();
+    if (e > b) n = step(n, path.substr(b, e - b));
+    b = e + 1;
+  }
+  return n;
+}
+}  // namespace
+
+XmlNode XmlDocument::FindPath(std::string_view path) const {
+  return WalkPath(Root(), path, [](XmlNode n, std::string_view name) { return n.Child(name); });
+}
+
+XmlNode XmlDocument::MakePath(std::string_view path) const {
+  return WalkPath(Root(), path, [](XmlNode n, std::string_view name) {
+    XmlNode c = n.Child(name);
+    return c ? c : n.AddChild(name);
+  });
+}
+
 XmlResult XmlDocument::LoadFromString(std::string_view utf8) {
   doc_->reset();
   XmlResult r;

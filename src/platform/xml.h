@@ -100,6 +100,13 @@ class XmlDocument {
 
   XmlNode Root() const;
 
+  // Path-style keys: "\\Server0\\Name" names the element Name inside
+  // Server0 under the root. Empty segments are skipped, so a path of
+  // separators alone names the root. FindPath creates nothing; MakePath
+  // creates the missing elements.
+  XmlNode FindPath(std::string_view path) const;
+  XmlNode MakePath(std::string_view path) const;
+
  private:
   void EnsureRoot(std::string_view root_name);
   std::unique_ptr<pugi::xml_document> doc_;

@@ -19,18 +19,6 @@ int HexDigit(char16_t c) {
   return -1;
 }
 
-// Path segments between backslashes, empty ones left out.
-template <class F>
-void ForEachSegment(std::u16string_view path, F&& f) {
-  std::size_t b = 0;
-  while (b <= path.size()) {
-    std::size_t e = path.find(u'\\', b);
-    if (e == std::u16string_view::npos) e = path.size();
-    if (e > b && !f(path.substr(b, e - b))) return;
-    b = e + 1;
-  }
-}
-
 UnicodeString IntText(long long v) { return W(std::to_string(v)); }
 
 // ---- HTML of chat XML ------------------------------------------------------
@@ -208,24 +196,12 @@ void TXmlFunc::NodeSetAttAsColor(plat::XmlNode n, std::u16string_view att, TColo
 
 plat::XmlNode TXmlFunc::PathFind(const plat::XmlDocument& xml, std::u16string_view path) const {
   if (path.size() <= 1) return {};
-  plat::XmlNode n = xml.Root();
-  ForEachSegment(path, [&](std::u16string_view seg) {
-    n = n.Child(A(seg));
-    return !n.IsNull();
-  });
-  return n;
+  return xml.FindPath(A(path));
 }
 
 plat::XmlNode TXmlFunc::PathFindOrCreate(const plat::XmlDocument& xml, std::u16string_view path) const {
   if (path.size() <= 1) return {};
-  plat::XmlNode n = xml.Root();
-  ForEachSegment(path, [&](std::u16string_view seg) {
-    const std::string name = A(seg);
-    plat::XmlNode c = n.Child(name);
-    n = c ? c : n.AddChild(name);
-    return !n.IsNull();
-  });
-  return n;
+  return xml.MakePath(A(path));
 }
 
 UnicodeString TXmlFunc::PathGetAttAsString(const plat::XmlDocument& xml, std::u16string_view path,

@@ -104,3 +104,17 @@ TEST(Xml, NodeEditing) {
   doc.Clear("Config");
   EXPECT_EQ(doc.Root().Name(), "Config");
 }
+
+TEST(Xml, PathKeys) {
+  XmlDocument doc;
+  EXPECT_FALSE(doc.FindPath("\\A\\B"));
+  EXPECT_FALSE(doc.Root().FirstChild());  // finding creates nothing
+  XmlNode b = doc.MakePath("\\A\\B");
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b.Parent().Name(), "A");
+  EXPECT_EQ(doc.MakePath("A\\\\B\\"), b);  // empty segments skipped, nothing new made
+  EXPECT_EQ(doc.FindPath("\\A\\B"), b);
+  EXPECT_EQ(doc.FindPath("\\\\"), doc.Root());
+  EXPECT_EQ(doc.FindPath(""), doc.Root());
+  EXPECT_FALSE(doc.FindPath("\\A\\C"));
+}
