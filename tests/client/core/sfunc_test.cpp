@@ -102,8 +102,13 @@ TEST(SFunc, KillTaskEndsOnlyMatchingProcesses) {
   std::filesystem::copy_file("/bin/sleep", exe);
   const plat::SpawnResult child = plat::Spawn(exe.string(), {"30"});
   ASSERT_TRUE(child);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(sFunc.KillTask(FromUtf8(plat::AsciiUpper(name))), 1);  // case does not matter
+  // The child shows its own executable once it has started it.
+  Integer killed = 0;
+  for (int i = 0; i < 100 && killed == 0; ++i) {
+    killed = sFunc.KillTask(FromUtf8(plat::AsciiUpper(name)));  // case does not matter
+    if (killed == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(killed, 1);
   const auto status = plat::WaitProcess(child.pid, 5000);
   ASSERT_TRUE(status.has_value());
   EXPECT_FALSE(status->exited);
