@@ -22,7 +22,7 @@ class CommonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     plat::SelectLoop(plat::LoopBackend::Manual);
-    fixture::RunPy({"make", dir.path().string()});
+    fixture::CopyAppDir(dir.path());
     plat::ClearPathCache();
     plat::HeadlessDialogBackend().Reset();
     plat::SetDialogBackend(nullptr);
@@ -47,8 +47,6 @@ class FakeCombo : public TComboObjects {
 }  // namespace
 
 TEST_F(CommonTest, CreationReadsEverythingItNeeds) {
-  std::filesystem::remove_all(dir.path() / "temp");
-  fixture::RunPy({"dbconfig", (dir.path() / "temp" / "dbConfig.dat").string(), "65856", "21=5"});
   std::filesystem::remove_all(dir.path() / "temp");  // made again by the session
   TCommon c(dir.app());
   EXPECT_EQ(ToUtf8(plat::ApplicationTitle()), "视频聊天室");
@@ -77,16 +75,19 @@ TEST_F(CommonTest, CreationReadsEverythingItNeeds) {
 TEST_F(CommonTest, RoomImageIsTakenOnlyAtItsExactSize) {
   TCommon c(dir.app());
   EXPECT_EQ(c.DbConfig[0], 7);  // the fixture's image
-  const std::string file = (dir.path() / "temp" / "dbConfig.dat").string();
-  for (const char* size : {"65855", "65857", "0"}) {
-    fixture::RunPy({"dbconfig", file, size, "21=1"});
+  const auto file = dir.path() / "temp" / "dbConfig.dat";
+  const auto good = dir.path() / "good.dat";
+  std::filesystem::copy_file(file, good);
+  for (const std::uintmax_t size : {65855u, 65857u, 0u}) {
+    std::filesystem::copy_file(good, file, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(file, size);
     c.DbConfig[0] = 42;
     EXPECT_FALSE(c.LoadDbConfig()) << size;
     EXPECT_EQ(c.DbConfig[0], 42) << size;  // kept as it was
   }
   std::filesystem::remove(file);
   EXPECT_FALSE(c.LoadDbConfig());
-  fixture::RunPy({"dbconfig", file, "65856", "21=1"});
+  std::filesystem::copy_file(good, file);
   EXPECT_TRUE(c.LoadDbConfig());
   EXPECT_EQ(c.DbConfig[0], 7);
 }

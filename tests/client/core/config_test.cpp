@@ -39,7 +39,7 @@ class LogCapture {
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fixture::RunPy({"make", dir.path().string()});
+    fixture::CopyAppDir(dir.path());
     plat::ClearPathCache();
   }
   std::string Dump(const char* rel) { return fixture::RunPy({"dump", AppFile(dir.app(), rel)}); }

@@ -26,11 +26,10 @@ TEST(SFunc, Md5MatchesTheReferenceVectorsAndPython) {
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
   for (const auto& [in, out] : rfc) EXPECT_EQ(sFunc.Md5(in), out) << in;
-  for (const char* pw : {"密码abc", "€uro", "中文密码1234567890"}) {
-    std::string py = fixture::RunPy({"md5", pw});
-    py.pop_back();
-    EXPECT_EQ(sFunc.Md5(ToAnsi(FromUtf8(pw))), py) << pw;
-  }
+  const char* pws[] = {"密码abc", "€uro", "中文密码1234567890"};
+  std::string expect;
+  for (const char* pw : pws) expect += sFunc.Md5(ToAnsi(FromUtf8(pw))) + "\n";
+  EXPECT_EQ(fixture::RunPy({"md5", pws[0], pws[1], pws[2]}), expect);
 }
 
 TEST(SFunc, TextHelpers) {
