@@ -1,6 +1,7 @@
 #include "uConfig.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "log.h"
@@ -9,6 +10,8 @@
 #include "text.h"
 #include "uv4Base64.h"
 #include "uv4XmlFunc.h"
+
+extern "C" void __Get_MemList_Class(Iv4MemList** out);
 
 namespace {
 
@@ -50,6 +53,8 @@ Tv3ConfigMng::Tv3ConfigMng(const std::string& app_path)
     : FAppPath(app_path),
       FSetXml(std::make_unique<plat::XmlDocument>()),
       FCfgXml(std::make_unique<plat::XmlDocument>()) {
+  __Get_MemList_Class(UserList.put());
+  if (!UserList) throw std::runtime_error("no account list");
   const std::string set_file = AppFile(FAppPath, "Config\\set.xml");
   if (std::filesystem::exists(set_file)) {
     const plat::XmlResult r = FSetXml->LoadFromFile(set_file);
@@ -118,7 +123,7 @@ void Tv3ConfigMng::LoadConfig() {
   }
 
   // Remembered accounts, at most ten, up to the first without an id.
-  UserList.clear();
+  UserList->Clear();
   for (int i = 0; i < kMaxSavedUsers; ++i) {
     const UnicodeString path = N("\\Users\\Item%d", i);
     const Integer id = XmlFunc.PathGetAttAsInt(cfg, path, u"UserID");
@@ -130,7 +135,7 @@ void Tv3ConfigMng::LoadConfig() {
       const std::string b64 = plat::ToUtf8(XmlFunc.PathGetAttAsString(cfg, path, u"UserPass"));
       u.SetPassword(quillet::Base64Decode(b64).value_or(std::string()));
     }
-    UserList.push_back(u);
+    UserList->Add(u.UserID, &u, sizeof u);
   }
   LastLoginUserID = XmlFunc.PathGetAttAsInt(cfg, u"\\Users", u"LastLoginUserID");
   SkinName = XmlFunc.PathGetAttAsString(cfg, u"\\SkinName", u"SkinName");
@@ -178,31 +183,36 @@ void Tv3ConfigMng::SaveUser(Cardinal UserID, std::string_view Password, bool IsS
   u.UserID = UserID;
   u.SetPassword(Password);
   u.IsSavePassWord = IsSavePassWord;
-  UserList.push_back(u);
+  UserList->Add(UserID, &u, sizeof u);
 }
 
 void Tv3ConfigMng::DelUser(Cardinal UserID) {
-  std::erase_if(UserList, [&](const TSavedUser& u) { return u.UserID == UserID; });
+  while (UserList->Remove(UserID)) {
+  }
 }
 
 bool Tv3ConfigMng::GetUser(Cardinal UserID, TSavedUser& Rec) const {
-  for (const TSavedUser& u : UserList) {
-    if (u.UserID == UserID) {
-      Rec = u;
-      return true;
-    }
-  }
-  return false;
+  void* p = nullptr;
+  if (!UserList->GetValue(UserID, p) || !p) return false;
+  std::memcpy(&Rec, p, sizeof Rec);
+  return true;
+}
+
+TSavedUser Tv3ConfigMng::SavedUser(Integer Index) const {
+  TSavedUser u;
+  if (const void* p = UserList->GetItem(Index)) std::memcpy(&u, p, sizeof u);
+  return u;
 }
 
 bool Tv3ConfigMng::SaveFiles() {
   plat::XmlDocument& cfg = *FCfgXml;
   XmlFunc.PathDel(cfg, u"\\Users");
   // Only the ten most recent accounts are read back, so only they are written.
-  const std::size_t first = UserList.size() > kMaxSavedUsers ? UserList.size() - kMaxSavedUsers : 0;
-  for (std::size_t i = first; i < UserList.size(); ++i) {
-    const TSavedUser& u = UserList[i];
-    const UnicodeString path = N("\\Users\\Item%d", static_cast<int>(i - first));
+  const Integer count = UserList->GetCount();
+  const Integer first = count > kMaxSavedUsers ? count - kMaxSavedUsers : 0;
+  for (Integer i = first; i < count; ++i) {
+    const TSavedUser u = SavedUser(i);
+    const UnicodeString path = N("\\Users\\Item%d", i - first);
     XmlFunc.PathSetAttAsInt(cfg, path, u"UserID", static_cast<Integer>(u.UserID));
     // A password is kept only for accounts whose user asked for it.
     if (u.IsSavePassWord && u.UserPass[0] > 0) {

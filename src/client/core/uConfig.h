@@ -11,6 +11,7 @@
 
 #include "types.h"
 #include "uChatXml.h"
+#include "uQuillet_Intf.h"
 #include "xml.h"
 
 // One remembered account (a 40-byte record).
@@ -74,8 +75,11 @@ class Tv3ConfigMng {
   // Saves both files now (the destructor does this too).
   bool SaveFiles();
 
-  // Accounts in order of their last save, oldest first.
-  std::vector<TSavedUser> UserList;
+  // Accounts (40-byte TSavedUser copies keyed by user id) in order of
+  // their last save, oldest first.
+  TIntf<Iv4MemList> UserList;
+  // A copy of account i of UserList.
+  TSavedUser SavedUser(Integer Index) const;
 
   std::array<TLineItem, kMaxLines> Lines;
   Integer LastLoginUserID = 0;

@@ -79,9 +79,9 @@ TEST_F(ConfigTest, ReadsTheFixtureFolder) {
   EXPECT_EQ(c.UserListColor[199], 0xFFA000);
 
   // Ten accounts of the eleven; passwords decoded from Base64 of code page 936.
-  ASSERT_EQ(c.UserList.size(), 10u);
-  EXPECT_EQ(c.UserList.front().UserID, 10001u);
-  EXPECT_EQ(c.UserList.back().UserID, 10010u);
+  ASSERT_EQ(c.UserList->GetCount(), 10);
+  EXPECT_EQ(c.SavedUser(0).UserID, 10001u);
+  EXPECT_EQ(c.SavedUser(9).UserID, 10010u);
   EXPECT_EQ(Pass(c, 10001), ToAnsi(FromUtf8("密码abc")));
   EXPECT_EQ(Pass(c, 10002), ToAnsi(FromUtf8("p?ssw?rd€")));
   EXPECT_EQ(Pass(c, 10003), std::string(32, 'x'));
@@ -117,7 +117,7 @@ TEST_F(ConfigTest, MissingFilesGiveDefaultsAndAreCreatedAtExit) {
     EXPECT_TRUE(c.AppName.empty());
     EXPECT_EQ(c.VideoFrameRate, 3);
     EXPECT_EQ(c.VideoQuetily, 25);
-    EXPECT_TRUE(c.UserList.empty());
+    EXPECT_EQ(c.UserList->GetCount(), 0);
     c.SaveUser(77, "pw", true);
   }
   plat::ClearPathCache();
@@ -167,8 +167,8 @@ TEST_F(ConfigTest, WritesTheTenMostRecentAccountsAndOnlyRememberedPasswords) {
   EXPECT_NE(dump.find(R"("LastLoginUserID": "20000")"), std::string::npos);
 
   Tv3ConfigMng back(dir.app());
-  ASSERT_EQ(back.UserList.size(), 10u);
-  EXPECT_EQ(back.UserList[7].UserID, 20000u);
+  ASSERT_EQ(back.UserList->GetCount(), 10);
+  EXPECT_EQ(back.SavedUser(7).UserID, 20000u);
   EXPECT_EQ(Pass(back, 20000), ToAnsi(FromUtf8("新密码")));
   EXPECT_EQ(Pass(back, 10005), "");
   EXPECT_EQ(ToUtf8(back.SkinName), "蓝色");
@@ -182,9 +182,9 @@ TEST_F(ConfigTest, NewestAccountSurvivesAFullList) {
   }
   plat::ClearPathCache();
   Tv3ConfigMng back(dir.app());
-  ASSERT_EQ(back.UserList.size(), 10u);
-  EXPECT_EQ(back.UserList.front().UserID, 3u);
-  EXPECT_EQ(back.UserList.back().UserID, 12u);
+  ASSERT_EQ(back.UserList->GetCount(), 10);
+  EXPECT_EQ(back.SavedUser(0).UserID, 3u);
+  EXPECT_EQ(back.SavedUser(9).UserID, 12u);
   EXPECT_EQ(Pass(back, 12), "p12");
 }
 
