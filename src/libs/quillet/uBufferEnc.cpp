@@ -122,3 +122,27 @@ void BufferDecode(const TBufferEncKey& key, std::uint32_t seed, std::uint8_t* bu
   SwapPass(static_cast<std::uint8_t>(seed >> 8), buf, len);
   XorPass(key, StartIndex(seed), buf, len);
 }
+
+void TBufferEnc::GetKeyTextA(char* Dest) {
+  if (!Dest) return;
+  const std::string s = key_.KeyText();
+  std::memcpy(Dest, s.c_str(), s.size() + 1);
+}
+
+void TBufferEnc::GetKeyTextB(char* Dest) { GetKeyTextA(Dest); }
+
+void TBufferEnc::Encode(Cardinal Seed, void* Buf, Integer Len) {
+  BufferEncode(key_, Seed, static_cast<std::uint8_t*>(Buf), Len);
+}
+
+void TBufferEnc::Decode(Cardinal Seed, void* Buf, Integer Len) {
+  BufferDecode(key_, Seed, static_cast<std::uint8_t*>(Buf), Len);
+}
+
+extern "C" __attribute__((visibility("default"))) void __Get_BufferEnc_Class(Iv4BufferEnc** out) {
+  if (!out) return;
+  if (*out) (*out)->Release();
+  auto* obj = new TBufferEnc();
+  obj->AddRef();
+  *out = obj;
+}

@@ -35,3 +35,21 @@ class TBufferEncKey {
 // Scrambles or unscrambles Len bytes in place. Nothing happens for Len <= 0.
 void BufferEncode(const TBufferEncKey& key, std::uint32_t seed, std::uint8_t* buf, std::int32_t len);
 void BufferDecode(const TBufferEncKey& key, std::uint32_t seed, std::uint8_t* buf, std::int32_t len);
+
+#include "uQuillet_Intf.h"
+
+// The scrambler object handed out by the library.
+class TBufferEnc : public TIntfImpl<Iv4BufferEnc> {
+ public:
+  TBufferEnc() : key_(TBufferEncKey::Default()) {}
+  // Both texts are the key text of the table (257 bytes with the zero).
+  void GetKeyTextA(char* Dest) override;
+  void GetKeyTextB(char* Dest) override;
+  void Encode(Cardinal Seed, void* Buf, Integer Len) override;
+  void Decode(Cardinal Seed, void* Buf, Integer Len) override;
+
+ private:
+  const TBufferEncKey& key_;
+};
+
+extern "C" __attribute__((visibility("default"))) void __Get_BufferEnc_Class(Iv4BufferEnc** out);
