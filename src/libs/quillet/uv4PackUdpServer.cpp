@@ -11,8 +11,9 @@
 #include "log.h"
 #include "uBufferEnc.h"
 
-extern "C" void __Get_qn_udp_ServerC(Iv4BaseudpServer** out);
-extern "C" void __Get_id_udp_Server(Iv4BaseudpServer** out);
+// Transports of the library, taken by name like any other caller would.
+extern "C" void __Get_qn_udp_ServerC(Iv4BaseudpServer** out) __attribute__((weak));
+extern "C" void __Get_id_udp_Server(Iv4BaseudpServer** out) __attribute__((weak));
 
 namespace {
 
@@ -46,11 +47,11 @@ std::uint64_t Now64() { return plat::GetTickCount64(); }
 
 }  // namespace
 
-Tv4PackUdpServer::Tv4PackUdpServer()
+Tv4PackUdpServer::Tv4PackUdpServer(TWorkMode mode)
     : reassembly_(&Tv4PackUdpServer::OnReassembled, this, &Now64),
       key_(TBufferEncKey::Default()),
       rx_(65536) {
-  worker_ = std::thread([this] { WorkLoop(); });
+  if (mode == TWorkMode::Threaded) worker_ = std::thread([this] { WorkLoop(); });
 }
 
 Tv4PackUdpServer::~Tv4PackUdpServer() {
@@ -134,8 +135,24 @@ void Tv4PackUdpServer::Open(Integer ResendIntervalMs) {
   budget_.store(15);
   interval_.store(std::clamp<Integer>(ResendIntervalMs, 100, 300));
   TIntf<Iv4BaseudpServer> t;
-  __Get_qn_udp_ServerC(t.put());
-  if (!t) return;
+  if (__Get_qn_udp_ServerC) __Get_qn_udp_ServerC(t.put());
+  Attach(std::move(t));
+}
+
+void Tv4PackUdpServer::OpenOn(TIntf<Iv4BaseudpServer> Transport, Integer ResendIntervalMs,
+                              Integer PassBudget) {
+  std::lock_guard lock(open_mu_);
+  if (transport_) return;
+  budget_.store(PassBudget);
+  interval_.store(ResendIntervalMs);
+  Attach(std::move(Transport));
+}
+
+void Tv4PackUdpServer::Attach(TIntf<Iv4BaseudpServer> t) {
+  if (!t) {
+    Log("Tv4PackUdpServer.Open Error:%s", "no transport");
+    return;
+  }
   t->SetOnRead(&Tv4PackUdpServer::OnTransportRead, this);
   transport_ = t;
   transport_ptr_.store(t.get());
@@ -152,12 +169,8 @@ void Tv4PackUdpServer::OpenEx(Cardinal Guard, Integer ResendIntervalMs, Integer 
   stored_b_ = Stored;
   if (transport_) return;
   TIntf<Iv4BaseudpServer> t;
-  __Get_id_udp_Server(t.put());
-  if (!t) return;
-  t->SetOnRead(&Tv4PackUdpServer::OnTransportRead, this);
-  transport_ = t;
-  transport_ptr_.store(t.get());
-  Wake();
+  if (__Get_id_udp_Server) __Get_id_udp_Server(t.put());
+  Attach(std::move(t));
 }
 
 void Tv4PackUdpServer::SetRemote(Cardinal IP, Word Port) {
@@ -466,18 +479,26 @@ void Tv4PackUdpServer::Wake() {
   wake_cv_.notify_one();
 }
 
+void Tv4PackUdpServer::WorkPass() {
+  Iv4BaseudpServer* t = transport_ptr_.load();
+  if (!t) return;
+  try {
+    StatsStep();
+    if (t->GetActive()) ResendPass();
+    DoIdle();
+  } catch (const std::exception& e) {
+    Log("TqzudpWorkThread Error:%s", e.what());
+  } catch (...) {
+  }
+}
+
 void Tv4PackUdpServer::WorkLoop() {
   using std::chrono::milliseconds;
   for (;;) {
     std::int64_t wait_ms = 1000;
     bool more_due = false;
     if (Iv4BaseudpServer* t = transport_ptr_.load()) {
-      try {
-        StatsStep();
-        if (t->GetActive()) ResendPass();
-        DoIdle();
-      } catch (...) {
-      }
+      WorkPass();
       // How long to rest: 1 ms between
       // passes while chunks are due beyond one pass's budget or the owner is
       // busy; otherwise until the next chunk falls due, 50 ms at most. New

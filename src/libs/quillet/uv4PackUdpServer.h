@@ -29,7 +29,11 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   static constexpr Word kStatsPort = 18003;
   static constexpr Word kLogPort = 18001;
 
-  Tv4PackUdpServer();
+  // Threaded: the server runs its own work thread (what the factory hands
+  // out). Manual: no thread; the owner calls WorkPass (tests, benchmarks).
+  enum class TWorkMode { Threaded, Manual };
+
+  explicit Tv4PackUdpServer(TWorkMode mode = TWorkMode::Threaded);
   ~Tv4PackUdpServer() override;
 
   // Iv4PackUdpServer
@@ -48,6 +52,10 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   void SendRaw(Cardinal IP, Word Port, const void* Buf, Integer Size) override;
   void SendPack(Cardinal IP, Word Port, const void* Buf, Integer Size, Integer AckTries) override;
 
+  // Open on a transport of the caller's choosing (tests, benchmarks, other
+  // transports); the same as Open otherwise, without clamping.
+  void OpenOn(TIntf<Iv4BaseudpServer> Transport, Integer ResendIntervalMs, Integer PassBudget);
+
   // Counters of the current statistics period (for tests and owners).
   packudp::TPackUdpStats StatsSnapshot() const;
   // Chunks waiting for an acknowledgement.
@@ -55,6 +63,8 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
 
   // One resend pass, as the work thread runs it (benchmarks time it).
   void ResendPass();
+  // One whole work-thread pass: statistics, resends, DoIdle.
+  void WorkPass();
 
  protected:
   // Hands a complete message to the callback. Runs on the receive thread.
@@ -88,6 +98,7 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
                                       Integer Size);
   static void STDCALL OnReassembled(void* Target, Cardinal IP, Word Port, const void* Buf,
                                     Integer Size);
+  void Attach(TIntf<Iv4BaseudpServer> t);
   void Receive(Cardinal IP, Word Port, const void* Buf, Integer Size);
   void DoPack(Cardinal IP, Word Port, const std::uint8_t* Buf, Integer Size);
   void DoAck(Cardinal IP, Word Port, const std::uint8_t* Buf, Integer Size);

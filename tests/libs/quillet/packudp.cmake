@@ -4,3 +4,6 @@ dunso_test(test_quillet_scrambler quillet
 dunso_test(test_quillet_reassembly quillet
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/reassembly_test.cpp
   LIBS quillet_static)
+dunso_test(test_quillet_packudp_server quillet
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/packudp_server_test.cpp
+  LIBS quillet_static)
