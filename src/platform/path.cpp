@@ -1,0 +1,173 @@
+#include "path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "text.h"
+
+namespace plat {
+namespace {
+
+// One cached directory: its entries by lower-case name (several entries can
+// fold to the same name; the first in directory order is used), and the
+// directory's modification time when it was read.
+struct Listing {
+  std::unordered_map<std::string, std::string> by_folded;
+  timespec mtime{};
+  timespec read_at{};  // wall-clock time of the read
+};
+
+constexpr std::size_t kMaxCachedDirs = 4096;
+
+std::mutex g_mutex;
+std::unordered_map<std::string, Listing> g_cache;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether a listing can be trusted to say a name is absent: the directory
+// has not changed since, and the listing was read long enough after the
+// last change that a later change cannot carry the same coarse timestamp.
+bool MissIsCurrent(const Listing& l, const timespec& mtime) {
+  if (!SameTime(l.mtime, mtime)) return false;
+  const long long read_ms = l.read_at.tv_sec * 1000LL + l.read_at.tv_nsec / 1000000;
+  const long long mod_ms = mtime.tv_sec * 1000LL + mtime.tv_nsec / 1000000;
+  return read_ms - mod_ms > 100;
+}
+
+bool ReadListing(const std::string& dir, Listing& out) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  Listing l;
+  l.mtime = st.st_mtim;
+  l.read_at = now;
+  while (dirent* e = readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    l.by_folded.emplace(AsciiLower(name), std::string(name));
+  }
+  closedir(d);
+  out = std::move(l);
+  return true;
+}
+
+bool Exists(const std::string& p) {
+  struct stat st {};
+  return lstat(p.c_str(), &st) == 0;
+}
+
+// The real name of `name` inside the existing directory `dir` (which ends
+// in '/'), or an empty string when there is none.
+std::string MatchInDir(const std::string& dir, std::string_view name) {
+  const std::string folded = AsciiLower(name);
+  std::lock_guard lock(g_mutex);
+  auto it = g_cache.find(dir);
+  if (it != g_cache.end()) {
+    auto hit = it->second.by_folded.find(folded);
+    if (hit != it->second.by_folded.end()) {
+      if (Exists(dir + hit->second)) return hit->second;
+    } else {
+      struct stat st {};
+      if (stat(dir.c_str(), &st) == 0 && MissIsCurrent(it->second, st.st_mtim)) return {};
+    }
+  }
+  Listing l;
+  if (!ReadListing(dir, l)) {
+    if (it != g_cache.end()) g_cache.erase(it);
+    return {};
+  }
+  auto hit = l.by_folded.find(folded);
+  std::string real = hit != l.by_folded.end() ? hit->second : std::string();
+  // The cache only saves directory reads; a program touches few folders,
+  // so a crude bound is enough to keep it from growing without end.
+  if (g_cache.size() >= kMaxCachedDirs) g_cache.clear();
+  g_cache[dir] = std::move(l);
+  return real;
+}
+
+std::string ExecutableFolder() {
+  static const std::string folder = [] {
+    std::string buf(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return std::string("./");
+    buf.resize(static_cast<std::size_t>(n));
+    const auto slash = buf.rfind('/');
+    return slash == std::string::npos ? std::string("./") : buf.substr(0, slash + 1);
+  }();
+  return folder;
+}
+
+}  // namespace
+
+Utf8String AppPath() {
+  const char* env = std::getenv("DUNSO_APPDIR");
+  if (env && *env) {
+    std::string p(env);
+    if (p.back() != '/') p.push_back('/');
+    return p;
+  }
+  return ExecutableFolder();
+}
+
+Utf8String ResolvePath(std::string_view path) {
+  std::string result;
+  if (!path.empty() && path.front() == '/') {
+    result = "/";
+  } else {
+    result = AppPath();
+  }
+  // Split on both separators; empty components (doubled separators) vanish.
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      if (i > start) parts.push_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  bool exists = true;  // whether `result` names an existing entry so far
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
+    if (result.back() != '/') result.push_back('/');
+    if (exists && part != "." && part != "..") {
+      std::string exact = result + std::string(part);
+      if (Exists(exact)) {
+        result = std::move(exact);
+        continue;
+      }
+      std::string real = MatchInDir(result, part);
+      if (!real.empty()) {
+        result += real;
+        continue;
+      }
+      exists = false;
+    }
+    result += part;
+  }
+  // Keep a trailing separator the caller wrote: it names a folder.
+  if (!path.empty() && (path.back() == '\\' || path.back() == '/') && result.back() != '/') {
+    result.push_back('/');
+  }
+  return result;
+}
+
+Utf8String ResolvePath(std::u16string_view path) { return ResolvePath(ToUtf8(path)); }
+
+void ClearPathCache() {
+  std::lock_guard lock(g_mutex);
+  g_cache.clear();
+}
+
+}  // namespace plat

@@ -1,0 +1,37 @@
+// Windows-style paths on a case-sensitive file system.
+//
+// The programs build paths the way they did on Windows: the application
+// folder plus a relative part with backslashes, in whatever letter case the
+// code happens to use ("Config\set.xml" and "config\Messages.xml" name the
+// same folder). ResolvePath turns such a path into the real one on disk:
+// backslashes become slashes and each component is matched to an existing
+// entry without regard to ASCII letter case. Components that do not exist
+// are kept as written, so a new file is created inside the existing folder
+// whatever case the caller used for it. Directory listings used for the
+// matching are cached and re-read when a lookup misses or a cached name has
+// gone.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "types.h"
+
+namespace plat {
+
+// The application folder with a trailing '/': the folder of the running
+// executable, or the value of the environment variable DUNSO_APPDIR when it
+// is set and not empty.
+Utf8String AppPath();
+
+// The real path of a Windows-style path. Both '\' and '/' separate
+// components; a path that does not start with '/' is taken relative to
+// AppPath(). The result uses '/' only. Paths are UTF-8 here.
+Utf8String ResolvePath(std::string_view path);
+// Same for the programs' UTF-16 paths.
+Utf8String ResolvePath(std::u16string_view path);
+
+// Forgets every cached directory listing.
+void ClearPathCache();
+
+}  // namespace plat

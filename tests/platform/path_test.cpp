@@ -1,0 +1,127 @@
+#include "path.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+using namespace plat;
+namespace fs = std::filesystem;
+
+namespace {
+
+// An application folder of our own under the temp folder, found through
+// DUNSO_APPDIR.
+class PathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/dunso-path-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    setenv("DUNSO_APPDIR", root_.c_str(), 1);
+    ClearPathCache();
+  }
+  void TearDown() override {
+    unsetenv("DUNSO_APPDIR");
+    fs::remove_all(root_);
+  }
+  void Touch(const std::string& rel) {
+    fs::create_directories(fs::path(root_ + "/" + rel).parent_path());
+    std::ofstream(root_ + "/" + rel) << "x";
+  }
+  std::string App(const std::string& rel) const { return root_ + "/" + rel; }
+
+  std::string root_;
+};
+
+}  // namespace
+
+TEST_F(PathTest, AppPathComesFromTheEnvironmentWithATrailingSlash) {
+  EXPECT_EQ(AppPath(), root_ + "/");
+  setenv("DUNSO_APPDIR", (root_ + "/").c_str(), 1);
+  EXPECT_EQ(AppPath(), root_ + "/");
+}
+
+TEST_F(PathTest, AppPathDefaultsToTheExecutablesFolder) {
+  unsetenv("DUNSO_APPDIR");
+  const std::string exe = fs::read_symlink("/proc/self/exe").string();
+  EXPECT_EQ(AppPath(), exe.substr(0, exe.rfind('/') + 1));
+}
+
+TEST_F(PathTest, ComponentsMatchWithoutRegardToCase) {
+  Touch("config/SET.xml");
+  Touch("skin/ui/Ui.Zip");
+  Touch("UserInfo/12/UserSet.xml");
+  struct Case {
+    const char* in;
+    std::string out;
+  } cases[] = {
+      {"Config\\set.xml", App("config/SET.xml")},
+      {"CONFIG\\SET.XML", App("config/SET.xml")},
+      {"config/SET.xml", App("config/SET.xml")},
+      {"Skin\\UI\\ui.zip", App("skin/ui/Ui.Zip")},
+      {"userinfo\\12\\userset.XML", App("UserInfo/12/UserSet.xml")},
+      {"config\\\\set.xml", App("config/SET.xml")},  // doubled separator
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(ResolvePath(std::string_view(c.in)), c.out);
+  }
+  EXPECT_EQ(ResolvePath(u"Config\\Set.xml"), App("config/SET.xml"));
+  // An absolute path with the application folder in front works too.
+  EXPECT_EQ(ResolvePath(root_ + "/CONFIG\\set.xml"), App("config/SET.xml"));
+}
+
+TEST_F(PathTest, NewFilesGoIntoTheExistingFolderOfOtherCase) {
+  fs::create_directories(App("config"));
+  const std::string p = ResolvePath(std::string_view("Config\\new.xml"));
+  EXPECT_EQ(p, App("config/new.xml"));
+  std::ofstream(p) << "made";
+  EXPECT_TRUE(fs::exists(App("config/new.xml")));
+  EXPECT_FALSE(fs::exists(App("Config")));
+  // Missing folders below an existing one keep the caller's spelling.
+  EXPECT_EQ(ResolvePath(std::string_view("CONFIG\\Sub\\Deeper\\a.txt")),
+            App("config/Sub/Deeper/a.txt"));
+  // A trailing separator names a folder and stays.
+  EXPECT_EQ(ResolvePath(std::string_view("Config\\")), App("config/"));
+}
+
+TEST_F(PathTest, ANameThatAppearsLaterIsFound) {
+  fs::create_directories(App("temp"));
+  Touch("temp/a.jpg");
+  // Date the folder back so its listing counts as settled: a cached miss
+  // is then believed until the folder changes.
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, App("temp").c_str(), old, 0), 0);
+  EXPECT_EQ(ResolvePath(std::string_view("Temp\\A.JPG")), App("temp/a.jpg"));
+  EXPECT_EQ(ResolvePath(std::string_view("Temp\\dbConfig.dat")), App("temp/dbConfig.dat"));
+  Touch("temp/DBCONFIG.DAT");
+  EXPECT_EQ(ResolvePath(std::string_view("Temp\\dbConfig.dat")), App("temp/DBCONFIG.DAT"));
+}
+
+TEST_F(PathTest, ARenamedEntryIsFoundUnderItsNewName) {
+  Touch("config/SET.xml");
+  EXPECT_EQ(ResolvePath(std::string_view("config\\set.xml")), App("config/SET.xml"));
+  fs::rename(App("config/SET.xml"), App("config/Set.Xml"));
+  EXPECT_EQ(ResolvePath(std::string_view("config\\set.xml")), App("config/Set.Xml"));
+  fs::remove(App("config/Set.Xml"));
+  EXPECT_EQ(ResolvePath(std::string_view("config\\set.xml")), App("config/set.xml"));
+}
+
+TEST_F(PathTest, AnExactMatchWinsOverOtherSpellings) {
+  Touch("data/File.txt");
+  Touch("data/file.txt");
+  EXPECT_EQ(ResolvePath(std::string_view("data\\file.txt")), App("data/file.txt"));
+  EXPECT_EQ(ResolvePath(std::string_view("data\\File.txt")), App("data/File.txt"));
+}
+
+TEST_F(PathTest, NonAsciiNamesMatchByteForByte) {
+  Touch("skin/主题/Bg.png");
+  EXPECT_EQ(ResolvePath(std::string_view("SKIN\\主题\\bg.PNG")), App("skin/主题/Bg.png"));
+  EXPECT_EQ(ResolvePath(u"skin\\主题\\BG.png"), App("skin/主题/Bg.png"));
+}

@@ -1,0 +1,3 @@
+dunso_test(intf_test shared
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/intf_test.cpp
+  LIBS shared)
