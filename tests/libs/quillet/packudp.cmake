@@ -7,3 +7,6 @@ dunso_test(test_quillet_reassembly quillet
 dunso_test(test_quillet_packudp_server quillet
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/packudp_server_test.cpp
   LIBS quillet_static)
+dunso_test(test_quillet_tick_buffer quillet
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tick_buffer_test.cpp
+  LIBS quillet_static)

@@ -99,3 +99,26 @@ TEST(Scrambler, KeyTextIsCheckedBeforeUse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Scrambler, LibraryObjectUsesTheSameTable) {
+  TIntf<Iv4BufferEnc> enc;
+  __Get_BufferEnc_Class(enc.put());
+  ASSERT_TRUE(enc);
+  char text[1025];
+  std::memset(text, 'x', sizeof text);
+  enc->GetKeyTextA(text);
+  EXPECT_EQ(std::string(text), TBufferEncKey::BuiltInKeyText());
+  enc->GetKeyTextB(text);
+  EXPECT_EQ(std::strlen(text), 256u);
+  std::uint8_t a[50], b[50];
+  for (int i = 0; i < 50; ++i) a[i] = b[i] = static_cast<std::uint8_t>(i);
+  enc->Encode(0xDEADBEEF, a, 50);
+  BufferEncode(TBufferEncKey::Default(), 0xDEADBEEF, b, 50);
+  EXPECT_EQ(0, std::memcmp(a, b, 50));
+  enc->Decode(0xDEADBEEF, a, 50);
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(a[i], i);
+}
+
+}  // namespace
