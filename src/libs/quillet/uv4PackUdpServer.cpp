@@ -448,12 +448,13 @@ void Tv4PackUdpServer::ProcudpPack(Cardinal IP, Word Port, const void* Buf, Inte
 // ----- Work thread ----------------------------------------------------------------
 
 void Tv4PackUdpServer::StatsStep() {
+  Iv4BaseudpServer* t = transport_ptr_.load();
+  if (!t || !t->GetActive()) return;  // periods run while the socket is open
   const std::uint64_t now = Now64();
   if (last_stats_ != 0 && now - last_stats_ < 3000) return;
   last_stats_ = now == 0 ? 1 : now;
-  Iv4BaseudpServer* t = transport_ptr_.load();
   TPackUdpStats s;
-  s.LocalPort = t ? t->GetPort() : 0;
+  s.LocalPort = t->GetPort();
   s.Received = st_received_.exchange(0) / 3;
   s.UnknownKind = st_unknown_.exchange(0) / 3;
   s.DataAccepted = st_accepted_.exchange(0) / 3;
@@ -467,7 +468,7 @@ void Tv4PackUdpServer::StatsStep() {
   s.Tick = plat::GetTickCount();
   std::uint8_t block[kStatsSize];
   s.Write(block);
-  if (t && t->GetActive()) t->Send(Loopback(), kStatsPort, block, kStatsSize);
+  t->Send(Loopback(), kStatsPort, block, kStatsSize);
 }
 
 void Tv4PackUdpServer::Wake() {

@@ -1,0 +1,4 @@
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+dunso_bench(bench_packudp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_packudp.cpp
+  LIBS quillet_static plat_net PkgConfig::ENET)
