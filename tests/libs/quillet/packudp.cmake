@@ -10,6 +10,8 @@ dunso_test(test_quillet_packudp_server quillet
 dunso_test(test_quillet_tick_buffer quillet
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tick_buffer_test.cpp
   LIBS quillet_static)
+# Real sockets: the raw UDP transport and the platform net module.
+if(TARGET plat_net)
 dunso_test(test_quillet_packudp_net quillet
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/packudp_net_test.cpp
   LIBS quillet_static plat_net
@@ -19,3 +21,4 @@ dunso_test(test_quillet_packudp_stats quillet
   LIBS quillet_static plat_net
   LOCK port18003
   TIMEOUT 30)
+endif()
