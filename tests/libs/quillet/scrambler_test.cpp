@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -38,7 +39,7 @@ TEST(Scrambler, RoundTripsEveryLengthForATableOfSeeds) {
         ASSERT_NE(0, std::memcmp(work.data(), data.data(), len)) << seed << " " << len;
       }
       BufferDecode(Key(), seed, work.data(), len);
-      ASSERT_EQ(0, std::memcmp(work.data(), data.data(), len)) << "seed " << seed << " len " << len;
+      ASSERT_TRUE(std::equal(work.begin(), work.end(), data.begin())) << "seed " << seed << " len " << len;
     }
   }
 }
