@@ -152,6 +152,13 @@ TMethod<Args...> MakeMethodOf(C* obj, void (C::*)(Args...)) {
   m.Self = obj;
   return m;
 }
+template <auto M, class C, class... Args>
+TMethod<Args...> MakeMethodOf(C* obj, void (C::*)(Args...) const) {
+  TMethod<Args...> m;
+  m.Code = [](void* self, Args... args) { (static_cast<const C*>(self)->*M)(args...); };
+  m.Self = obj;
+  return m;
+}
 template <auto M, class C>
 auto MakeMethod(C* obj) {
   return MakeMethodOf<M>(obj, M);

@@ -1,3 +1,3 @@
-dunso_test(intf_test shared
+dunso_test(test_shared_intf shared
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/intf_test.cpp
   LIBS shared)

@@ -104,3 +104,19 @@ TEST(IntfMethods, VarParameterReachesCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Counter {
+  mutable Integer seen = 0;
+  void OnError(void*, Integer code) const { seen = code; }
+};
+
+TEST(IntfMethods, ConstMethodsBindToo) {
+  Counter c;
+  TOnHttpError h = MakeMethod<&Counter::OnError>(&c);
+  h(nullptr, 7);
+  EXPECT_EQ(7, c.seen);
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+#include "uv4MemMng.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "uv4Factory.h"
+
+// ----- Tv4BlockIndex -------------------------------------------------------------
+
+namespace {
+constexpr unsigned kIndexBits = 14;  // 16,384 slots to start with
+}
+
+Tv4BlockIndex::Tv4BlockIndex() {
+  _Slots = static_cast<Slot*>(std::calloc(std::size_t{1} << kIndexBits, sizeof(Slot)));
+  if (!_Slots) throw std::bad_alloc();
+  _Mask = (std::size_t{1} << kIndexBits) - 1;
+  _Shift = 64 - kIndexBits;
+}
+
+Tv4BlockIndex::~Tv4BlockIndex() { std::free(_Slots); }
+
+void Tv4BlockIndex::Grow() {
+  const std::size_t oldCap = _Mask + 1;
+  const std::size_t cap = oldCap * 2;
+  auto* fresh = static_cast<Slot*>(std::calloc(cap, sizeof(Slot)));
+  if (!fresh) throw std::bad_alloc();
+  Slot* old = _Slots;
+  _Slots = fresh;
+  _Mask = cap - 1;
+  --_Shift;
+  for (std::size_t i = 0; i < oldCap; ++i) {
+    if (!old[i]) continue;
+    std::size_t j = Home(old[i] & AddrMask);
+    while (_Slots[j]) j = (j + 1) & _Mask;
+    _Slots[j] = old[i];
+  }
+  std::free(old);
+}
+
+void Tv4BlockIndex::Add(std::uintptr_t Addr, Byte Class) {
+  if ((_Count + 1) * 2 > _Mask + 1) Grow();
+  const Slot entry = (std::uint64_t{Addr} & AddrMask) | (std::uint64_t{Class} << ClassShift);
+  std::size_t j = Home(Addr);
+  while (_Slots[j]) {
+    if ((_Slots[j] & AddrMask) == Addr) {
+      _Slots[j] = entry;
+      return;
+    }
+    j = (j + 1) & _Mask;
+  }
+  _Slots[j] = entry;
+  ++_Count;
+}
+
+bool Tv4BlockIndex::Find(std::uintptr_t Addr, Byte& Class) const {
+  if (!Addr || Addr > AddrMask) return false;
+  for (std::size_t j = Home(Addr);; j = (j + 1) & _Mask) {
+    const Slot s = _Slots[j];
+    if (!s) return false;
+    if ((s & AddrMask) == Addr) {
+      Class = static_cast<Byte>(s >> ClassShift);
+      return true;
+    }
+  }
+}
+
+bool Tv4BlockIndex::Take(std::uintptr_t Addr, Byte& Class) {
+  if (!Addr || Addr > AddrMask) return false;
+  std::size_t j = Home(Addr);
+  for (;; j = (j + 1) & _Mask) {
+    if (!_Slots[j]) return false;
+    if ((_Slots[j] & AddrMask) == Addr) break;
+  }
+  Class = static_cast<Byte>(_Slots[j] >> ClassShift);
+  // Backward-shift deletion keeps every probe chain unbroken.
+  std::size_t hole = j;
+  for (std::size_t k = (j + 1) & _Mask; _Slots[k]; k = (k + 1) & _Mask) {
+    const std::size_t home = Home(_Slots[k] & AddrMask);
+    // Move k into the hole unless its home lies cyclically in (hole, k].
+    const bool stays = hole <= k ? (home > hole && home <= k) : (home > hole || home <= k);
+    if (!stays) {
+      _Slots[hole] = _Slots[k];
+      hole = k;
+    }
+  }
+  _Slots[hole] = 0;
+  --_Count;
+  return true;
+}
+
+void Tv4BlockIndex::Clear() {
+  std::memset(_Slots, 0, (_Mask + 1) * sizeof(Slot));
+  _Count = 0;
+}
+
+// ----- Tv4MemMng -------------------------------------------------------------------
+
+Tv4MemMng::Tv4MemMng() { _MemList.Init(sizeof(Arena)); }
+
+Tv4MemMng::~Tv4MemMng() {
+  std::lock_guard lock(_CS);
+  ClearLocked();
+}
+
+int Tv4MemMng::ClassOf(Integer n) {
+  int c = 0;
+  while (ClassSizes[c] < static_cast<Cardinal>(n)) ++c;
+  return c;
+}
+
+void Tv4MemMng::OpenArena(std::size_t Need) {
+  const std::size_t size = std::max(MinArena, Need);
+  void* base = std::malloc(size);
+  if (!base) throw std::bad_alloc();
+  const auto b = reinterpret_cast<std::uintptr_t>(base);
+  if (b + size > Tv4BlockIndex::MaxAddr) {  // the index could not record it
+    std::free(base);
+    throw std::bad_alloc();
+  }
+  const Arena rec{b, size, b + size, b};
+  try {
+    _Current = static_cast<Arena*>(_MemList.Add(0, &rec, sizeof rec));
+  } catch (...) {
+    std::free(base);
+    throw;
+  }
+}
+
+void* Tv4MemMng::GetMem2(Integer Size) {
+  if (Size <= 0 || Size > MaxSize) return nullptr;
+  const int c = ClassOf(Size);
+  std::lock_guard lock(_CS);
+  std::uintptr_t p;
+  if (!_FreeA[c].Pop(p)) {
+    const std::size_t stride = Stride(c);
+    if (!_Current || _Current->End - _Current->Next < stride) OpenArena(stride);
+    p = _Current->Next;
+    _Current->Next += stride;
+  }
+  _AllocList.Add(p, static_cast<Byte>(c));
+  return reinterpret_cast<void*>(p);
+}
+
+Integer Tv4MemMng::FreeMem2(void* P) {
+  const auto p = reinterpret_cast<std::uintptr_t>(P);
+  std::lock_guard lock(_CS);
+  Byte c;
+  if (!_AllocList.Take(p, c)) return -1;
+  _FreeA[c].Push(p);
+  return 0;
+}
+
+Boolean Tv4MemMng::CheckRange(void* P, Integer Size) {
+  std::lock_guard lock(_CS);
+  Byte c;
+  if (!_AllocList.Find(reinterpret_cast<std::uintptr_t>(P), c)) return false;
+  return Size <= 0 || ClassSizes[c] >= static_cast<Cardinal>(Size);
+}
+
+void* Tv4MemMng::ReallocMem(void* P, Integer OldSize, Integer NewSize) {
+  void* q = GetMem2(NewSize);
+  if (!q) return nullptr;
+  const Integer n = std::min(OldSize, NewSize);
+  if (P && n > 0) std::memcpy(q, P, static_cast<std::size_t>(n));
+  if (P) FreeMem2(P);
+  return q;
+}
+
+void Tv4MemMng::ClearLocked() {
+  _AllocList.Clear();
+  for (auto& q : _FreeA) q.Clear();
+  for (Integer i = 0; i < _MemList.Count(); ++i) {
+    const auto* a = static_cast<const Arena*>(_MemList.Record(i));
+    std::free(reinterpret_cast<void*>(a->Base));
+  }
+  _MemList.Clear();
+  _Current = nullptr;
+}
+
+void Tv4MemMng::Clear() {
+  std::lock_guard lock(_CS);
+  ClearLocked();
+}
+
+Integer Tv4MemMng::ArenaCount() {
+  std::lock_guard lock(_CS);
+  return _MemList.Count();
+}
+
+Integer Tv4MemMng::FreeCount(int Class) {
+  std::lock_guard lock(_CS);
+  return _FreeA[Class].Count();
+}
+
+Integer Tv4MemMng::BlockCount() {
+  std::lock_guard lock(_CS);
+  return static_cast<Integer>(_AllocList.Count());
+}
+
+Tv4MemMng& Tv4MemMng::Global() {
+  // Kept for the life of the process: collections in static storage may
+  // still give blocks back while other statics are destroyed.
+  static Tv4MemMng* const g = [] {
+    auto* m = new Tv4MemMng();
+    m->AddRef();
+    return m;
+  }();
+  return *g;
+}
+
+// ----- Tv4MemSource -----------------------------------------------------------------
+
+void* Tv4MemSource::TryGet(Integer Size) {
+  if (Size <= 0 || Size > Tv4MemMng::MaxSize) return nullptr;
+  _Used = true;
+  if (_UseMemMng) return Tv4MemMng::Global().GetMem2(Size);
+  void* p = std::malloc(static_cast<std::size_t>(Size));
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void* Tv4MemSource::Get(std::size_t Size) {
+  if (Size == 0) Size = 1;
+  _Used = true;
+  void* p;
+  if (_UseMemMng) {
+    p = Size > static_cast<std::size_t>(Tv4MemMng::MaxSize)
+            ? nullptr
+            : Tv4MemMng::Global().GetMem2(static_cast<Integer>(Size));
+  } else {
+    p = std::malloc(Size);
+  }
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void* Tv4MemSource::Realloc(void* P, std::size_t OldSize, std::size_t NewSize) {
+  if (!P) return Get(NewSize);
+  if (!_UseMemMng) {
+    void* q = std::realloc(P, NewSize ? NewSize : 1);
+    if (!q) throw std::bad_alloc();
+    return q;
+  }
+  if (NewSize > static_cast<std::size_t>(Tv4MemMng::MaxSize)) throw std::bad_alloc();
+  void* q = Tv4MemMng::Global().ReallocMem(P, static_cast<Integer>(OldSize),
+                                           static_cast<Integer>(NewSize ? NewSize : 1));
+  if (!q) throw std::bad_alloc();
+  return q;
+}
+
+void Tv4MemSource::Free(void* P) {
+  if (!P) return;
+  if (_UseMemMng)
+    Tv4MemMng::Global().FreeMem2(P);
+  else
+    std::free(P);
+}
+
+extern "C" __attribute__((visibility("default"))) void __Get_MemMng_Class(
+    Iv4MemMng** out) {
+  v4Deliver<Tv4MemMng>(out, "__Get_MemMng_Class");
+}

@@ -1,0 +1,94 @@
+// Machine facts and process helpers of the platform module.
+#include <arpa/inet.h>
+#include <signal.h>
+#include <sys/sysinfo.h>
+#include <sys/wait.h>
+
+#include "prim_test_util.h"
+#include "sys.h"
+
+using namespace primtest;
+
+TEST(PlatSys, AddressesAndResolution) {
+  EXPECT_EQ(plat::IPv4ToText(htonl(0xC0A80102)), "192.168.1.2");
+  EXPECT_EQ(plat::ResolveIPv4("10.1.2.3").value(), htonl(0x0A010203));
+  EXPECT_EQ(plat::ResolveIPv4("localhost").value(), htonl(0x7F000001));
+  EXPECT_FALSE(plat::ResolveIPv4("no-such-host.invalid").has_value());
+  EXPECT_FALSE(plat::ResolveIPv4("").has_value());
+  for (uint32_t ip : plat::LocalIPv4Addresses()) EXPECT_NE(ip, 0u);
+}
+
+TEST(PlatSys, MacAddressIsOneOfTheInterfaces) {
+  const auto mac = plat::FirstMacAddress();
+  if (!mac) GTEST_SKIP() << "no network adapter with a hardware address";
+  char text[18];
+  std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", (*mac)[0], (*mac)[1], (*mac)[2], (*mac)[3],
+                (*mac)[4], (*mac)[5]);
+  bool seen = false;
+  for (const auto& e : fs::directory_iterator("/sys/class/net"))
+    if (Trim(ReadFile((e.path() / "address").string())) == text) seen = true;
+  EXPECT_TRUE(seen) << text;
+}
+
+TEST(PlatSys, MemoryAndCpu) {
+  const auto m = plat::GetMemoryStatus();
+  struct sysinfo si {};
+  ASSERT_EQ(sysinfo(&si), 0);
+  EXPECT_EQ(m.total, static_cast<uint64_t>(si.totalram) * si.mem_unit);
+  EXPECT_GT(m.available, 0u);
+  EXPECT_LE(m.available, m.total);
+  const double mhz = plat::CpuSpeedMHz();
+  EXPECT_GT(mhz, 100.0);
+  EXPECT_LT(mhz, 20000.0);
+}
+
+TEST(PlatSys, VolumeSerialsAreStableAndOnlyCIsFixed) {
+  EXPECT_EQ(plat::DriveType("C:\\"), plat::DriveKind::Fixed);
+  EXPECT_EQ(plat::DriveType("c:"), plat::DriveKind::Fixed);
+  EXPECT_EQ(plat::DriveType("D:\\"), plat::DriveKind::Missing);
+  EXPECT_EQ(plat::DriveType("/"), plat::DriveKind::Missing);
+  EXPECT_EQ(plat::VolumeSerial("D:\\"), 0u);
+  const std::string id = Trim(ReadFile("/etc/machine-id"));
+  if (id.empty()) GTEST_SKIP() << "no machine identity";
+  const uint32_t c = plat::VolumeSerial("C:\\");
+  EXPECT_NE(c, 0u);
+  EXPECT_EQ(c, plat::VolumeSerial("c:/"));
+  // Not a slice of the identity itself.
+  EXPECT_NE(c, static_cast<uint32_t>(std::stoul(id.substr(0, 8), nullptr, 16)));
+}
+
+TEST(PlatSys, FindsAndEndsOwnProcessByExeName) {
+  TempDir dir;
+  const std::string exe = dir / "PrimTestSleeper.exe";
+  fs::copy_file("/bin/sleep", exe);
+  fs::permissions(exe, fs::perms::owner_all);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(exe.c_str(), exe.c_str(), "30", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Wait until the child runs the copied program.
+  bool found = false;
+  for (int i = 0; i < 200 && !found; ++i) {
+    found = plat::FindProcessByExe("primtestsleeper.EXE");
+    if (!found) usleep(10000);
+  }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(plat::FindProcessByExe(exe));
+  EXPECT_FALSE(plat::FindProcessByExe("PrimTestSleeper"));
+  EXPECT_FALSE(plat::FindProcessByExe(""));
+  EXPECT_EQ(plat::EndProcessesByExe("PRIMTESTSLEEPER.EXE"), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(plat::FindProcessByExe("PrimTestSleeper.exe"));
+  EXPECT_EQ(plat::EndProcessesByExe("PrimTestSleeper.exe"), 0);
+}
+
+TEST(PlatSys, ExeNameMatchingTable) {
+  EXPECT_TRUE(plat::ExeNameMatches("/opt/app/MorvellFlash.exe", "morvellflash.exe"));
+  EXPECT_TRUE(plat::ExeNameMatches("/opt/app/a.exe", "/OPT/APP/A.EXE"));
+  EXPECT_FALSE(plat::ExeNameMatches("/opt/app/a.exe", "app/a.exe"));
+  EXPECT_FALSE(plat::ExeNameMatches("/opt/app/a.exe", "a"));
+}
