@@ -52,21 +52,27 @@ def _steps(seed):
 
 
 def _xor(buf, seed, key):
+    """XOR with the key table from index ((seed mod 65536) + (seed div 65536))
+    mod 128 on, starting again at index 0 after index 127."""
+    n = len(buf)
+    if n == 0:
+        return
     j = ((seed & 0xFFFF) + (seed >> 16)) % 128
-    for i in range(len(buf)):
-        buf[i] ^= key[j]
-        j += 1
-        if j == 128:
-            j = 0
+    ks = (key[j:] + key[:j]) * (n // 128 + 1)
+    x = int.from_bytes(buf, "little") ^ int.from_bytes(ks[:n], "little")
+    buf[:] = x.to_bytes(n, "little")
 
 
 def _swap(buf, step):
+    """Exchanges buf[c] and buf[c + s] for c = 0, s + 1, 2(s + 1), ... while
+    c + s < len; a step of 0 counts as 1."""
     s = step or 1
-    c = 0
     n = len(buf)
-    while c + s < n:
-        buf[c], buf[c + s] = buf[c + s], buf[c]
-        c += s + 1
+    if n <= s:
+        return
+    lo = slice(0, n - s, s + 1)
+    hi = slice(s, n, s + 1)
+    buf[lo], buf[hi] = buf[hi], buf[lo]
 
 
 def scramble(seed, data, key=KEY):
@@ -224,6 +230,14 @@ class PackUdpPeer:
         except OSError:
             pass
 
+    def _send_paced(self, items):
+        # 16 datagrams a millisecond at most, so a small receive buffer at
+        # the other end is not flooded by one long message.
+        for i, (dg, addr) in enumerate(items):
+            if i and i % 16 == 0:
+                time.sleep(0.001)
+            self._send(dg, addr)
+
     def send_pack(self, addr, payload, tries=30):
         n = (len(payload) + CHUNK - 1) // CHUNK
         if n == 0:
@@ -240,8 +254,7 @@ class PackUdpPeer:
                 now = time.monotonic()
                 for seq, dg in chunks:
                     self.pending[seq] = [dg, addr, tries - 1, now + self.interval]
-        for _, dg in chunks:
-            self._send(dg, addr)
+        self._send_paced([(dg, addr) for _, dg in chunks])
         if tries > 1:
             self.wake.set()
 
@@ -262,8 +275,7 @@ class PackUdpPeer:
                         rec[3] = now + self.interval
                         if rec[2] <= 0:
                             del self.pending[seq]
-            for dg, addr in due:
-                self._send(dg, addr)
+            self._send_paced(due)
 
     # receiving
     def _recv_loop(self):

@@ -11,9 +11,8 @@
 #include "log.h"
 #include "uBufferEnc.h"
 
-// Transports of the library, taken by name like any other caller would.
-extern "C" void __Get_qn_udp_ServerC(Iv4BaseudpServer** out) __attribute__((weak));
-extern "C" void __Get_id_udp_Server(Iv4BaseudpServer** out) __attribute__((weak));
+#include "qnUdpServerC.h"
+#include "uv4idudpServer.h"
 
 namespace {
 
@@ -135,7 +134,7 @@ void Tv4PackUdpServer::Open(Integer ResendIntervalMs) {
   budget_.store(15);
   interval_.store(std::clamp<Integer>(ResendIntervalMs, 100, 300));
   TIntf<Iv4BaseudpServer> t;
-  if (__Get_qn_udp_ServerC) __Get_qn_udp_ServerC(t.put());
+  __Get_qn_udp_ServerC(t.put());
   Attach(std::move(t));
 }
 
@@ -169,7 +168,7 @@ void Tv4PackUdpServer::OpenEx(Cardinal Guard, Integer ResendIntervalMs, Integer 
   stored_b_ = Stored;
   if (transport_) return;
   TIntf<Iv4BaseudpServer> t;
-  if (__Get_id_udp_Server) __Get_id_udp_Server(t.put());
+  __Get_id_udp_Server(t.put());
   Attach(std::move(t));
 }
 
