@@ -116,22 +116,21 @@ double RunPackUdp(std::size_t msg_size, std::size_t count, double loss) {
 
 std::atomic<double> g_enet_loss{0.0};
 
-int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
-  auto* rng = static_cast<std::mt19937*>(host->data);
+// Each host is serviced by one thread, which holds the host's generator.
+thread_local std::mt19937 t_rng{5};
+
+int ENET_CALLBACK Intercept(ENetHost*, ENetEvent*) {
   std::uniform_real_distribution<double> d(0.0, 1.0);
-  return d(*rng) < g_enet_loss.load() ? 1 : 0;  // 1: swallowed
+  return d(t_rng) < g_enet_loss.load() ? 1 : 0;  // 1: swallowed
 }
 
 double RunEnet(std::size_t msg_size, std::size_t count, double loss) {
   g_enet_loss = loss;
-  std::mt19937 rng_s(3), rng_c(4);
   ENetAddress addr{};
   enet_address_set_host(&addr, "127.0.0.1");
   addr.port = 0;
   ENetHost* server = enet_host_create(&addr, 1, 1, 0, 0);
   ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
-  server->data = &rng_s;
-  client->data = &rng_c;
   ENetAddress to{};
   enet_address_set_host(&to, "127.0.0.1");
   to.port = server->address.port;

@@ -241,8 +241,9 @@ void Tv4PackUdpServer::SendPack(Cardinal IP, Word Port, const void* Buf, Integer
       r.Due = now;
       r.MaxTries = max_tries;
       r.Tries = 0;
-      queue_.push({now, h.Seq});
     }
+    TDest& d = dests_[DestKey(IP, Port)];
+    for (std::uint32_t i = 0; i < n; ++i) d.Fresh.push_back(first + i);
     count = table_.size();
     pending_.store(static_cast<std::int32_t>(count));
   }
@@ -306,29 +307,34 @@ void Tv4PackUdpServer::ServerLog(const char* text) {
     t->Send(Loopback(), kLogPort, line, std::min<Integer>(n, static_cast<Integer>(sizeof line) - 1));
 }
 
-void Tv4PackUdpServer::ResendPass() {
+const Tv4PackUdpServer::TDue* Tv4PackUdpServer::PeekDue() {
+  while (!queue_.empty()) {
+    const TDue& top = queue_.top();
+    auto it = table_.find(top.Seq);
+    if (it != table_.end() && it->second.Due == top.Due) return &top;
+    queue_.pop();  // acknowledged or dropped meanwhile
+  }
+  return nullptr;
+}
+
+bool Tv4PackUdpServer::ResendPass() {
   const std::uint64_t now = Now64();
   const Integer interval = interval_.load();
   const Integer budget = budget_.load();
-  if (budget < 0) return;
+  if (budget < 0) return false;
   const std::size_t limit = static_cast<std::size_t>(budget) + 1;
+  const std::uint64_t wait = static_cast<std::uint64_t>(std::max<Integer>(interval, 0));
   batch_.clear();
   std::int32_t max_tries = 0;
+  bool more = false;
+  bool window_full = false;
   {
     std::lock_guard lock(mu_);
-    while (!queue_.empty() && batch_.size() < limit) {
-      const TDue top = queue_.top();
-      auto it = table_.find(top.Seq);
-      if (it == table_.end() || it->second.Due != top.Due) {
-        queue_.pop();  // acknowledged or dropped meanwhile
-        continue;
-      }
-      if (top.Due > now) break;  // nothing further is due
-      queue_.pop();
+    // Transmits r (taken from the table at it) and keeps or drops it.
+    auto transmit = [&](std::unordered_map<std::uint32_t, TResendRecord>::iterator it) {
       TResendRecord& r = it->second;
       r.Tries = static_cast<std::int16_t>(r.Tries + 1);
-      r.Due = now + static_cast<std::uint64_t>(std::max<Integer>(interval, 0)) +
-              static_cast<std::uint64_t>(r.Tries);
+      r.Due = now + wait + static_cast<std::uint64_t>(r.Tries);
       TOutgoing& o = batch_.emplace_back();
       std::memcpy(o.Data, r.Data, r.Len);
       o.IP = r.IP;
@@ -338,14 +344,56 @@ void Tv4PackUdpServer::ResendPass() {
       if (r.Tries >= r.MaxTries || (table_.size() > kOverload && r.Tries >= 6))
         table_.erase(it);
       else
-        queue_.push({r.Due, top.Seq});
+        queue_.push({r.Due, it->first});
+    };
+    // Resends first, oldest due first.
+    while (batch_.size() < limit) {
+      const TDue* top = PeekDue();
+      if (!top || top->Due > now) break;
+      const std::uint32_t seq = top->Seq;
+      queue_.pop();
+      transmit(table_.find(seq));
+    }
+    // Then first transmissions, each destination within its window.
+    for (auto d = dests_.begin(); d != dests_.end();) {
+      TDest& dest = d->second;
+      while (!dest.Flight.empty() && !table_.contains(dest.Flight.front())) dest.Flight.pop_front();
+      while (!dest.Fresh.empty()) {
+        const std::uint32_t seq = dest.Fresh.front();
+        auto it = table_.find(seq);
+        if (it == table_.end()) {  // dropped before it went out
+          dest.Fresh.pop_front();
+          continue;
+        }
+        if (!dest.Flight.empty() && seq - dest.Flight.front() >= kSendWindow) {
+          window_full = true;
+          break;
+        }
+        if (batch_.size() >= limit) {
+          more = true;
+          break;
+        }
+        dest.Fresh.pop_front();
+        dest.Flight.push_back(seq);
+        transmit(it);
+      }
+      if (dest.Fresh.empty() && dest.Flight.empty())
+        d = dests_.erase(d);
+      else
+        ++d;
+    }
+    if (batch_.size() >= limit) {
+      const TDue* top = PeekDue();
+      if (top && top->Due <= now) more = true;
     }
     pending_.store(static_cast<std::int32_t>(table_.size()));
   }
+  window_full_.store(window_full);
   // Scrambling and sending happen outside the lock.
   for (const TOutgoing& o : batch_) RealSend(o.IP, o.Port, o.Data, o.Len);
   st_resends_.fetch_add(static_cast<std::int32_t>(batch_.size()), std::memory_order_relaxed);
   RaiseMax(st_max_tries_, max_tries);
+  return more;
 }
 
 // ----- Receiving ----------------------------------------------------------------
@@ -398,6 +446,11 @@ void Tv4PackUdpServer::DoPack(Cardinal IP, Word Port, const std::uint8_t* Buf, I
     if (rip != 0 && (IP != rip || Port != rport)) return;
     // A chunk outside its own message is malformed: not acknowledged.
     if (!h.SpanValid()) return;
+    // Acknowledge only what can be kept: the sender then tries again later
+    // instead of believing it delivered.
+    if (!reassembly_.IsDuplicate(IP, Port, h.Tick, h.Seq) &&
+        !reassembly_.CanStore(IP, Port, h.Seq, h.FirstSeq, h.LastSeq, h.Size))
+      return;
     if (h.NeedAck == 1) {
       std::uint8_t ack[kAckSize];
       WriteAck(ack, h.Seq);
@@ -417,13 +470,17 @@ void Tv4PackUdpServer::DoPack(Cardinal IP, Word Port, const std::uint8_t* Buf, I
 void Tv4PackUdpServer::DoAck(Cardinal IP, Word Port, const std::uint8_t* Buf, Integer Size) {
   if (Size != kAckSize) return;
   const std::uint32_t seq = GetU32(Buf + 2);
-  std::lock_guard lock(mu_);
-  auto it = table_.find(seq);
-  // Only the address the chunk went to may acknowledge it.
-  if (it != table_.end() && it->second.IP == IP && it->second.Port == Port) {
+  bool opened = false;
+  {
+    std::lock_guard lock(mu_);
+    auto it = table_.find(seq);
+    // Only the address the chunk went to may acknowledge it.
+    if (it == table_.end() || it->second.IP != IP || it->second.Port != Port) return;
     table_.erase(it);
     pending_.store(static_cast<std::int32_t>(table_.size()));
+    opened = window_full_.exchange(false);
   }
+  if (opened) Wake();  // chunks waiting for the window may go now
 }
 
 void Tv4PackUdpServer::ProcudpPack(Cardinal IP, Word Port, const void* Buf, Integer Size) {
@@ -479,64 +536,52 @@ void Tv4PackUdpServer::Wake() {
   wake_cv_.notify_one();
 }
 
-void Tv4PackUdpServer::WorkPass() {
+bool Tv4PackUdpServer::WorkPass() {
   Iv4BaseudpServer* t = transport_ptr_.load();
-  if (!t) return;
+  if (!t) return false;
+  bool more = false;
   try {
     StatsStep();
-    if (t->GetActive()) ResendPass();
+    if (t->GetActive()) more = ResendPass();
     DoIdle();
   } catch (const std::exception& e) {
     Log("TqzudpWorkThread Error:%s", e.what());
   } catch (...) {
   }
+  return more;
 }
 
 void Tv4PackUdpServer::WorkLoop() {
   using std::chrono::milliseconds;
   for (;;) {
-    std::int64_t wait_ms = 1000;
-    bool more_due = false;
+    std::int64_t wait_ms = 1000;  // no transport yet
+    bool more = false;
     if (Iv4BaseudpServer* t = transport_ptr_.load()) {
-      WorkPass();
-      // How long to rest: 1 ms between
-      // passes while chunks are due beyond one pass's budget or the owner is
-      // busy; otherwise until the next chunk falls due, 50 ms at most. New
-      // chunks wake the thread at once.
+      more = WorkPass();
+      // How long to rest: 1 ms between passes while more is due than one
+      // pass may send, or while the owner is busy; otherwise until the next
+      // chunk falls due or the next statistics block, 50 ms at most. New
+      // chunks and acknowledgements that open a window wake the thread.
       wait_ms = 50;
+      const bool active = t->GetActive();
       const std::uint64_t now = Now64();
-      {
+      if (active) {
         std::lock_guard lock(mu_);
-        while (!queue_.empty()) {
-          const TDue top = queue_.top();
-          auto it = table_.find(top.Seq);
-          if (it == table_.end() || it->second.Due != top.Due) {
-            queue_.pop();
-            continue;
-          }
-          if (top.Due <= now) {
-            more_due = true;
-          } else {
-            wait_ms = std::min<std::int64_t>(wait_ms, static_cast<std::int64_t>(top.Due - now));
-          }
-          break;
-        }
+        if (const TDue* top = PeekDue())
+          wait_ms = top->Due <= now ? 1 : std::min<std::int64_t>(wait_ms, static_cast<std::int64_t>(top->Due - now));
       }
-      if (t->GetActive() && (more_due || busy_.load())) wait_ms = 1;
-      if (!t->GetActive()) wait_ms = 50;
-      if (last_stats_ != 0) {
+      if (active && (more || busy_.load())) wait_ms = 1;
+      if (active && last_stats_ != 0) {
         const std::uint64_t next_stats = last_stats_ + 3000;
-        if (next_stats > now)
-          wait_ms = std::min<std::int64_t>(wait_ms, static_cast<std::int64_t>(next_stats - now));
-        else
-          wait_ms = std::min<std::int64_t>(wait_ms, 1);
+        wait_ms = std::min<std::int64_t>(
+            wait_ms, next_stats > now ? static_cast<std::int64_t>(next_stats - now) : 1);
       }
       wait_ms = std::max<std::int64_t>(wait_ms, 1);
     }
     std::unique_lock lock(wake_mu_);
     if (stop_) return;
-    pacing_ = wait_ms == 1 && more_due;
-    wake_cv_.wait_for(lock, milliseconds(wait_ms), [this] { return wake_ || stop_; });
+    pacing_ = more;
+    if (!wake_) wake_cv_.wait_for(lock, milliseconds(wait_ms), [this] { return wake_ || stop_; });
     wake_ = false;
     pacing_ = false;
     if (stop_) return;

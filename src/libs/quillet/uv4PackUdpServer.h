@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <cstdint>
 #include <mutex>
 #include <queue>
@@ -28,6 +29,11 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   static constexpr std::size_t kOverload = 4000;
   static constexpr Word kStatsPort = 18003;
   static constexpr Word kLogPort = 18001;
+  // Chunks after the oldest unacknowledged one that may be out towards one
+  // destination: the receiver keeps the last few hundred chunks per sender
+  // (300 in the platform's servers), and a chunk further ahead would
+  // overwrite one of a message still being put together.
+  static constexpr std::uint32_t kSendWindow = 256;
 
   // Threaded: the server runs its own work thread (what the factory hands
   // out). Manual: no thread; the owner calls WorkPass (tests, benchmarks).
@@ -62,9 +68,11 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   std::size_t PendingCount() const;
 
   // One resend pass, as the work thread runs it (benchmarks time it).
-  void ResendPass();
-  // One whole work-thread pass: statistics, resends, DoIdle.
-  void WorkPass();
+  // Returns true when it stopped at its budget with more to send.
+  bool ResendPass();
+  // One whole work-thread pass: statistics, resends, DoIdle. True when
+  // more is due at once.
+  bool WorkPass();
 
  protected:
   // Hands a complete message to the callback. Runs on the receive thread.
@@ -130,10 +138,24 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   Integer stored_a_ = 0, stored_b_ = 0;
   std::atomic<bool> busy_{false};
 
-  // Resend table and the due-ordered queue of its Seqs, one lock for both.
+  // Per destination: chunks not sent yet and chunks out, both in Seq order.
+  struct TDest {
+    std::deque<std::uint32_t> Fresh;
+    std::deque<std::uint32_t> Flight;
+  };
+  static std::uint64_t DestKey(Cardinal ip, Word port) {
+    return static_cast<std::uint64_t>(ip) | (static_cast<std::uint64_t>(port) << 32);
+  }
+  // Next due entry of the queue, skipping acknowledged ones; nullptr if none.
+  const TDue* PeekDue();
+
+  // Resend table, the due-ordered queue of chunks sent at least once, and
+  // the destinations' chunks; one lock for all.
   mutable std::mutex mu_;
   std::unordered_map<std::uint32_t, TResendRecord> table_;
   std::priority_queue<TDue, std::vector<TDue>, std::greater<TDue>> queue_;
+  std::unordered_map<std::uint64_t, TDest> dests_;
+  std::atomic<bool> window_full_{false};  // fresh chunks wait for acks
   std::vector<TOutgoing> batch_;  // work thread: datagrams of one pass
 
   // Statistics of the current period.

@@ -160,6 +160,22 @@ Tv4udpPackMng::Tv4udpPackMng(TPackDeliverProc deliver, void* target, TMsClock64 
 
 Tv4udpPackMng::~Tv4udpPackMng() { ClearAll(); }
 
+bool Tv4udpPackMng::CanStore(Cardinal ip, Word port, Cardinal seq, Cardinal first, Cardinal last,
+                             Word size) const {
+  if (first == last) return true;
+  std::size_t window = 0, replaced = 0;
+  auto it = peers_.find(ip);
+  if (it != peers_.end()) {
+    if (const TWindow* w = it->second->Find(port)) {
+      window = w->Bytes;
+      const TSlot& s = w->Slots[seq & (kSlots - 1)];
+      if (s.Data) replaced = s.Size;
+    }
+  }
+  return size > 0 && window - replaced + size <= kWindowBytes &&
+         stored_ - replaced + size <= kMaxStoredBytes;
+}
+
 bool Tv4udpPackMng::IsDuplicate(Cardinal ip, Word port, Cardinal tick, Cardinal seq) const {
   auto it = peers_.find(ip);
   if (it == peers_.end()) return false;

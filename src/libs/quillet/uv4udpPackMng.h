@@ -24,7 +24,9 @@ class Tv4udpPackMng {
   static constexpr std::size_t kMaxPeers = 1024;       // remote IPs
   static constexpr std::size_t kMaxPortsPerPeer = 8;   // windows per IP
   static constexpr std::size_t kMaxStoredBytes = 64u << 20;  // payload copies, all peers
-  static constexpr std::uint32_t kWindowBytes = 300u * 900u;  // payload copies per window
+  // Payload copies per window: every slot full with the largest chunk a
+  // datagram of 1,500 bytes can carry.
+  static constexpr std::uint32_t kWindowBytes = 512u * 1474u;
   static constexpr std::uint64_t kExpiryEveryMs = 300000;
   static constexpr std::uint64_t kSilentForMs = 1200000;
 
@@ -35,6 +37,10 @@ class Tv4udpPackMng {
 
   // True when (IP, Port) already recorded a chunk with this Seq and Tick.
   bool IsDuplicate(Cardinal ip, Word port, Cardinal tick, Cardinal seq) const;
+  // True when AddPack would keep this chunk's payload (or it needs none);
+  // the server acknowledges only what it can keep.
+  bool CanStore(Cardinal ip, Word port, Cardinal seq, Cardinal first, Cardinal last,
+                Word size) const;
   // Records an unscrambled data datagram of size bytes (already checked to be
   // Size + 26 long with a valid span) and delivers its message when complete.
   void AddPack(Cardinal ip, Word port, const std::uint8_t* buf, Integer size);

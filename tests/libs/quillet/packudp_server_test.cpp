@@ -355,7 +355,9 @@ TEST_F(PackUdpServerTest, AnOverloadedTableDropsChunksAfterTheirSixthTry) {
   server_->OpenOn(udp_, 200, 10000);
   server_->SetActive(true);
   std::vector<char> msg(4500 / 50 * 900, 'o');  // 90 chunks a message
-  for (int i = 0; i < 50; ++i) server_->SendPack(kPeer, kPeerPort, msg.data(), 90 * 900, 30);
+  // Fifty destinations, each well within its send window.
+  for (int i = 0; i < 50; ++i)
+    server_->SendPack(kPeer, static_cast<Word>(kPeerPort + i), msg.data(), 90 * 900, 30);
   ASSERT_EQ(server_->PendingCount(), 4500u);
   EXPECT_EQ(server_->StatsSnapshot().MaxPending, 4500);
   for (int pass = 1; pass <= 5; ++pass) {
@@ -365,6 +367,35 @@ TEST_F(PackUdpServerTest, AnOverloadedTableDropsChunksAfterTheirSixthTry) {
   EXPECT_EQ(server_->PendingCount(), 4500u);
   server_->WorkPass();
   EXPECT_EQ(server_->PendingCount(), 4000u);
+}
+
+TEST_F(PackUdpServerTest, ChunksTowardsOneDestinationStayWithinItsWindow) {
+  // 400 chunks to one peer: only 256 go out until the oldest is acknowledged;
+  // another destination is not held up by it.
+  std::vector<char> msg(100 * 900, 'w');
+  for (int i = 0; i < 4; ++i) server_->SendPack(kPeer, kPeerPort, msg.data(), 90000, 30);
+  server_->SendPack(Ip(10, 0, 0, 7), 7, "other", 5, 30);
+  for (int i = 0; i < 40; ++i) server_->WorkPass();  // 16 a pass, time stands still
+  auto d = TakeData();
+  ASSERT_EQ(d.size(), 257u);
+  std::uint32_t highest = 0;
+  int other = 0;
+  for (auto& [h, s] : d) {
+    if (s.port == 7) {
+      ++other;
+      continue;
+    }
+    highest = std::max(highest, h.Seq);
+  }
+  EXPECT_EQ(other, 1);
+  EXPECT_EQ(highest, 256u);
+  // Acknowledging the oldest ten lets ten more go.
+  for (std::uint32_t s = 1; s <= 10; ++s) udp_->Inject(kPeer, kPeerPort, Ack(s));
+  server_->WorkPass();
+  d = TakeData();
+  ASSERT_EQ(d.size(), 10u);
+  EXPECT_EQ(d.front().first.Seq, 257u);
+  EXPECT_EQ(d.back().first.Seq, 266u);
 }
 
 TEST_F(PackUdpServerTest, StatisticsBlockEveryThreeSecondsFromZero) {

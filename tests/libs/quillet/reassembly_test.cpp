@@ -185,10 +185,18 @@ TEST(Reassembly, SpoofedSourcesCannotGrowTheTables) {
 
 TEST(Reassembly, OversizedClaimsAreBounded) {
   Fixture f;
-  // Chunks of 60,000 bytes: a window holds at most 270,000 payload bytes and
-  // a message over 102,400 bytes is never delivered.
+  // Chunks of 60,000 bytes: a window holds at most kWindowBytes of payload
+  // (the server then stops acknowledging) and a message over 102,400 bytes
+  // is never delivered.
   const std::string big(60000, 'z');
-  for (std::uint32_t s = 1; s <= 10; ++s) f.Feed(11, 1, Fixture::Chunk(s, 1, 10, big));
+  for (std::uint32_t s = 1; s <= 14; ++s) {
+    if (s <= 12) {
+      EXPECT_TRUE(f.mng.CanStore(11, 1, s, 1, 14, 60000)) << s;
+    }
+    f.Feed(11, 1, Fixture::Chunk(s, 1, 14, big));
+  }
+  EXPECT_FALSE(f.mng.CanStore(11, 1, 14, 1, 14, 60000));
+  EXPECT_TRUE(f.mng.CanStore(11, 1, 1, 1, 1, 60000));  // one chunk keeps no payload
   EXPECT_LE(f.mng.StoredBytes(), Tv4udpPackMng::kWindowBytes);
   EXPECT_TRUE(f.got.empty());
   f.Feed(12, 1, Fixture::Chunk(1, 1, 2, big));
