@@ -556,6 +556,7 @@ void Tv4PackUdpServer::WorkLoop() {
   for (;;) {
     std::int64_t wait_ms = 1000;  // no transport yet
     bool more = false;
+    const auto pass_start = std::chrono::steady_clock::now();
     if (Iv4BaseudpServer* t = transport_ptr_.load()) {
       more = WorkPass();
       // How long to rest: 1 ms between passes while more is due than one
@@ -581,7 +582,10 @@ void Tv4PackUdpServer::WorkLoop() {
     std::unique_lock lock(wake_mu_);
     if (stop_) return;
     pacing_ = more;
-    if (!wake_) wake_cv_.wait_for(lock, milliseconds(wait_ms), [this] { return wake_ || stop_; });
+    // Passes keep a steady 1 ms beat while there is more to send, however
+    // long the pass itself took.
+    if (!wake_)
+      wake_cv_.wait_until(lock, pass_start + milliseconds(wait_ms), [this] { return wake_ || stop_; });
     wake_ = false;
     pacing_ = false;
     if (stop_) return;
