@@ -213,7 +213,6 @@ class PackUdpPeer:
         self.lock = threading.Lock()
         self.pending = {}      # seq -> [datagram, addr, tries_left, due]
         self.reasm = Reassembly()
-        self.received_acks = []
         self.stop = threading.Event()
         self.wake = threading.Event()
         self.threads = [threading.Thread(target=self._recv_loop, daemon=True),
@@ -298,7 +297,6 @@ class PackUdpPeer:
                         rec = self.pending.get(seq)
                         if rec is not None and rec[1] == addr:
                             del self.pending[seq]
-                    self.received_acks.append((addr, seq))
                 continue
             if kind != KIND_DATA:
                 continue

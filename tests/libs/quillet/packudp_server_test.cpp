@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -458,6 +459,31 @@ TEST_F(PackUdpServerTest, ConcurrentSendersGetDistinctNumbers) {
   EXPECT_EQ(seqs.size(), d.size());
   EXPECT_EQ(*seqs.rbegin(), static_cast<std::uint32_t>(d.size()));
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(kThreads * kEach));
+}
+
+TEST_F(PackUdpServerTest, SwitchingTheSocketForgetsPeersState) {
+  const auto d = DataDatagram(5, 5, 5, "again");
+  udp_->Inject(kPeer, kPeerPort, d);
+  server_->SetActive(false);
+  server_->SetActive(true);
+  udp_->Inject(kPeer, kPeerPort, d);  // no longer taken for a duplicate
+  ASSERT_EQ(got_.size(), 2u);
+  EXPECT_EQ(got_[1].data, "again");
+}
+
+TEST_F(PackUdpServerTest, CallbackFailuresAreLoggedAndSwallowed) {
+  static std::vector<std::string> lines;
+  lines.clear();
+  plat::SetLogSink([](void*, std::string_view t) { lines.emplace_back(t); }, nullptr);
+  server_->SetOnPack([](void*, Cardinal, Word, const void*, Integer) {
+    throw std::runtime_error("boom");
+  }, nullptr);
+  udp_->Inject(kPeer, kPeerPort, DataDatagram(1, 1, 1, "x"));
+  udp_->Inject(kPeer, kPeerPort, DataDatagram(2, 2, 2, "y"));
+  plat::SetLogSink(nullptr, nullptr);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Tudp ProcudpPack Error Port:4000 Message:boom");
+  EXPECT_EQ(udp_->Take().size(), 4u);  // both still acknowledged
 }
 
 TEST(PackUdpServer, SetActiveBeforeOpenRaises) {
