@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "log.h"
+#include "uv4Factory.h"
 
 namespace {
 
@@ -140,9 +141,5 @@ void TBufferEnc::Decode(Cardinal Seed, void* Buf, Integer Len) {
 }
 
 extern "C" __attribute__((visibility("default"))) void __Get_BufferEnc_Class(Iv4BufferEnc** out) {
-  if (!out) return;
-  if (*out) (*out)->Release();
-  auto* obj = new TBufferEnc();
-  obj->AddRef();
-  *out = obj;
+  v4Deliver<TBufferEnc>(out, "__Get_BufferEnc_Class");
 }

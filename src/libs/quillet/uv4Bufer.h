@@ -2,16 +2,15 @@
 // buffer.
 #pragma once
 
-#include <memory>
-#include <vector>
-
 #include "uQuillet_Intf.h"
 
 // Largest block either object holds (the memory manager's largest class).
 constexpr Integer v4BuferMaxSize = 52428800;
 
+// Both keep their bytes in the library's global memory manager.
 class Tv4BuferReader : public TIntfImpl<Iv4BuferReader> {
  public:
+  ~Tv4BuferReader() override { Clear(); }
   Integer GetSize() override { return size_; }
   // Takes a copy of Len bytes (1..52,428,800); any other length leaves
   // nothing to read.
@@ -20,7 +19,7 @@ class Tv4BuferReader : public TIntfImpl<Iv4BuferReader> {
   void Clear() override;
 
  private:
-  std::unique_ptr<Byte[]> copy_;
+  Byte* copy_ = nullptr;
   Integer pos_ = 0;
   Integer end_ = 0;
   Integer size_ = 0;
@@ -28,15 +27,19 @@ class Tv4BuferReader : public TIntfImpl<Iv4BuferReader> {
 
 class Tv4BuferWrite : public TIntfImpl<Iv4BuferWrite> {
  public:
-  Integer GetSize() override { return static_cast<Integer>(buf_.size()); }
-  void* GetBuffer() override { return buf_.empty() ? nullptr : buf_.data(); }
+  ~Tv4BuferWrite() override { Clear(); }
+  Integer GetSize() override { return size_; }
+  void* GetBuffer() override { return size_ > 0 ? buf_ : nullptr; }
   // Appends Len bytes; a write that would take the total past 52,428,800
-  // bytes is refused and leaves the buffer as it was.
+  // bytes is refused and leaves the buffer as it was. The block moves only
+  // when the manager's size class of the block is outgrown.
   void Write(const void* Src, Integer Len) override;
   void Clear() override;
 
  private:
-  std::vector<Byte> buf_;
+  Byte* buf_ = nullptr;
+  Integer size_ = 0;
+  Integer capacity_ = 0;
 };
 
 extern "C" __attribute__((visibility("default"))) void __Get_BuferReader_Class(

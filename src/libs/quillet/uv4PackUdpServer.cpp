@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "log.h"
 #include "uBufferEnc.h"
+#include "uv4Factory.h"
 
 #include "qnUdpServerC.h"
 #include "uv4idudpServer.h"
@@ -594,9 +595,5 @@ void Tv4PackUdpServer::WorkLoop() {
 
 extern "C" __attribute__((visibility("default"))) void __Get_PackUdp_Server_Class(
     Iv4PackUdpServer** out) {
-  if (!out) return;
-  if (*out) (*out)->Release();
-  auto* obj = new Tv4PackUdpServer();
-  obj->AddRef();
-  *out = obj;
+  v4Deliver<Tv4PackUdpServer>(out, "__Get_PackUdp_Server_Class");
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "clock.h"
+#include "uv4Factory.h"
 
 namespace {
 
@@ -13,15 +14,6 @@ Int64 CounterReading() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-template <class I, class C>
-void Hand(I** out) {
-  if (!out) return;
-  if (*out) (*out)->Release();
-  auto* obj = new C();
-  obj->AddRef();
-  *out = obj;
 }
 
 }  // namespace
@@ -52,9 +44,9 @@ Int64 Tv4TickMng2::GetTicksPerUs() { return ticks_per_us_; }
 void Tv4TickMng2::Restart() { start_ = CounterReading(); }
 
 extern "C" __attribute__((visibility("default"))) void __Get_TickMng_Class(Iv4TickMng** out) {
-  Hand<Iv4TickMng, Tv4TickMng>(out);
+  v4Deliver<Tv4TickMng>(out, "__Get_TickMng_Class");
 }
 
 extern "C" __attribute__((visibility("default"))) void __Get_TickMng2_Class(Iv4TickMng2** out) {
-  Hand<Iv4TickMng2, Tv4TickMng2>(out);
+  v4Deliver<Tv4TickMng2>(out, "__Get_TickMng2_Class");
 }
