@@ -77,6 +77,16 @@ TEST(BuferWrite, AppendsAndRefusesBeyondTheLargestBlock) {
   w->Clear();
   EXPECT_EQ(w->GetSize(), 0);
   EXPECT_EQ(w->GetBuffer(), nullptr);
+  // Many small appends across the manager's size classes stay intact.
+  std::string want;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string piece = std::to_string(i) + ",";
+    w->Write(piece.data(), static_cast<Integer>(piece.size()));
+    want += piece;
+  }
+  ASSERT_EQ(w->GetSize(), static_cast<Integer>(want.size()));
+  EXPECT_EQ(std::string(static_cast<char*>(w->GetBuffer()), want.size()), want);
+  w->Clear();
   std::string big(v4BuferMaxSize - 1, 'b');
   w->Write(big.data(), static_cast<Integer>(big.size()));
   w->Write("xy", 2);  // would pass 52,428,800: refused, nothing changes
