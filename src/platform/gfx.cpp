@@ -55,7 +55,8 @@ void UnpremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t 
     } else if (a == 0) {
       dst[i] = 0;
     } else {
-      auto ch = [a](std::uint32_t v) { return std::min<std::uint32_t>(255, v * 255 / a); };
+      // Rounded up, so that premultiplying again gives the same value back.
+      auto ch = [a](std::uint32_t v) { return std::min<std::uint32_t>(255, (v * 255 + a - 1) / a); };
       dst[i] = (a << 24) | (ch((c >> 16) & 0xFF) << 16) | (ch((c >> 8) & 0xFF) << 8) | ch(c & 0xFF);
     }
   }

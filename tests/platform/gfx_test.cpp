@@ -199,7 +199,10 @@ TEST(GfxConvert, PremultiplyTruncatesAndRoundTripsOpaque) {
   EXPECT_EQ(pm[2], 0xFF123456u);
   EXPECT_EQ(pm[3], 0x01010101u);
   plat::UnpremultiplyRow(pm, back, 4);
-  EXPECT_EQ(back[0], 0x80FF7F00u);
+  EXPECT_EQ(back[0], 0x80FF8000u);
+  std::uint32_t again[4];
+  plat::PremultiplyRow(back, again, 4);
+  EXPECT_EQ(again[0], pm[0]);
   EXPECT_EQ(back[2], 0xFF123456u);
   EXPECT_EQ(back[3], 0x01FFFFFFu);
 }
@@ -211,4 +214,15 @@ TEST(GfxFonts, ProgramFamiliesResolveToWenQuanYi) {
   EXPECT_EQ(plat::ResolveFontFamily("黑体"), "WenQuanYi Micro Hei");
   EXPECT_EQ(plat::ResolveFontFamily("Tahoma"), "WenQuanYi Micro Hei");
   EXPECT_EQ(plat::ResolveFontFamily("SimSun"), "WenQuanYi Zen Hei");
+}
+
+TEST(GfxConvert, EveryPremultipliedValueSurvivesTheRoundTrip) {
+  for (std::uint32_t a = 1; a < 256; ++a)
+    for (std::uint32_t c = 0; c <= a; ++c) {
+      const std::uint32_t pm = (a << 24) | (c << 16) | (c << 8) | c;
+      std::uint32_t straight, back;
+      plat::UnpremultiplyRow(&pm, &straight, 1);
+      plat::PremultiplyRow(&straight, &back, 1);
+      ASSERT_EQ(back, pm) << a << " " << c;
+    }
 }
