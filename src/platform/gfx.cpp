@@ -36,7 +36,7 @@ void PremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n)
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t c = src[i], a = c >> 24;
     if (a == 255) {
-      dst[i] = c;
+      if (dst != src) dst[i] = c;
     } else if (a == 0) {
       dst[i] = 0;
     } else {
@@ -157,7 +157,7 @@ DecodeResult DecodeJpeg(std::span<const Byte> data, Bitmap32& out) {
     delete pic;
     return Fail(why);
   }
-  cinfo.out_color_space = JCS_EXT_BGRA;
+  cinfo.out_color_space = JCS_EXT_BGRA;  // the fourth byte comes out as 0xFF
   jpeg_start_decompress(&cinfo);
   if (!pic->Resize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height))) {
     jpeg_destroy_decompress(&cinfo);
@@ -170,7 +170,6 @@ DecodeResult DecodeJpeg(std::span<const Byte> data, Bitmap32& out) {
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  for (auto& p : pic->Pixels) p |= 0xFF000000u;
   out = std::move(*pic);
   delete pic;
   return Done();

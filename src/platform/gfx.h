@@ -40,6 +40,7 @@ bool SizeAllowed(std::int64_t w, std::int64_t h);
 // Straight <-> premultiplied, channel by channel with truncation:
 // c * a / 255 one way and c * 255 / a rounded up (at most 255) the other,
 // so a premultiplied picture survives the trip to straight alpha and back.
+// src and dst may be the same row.
 void PremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n);
 void UnpremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n);
 

@@ -55,7 +55,7 @@ std::unique_ptr<TvgBitmap> TvgBitmap::CreateFromStream(std::istream& AStream) {
   return b;
 }
 
-void TvgBitmap::Recreate() {
+void TvgBitmap::Recreate(std::vector<std::uint32_t>* adopt) {
   if (OnBitmapDestroy) OnBitmapDestroy(this);
   if (OnDestroyHandle) OnDestroyHandle(this);
   FHandle = 0;
@@ -69,7 +69,10 @@ void TvgBitmap::Recreate() {
     FHeight = std::max(FHeight, 0);
     if (!plat::SizeAllowed(FWidth, FHeight)) FWidth = FHeight = 0;
   }
-  if (!IsEmpty()) FBits.assign(static_cast<std::size_t>(FWidth) * FHeight, 0);
+  if (adopt && !IsEmpty())
+    FBits = std::move(*adopt);
+  else if (!IsEmpty())
+    FBits.assign(static_cast<std::size_t>(FWidth) * FHeight, 0);
   FNeedUpdate = true;
   if (OnBitmapCreate) OnBitmapCreate(this);
 }
@@ -80,6 +83,18 @@ void TvgBitmap::SetSize(int AWidth, int AHeight) {
   FHeight = AHeight;
   Recreate();
   Changed();
+}
+
+void TvgBitmap::AdoptBits(int AWidth, int AHeight, std::vector<std::uint32_t>&& Bits) {
+  if (AWidth <= 0 || AHeight <= 0 || Bits.size() != static_cast<std::size_t>(AWidth) * AHeight) {
+    SetSize(0, 0);
+    return;
+  }
+  const bool resized = AWidth != FWidth || AHeight != FHeight;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  Recreate(&Bits);
+  if (resized) Changed();
 }
 
 void TvgBitmap::SetWidth(int v) {
@@ -287,11 +302,9 @@ void TvgBitmap::DefineProperties(TvgDefinedProps& props) {
 
 namespace {
 
-void PutPicture(const plat::Bitmap32& pic, TvgBitmap& bmp) {
-  bmp.SetSize(pic.Width, pic.Height);
-  if (bmp.IsEmpty()) return;
-  plat::PremultiplyRow(pic.Pixels.data(), bmp.StartLine(), pic.Pixels.size());
-  bmp.SetNeedUpdate(true);
+void PutPicture(plat::Bitmap32& pic, TvgBitmap& bmp) {
+  plat::PremultiplyRow(pic.Pixels.data(), pic.Pixels.data(), pic.Pixels.size());
+  bmp.AdoptBits(pic.Width, pic.Height, std::move(pic.Pixels));
 }
 
 plat::Bitmap32 TakePicture(const TvgBitmap& bmp) {

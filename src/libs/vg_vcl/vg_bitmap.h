@@ -85,6 +85,10 @@ class TvgBitmap : public TPersistent {
   const std::uint32_t* StartLine() const { return FBits.empty() ? nullptr : FBits.data(); }
   std::uint32_t* ScanLine(int y) { return StartLine() + static_cast<std::size_t>(y) * FWidth; }
 
+  // For filters: takes a decoded buffer of premultiplied pixels as the new
+  // content (the size changes as with SetSize), without copying it.
+  void AdoptBits(int AWidth, int AHeight, std::vector<std::uint32_t>&& Bits);
+
   void Clear(TvgColor AColor);
   void ClearRect(const TvgRect& ARect, TvgColor AColor);
   TvgColor PixelAt(int x, int y) const;
@@ -122,7 +126,8 @@ class TvgBitmap : public TPersistent {
   TNotifyEvent OnChange, OnThreadLoaded, OnBitmapCreate, OnBitmapDestroy, OnDestroyHandle;
 
  private:
-  void Recreate();
+  // Drops the buffer and builds a new one (cleared, or the adopted pixels).
+  void Recreate(std::vector<std::uint32_t>* adopt = nullptr);
   void Changed() { BitmapChanged(); }
 
   std::vector<std::uint32_t> FBits;
