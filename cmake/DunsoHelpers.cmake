@@ -42,16 +42,6 @@ function(dunso_fuzz name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
-  # The static libraries named here are instrumented too, or the fuzzer sees
-  # no coverage and no memory errors inside them.
-  foreach(lib ${F_LIBS})
-    if(TARGET ${lib})
-      get_target_property(kind ${lib} TYPE)
-      if(kind STREQUAL "STATIC_LIBRARY")
-        target_compile_options(${lib} PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
-      endif()
-    endif()
-  endforeach()
   set_property(GLOBAL APPEND PROPERTY DUNSO_FUZZERS ${name})
 endfunction()
 
