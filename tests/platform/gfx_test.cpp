@@ -8,6 +8,7 @@
 #include <string>
 
 #include "gfx.h"
+#include "lsan_fonts.h"
 
 namespace fs = std::filesystem;
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "gfx.h"
+#include "../../platform/lsan_fonts.h"
 #include "text.h"
 #include "vg_bitmap.h"
 #include "vg_canvas.h"

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "gfx.h"
+#include "../../platform/lsan_fonts.h"
 #include "vg_bitmap.h"
 #include "vg_brush.h"
 #include "vg_canvas.h"
