@@ -346,7 +346,7 @@ void TvgFont::Assign(const TPersistent* Source) {
   TPersistent::Assign(Source);
 }
 
-void TvgFont::AssignFrom(const TvgClassFont& f) {
+void TvgFont::AssignFromClassFont(const TvgClassFont& f) {
   FFamily = f.Name;
   FSize = static_cast<Single>(std::abs(f.Height));
   if (!f.Underline && !f.StrikeOut)
@@ -354,7 +354,7 @@ void TvgFont::AssignFrom(const TvgClassFont& f) {
   Changed();
 }
 
-void TvgFont::AssignTo(TvgClassFont& f) const {
+void TvgFont::AssignToClassFont(TvgClassFont& f) const {
   f.Name = FFamily;
   f.Height = -static_cast<int>(std::nearbyint(FSize));
   switch (FStyle) {

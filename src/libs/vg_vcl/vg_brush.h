@@ -194,8 +194,8 @@ class TvgFont : public TPersistent {
  public:
   TvgFont() = default;
   void Assign(const TPersistent* Source) override;
-  void AssignFrom(const TvgClassFont& f);
-  void AssignTo(TvgClassFont& f) const;
+  void AssignFromClassFont(const TvgClassFont& f);
+  void AssignToClassFont(TvgClassFont& f) const;
 
   Single Size() const { return FSize; }
   void SetSize(Single v);

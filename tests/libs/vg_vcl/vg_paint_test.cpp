@@ -312,15 +312,15 @@ TEST(VgFont, AssignToAndFromClassLibraryFonts) {
   TvgFont f;
   int fired = 0;
   f.OnChanged = [&](TPersistent*) { ++fired; };
-  f.AssignFrom({"黑体", -14, true, true, false, false});
+  f.AssignFromClassFont({"黑体", -14, true, true, false, false});
   EXPECT_EQ(f.Size(), 14);
   EXPECT_EQ(f.Style(), vgFontBoldItalic);
   EXPECT_EQ(fired, 1);
-  f.AssignFrom({"x", 9, false, false, true, false});  // underline: style unchanged
+  f.AssignFromClassFont({"x", 9, false, false, true, false});  // underline: style unchanged
   EXPECT_EQ(f.Style(), vgFontBoldItalic);
   TvgClassFont out;
   f.SetSize(10.5f);
-  f.AssignTo(out);
+  f.AssignToClassFont(out);
   EXPECT_EQ(out.Height, -10);  // round half to even
   EXPECT_TRUE(out.Bold && out.Italic);
 }
