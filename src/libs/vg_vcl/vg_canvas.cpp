@@ -57,6 +57,14 @@ void TvgCanvas::AssignToBitmap(TvgBitmap& Dest) {
   Dest.SetNeedUpdate(true);
 }
 
+void TvgCanvas::AssignTo(TPersistent* Dest) const {
+  if (auto* b = dynamic_cast<TvgBitmap*>(Dest)) {
+    const_cast<TvgCanvas*>(this)->AssignToBitmap(*b);
+    return;
+  }
+  TPersistent::AssignTo(Dest);
+}
+
 Single TvgCanvas::TextWidth(const UnicodeString& AText) {
   TvgRect r{0, 0, 10000, 20};
   MeasureText(r, r, AText, false, vgTextAlignNear, vgTextAlignCenter);

@@ -95,6 +95,8 @@ class TvgCanvas : public TPersistent {
                           TvgTextAlign AVTextAlign = vgTextAlignCenter) = 0;
 
   // ---- Operations of the class itself ----
+  // Gives the bitmap the canvas's size and, for a buffered canvas, its pixels
+  // (also reached through TvgBitmap::Assign(canvas)).
   void AssignToBitmap(TvgBitmap& Dest);
   Single TextWidth(const UnicodeString& AText);
   void FillArc(const TvgPoint& Center, const TvgPoint& Radius, Single StartAngle, Single SweepAngle, Single AOpacity);
@@ -132,6 +134,7 @@ class TvgCanvas : public TPersistent {
 
  protected:
   TvgCanvas();  // brushes and font
+  void AssignTo(TPersistent* Dest) const override;
   // Builds the path of DrawRectSides (also the outline of FillRect/DrawRect
   // with every side).
   static void RectSidesPath(TvgPathData& path, const TvgRect& ARect, Single xRadius, Single yRadius,

@@ -214,7 +214,7 @@ TEST(VgCanvasState, DashPatternsAndSavedStates) {
   // straight-alpha surface.
   c->Clear(0x80FF0000u);
   TvgBitmap b;
-  c->AssignToBitmap(b);
+  b.Assign(c.get());
   EXPECT_EQ(b.Width(), 20);
   EXPECT_EQ(b.PixelAt(19, 19), 0x80800000u);
   plat::Bitmap32 window;
@@ -387,4 +387,49 @@ TEST(VgCanvasBitmap, DrawBitmapScalesWithOpacityAndWrapModes) {
   c->FillRect({0, 0, 20, 10}, 0, 0, {}, 1);
   EXPECT_EQ(dst.PixelAt(3, 5), 0xFFFF0000u);
   EXPECT_EQ(dst.PixelAt(16, 5), 0xFF0000FFu);
+}
+
+TEST(VgFilter, FilesInEveryFormatRotationAndThumbnails) {
+  const fs::path dir = OutDir();
+  TvgBitmap b(6, 4);
+  b.Clear(0xFF102030u);
+  b.ClearRect({0, 0, 2, 2}, 0xFFFF0000u);  // one chroma block of the JPEG
+  for (const char* ext : {"png", "jpg", "bmp"}) {
+    SCOPED_TRACE(ext);
+    const std::string name = (dir / (std::string("file.") + ext)).string();
+    ASSERT_TRUE(b.SaveToFile(name, "quality=95"));
+    FILE* f = popen(("identify -format '%wx%h' '" + name + "'").c_str(), "r");
+    char size[32] = {};
+    ASSERT_TRUE(f && fgets(size, sizeof size, f));
+    pclose(f);
+    EXPECT_STREQ(size, "6x4");
+    TvgBitmap back;
+    int changes = 0;
+    back.OnChange = [&](TPersistent*) { ++changes; };
+    back.LoadFromFile(name);
+    ASSERT_EQ(back.Width(), 6);
+    EXPECT_GE(changes, 1);
+    EXPECT_NEAR(Red(back.PixelAt(0, 0)), 255, 40);
+    // A quarter turn clockwise: the top-left corner goes to the top right.
+    TvgBitmap turned;
+    turned.LoadFromFile(name, 90);
+    ASSERT_EQ(turned.Width(), 4);
+    ASSERT_EQ(turned.Height(), 6);
+    EXPECT_NEAR(Red(turned.PixelAt(3, 0)), 255, 40);
+  }
+  TvgBitmap none;
+  none.LoadFromFile((dir / "no_such_file.png").string());
+  EXPECT_TRUE(none.IsEmpty());
+  // Thumbnails keep the aspect within the box.
+  TvgBitmap wide(100, 50);
+  wide.Clear(0xFF00FF00u);
+  const std::string wname = (dir / "wide.png").string();
+  ASSERT_TRUE(wide.SaveToFile(wname));
+  TvgFilterPlatform filter;
+  TvgBitmap thumb;
+  ASSERT_TRUE(filter.LoadThumbnailFromFile(wname, 20, 20, true, thumb));
+  EXPECT_EQ(thumb.Width(), 20);
+  EXPECT_EQ(thumb.Height(), 10);
+  EXPECT_EQ(thumb.PixelAt(10, 5), 0xFF00FF00u);
+  EXPECT_EQ(filter.GetImageSize(wname).X, 100);
 }
