@@ -81,6 +81,10 @@ std::vector<Byte> EncodeJpeg(const Bitmap32& pic, int quality);
 // installed. Idempotent; call before the first text is laid out. False when
 // fontconfig could not be set up.
 bool SetupFonts();
+// Makes a font file (TrueType, OpenType or a collection) given as bytes
+// usable by its family name for the rest of the process. False for data
+// that is no font file or over 64 MB.
+bool AddFontData(std::span<const Byte> data);
 // The font file family a requested family resolves to (for tests).
 Utf8String ResolveFontFamily(std::string_view family);
 

@@ -2,7 +2,12 @@
 // WenQuanYi fonts, so text lays out alike on every machine.
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 
 #include "gfx.h"
@@ -60,6 +65,45 @@ void Setup() {
 bool SetupFonts() {
   std::call_once(g_once, Setup);
   return g_ok;
+}
+
+bool AddFontData(std::span<const Byte> data) {
+  if (data.size() < 12 || data.size() > (std::size_t{64} << 20)) return false;
+  static const char* const kMagic[] = {"\x00\x01\x00\x00", "OTTO", "ttcf", "true"};
+  bool known = false;
+  for (const char* m : kMagic) known = known || std::memcmp(data.data(), m, 4) == 0;
+  if (!known || !SetupFonts()) return false;
+  // fontconfig reads fonts from files: each goes to a private folder of
+  // this process.
+  // The folder is removed when the process ends.
+  static std::mutex lock;
+  static std::string dir;
+  static int count = 0;
+  std::lock_guard<std::mutex> guard(lock);
+  if (dir.empty()) {
+    char templ[] = "/tmp/dunso-fonts-XXXXXX";
+    if (!mkdtemp(templ)) return false;
+    dir = templ;
+    std::atexit([] {
+      for (int i = 0; i < count; ++i) ::unlink((dir + "/font" + std::to_string(i) + ".ttf").c_str());
+      ::rmdir(dir.c_str());
+    });
+  }
+  const std::string path = dir + "/font" + std::to_string(count++) + ".ttf";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (done != data.size() || !FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str()))) {
+    ::unlink(path.c_str());
+    return false;
+  }
+  return true;
 }
 
 Utf8String ResolveFontFamily(std::string_view family) {

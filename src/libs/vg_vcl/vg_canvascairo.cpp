@@ -409,7 +409,18 @@ class TvgCanvasCairo final : public TvgCanvas {
     return !Path.IsEmpty();
   }
 
-  bool LoadFontFromStream(std::istream&) override { return false; }
+  bool LoadFontFromStream(std::istream& AStream) override {
+    std::vector<Byte> data;
+    char buf[65536];
+    while (AStream.read(buf, sizeof buf) || AStream.gcount() > 0) {
+      data.insert(data.end(), buf, buf + AStream.gcount());
+      if (data.size() > (std::size_t{64} << 20)) return false;
+    }
+    if (!plat::AddFontData(data)) return false;
+    // The shared font map is rebuilt on next use, so it sees the new font.
+    pango_cairo_font_map_set_default(nullptr);
+    return true;
+  }
 
  private:
   std::uint32_t* Pixels() { return FBitmap ? FBitmap->StartLine() : FBufferBits; }

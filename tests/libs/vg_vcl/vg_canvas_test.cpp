@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "gfx.h"
 #include "../../platform/lsan_fonts.h"
@@ -432,4 +433,17 @@ TEST(VgFilter, FilesInEveryFormatRotationAndThumbnails) {
   EXPECT_EQ(thumb.Height(), 10);
   EXPECT_EQ(thumb.PixelAt(10, 5), 0xFF00FF00u);
   EXPECT_EQ(filter.GetImageSize(wname).X, 100);
+}
+
+TEST(VgCanvasText, FontsLoadFromStreams) {
+  TvgBitmap b(50, 20);
+  TvgCanvas* c = b.Canvas();
+  std::istringstream junk(std::string(100, 'x'));
+  EXPECT_FALSE(c->LoadFontFromStream(junk));
+  std::ifstream font("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", std::ios::binary);
+  ASSERT_TRUE(font);
+  EXPECT_TRUE(c->LoadFontFromStream(font));
+  c->Font()->SetFamily("WenQuanYi Micro Hei");
+  c->Font()->SetSize(20);
+  EXPECT_NEAR(c->TextWidth(plat::U("你好")), 40, 1);  // text still lays out after the reload
 }
