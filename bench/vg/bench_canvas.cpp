@@ -117,8 +117,8 @@ void BM_FilterPng(benchmark::State& st) {
 BENCHMARK(BM_FilterPng);
 
 void BM_LibPng(benchmark::State& st) {
-  std::vector<std::uint32_t> out(W * H);
   for (auto _ : st) {
+    std::vector<std::uint32_t> out(W * H);
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     png_image_begin_read_from_memory(&img, PngBytes().data(), PngBytes().size());
@@ -138,9 +138,10 @@ void BM_FilterJpeg(benchmark::State& st) {
 }
 BENCHMARK(BM_FilterJpeg);
 
+// Both anchors allocate the picture they decode into, as a loader must.
 void BM_LibJpeg(benchmark::State& st) {
-  std::vector<std::uint32_t> out(W * H);
   for (auto _ : st) {
+    std::vector<std::uint32_t> out(W * H);
     jpeg_decompress_struct cinfo{};
     jpeg_error_mgr err{};
     cinfo.err = jpeg_std_error(&err);

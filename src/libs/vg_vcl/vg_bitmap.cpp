@@ -302,8 +302,9 @@ void TvgBitmap::DefineProperties(TvgDefinedProps& props) {
 
 namespace {
 
-void PutPicture(plat::Bitmap32& pic, TvgBitmap& bmp) {
-  plat::PremultiplyRow(pic.Pixels.data(), pic.Pixels.data(), pic.Pixels.size());
+// JPEG pictures are opaque: nothing to premultiply.
+void PutPicture(plat::Bitmap32& pic, TvgBitmap& bmp, bool opaque) {
+  if (!opaque) plat::PremultiplyRow(pic.Pixels.data(), pic.Pixels.data(), pic.Pixels.size());
   bmp.AdoptBits(pic.Width, pic.Height, std::move(pic.Pixels));
 }
 
@@ -375,7 +376,7 @@ bool TvgFilterPlatform::LoadFromBytes(std::span<const Byte> data, TvgBitmap& Bit
     plat::LogLine("picture refused: " + r.Error);
     return false;
   }
-  PutPicture(pic, Bitmap);
+  PutPicture(pic, Bitmap, plat::SniffFormat(data) == plat::PictureFormat::Jpeg);
   return true;
 }
 
@@ -394,7 +395,7 @@ bool TvgFilterPlatform::LoadFromFile(const AnsiString& AFileName, Single Rotate,
     return false;
   }
   if (Rotate != 0 && std::fmod(Rotate, 90.0f) == 0) RotateQuarter(pic, static_cast<int>(Rotate / 90));
-  PutPicture(pic, Bitmap);
+  PutPicture(pic, Bitmap, plat::SniffFormat(data) == plat::PictureFormat::Jpeg);
   return true;
 }
 
