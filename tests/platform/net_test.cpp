@@ -1,0 +1,232 @@
+#include "net.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace plat;
+
+TEST(NetAddress, DottedTextAndNetworkOrder) {
+  struct Case {
+    const char* text;
+    std::uint8_t bytes[4];
+  } cases[] = {
+      {"127.0.0.1", {127, 0, 0, 1}},
+      {"0.0.0.0", {0, 0, 0, 0}},
+      {"255.255.255.255", {255, 255, 255, 255}},
+      {"10.20.30.40", {10, 20, 30, 40}},
+  };
+  for (const auto& c : cases) {
+    Ipv4 ip = 1;
+    ASSERT_TRUE(ParseIpv4(c.text, ip)) << c.text;
+    EXPECT_EQ(std::memcmp(&ip, c.bytes, 4), 0) << c.text;  // network order in memory
+    EXPECT_EQ(ip, MakeIpv4(c.bytes[0], c.bytes[1], c.bytes[2], c.bytes[3]));
+    EXPECT_EQ(Ipv4ToText(ip), c.text);
+    EXPECT_EQ(ResolveHost(c.text), ip);
+  }
+  for (const char* bad : {"", "1.2.3", "1.2.3.256", "abc", "1.2.3.4.5", "127.0.0.1 "}) {
+    Ipv4 ip = 0;
+    EXPECT_FALSE(ParseIpv4(bad, ip)) << bad;
+  }
+  EXPECT_EQ(ResolveHost("localhost"), kIpv4Loopback);
+  EXPECT_EQ(ResolveHost("no-such-host.invalid"), 0u);
+  EXPECT_EQ(ResolveHost(std::string_view("local\0host", 10)), 0u);
+}
+
+TEST(NetUdp, ExchangeReportsSourceAndDetectsOversizedDatagrams) {
+  UdpSocket a, b;
+  ASSERT_EQ(a.Open({.bind_ip = kIpv4Loopback}), 0);
+  ASSERT_EQ(b.Open({.bind_ip = kIpv4Loopback}), 0);
+  ASSERT_NE(a.LocalPort(), 0);
+  EXPECT_EQ(a.LocalIp(), kIpv4Loopback);
+
+  char buf[16];
+  EXPECT_EQ(b.Receive(buf, sizeof buf).status, UdpReceive::Status::kWouldBlock);
+
+  ASSERT_EQ(a.SendTo(kIpv4Loopback, b.LocalPort(), "hello", 5), 0);
+  ASSERT_EQ(a.SendTo2(kIpv4Loopback, b.LocalPort(), "he", 2, "llo!", 4), 0);
+  std::string big(17, 'x');
+  ASSERT_EQ(a.SendTo(kIpv4Loopback, b.LocalPort(), big.data(), big.size()), 0);
+  ASSERT_EQ(a.SendTo(kIpv4Loopback, b.LocalPort(), "", 0), 0);
+
+  auto r = b.Receive(buf, sizeof buf);
+  ASSERT_EQ(r.status, UdpReceive::Status::kData);
+  EXPECT_EQ(std::string(buf, r.size), "hello");
+  EXPECT_EQ(r.ip, kIpv4Loopback);
+  EXPECT_EQ(r.port, a.LocalPort());
+  r = b.Receive(buf, sizeof buf);
+  ASSERT_EQ(r.status, UdpReceive::Status::kData);
+  EXPECT_EQ(std::string(buf, r.size), "hello!");
+  r = b.Receive(buf, sizeof buf);
+  EXPECT_EQ(r.status, UdpReceive::Status::kTruncated);
+  EXPECT_EQ(r.size, 17u);
+  r = b.Receive(buf, sizeof buf);
+  EXPECT_EQ(r.status, UdpReceive::Status::kData);
+  EXPECT_EQ(r.size, 0u);
+}
+
+TEST(NetUdp, PortHeldWithoutReuseRefusesSecondBind) {
+  UdpSocket a, b, c;
+  ASSERT_EQ(a.Open({.bind_ip = kIpv4Loopback}), 0);
+  EXPECT_EQ(b.Open({.bind_ip = kIpv4Loopback, .port = a.LocalPort(), .reuse_address = true}),
+            EADDRINUSE);
+  EXPECT_FALSE(b.IsOpen());
+  // Two sockets that both ask for reuse may share the port.
+  ASSERT_EQ(c.Open({.port = 0, .reuse_address = true}), 0);
+  UdpSocket d;
+  EXPECT_EQ(d.Open({.port = c.LocalPort(), .reuse_address = true}), 0);
+  EXPECT_FALSE(NetErrorText(EADDRINUSE).empty());
+}
+
+// A listening socket on loopback written with the plain system calls, so the
+// stream is checked against an independent peer.
+struct Listener {
+  int fd = -1;
+  std::uint16_t port = 0;
+  Listener() {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 4);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~Listener() { close(fd); }
+};
+
+TEST(NetTcp, ReceiveExactCollectsPiecesAndHonoursTimeouts) {
+  Listener l;
+  TcpStream s;
+  ASSERT_EQ(s.Connect(kIpv4Loopback, l.port, 2000), 0);
+  EXPECT_EQ(s.PeerIp(), kIpv4Loopback);
+  const int peer = accept(l.fd, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  std::thread writer([peer] {
+    for (char c : std::string("abcdef")) {
+      send(peer, &c, 1, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  char got[6];
+  EXPECT_EQ(s.ReceiveExact(got, 4, 2000), 0);
+  EXPECT_EQ(std::string(got, 4), "abcd");
+  writer.join();
+  EXPECT_EQ(s.ReceiveExact(got, 2, 2000), 0);
+  EXPECT_EQ(std::string(got, 2), "ef");
+  // Nothing more comes: a bounded wait.
+  EXPECT_EQ(s.ReceiveExact(got, 1, 50), ETIMEDOUT);
+  ASSERT_EQ(s.SendAll("xyz", 3, 1000), 0);
+  char back[3];
+  ASSERT_EQ(recv(peer, back, 3, MSG_WAITALL), 3);
+  EXPECT_EQ(std::string(back, 3), "xyz");
+  // Closed early: the missing bytes are an error, not a short success.
+  send(peer, "q", 1, 0);
+  close(peer);
+  EXPECT_EQ(s.ReceiveExact(got, 2, 1000), ECONNRESET);
+}
+
+TEST(NetTcp, ConnectToClosedPortFails) {
+  std::uint16_t port;
+  { Listener l; port = l.port; }
+  TcpStream s;
+  EXPECT_EQ(s.Connect(kIpv4Loopback, port, 1000), ECONNREFUSED);
+  EXPECT_FALSE(s.IsOpen());
+}
+
+struct Drain {
+  UdpSocket* socket = nullptr;
+  ReceiveThread* thread = nullptr;
+  std::atomic<int> count{0};
+  std::atomic<int> timeouts{0};
+  bool stop_inside = false;
+  std::mutex m;
+  std::condition_variable cv;
+
+  static bool OnRead(void* p) {
+    auto* d = static_cast<Drain*>(p);
+    char buf[64];
+    auto r = d->socket->Receive(buf, sizeof buf);
+    if (r.status == UdpReceive::Status::kWouldBlock) return false;
+    if (d->stop_inside) d->thread->Stop();
+    std::lock_guard lock(d->m);  // notified under the lock: the waiter may end the test
+    d->count++;
+    d->cv.notify_all();
+    return true;
+  }
+  static void OnTimeout(void* p) {
+    auto* d = static_cast<Drain*>(p);
+    std::lock_guard lock(d->m);
+    d->timeouts++;
+    d->cv.notify_all();
+  }
+  bool WaitFor(auto pred) {
+    std::unique_lock lock(m);
+    return cv.wait_for(lock, std::chrono::seconds(5), pred);
+  }
+};
+
+TEST(NetReceiveThread, DeliversEveryDatagramAndStopsOnRequest) {
+  UdpSocket s, out;
+  ASSERT_EQ(s.Open({.bind_ip = kIpv4Loopback}), 0);
+  ASSERT_EQ(out.Open({}), 0);
+  ReceiveThread t;
+  Drain d;
+  d.socket = &s;
+  d.thread = &t;
+  ASSERT_EQ(t.Start(s, -1, &Drain::OnRead, nullptr, &d), 0);
+  EXPECT_TRUE(t.Running());
+  EXPECT_FALSE(t.OnOwnThread());
+  for (int i = 0; i < 50; ++i) ASSERT_EQ(out.SendTo(kIpv4Loopback, s.LocalPort(), "x", 1), 0);
+  EXPECT_TRUE(d.WaitFor([&] { return d.count == 50; }));
+  t.Stop();
+  EXPECT_FALSE(t.Running());
+  ASSERT_EQ(out.SendTo(kIpv4Loopback, s.LocalPort(), "x", 1), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(d.count, 50);  // nothing is handled after Stop returned
+}
+
+TEST(NetReceiveThread, StopFromInsideHandlerEndsTheThread) {
+  UdpSocket s, out;
+  ASSERT_EQ(s.Open({.bind_ip = kIpv4Loopback}), 0);
+  ASSERT_EQ(out.Open({}), 0);
+  auto t = std::make_unique<ReceiveThread>();
+  Drain d;
+  d.socket = &s;
+  d.thread = t.get();
+  d.stop_inside = true;
+  ASSERT_EQ(t->Start(s, -1, &Drain::OnRead, nullptr, &d), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(out.SendTo(kIpv4Loopback, s.LocalPort(), "x", 1), 0);
+  EXPECT_TRUE(d.WaitFor([&] { return d.count >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(d.count, 1);  // the thread ended after the handler that stopped it
+  EXPECT_FALSE(t->Running());
+  t.reset();
+}
+
+TEST(NetReceiveThread, TimeoutHandlerRunsWhenNothingArrives) {
+  UdpSocket s;
+  ASSERT_EQ(s.Open({.bind_ip = kIpv4Loopback}), 0);
+  ReceiveThread t;
+  Drain d;
+  d.socket = &s;
+  ASSERT_EQ(t.Start(s, 10, &Drain::OnRead, &Drain::OnTimeout, &d), 0);
+  EXPECT_TRUE(d.WaitFor([&] { return d.timeouts >= 3; }));
+  t.SetTimeout(-1);
+  t.Stop();
+  UdpSocket closed;
+  EXPECT_NE(t.Start(closed, -1, &Drain::OnRead, nullptr, &d), 0);
+}
