@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -64,6 +65,7 @@ UnicodeString Printf(const char* format, double value) {
 Tv4Func v4Func;
 
 Tv4Func::Tv4Func() {
+  std::srand(std::random_device{}());
   const Utf8String exe = plat::ExecutableName();
   AppPath = plat::FromUtf8(plat::AppPath());
   FAppName = plat::FromUtf8(exe);
