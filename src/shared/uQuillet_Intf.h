@@ -922,6 +922,8 @@ class Tv4Func {
   template <class... A>
     requires(sizeof...(A) > 0)
   void Log(const char* format, A... args) {
+    static_assert(((std::is_arithmetic_v<A> || std::is_pointer_v<A>) && ...),
+                  "Log formats numbers and zero-terminated texts only");
     LogFormatted([&](char* buf, std::size_t size) {
       return std::snprintf(buf, size, format, args...);
     });
