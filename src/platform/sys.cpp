@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <ifaddrs.h>
-#include <malloc.h>
 #include <net/if.h>
 #include <netdb.h>
 #include <netpacket/packet.h>
@@ -203,8 +202,6 @@ double CpuSpeedMHz() {
   return 0.0;
 #endif
 }
-
-void TrimHeap() { ::malloc_trim(0); }
 
 MemoryStatus GetMemoryStatus() {
   MemoryStatus m;

@@ -52,9 +52,6 @@ struct MemoryStatus {
 };
 MemoryStatus GetMemoryStatus();
 
-// Hands the heap's unused pages back to the system (the working-set trim).
-void TrimHeap();
-
 // Drives in the Windows sense. This machine has one fixed drive, "C:" (the
 // root file system); other letters are missing.
 enum class DriveKind { Missing, Fixed };

@@ -11,14 +11,14 @@
 #include <sstream>
 
 #include "clock.h"
+#include "dialogs.h"
 #include "log.h"
 #include "loop.h"
-#include "msgbox.h"
+#include "memtrim.h"
 #include "net.h"
 #include "path.h"
 #include "qnUdpServer.h"
 #include "shell.h"
-#include "sys.h"
 #include "text.h"
 #include "uQuillet_Intf.h"
 #include "uv4LogSender.h"
@@ -436,7 +436,11 @@ Tv4StringsValue Tv4Func::String2v4Strings(const UnicodeString& s) {
 }
 
 void Tv4Func::ShowMessageBox(const UnicodeString& sw) {
-  plat::ShowMsgBox(u"提示", sw, plat::MsgBoxIcon::Information);
+  plat::MessageBoxRequest box;
+  box.Caption = u"提示";
+  box.Text = sw;
+  box.Icon = plat::MessageIcon::Information;
+  plat::Dialogs().ShowMessage(box);
 }
 
 bool Tv4Func::ShellExecute(const UnicodeString& s) {
@@ -454,7 +458,7 @@ bool Tv4Func::ShellExecute(const UnicodeString& s) {
 }
 
 void Tv4Func::ClearMemory() {
-  plat::TrimHeap();
+  plat::TrimMemory();
   plat::GuiLoop().ProcessPending();
 }
 

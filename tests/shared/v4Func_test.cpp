@@ -13,7 +13,7 @@
 
 #include "clock.h"
 #include "log.h"
-#include "msgbox.h"
+#include "dialogs.h"
 #include "net.h"
 #include "shell.h"
 #include "text.h"
@@ -396,12 +396,13 @@ TEST(V4Func, FilesAndNames) {
 }
 
 TEST(V4Func, MessageBoxesAndOpening) {
-  plat::RecordingMsgBoxBackend().Clear();
+  plat::HeadlessDialogs& dialogs = plat::HeadlessDialogBackend();
+  dialogs.Reset();
   v4Func.ShowMessageBox(U("余额不足"));
-  ASSERT_EQ(plat::RecordingMsgBoxBackend().Shown().size(), 1u);
-  EXPECT_EQ(plat::RecordingMsgBoxBackend().Shown()[0].Caption, U("提示"));
-  EXPECT_EQ(plat::RecordingMsgBoxBackend().Shown()[0].Text, U("余额不足"));
-  EXPECT_EQ(plat::RecordingMsgBoxBackend().Shown()[0].Icon, plat::MsgBoxIcon::Information);
+  ASSERT_EQ(dialogs.Messages().size(), 1u);
+  EXPECT_EQ(dialogs.Messages()[0].Caption, U("提示"));
+  EXPECT_EQ(dialogs.Messages()[0].Text, U("余额不足"));
+  EXPECT_EQ(dialogs.Messages()[0].Icon, plat::MessageIcon::Information);
 
   plat::RecordingShell shell;
   plat::SetShellBackend(&shell);
