@@ -864,7 +864,6 @@ class TsTimerEvent {
 #include <array>
 #include <cstdio>
 #include <iosfwd>
-#include <mutex>
 #include <string_view>
 
 class Tv4LogSender;
