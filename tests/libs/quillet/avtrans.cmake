@@ -1,0 +1,7 @@
+# Audio/video transport: packets, ring, sender and receiver; the relay; the
+# relay's statistics block on the fixed monitor port; end to end through the
+# lossy proxy.
+dunso_test(test_quillet_avtrans quillet
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/avtrans_test.cpp
+  LIBS quillet_static TIMEOUT 60)
+target_include_directories(test_quillet_avtrans PRIVATE ${CMAKE_CURRENT_LIST_DIR})
