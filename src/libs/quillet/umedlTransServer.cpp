@@ -111,6 +111,8 @@ void TmedlTrans_Server::Start(Word Port, Integer Value, Integer Value2, Byte Rel
     relay_port_ = RelayPort;
     relays_ = Relays;
   }
+  // A new port on a running relay means listening there instead.
+  if (transport_->GetActive() && Port != transport_->GetPort()) transport_->SetActive(false);
   transport_->SetPort(Port);
   SetActive(true);
 }
