@@ -10,3 +10,8 @@ dunso_test(test_quillet_avtrans_relay quillet
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/avtransServer_test.cpp
   LIBS quillet_static TIMEOUT 60)
 target_include_directories(test_quillet_avtrans_relay PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+
+dunso_test(test_quillet_avtrans_e2e quillet
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/avtransE2E_test.cpp
+  LIBS quillet_static TIMEOUT 60)
+target_include_directories(test_quillet_avtrans_e2e PRIVATE ${CMAKE_CURRENT_LIST_DIR})
