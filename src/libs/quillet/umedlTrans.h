@@ -84,6 +84,7 @@ class TmedlTrans_Recv final : public TIntfImpl<ImedlTrans_Recv> {
   Integer NacksSent() const { return nacks_sent_; }
 
  private:
+  friend struct TmedlTransProbe;  // fuzzing hands datagrams in directly
   struct LossRecord {
     Cardinal seq;
     Cardinal due;

@@ -80,6 +80,7 @@ class TmedlTrans_Server final : public TIntfImpl<ImedlTrans_Server> {
   void SetStatsTarget(Cardinal IP, Word Port);
 
  private:
+  friend struct TmedlTransProbe;  // fuzzing hands datagrams in directly
   struct Receiver {
     Cardinal UserID;
     Cardinal IP;
