@@ -68,6 +68,7 @@ TmedlTrans_Server::TmedlTrans_Server() : stats_ip_(plat::kIpv4Loopback) {
   __Get_qn_udp_Server(&t);
   transport_ = TIntf<Iv4BaseudpServer>::Adopt(t);
   if (!transport_) throw std::runtime_error("no transport");
+  batch_ = dynamic_cast<Tv4QnUdpServerBase*>(transport_.get());
   transport_->SetOnRead(&DoUdpRead, this);
   const Cardinal now = plat::GetTickCount();
   last_stats_ = last_housekeeping_ = now;
@@ -354,10 +355,17 @@ void TmedlTrans_Server::ForwardToReceivers(const Byte* pkt, int len, Cardinal us
   const auto t0 = std::chrono::steady_clock::now();
   const Cardinal now = plat::GetTickCount();
   bool expired = false;
+  fanout_.clear();
   for (const Receiver& r : receivers_) {
     if (r.UserID == user_id) continue;
-    SendTo(r.IP, r.Port, pkt, len);
+    if (r.IP != 0 && r.Port != 0) fanout_.push_back({r.IP, r.Port});
     if (now - r.LastHeard >= kReceiverTimeoutMs) expired = true;
+  }
+  if (batch_) {
+    batch_->SendMany(fanout_.data(), fanout_.size(), pkt, len);
+    datagrams_sent_.fetch_add(static_cast<Cardinal>(fanout_.size()), std::memory_order_relaxed);
+  } else {
+    for (const plat::UdpTarget& t : fanout_) SendTo(t.ip, t.port, pkt, len);
   }
   forward_micros_.store(MicrosSince(t0), std::memory_order_relaxed);
   if (!expired) return;

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "net.h"
 #include "types.h"
 #include "uQuillet_Intf.h"
 #include "umedlPackMng.h"
@@ -76,7 +77,8 @@ class TmedlTrans_Server final : public TIntfImpl<ImedlTrans_Server> {
   // Most receivers registered at once; logins beyond it are refused.
   void SetMaxReceivers(std::size_t n);
   std::size_t ReceiverCount();
-  // Where the statistics block goes (the local monitor by default).
+  // Where the statistics block goes (the local monitor by default; IP 0
+  // sends none).
   void SetStatsTarget(Cardinal IP, Word Port);
 
  private:
@@ -119,6 +121,10 @@ class TmedlTrans_Server final : public TIntfImpl<ImedlTrans_Server> {
   void ChangeSender(Cardinal user_id, const char* log_format);
 
   TIntf<Iv4BaseudpServer> transport_;
+  // The same endpoint seen as the library's own class, for sending one
+  // packet to all receivers in a few system calls.
+  class Tv4QnUdpServerBase* batch_ = nullptr;
+  std::vector<plat::UdpTarget> fanout_;  // reused by every forward
   // Taken for each datagram and by the owner's calls that touch the ring,
   // the loss lists or the settings, so SetSenderUserID never meets a packet
   // half stored.

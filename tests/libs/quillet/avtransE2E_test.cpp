@@ -121,6 +121,8 @@ struct Stream {
 
 TIntf<ImedlTrans_Server> StartRelay(Byte flag = 0, Word relay_port = 0) {
   TIntf<ImedlTrans_Server> relay = Make<ImedlTrans_Server>(__Get_avTrans_Server_Class);
+  // Statistics stay off the shared monitor port.
+  static_cast<TmedlTrans_Server*>(relay.get())->SetStatsTarget(0, 0);
   relay->Start(0, 0, 0, flag, flag ? kLo : 0, relay_port, {});
   relay->SetSenderUserID(kSenderId);
   return relay;

@@ -20,9 +20,11 @@ namespace {
 constexpr plat::Ipv4 kLo = plat::kIpv4Loopback;
 constexpr std::uint32_t kSender = 100;
 
+// A relay whose statistics stay off the shared monitor port.
 TIntf<ImedlTrans_Server> MakeServer() {
   ImedlTrans_Server* p = nullptr;
   __Get_avTrans_Server_Class(&p);
+  if (p) static_cast<TmedlTrans_Server*>(p)->SetStatsTarget(0, 0);
   return TIntf<ImedlTrans_Server>::Adopt(p);
 }
 

@@ -27,7 +27,8 @@ TEST(AvRelayMonitor, BlockArrivesOnTheMonitorPortAboutOnceASecond) {
   while (std::chrono::steady_clock::now() < end && blocks.size() < 2) {
     sender.Send(port, Data({.seq = ++seq, .user = 31, .frame = 2, .data = "0123456789"}));
     udptest::Datagram d;
-    if (monitor.Next(d, 20)) blocks.emplace_back(std::chrono::steady_clock::now(), d.data);
+    if (monitor.Next(d, 20) && d.data.size() >= 2 && Get16(d.data, 0) == port)
+      blocks.emplace_back(std::chrono::steady_clock::now(), d.data);
   }
   ASSERT_EQ(blocks.size(), 2u);
   const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(blocks[1].first - blocks[0].first).count();
