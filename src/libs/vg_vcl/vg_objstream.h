@@ -1,0 +1,34 @@
+// Moves object trees between live objects and object text trees: the
+// writer walks the property tables and stored children, the reader creates
+// nested objects by class name through the class registry.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vg_classes.h"
+#include "vg_objtext.h"
+
+// Problems the reader skipped (unknown properties, bad values, unknown
+// classes); reading goes on after each.
+struct TvgReadReport {
+  std::size_t Skipped = 0;
+  std::vector<std::string> Messages;  // the first few, for the log
+  void Add(std::string message);
+};
+
+enum class TvgNames { Keep, Blank };
+
+// The object with its published properties, defined properties and stored
+// children.
+TvgTextObject vgObjectToTextTree(TComponent& root);
+
+// Reads a tree into root: the top object's properties go to root itself
+// (its class name is not checked), nested objects are created by class with
+// root as their owner and placed by SetParentComponent. With
+// TvgNames::Blank every name read is left empty (root's own included).
+TvgReadReport vgTextTreeToObject(const TvgTextObject& tree, TComponent& root, TvgNames names);
+
+// Applies property lines to one object (also used for collection items).
+void vgApplyTextProps(TPersistent& obj, const std::vector<TvgTextProp>& props, TvgReadReport& report);
