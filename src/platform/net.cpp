@@ -10,6 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -183,6 +184,46 @@ int UdpSocket::SendTo(Ipv4 ip, std::uint16_t port, const void* data, std::size_t
     if (n >= 0) return 0;
     if (errno != EINTR) return errno;
   }
+}
+
+int UdpSocket::SendToMany(const UdpTarget* targets, std::size_t count, const void* data,
+                          std::size_t size, std::size_t* sent) {
+  if (sent) *sent = 0;
+  if (fd_ < 0) return EBADF;
+  constexpr std::size_t kBatch = 64;
+  sockaddr_in addrs[kBatch];
+  mmsghdr msgs[kBatch];
+  iovec iov{const_cast<void*>(data), size};
+  int first_error = 0;
+  std::size_t done = 0;
+  std::size_t i = 0;
+  while (i < count) {
+    const std::size_t n = std::min(kBatch, count - i);
+    for (std::size_t k = 0; k < n; ++k) {
+      addrs[k] = MakeAddr(targets[i + k].ip, targets[i + k].port);
+      msgs[k] = {};
+      msgs[k].msg_hdr.msg_name = &addrs[k];
+      msgs[k].msg_hdr.msg_namelen = sizeof addrs[k];
+      msgs[k].msg_hdr.msg_iov = &iov;
+      msgs[k].msg_hdr.msg_iovlen = 1;
+    }
+    std::size_t at = 0;
+    while (at < n) {
+      const int r = sendmmsg(fd_, msgs + at, static_cast<unsigned>(n - at), MSG_NOSIGNAL);
+      if (r > 0) {
+        at += static_cast<std::size_t>(r);
+        done += static_cast<std::size_t>(r);
+        continue;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      // The message at 'at' failed: skip it, keep the rest going.
+      if (r < 0 && errno != EAGAIN && first_error == 0) first_error = errno;
+      ++at;
+    }
+    i += n;
+  }
+  if (sent) *sent = done;
+  return first_error;
 }
 
 int UdpSocket::SendTo2(Ipv4 ip, std::uint16_t port, const void* head, std::size_t head_size,

@@ -44,6 +44,12 @@ Ipv4 ResolveHost(std::string_view host);
 // Text for an error code of this module.
 std::string NetErrorText(int code);
 
+// One destination of a datagram sent to many.
+struct UdpTarget {
+  Ipv4 ip = 0;
+  std::uint16_t port = 0;
+};
+
 // Options of a UDP socket at opening.
 struct UdpOpenOptions {
   Ipv4 bind_ip = kIpv4Any;
@@ -95,6 +101,12 @@ class UdpSocket {
   // Same with a header and a body gathered into one datagram.
   [[nodiscard]] int SendTo2(Ipv4 ip, std::uint16_t port, const void* head, std::size_t head_size,
                             const void* body, std::size_t body_size);
+  // Sends the same datagram to each of count targets, many per system call.
+  // A target the system refuses (a full buffer, an unreachable address) is
+  // skipped and the rest still go. Returns 0, or the first error code other
+  // than EAGAIN; sent (when given) receives the number that went out.
+  [[nodiscard]] int SendToMany(const UdpTarget* targets, std::size_t count, const void* data,
+                               std::size_t size, std::size_t* sent = nullptr);
   // Receives one datagram without waiting. A datagram larger than the
   // buffer is consumed and reported as kTruncated, never delivered cut.
   UdpReceive Receive(void* buffer, std::size_t capacity);

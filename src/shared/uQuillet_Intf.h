@@ -496,6 +496,9 @@ class ImedlTrans_Server : public IInterface {
   virtual void Start(Word Port, Integer Value, Integer Value2, Byte RelayFlag,
                      Cardinal RelayIP, Word RelayPort,
                      const TAvRelays& Relays) = 0;
+  // The one address from which a set-sender datagram (Kind 204) is taken;
+  // while it is 0 such datagrams are ignored.
+  virtual void SetControlAddress(Cardinal IP, Word Port) = 0;
 };
 
 class ImedlTrans_Sender : public IInterface {

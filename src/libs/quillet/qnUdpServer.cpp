@@ -221,6 +221,27 @@ void TqnUDPSocket::SendBuf(Cardinal ip, Word port, const void* buf, int size) {
     throw TUDPException(udptext::Message("发送数据错误!错误号是%d", code));
 }
 
+std::size_t TqnUDPSocket::SendBufMany(const plat::UdpTarget* targets, std::size_t count,
+                                      const void* buf, int size) {
+  if (!GetActive() || size < 0 || (!buf && size > 0)) return 0;
+  {
+    std::shared_lock lock(socket_lock_);
+    if (!socket_.IsOpen()) return 0;
+    if (!relayed_) {
+      std::size_t sent = 0;
+      const int err = socket_.SendToMany(targets, count, buf, static_cast<std::size_t>(size), &sent);
+      if (err == 0) return sent;
+      lock.unlock();
+      if (const int code = ReportError(TUDPErrorKind::Send, err))
+        throw TUDPException(udptext::Message("发送数据错误!错误号是%d", code));
+      return sent;
+    }
+  }
+  // Through the proxy every datagram carries its own relay header.
+  for (std::size_t i = 0; i < count; ++i) SendBuf(targets[i].ip, targets[i].port, buf, size);
+  return count;
+}
+
 int TqnUDPSocket::RecvBuf(void* buf, int size) {
   if (size < 0) size = 0;
   const plat::UdpReceive r = socket_.Receive(buf, static_cast<std::size_t>(size));
@@ -341,6 +362,17 @@ void Tv4QnUdpServerBase::Send(Cardinal IP, Word Port, const void* Buf, Integer S
   } catch (const std::exception& e) {
     udptext::Log("%s.Send Error IP:%s Port:%d Size:%d Error:%s", class_name_,
                  plat::Ipv4ToText(IP).c_str(), socket_.GetPort(), Size, e.what());
+  }
+}
+
+std::size_t Tv4QnUdpServerBase::SendMany(const plat::UdpTarget* Targets, std::size_t Count,
+                                         const void* Buf, Integer Size) {
+  try {
+    return socket_.SendBufMany(Targets, Count, Buf, Size);
+  } catch (const std::exception& e) {
+    udptext::Log("%s.Send Error Count:%d Port:%d Size:%d Error:%s", class_name_,
+                 static_cast<int>(Count), socket_.GetPort(), Size, e.what());
+    return 0;
   }
 }
 

@@ -105,6 +105,11 @@ class TqnUDPSocket {
   // nothing while closed. Raises TUDPException for the broadcast address and
   // for send failures the error handler leaves standing.
   void SendBuf(Cardinal ip, Word port, const void* buf, int size);
+  // Sends one datagram to each target, many per system call where no proxy
+  // sits in between. Targets with IP or port 0 must not be passed. Returns
+  // the number sent; raises as SendBuf does.
+  std::size_t SendBufMany(const plat::UdpTarget* targets, std::size_t count, const void* buf,
+                          int size);
   // Reads one queued datagram into buf (the relay header removed): its
   // length, or kRecvNothing / kRecvDropped. Only for the read handler.
   int RecvBuf(void* buf, int size);
@@ -161,6 +166,10 @@ class Tv4QnUdpServerBase : public TIntfImpl<Iv4BaseudpServer> {
   void SetOnRead(TOnUdpRead Callback, void* Data) override;
   void GetOnRead(TOnUdpRead& Callback, void*& Data) override;
   void Send(Cardinal IP, Word Port, const void* Buf, Integer Size) override;
+  // The same datagram to many targets (a relay's fan-out); failures are
+  // logged like Send's. Returns the number sent.
+  std::size_t SendMany(const plat::UdpTarget* Targets, std::size_t Count, const void* Buf,
+                       Integer Size);
 
   // The socket, for what the interface does not carry (proxy, time-out).
   TqnUDPSocket& Socket() { return socket_; }
