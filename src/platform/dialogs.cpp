@@ -1,0 +1,29 @@
+#include "dialogs.h"
+
+namespace plat {
+namespace {
+DialogBackend* g_backend = nullptr;
+UnicodeString g_title;
+}  // namespace
+
+InputDialogResult HeadlessDialogs::ShowInput(const InputDialogRequest& request) {
+  requests_.push_back(request);
+  if (answers_.empty()) return {kModalCancel, {}};
+  InputDialogResult r = std::move(answers_.front());
+  answers_.pop_front();
+  return r;
+}
+
+HeadlessDialogs& HeadlessDialogBackend() {
+  static HeadlessDialogs headless;
+  return headless;
+}
+
+DialogBackend& Dialogs() { return g_backend ? *g_backend : HeadlessDialogBackend(); }
+
+void SetDialogBackend(DialogBackend* backend) { g_backend = backend; }
+
+void SetApplicationTitle(const UnicodeString& title) { g_title = title; }
+UnicodeString ApplicationTitle() { return g_title; }
+
+}  // namespace plat

@@ -1,0 +1,89 @@
+// Modal dialogs of the client (a one-line and a multi-line input, message
+// boxes), the application title and the screen size.
+//
+// The windows of the client install the real backend at start-up; until
+// then, and in tests, a headless backend answers with scripted results
+// (Cancel when nothing is scripted). GUI thread only.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "types.h"
+
+namespace plat {
+
+enum class InputDialogKind { Line, Memo };
+
+// Modal results as the dialogs return them.
+constexpr Integer kModalOk = 1;
+constexpr Integer kModalCancel = 2;
+
+struct InputDialogRequest {
+  InputDialogKind Kind = InputDialogKind::Line;
+  UnicodeString Caption;
+  UnicodeString Prompt;
+  UnicodeString Text;
+};
+
+struct InputDialogResult {
+  Integer ModalResult = kModalCancel;
+  UnicodeString Text;  // the accepted text after OK
+};
+
+enum class MessageIcon { Information, Warning, Error };
+
+struct MessageBoxRequest {
+  UnicodeString Caption;
+  UnicodeString Text;
+  MessageIcon Icon = MessageIcon::Information;
+};
+
+class DialogBackend {
+ public:
+  virtual ~DialogBackend() = default;
+  // Shows the dialog modally and returns how it ended.
+  virtual InputDialogResult ShowInput(const InputDialogRequest& request) = 0;
+  // A modal message box with an OK button.
+  virtual void ShowMessage(const MessageBoxRequest& request) = 0;
+  // Width of the primary screen in pixels.
+  virtual Integer ScreenWidth() = 0;
+};
+
+// Answers from a script, in order; records every request.
+class HeadlessDialogs : public DialogBackend {
+ public:
+  InputDialogResult ShowInput(const InputDialogRequest& request) override;
+  void ShowMessage(const MessageBoxRequest& request) override { messages_.push_back(request); }
+  Integer ScreenWidth() override { return screen_width_; }
+
+  void SetScreenWidth(Integer w) { screen_width_ = w; }
+  const std::vector<MessageBoxRequest>& Messages() const { return messages_; }
+  void QueueOk(UnicodeString text) { answers_.push_back({kModalOk, std::move(text)}); }
+  void QueueCancel() { answers_.push_back({kModalCancel, {}}); }
+  const std::vector<InputDialogRequest>& Requests() const { return requests_; }
+  void Reset() {
+    answers_.clear();
+    requests_.clear();
+    messages_.clear();
+    screen_width_ = 1366;
+  }
+
+ private:
+  std::vector<MessageBoxRequest> messages_;
+  Integer screen_width_ = 1366;
+  std::deque<InputDialogResult> answers_;
+  std::vector<InputDialogRequest> requests_;
+};
+
+// The backend in use (the process-wide headless one unless another is set).
+DialogBackend& Dialogs();
+// Installs a backend (not owned); nullptr restores the headless one.
+void SetDialogBackend(DialogBackend* backend);
+HeadlessDialogs& HeadlessDialogBackend();
+
+// The application's title (caption of its message boxes and task entry).
+void SetApplicationTitle(const UnicodeString& title);
+UnicodeString ApplicationTitle();
+
+}  // namespace plat
