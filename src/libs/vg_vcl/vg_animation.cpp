@@ -444,8 +444,18 @@ bool TvgPropAccessor::Bind(TPersistent& root, std::string_view path) {
 }
 
 bool TvgPropAccessor::Set(const TvgValue& v) const { return FInfo && FInfo->Set(*FTarget, v); }
-bool TvgPropAccessor::SetFloat(double v) const { return Set(TvgValue::OfFloat(v)); }
-bool TvgPropAccessor::SetInt(Int64 v) const { return Set(TvgValue::OfInt(v)); }
+bool TvgPropAccessor::SetFloat(double v) const {
+  if (!FInfo) return false;
+  FScratch.Kind = TvgValue::vFloat;
+  FScratch.Float = v;
+  return FInfo->Set(*FTarget, FScratch);
+}
+bool TvgPropAccessor::SetInt(Int64 v) const {
+  if (!FInfo) return false;
+  FScratch.Kind = TvgValue::vInt;
+  FScratch.Int = v;
+  return FInfo->Set(*FTarget, FScratch);
+}
 bool TvgPropAccessor::Get(TvgValue& out) const {
   if (!FInfo || !FInfo->Get) return false;
   out = FInfo->Get(*FTarget);

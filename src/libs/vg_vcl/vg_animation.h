@@ -161,4 +161,5 @@ class TvgPropAccessor {
  private:
   TPersistent* FTarget = nullptr;
   const TvgPropInfo* FInfo = nullptr;
+  mutable TvgValue FScratch;  // reused, so a store builds no value
 };
