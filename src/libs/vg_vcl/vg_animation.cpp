@@ -23,8 +23,11 @@ VG_CLASS_BEGIN(TvgAnimation, TvgObject)
 VG_CLASS_END
 
 namespace {
-std::unique_ptr<TvgAniThread>& AniThreadSlot() {
-  static std::unique_ptr<TvgAniThread> slot;
+// A plain pointer: the timer lives until vgAniThreadFree or the end of the
+// process, and is never torn down by static destruction after the loop it
+// runs on is gone.
+TvgAniThread*& AniThreadSlot() {
+  static TvgAniThread* slot = nullptr;
   return slot;
 }
 
@@ -76,15 +79,19 @@ bool TriggerMatches(TvgObject& instance, const AnsiString& condition) {
 }
 }  // namespace
 
-TvgAniThread* vgAniThread() { return AniThreadSlot().get(); }
+TvgAniThread* vgAniThread() { return AniThreadSlot(); }
 
 TvgAniThread& vgAniThreadCreate() {
   auto& slot = AniThreadSlot();
-  if (!slot) slot = std::make_unique<TvgAniThread>();
+  if (!slot) slot = new TvgAniThread();
   return *slot;
 }
 
-void vgAniThreadFree() { AniThreadSlot().reset(); }
+void vgAniThreadFree() {
+  TvgAniThread* t = AniThreadSlot();
+  AniThreadSlot() = nullptr;
+  delete t;
+}
 
 // ---- Easing curves -----------------------------------------------------------------------
 
