@@ -126,6 +126,7 @@ void TvgVisualObject::RemoveObject(TvgObject* AObject) {
     if (Children(i) == AObject) found = true;
   if (!found) return;
   TvgVisualObject* v = AObject->Visual();
+  if (v && v == FCaret) FCaret = nullptr;
   const bool whole = v && !AObject->ComponentState().Has(csDestroying);
   if (v) {
     auto it = std::find(FTabList.begin(), FTabList.end(), v);
@@ -148,6 +149,7 @@ void TvgVisualObject::RemoveObject(TvgObject* AObject) {
 
 void TvgVisualObject::DeleteChildren() {
   FTabList.clear();
+  FCaret = nullptr;
   TvgObject::DeleteChildren();
   FNeedAlign = false;
   FHasEffect = false;
@@ -1210,4 +1212,86 @@ std::unique_ptr<TvgBitmap> TvgVisualObject::MakeScreenshot() {
     c->EndScene();
   }
   return bmp;
+}
+
+// ---- Caret -------------------------------------------------------------------------------
+
+namespace {
+// The caret: a solid rectangle without stroke.
+class TvgCaretRect : public TvgVisualObject {
+ public:
+  using TvgVisualObject::TvgVisualObject;
+  void Paint() override {
+    TvgCanvas* cv = Canvas();
+    if (!cv) return;
+    cv->Fill()->SetSolidColor(Color);
+    cv->FillRect(LocalRect(), 0, 0, TvgCorners{}, AbsoluteOpacity());
+  }
+  TvgColor Color = 0xFF0000FFu;
+};
+
+TvgObject* CaretAnimation(TvgObject* caret) {
+  for (int i = 0; i < caret->ChildrenCount(); ++i) {
+    TvgObject* c = caret->Children(i);
+    if (c->AsAnimation() && c->BindingName() == "caret") return c;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void TvgVisualObject::MakeCaret() {
+  if (FCaret) return;
+  auto* c = new TvgCaretRect(this);
+  c->SetStored(false);
+  c->SetHitTest(false);
+  c->SetLocked(true);
+  c->FVisible = false;
+  c->FWidth = 3;
+  c->FHeight = 20;
+  AddObject(c);
+  FCaret = c;
+  if (Scene() && Scene()->GetAnimatedCaret()) {
+    // The blinking: opacity 1 to 0 in 0.1 s, reversing and looping.
+    const TvgClassInfo* info = vgFindClass("TvgFloatAnimation");
+    std::unique_ptr<TComponent> made(info ? info->Create(c) : nullptr);
+    auto* a = dynamic_cast<TvgObject*>(made.get());
+    if (a && a->AsAnimation()) {
+      made.release();
+      c->AddObject(a);
+      a->SetBindingName("caret");
+      vgSetPropValue(*a, "PropertyName", TvgValue::OfString(u"Opacity"));
+      vgSetPropValue(*a, "StartValue", TvgValue::OfFloat(1));
+      vgSetPropValue(*a, "StopValue", TvgValue::OfFloat(0));
+      vgSetPropValue(*a, "Duration", TvgValue::OfFloat(0.1));
+      vgSetPropValue(*a, "AutoReverse", TvgValue::OfIdent("True"));
+      vgSetPropValue(*a, "Loop", TvgValue::OfIdent("True"));
+    }
+  }
+}
+
+void TvgVisualObject::ShowCaretProc() {
+  MakeCaret();
+  FCaret->SetVisible(true);
+  if (TvgObject* a = CaretAnimation(FCaret); a && !a->AsAnimation()->Running()) a->AsAnimation()->Start();
+}
+
+void TvgVisualObject::HideCaret() {
+  if (FCaret) FCaret->SetVisible(false);
+}
+
+void TvgVisualObject::SetCaretPos(const TvgPoint& P) {
+  MakeCaret();
+  FCaret->Position()->SetPoint({static_cast<Single>(RoundI(P.X)), static_cast<Single>(RoundI(P.Y))});
+}
+
+void TvgVisualObject::SetCaretSize(const TvgPoint& S) {
+  MakeCaret();
+  FCaret->SetWidth(S.X);
+  FCaret->SetHeight(S.Y);
+}
+
+void TvgVisualObject::SetCaretColor(TvgColor C) {
+  MakeCaret();
+  static_cast<TvgCaretRect*>(FCaret)->Color = C;
+  FCaret->Repaint();
 }

@@ -112,6 +112,14 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   TvgCanvas* Canvas() const;
   bool HasEffect() const { return FHasEffect; }
 
+  // ---- Text caret of editing descendants ----
+  void ShowCaretProc();
+  void HideCaret();
+  void SetCaretPos(const TvgPoint& P);
+  void SetCaretSize(const TvgPoint& S);
+  void SetCaretColor(TvgColor C);
+  TvgVisualObject* Caret() const { return FCaret; }
+
   // ---- Properties ----
   TvgPosition* Position() const { return FPosition.get(); }
   TvgPosition* Scale() const { return FScale.get(); }
@@ -267,6 +275,8 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   TvgRect FUpdateRect;
   TvgCanvas* FTempCanvas = nullptr;
   std::unique_ptr<TvgBitmap> FEffectBitmap;
+  TvgVisualObject* FCaret = nullptr;  // a child, owned through the tree
+  void MakeCaret();
   std::vector<TvgVisualObject*> FTabList;  // visual children in tab order, not owned
   AnsiString FsLeft, FsTop, FsRight, FsBottom;
   bool FsPositionActive = false;

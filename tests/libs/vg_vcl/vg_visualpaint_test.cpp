@@ -310,4 +310,27 @@ TEST_F(VgPaint, ScreenshotSizeAndPixels) {
   EXPECT_EQ(a->Parent(), &root);
 }
 
+TEST_F(VgPaint, CaretIsMadeHiddenAndPaintsWhenShown) {
+  TBox* a = Box("a", 0, 0, 100, 50);
+  a->SetCaretPos({10.5f, 4.4f});  // makes it, still hidden
+  ASSERT_NE(a->Caret(), nullptr);
+  EXPECT_FALSE(a->Caret()->Visible());
+  EXPECT_FLOAT_EQ(a->Caret()->Position()->X(), 10);
+  EXPECT_FLOAT_EQ(a->Caret()->Position()->Y(), 4);
+  EXPECT_FLOAT_EQ(a->Caret()->Width(), 3);
+  EXPECT_FLOAT_EQ(a->Caret()->Height(), 20);
+  EXPECT_FALSE(a->Caret()->Stored());
+  PaintAll();
+  EXPECT_EQ(canvas.Only("fill").size(), 1u);
+  a->SetCaretColor(0xFF00FF00u);
+  a->ShowCaretProc();
+  PaintAll();
+  EXPECT_EQ(canvas.Only("fill"), (Ops{"fill 0,0,100,50 @1", "fill 0,0,3,20 @1"}));
+  a->HideCaret();
+  PaintAll();
+  EXPECT_EQ(canvas.Only("fill").size(), 1u);
+  a->DeleteChildren();
+  EXPECT_EQ(a->Caret(), nullptr);
+}
+
 }  // namespace
