@@ -1,0 +1,1 @@
+target_sources(vg_vcl PRIVATE ${CMAKE_CURRENT_LIST_DIR}/vg_animation.cpp)

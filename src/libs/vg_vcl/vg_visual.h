@@ -1,0 +1,290 @@
+// The node of the scene tree that occupies space: position, size, scale,
+// rotation, opacity, visibility, alignment inside the parent, and the
+// system's own layout layer on top of it: position formulas over the
+// parent's width W and height H (sLeft, sTop, sRight, sBottom), evaluated
+// by Resize, the design-time formula writer behind v4Align, and the
+// geometry snapshot taken by InitTags.
+//
+// Painting: a parent paints its children in list order with clipping,
+// opacity and effects; descendants draw themselves in Paint with the
+// canvas matrix set to their absolute matrix.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "vg_bitmap.h"
+#include "vg_canvas.h"
+#include "vg_effect.h"
+#include "vg_geometry.h"
+#include "vg_object.h"
+
+enum TvgAlign {
+  vaNone, vaTopLeft, vaTopRight, vaBottomLeft, vaBottomRight, vaTop, vaLeft, vaRight, vaBottom, vaMostTop,
+  vaMostBottom, vaMostLeft, vaMostRight, vaClient, vaContents, vaCenter, vaVertCenter, vaHorzCenter,
+  vaHorizontal, vaVertical, vaScale, vaFit, vaFitLeft, vaFitRight
+};
+enum Tv4Align { cpLT, cpRT, cpLB, cpRB, cpLTR, cpTLB, cpLBR, cpTRB, cpLTRB };
+enum TvgDragMode { vgDragManual, vgDragAutomatic };
+VG_DECLARE_ENUM(TvgAlign);
+VG_DECLARE_ENUM(Tv4Align);
+VG_DECLARE_ENUM(TvgDragMode);
+
+class TvgVisualObject;
+using TOnPaintEvent = std::function<void(TvgObject* Sender, TvgCanvas* Canvas, const TvgRect& ARect)>;
+
+class TvgVisualObject : public TvgObject, public IvgEffectHost {
+  VG_CLASS(TvgVisualObject)
+ public:
+  explicit TvgVisualObject(TComponent* AOwner);
+  ~TvgVisualObject() override;
+
+  // ---- Tree hooks ----
+  void AddObject(TvgObject* AObject) override;
+  void RemoveObject(TvgObject* AObject) override;
+  void DeleteChildren() override;
+  void BindScene(IvgScene* AScene) override;
+  void Loaded() override;
+
+  // ---- Geometry writers (virtual, as descendants keep their own size) ----
+  virtual void SetVisible(bool Value);
+  virtual void SetHeight(Single Value);
+  virtual void SetWidth(Single Value);
+  virtual void SetAlign(TvgAlign Value);
+  virtual TvgRect GetAbsoluteRect();
+  virtual TvgMatrix GetAbsoluteMatrix();
+  virtual TvgMatrix GetChildTransform() { return vgIdentityMatrix; }
+  virtual TvgPoint GetAbsoluteScale();
+  virtual TvgRect GetLocalRect() { return {0, 0, FWidth, FHeight}; }
+  virtual TvgRect GetUpdateRect();
+  virtual TvgRect GetBoundsRect() { return {0, 0, FWidth, FHeight}; }
+  virtual TvgRect GetParentedRect();
+  virtual TvgRect GetClipRect() { return {0, 0, FWidth, FHeight}; }
+  virtual TvgRect GetEffectsRect();
+  virtual bool GetAbsoluteEnabled();
+  virtual void SetBoundsRect(const TvgRect& R);
+  virtual void InvalidateOpacity();
+  virtual void InvalidateAbsoluteMatrix();
+  virtual void InvalidateEnabled();
+  virtual Single GetAbsoluteOpacity();
+  virtual bool ChildGotFocus() { return false; }
+  virtual void BeforePaint() {}
+  virtual void Paint() {}
+  virtual void AfterPaint() {}
+  virtual void PaintChildren();
+  virtual void MarginsChanged() { Realign(); }
+  virtual void PaddingChanged();
+  virtual void RecalcLocalMatrix();
+  virtual void Realign();
+  virtual void Resize();
+  virtual void CalcRect();
+  virtual void Assign2(TvgObject* Source);
+  virtual void KillFocus() {}
+
+  // ---- Coordinates ----
+  TvgPoint AbsoluteToLocal(const TvgPoint& P);
+  TvgPoint LocalToAbsolute(const TvgPoint& P);
+  TvgVector AbsoluteToLocalVector(const TvgVector& V);
+  TvgVector LocalToAbsoluteVector(const TvgVector& V);
+  TvgMatrix InvertAbsoluteMatrix();
+  const TvgMatrix& LocalMatrix() const { return FLocalMatrix; }
+
+  void SetBounds(Single X, Single Y, Single AWidth, Single AHeight);
+  void SetSizeWithoutChange(Single AWidth, Single AHeight);
+  bool CheckParentVisible() const;
+  void BeginUpdate();
+  void EndUpdate();
+  int Updating() const { return FUpdating; }
+  void GetTabOrderList(std::vector<TvgVisualObject*>& List, bool AChildren);
+  void Lock();
+  void Makev4AlignStr();
+  void InitTags();
+
+  // ---- Painting ----
+  void Repaint() override;
+  void UpdateEffects() override;
+  void RecalcUpdateRect() override;
+  void RecalcHasEffect() override;
+  void ApplyEffect();
+  void PaintTo(TvgCanvas* ACanvas, const TvgRect& ARect, TvgObject* AParent = nullptr);
+  std::unique_ptr<TvgBitmap> MakeScreenshot();
+  TvgCanvas* Canvas() const;
+  bool HasEffect() const { return FHasEffect; }
+
+  // ---- Text caret of editing descendants ----
+  void ShowCaretProc();
+  void HideCaret();
+  void SetCaretPos(const TvgPoint& P);
+  void SetCaretSize(const TvgPoint& S);
+  void SetCaretColor(TvgColor C);
+  TvgVisualObject* Caret() const { return FCaret; }
+
+  // ---- Properties ----
+  TvgPosition* Position() const { return FPosition.get(); }
+  TvgPosition* Scale() const { return FScale.get(); }
+  TvgPosition* Skew() const { return FSkew.get(); }
+  TvgPosition* RotateCenter() const { return FRotateCenter.get(); }
+  TvgBounds* Margins() const { return FMargins.get(); }
+  TvgBounds* Padding() const { return FPadding.get(); }
+  Single Width() const { return FWidth; }
+  Single Height() const { return FHeight; }
+  bool Visible() const { return FVisible; }
+  TvgAlign Align() const { return FAlign; }
+  Single RotateAngle() const { return FRotateAngle; }
+  void SetRotateAngle(Single Value);
+  Single Opacity() const { return FOpacity; }
+  void SetOpacity(Single Value);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  bool ClipChildren() const { return FClipChildren; }
+  void SetClipChildren(bool Value);
+  bool ClipParent() const { return FClipParent; }
+  void SetClipParent(bool v) { FClipParent = v; }
+  bool HitTest() const { return FHitTest; }
+  void SetHitTest(bool v) { FHitTest = v; }
+  bool CanClipped() const { return FCanClipped; }
+  void SetCanClipped(bool v) { FCanClipped = v; }
+  bool Locked() const { return FLocked; }
+  void SetLocked(bool v) { FLocked = v; }
+  bool DesignHide() const { return FDesignHide; }
+  void SetDesignHide(bool v);
+  Integer Cursor() const { return FCursor; }
+  void SetCursor(Integer v) { FCursor = static_cast<std::int16_t>(v); }
+  TvgDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TvgDragMode v) { FDragMode = v; }
+  bool DragDisableHighlight() const { return FDragDisableHighlight; }
+  void SetDragDisableHighlight(bool v) { FDragDisableHighlight = v; }
+  const UnicodeString& Hint() const { return FHint; }
+  void SetHint(const UnicodeString& v) { FHint = v; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool v) { FShowHint = v; }
+  bool IsMouseOver() const { return FIsMouseOver; }
+  void SetIsMouseOver(bool v) { FIsMouseOver = v; }
+  bool IsDragOver() const { return FIsDragOver; }
+  void SetIsDragOver(bool v) { FIsDragOver = v; }
+  bool IsFocused() const { return FIsFocused; }
+  void SetIsFocused(bool v) { FIsFocused = v; }
+  bool IsVisible() const { return FVisible; }
+  bool CanFocused() const { return FCanFocused; }
+  void SetCanFocused(bool v) { FCanFocused = v; }
+  bool DisableDefaultAlign() const { return FDisableDefaultAlign; }
+  void SetDisableDefaultAlign(bool v) { FDisableDefaultAlign = v; }
+  bool DisableEffect() const { return FDisableEffect; }
+  void SetDisableEffect(bool v) { FDisableEffect = v; }
+
+  Integer Left() const;
+  void SetLeft(Integer v) { FPosition->SetX(static_cast<Single>(v)); }
+  Integer Top() const;
+  void SetTop(Integer v) { FPosition->SetY(static_cast<Single>(v)); }
+  Integer AbsLeft() { return AbsDispRect().Left; }
+  Integer AbsLeftC() const { return const_cast<TvgVisualObject*>(this)->AbsLeft(); }
+  Integer AbsTopC() const { return const_cast<TvgVisualObject*>(this)->AbsTop(); }
+  bool OpacityNotOne() const { return FOpacity != 1; }
+  Integer AbsTop() { return AbsDispRect().Top; }
+  Integer Right() const { return DispRect().Right; }
+  void SetRight(Integer v) { SetWidth(static_cast<Single>(v - Left())); }
+  Integer Bottom() const { return DispRect().Bottom; }
+  void SetBottom(Integer v) { SetHeight(static_cast<Single>(v - Top())); }
+  Integer Width2() const;
+  void SetWidth2(Integer v) { SetWidth(static_cast<Single>(v)); }
+  Integer Height2() const;
+  void SetHeight2(Integer v) { SetHeight(static_cast<Single>(v)); }
+  Integer OwnerWidth() const;
+  Integer OwnerHeight() const;
+  TRect DispRect() const;
+  void SetDispRect(const TRect& R);
+  TRect DispRect2() const;
+  TRect InnerRect2() const;
+  TRect AbsDispRect();
+  TRect AbsDispRect2();
+  TvgMatrix AbsoluteMatrix() { return GetAbsoluteMatrix(); }
+  Single AbsoluteOpacity() { return GetAbsoluteOpacity(); }
+  bool AbsoluteEnabled() { return GetAbsoluteEnabled(); }
+  TvgRect AbsoluteRect() { return GetAbsoluteRect(); }
+  TvgRect LocalRect() { return GetLocalRect(); }
+  TvgRect ClipRect() { return GetClipRect(); }
+  TvgRect UpdateRect() { return GetUpdateRect(); }
+  Single AbsoluteWidth();
+  Single AbsoluteHeight();
+
+  int TabOrder() const;
+  void SetTabOrder(int Value);
+
+  const AnsiString& sLeft() const { return FsLeft; }
+  void SetsLeft(const AnsiString& v) { FsLeft = v; }
+  const AnsiString& sTop() const { return FsTop; }
+  void SetsTop(const AnsiString& v) { FsTop = v; }
+  const AnsiString& sRight() const { return FsRight; }
+  void SetsRight(const AnsiString& v) { FsRight = v; }
+  const AnsiString& sBottom() const { return FsBottom; }
+  void SetsBottom(const AnsiString& v) { FsBottom = v; }
+  bool sPositionActive() const { return FsPositionActive; }
+  void SetsPositionActive(bool v) { FsPositionActive = v; }
+  Tv4Align v4Align() const { return Fv4Align; }
+  void Setv4Align(Tv4Align v) { Fv4Align = v; }
+  bool Locked2() const { return FLocked2; }
+  void SetLocked2(bool v) { FLocked2 = v; }
+  bool IsAssert() const { return FIsAssert; }
+  void SetIsAssert(bool v) { FIsAssert = v; }
+  const AnsiString& Wav_Click() const { return FWav_Click; }
+  void SetWav_Click(const AnsiString& v) { FWav_Click = v; }
+  const AnsiString& Wav_MouseEnter() const { return FWav_MouseEnter; }
+  void SetWav_MouseEnter(const AnsiString& v) { FWav_MouseEnter = v; }
+
+  Integer TagLeft = 0, TagTop = 0, TagWidth = 0, TagHeight = 0, TagRight = 0, TagBottom = 0;
+  AnsiString TagsLeft, TagsTop, TagsRight, TagsBottom;
+  bool DisableDesignResize = false;
+
+  TOnPaintEvent OnPaint, OnBeforePaint;
+
+ protected:
+  bool Loading() const { return ComponentState().Has(csLoading); }
+  bool Destroying() const { return ComponentState().Has(csDestroying); }
+  bool InDesign() const { return Scene() && Scene()->GetDesignTime(); }
+  TvgVisualObject* VisualParent() const { return Parent() ? Parent()->Visual() : nullptr; }
+  void AlignOne(TvgVisualObject* C, TvgAlign K, TvgRect& AR);
+  void MarkUpdateRectsStale();
+  bool HasDisablePaintEffect() const;
+  bool HasAfterPaintEffect() const;
+  TvgRect SubtreeBounds();
+  void SetTempCanvasTree(TvgCanvas* c);
+  void SetInPaintToTree(bool v);
+
+  std::unique_ptr<TvgPosition> FPosition, FScale, FSkew, FRotateCenter;
+  std::unique_ptr<TvgBounds> FMargins, FPadding;
+  Single FWidth = 50, FLastWidth = 50, FHeight = 50, FLastHeight = 50;
+  Single FRotateAngle = 0;
+  Single FOpacity = 1, FAbsoluteOpacity = 1;
+  TvgMatrix FLocalMatrix = vgIdentityMatrix, FAbsoluteMatrix = vgIdentityMatrix;
+  TvgAlign FAlign = vaNone;
+  bool FVisible = true, FEnabled = true, FAbsoluteEnabled = true;
+  bool FHitTest = true, FCanClipped = true, FClipChildren = false, FClipParent = false;
+  bool FCanFocused = false, FIsMouseOver = false, FIsFocused = false, FIsDragOver = false;
+  bool FDisableDefaultAlign = false, FDisableEffect = false, FHasEffect = false;
+  bool FDesignHide = false, FLocked = false, FLocked2 = false, FIsAssert = false;
+  bool FDragDisableHighlight = false, FShowHint = false;
+  bool FRecalcAbsolute = true, FRecalcOpacity = true, FRecalcEnabled = true;
+  bool FRecalcUpdateRect = true, FUpdateEffects = true;
+  bool FDisableAlign = false, FNeedAlign = false, FInPaintTo = false;
+  std::int16_t FCursor = 0;
+  std::int16_t FTabOrder = -1;
+  TvgDragMode FDragMode = vgDragManual;
+  UnicodeString FHint;
+  int FUpdating = 0;
+  TvgRect FUpdateRect;
+  TvgCanvas* FTempCanvas = nullptr;
+  std::unique_ptr<TvgBitmap> FEffectBitmap;
+  TvgVisualObject* FCaret = nullptr;  // a child, owned through the tree
+  void MakeCaret();
+  std::vector<TvgVisualObject*> FTabList;  // visual children in tab order, not owned
+  AnsiString FsLeft, FsTop, FsRight, FsBottom;
+  bool FsPositionActive = false;
+  Tv4Align Fv4Align = cpLT;
+  AnsiString FWav_Click, FWav_MouseEnter;
+};
+
+// The object Tab (or Shift+Tab) moves the focus to from `focused` among the
+// eligible entries of the root's tab list (visual, visible up the whole
+// chain, focusable, effectively enabled); nullptr when there is none.
+TvgVisualObject* vgNextTabStop(TvgVisualObject* root, TvgVisualObject* focused, bool backwards);

@@ -1,0 +1,71 @@
+// A scene for tests of visual objects and animations: records update
+// rectangles, focus and capture, and can be switched to design mode.
+#pragma once
+
+#include <vector>
+
+#include "vg_object.h"
+#include "vg_sceneintf.h"
+
+class TRecordingScene : public IvgScene {
+ public:
+  std::int32_t QueryInterface(const TGUID&, void** o) override { return *o = nullptr, E_NOINTERFACE; }
+  std::int32_t AddRef() override { return 1; }
+  std::int32_t Release() override { return 1; }
+  void AddObject(TvgObject*) override {}
+  void RemoveObject(TvgObject*) override {}
+  void BeginDrag() override {}
+  void BeginResize() override {}
+  void AddUpdateRect(const TvgRect& r) override { updates.push_back(r); }
+  void InsertObject(const AnsiString&) override {}
+  TvgControl* GetActiveControl() override { return nullptr; }
+  bool GetDisableUpdate() override { return disableUpdate; }
+  void SetDisableUpdate(bool v) override { disableUpdate = v; }
+  bool GetDesignTime() override { return design; }
+  TvgCanvas* GetCanvas() override { return canvas; }
+  TvgObject* GetRoot() override { return root; }
+  TComponent* GetOwner() override { return nullptr; }
+  TComponent* GetComponent() override { return nullptr; }
+  TvgResources* GetStyle() override { return nullptr; }
+  void SetStyle(TvgResources*) override {}
+  bool GetTransparency() override { return false; }
+  void SetTransparency(bool) override {}
+  void UpdateResource() override {}
+  void Notification(TComponent*, TOperation) override {}
+  TvgVisualObject* GetSelected() override { return nullptr; }
+  TvgVisualObject* GetDesignPlaceObject() override { return nullptr; }
+  int GetUpdateRectsCount() override { return static_cast<int>(updates.size()); }
+  TvgRect GetUpdateRect(int i) override { return updates.at(static_cast<std::size_t>(i)); }
+  void SetCaptured(TvgVisualObject* v) override { captured = v; }
+  TvgVisualObject* GetCaptured() override { return captured; }
+  void SetFocused(TvgVisualObject* v) override { focused = v; }
+  TvgVisualObject* GetFocused() override { return focused; }
+  void SetDesignRoot(TvgVisualObject*) override {}
+  TvgPoint GetMousePos() override { return {}; }
+  TvgPoint LocalToScreen(const TvgPoint& p) override { return p; }
+  void BeginVCLDrag(TvgObject*, TvgBitmap*) override {}
+  void SetDesignSelection(TvgObject*) override {}
+  bool GetAnimatedCaret() override { return false; }
+  bool ReservedFlag1() override { return false; }
+  bool ReservedFlag2() override { return false; }
+  TvgObject* FindChildObj(const AnsiString&) override { return nullptr; }
+  TWinControl* GetSceneControl() override { return nullptr; }
+  TWinControl* GetParentControl() override { return nullptr; }
+  bool GetIsDesignLoading() override { return false; }
+  void SetIsDesignLoading(bool) override {}
+  void Sound_Play(const AnsiString&, int, Single, bool) override {}
+  void sound_Stop(const AnsiString&, Single) override {}
+  void PlaySoundNow(const AnsiString&, int, bool) override {}
+  void StopSoundNow(const AnsiString&) override {}
+  bool GetIsDestroying() override { return false; }
+  bool Getv4Sizeable() override { return false; }
+  void Setv4Sizeable(bool) override {}
+
+  bool design = false;
+  bool disableUpdate = false;
+  TvgCanvas* canvas = nullptr;
+  TvgObject* root = nullptr;
+  TvgVisualObject* focused = nullptr;
+  TvgVisualObject* captured = nullptr;
+  std::vector<TvgRect> updates;
+};
