@@ -1,0 +1,236 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "log.h"
+#include "window_impl.h"
+
+namespace plat {
+
+Rect UnionRect(const Rect& a, const Rect& b) {
+  if (a.IsEmpty()) return b.IsEmpty() ? Rect{} : b;
+  if (b.IsEmpty()) return a;
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+          std::max(a.Bottom, b.Bottom)};
+}
+
+Rect IntersectRect(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+         std::min(a.Bottom, b.Bottom)};
+  return r.IsEmpty() ? Rect{} : r;
+}
+
+void WindowBase::Invalidate(const Rect& r) {
+  Rect c = IntersectRect(r, {0, 0, bounds_.Width(), bounds_.Height()});
+  if (c.IsEmpty()) return;
+  dirty_ = UnionRect(dirty_, c);
+  if (!paintPending_) {
+    paintPending_ = true;
+    SchedulePaint();
+  }
+}
+
+void WindowBase::Update() {
+  paintPending_ = false;
+  if (dirty_.IsEmpty()) return;
+  if (surface_.Width != bounds_.Width() || surface_.Height != bounds_.Height()) {
+    if (!surface_.Resize(std::max(bounds_.Width(), 0), std::max(bounds_.Height(), 0))) return;
+  }
+  Rect r = dirty_;
+  dirty_ = {};
+  ++paints_;
+  ev_.OnPaint(surface_, r);
+  Present(r);
+}
+
+void WindowBase::BoundsChanged(const Rect& b) {
+  Rect old = bounds_;
+  bounds_ = b;
+  if (b.Left != old.Left || b.Top != old.Top) ev_.OnMoved(b.Left, b.Top);
+  if (b.Width() != old.Width() || b.Height() != old.Height()) {
+    Bitmap32 keep = std::move(surface_);
+    surface_ = {};
+    if (surface_.Resize(std::max(b.Width(), 0), std::max(b.Height(), 0)) && !keep.Empty()) {
+      // keep what was painted where it still fits, until the repaint
+      int w = std::min(keep.Width, surface_.Width), h = std::min(keep.Height, surface_.Height);
+      for (int y = 0; y < h; ++y) std::memcpy(surface_.Row(y), keep.Row(y), std::size_t(w) * 4);
+    }
+    ev_.OnResized(b.Width(), b.Height());
+    dirty_ = {};
+    Invalidate({0, 0, b.Width(), b.Height()});
+  }
+}
+
+void WindowBase::BeginSystemMove(int sx, int sy) {
+  drag_ = Drag::Move;
+  dragX_ = sx;
+  dragY_ = sy;
+  dragStart_ = bounds_;
+}
+
+void WindowBase::BeginSystemResize(ResizeEdge e, int sx, int sy) {
+  BeginSystemMove(sx, sy);
+  drag_ = Drag::Resize;
+  edge_ = e;
+}
+
+void WindowBase::InMouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k) {
+  ev_.OnMouseDown(b, x, y, mods, k);
+}
+
+void WindowBase::InMouseUp(MouseButton b, int x, int y, unsigned mods) {
+  if (drag_ != Drag::None) {
+    drag_ = Drag::None;
+    return;
+  }
+  ev_.OnMouseUp(b, x, y, mods);
+}
+
+void WindowBase::InMouseMove(int x, int y, unsigned mods) {
+  if (drag_ == Drag::None) {
+    ev_.OnMouseMove(x, y, mods);
+    return;
+  }
+  // A drag the window system would do: follow the pointer on the screen.
+  int dx = bounds_.Left + x - dragX_, dy = bounds_.Top + y - dragY_;
+  Rect r = dragStart_;
+  if (drag_ == Drag::Move) {
+    r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+  } else {
+    bool left = edge_ == ResizeEdge::Left || edge_ == ResizeEdge::TopLeft || edge_ == ResizeEdge::BottomLeft;
+    bool right = edge_ == ResizeEdge::Right || edge_ == ResizeEdge::TopRight || edge_ == ResizeEdge::BottomRight;
+    bool top = edge_ == ResizeEdge::Top || edge_ == ResizeEdge::TopLeft || edge_ == ResizeEdge::TopRight;
+    bool bottom = edge_ == ResizeEdge::Bottom || edge_ == ResizeEdge::BottomLeft || edge_ == ResizeEdge::BottomRight;
+    if (left) r.Left = std::min(r.Left + dx, r.Right - 1);
+    if (right) r.Right = std::max(r.Right + dx, r.Left + 1);
+    if (top) r.Top = std::min(r.Top + dy, r.Bottom - 1);
+    if (bottom) r.Bottom = std::max(r.Bottom + dy, r.Top + 1);
+  }
+  SetBounds(r);
+}
+
+// ---- backend choice --------------------------------------------------------
+
+namespace {
+std::mutex g_backendLock;
+bool g_chosen = false;
+UiBackend g_backend = UiBackend::Headless;
+
+UiBackend Choose(UiBackend want) {
+#ifdef DUNSO_HAVE_GTK
+  if (want == UiBackend::Gtk) {
+    if (GtkAvailable()) return UiBackend::Gtk;
+    LogLine("ui: no display can be opened; windows are headless");
+  }
+#else
+  if (want == UiBackend::Gtk) LogLine("ui: built without GTK; windows are headless");
+#endif
+  return UiBackend::Headless;
+}
+}  // namespace
+
+UiBackend ActiveUiBackend() {
+  std::lock_guard<std::mutex> g(g_backendLock);
+  if (!g_chosen) {
+    const char* hl = std::getenv("DUNSO_HEADLESS");
+    const char* disp = std::getenv("DISPLAY");
+    bool headless = (hl && std::strcmp(hl, "1") == 0) || !disp || !*disp;
+    g_backend = Choose(headless ? UiBackend::Headless : UiBackend::Gtk);
+    g_chosen = true;
+  }
+  return g_backend;
+}
+
+void UseUiBackend(UiBackend b) {
+  std::lock_guard<std::mutex> g(g_backendLock);
+  g_backend = Choose(b);
+  g_chosen = true;
+}
+
+std::unique_ptr<Window> CreateWindow(WindowEvents& events) {
+#ifdef DUNSO_HAVE_GTK
+  if (ActiveUiBackend() == UiBackend::Gtk) return CreateGtkWindow(events);
+#endif
+  return CreateHeadlessWindow(events);
+}
+
+namespace {
+Rect g_screen{0, 0, 1024, 768};
+Rect g_work{0, 0, 1024, 728};
+}  // namespace
+
+Rect ScreenRect() {
+#ifdef DUNSO_HAVE_GTK
+  if (ActiveUiBackend() == UiBackend::Gtk) return GtkScreenRect(false);
+#endif
+  return g_screen;
+}
+
+Rect WorkArea() {
+#ifdef DUNSO_HAVE_GTK
+  if (ActiveUiBackend() == UiBackend::Gtk) return GtkScreenRect(true);
+#endif
+  return g_work;
+}
+
+namespace headless {
+
+void SetScreen(const Rect& screen, const Rect& work) {
+  g_screen = screen;
+  g_work = work;
+}
+
+static WindowBase& B(Window& w) { return static_cast<WindowBase&>(w); }
+
+void MouseDown(Window& w, MouseButton b, int x, int y, unsigned mods, ClickKind k) {
+  B(w).InMouseDown(b, x, y, mods, k);
+}
+void MouseUp(Window& w, MouseButton b, int x, int y, unsigned mods) { B(w).InMouseUp(b, x, y, mods); }
+void MouseMove(Window& w, int x, int y, unsigned mods) { B(w).InMouseMove(x, y, mods); }
+void Click(Window& w, int x, int y) {
+  MouseMove(w, x, y);
+  MouseDown(w, MouseButton::Left, x, y);
+  MouseUp(w, MouseButton::Left, x, y);
+}
+// As the window system reports one: down, up, double-click, up.
+void DoubleClick(Window& w, int x, int y) {
+  Click(w, x, y);
+  MouseDown(w, MouseButton::Left, x, y, 0, ClickKind::Double);
+  MouseUp(w, MouseButton::Left, x, y);
+}
+void Wheel(Window& w, int delta, int x, int y) { B(w).InWheel(delta, x, y, 0); }
+void Key(Window& w, int vk, unsigned mods) {
+  B(w).InKeyDown(vk, mods);
+  B(w).InKeyUp(vk, mods);
+}
+void Char(Window& w, char32_t c) { B(w).InChar(c); }
+void Leave(Window& w) { B(w).InLeave(); }
+Cursor CurrentCursor(const Window& w) { return static_cast<const WindowBase&>(w).CurrentCursor(); }
+
+bool DumpPng(const Window& w, const std::string& path) {
+  const auto& b = static_cast<const WindowBase&>(w);
+  Bitmap32 pic = b.Surface();
+  if (pic.Empty()) return false;
+  // an opaque window shows no alpha; outside its shape nothing shows
+  if (!b.PerPixelAlpha())
+    for (auto& p : pic.Pixels) p |= 0xff000000u;
+  const auto& shape = b.Shape();
+  if (!shape.empty())
+    for (int y = 0; y < pic.Height; ++y)
+      for (int x = 0; x < pic.Width; ++x) {
+        bool in = false;
+        for (const Rect& r : shape) in = in || r.Contains(x, y);
+        if (!in) pic.Row(y)[x] = 0;
+      }
+  std::vector<Byte> png = EncodePng(pic);
+  if (png.empty()) return false;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace headless
+
+}  // namespace plat

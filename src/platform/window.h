@@ -1,0 +1,134 @@
+// Top-level windows that show a picture the owner paints: borderless,
+// optionally shaped or with per-pixel alpha, kept above others, shown
+// without taking the focus. The owner receives paint requests and input
+// through WindowEvents.
+//
+// Two backends, chosen once per process by UseUiBackend (or automatically:
+// GTK when a display is present, headless when DISPLAY is unset or
+// DUNSO_HEADLESS=1). The headless backend keeps each window as a surface;
+// tests inject input and dump the surface as a PNG.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx.h"
+#include "types.h"
+
+namespace plat {
+
+struct Rect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
+  bool operator==(const Rect&) const = default;
+};
+Rect UnionRect(const Rect& a, const Rect& b);      // an empty side is ignored
+Rect IntersectRect(const Rect& a, const Rect& b);  // empty when apart
+
+enum class MouseButton { Left, Right, Middle };
+enum KeyMod : unsigned { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
+enum class Cursor { Arrow, Hand, IBeam, Wait, SizeAll, SizeWE, SizeNS, SizeNWSE, SizeNESW };
+enum class ResizeEdge { Left, Top, Right, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
+enum class Activation { Activate, NoActivate };
+enum class ClickKind { Single, Double };
+
+// Virtual key codes as the programs use them.
+enum VirtualKey : int {
+  kVkBack = 8, kVkTab = 9, kVkReturn = 13, kVkEscape = 27, kVkSpace = 32,
+  kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46,
+};
+
+class WindowEvents {
+ public:
+  // Paint `dirty` (window coordinates) of `surface`, the window's picture,
+  // which keeps what was painted before.
+  virtual void OnPaint(Bitmap32& surface, const Rect& dirty) = 0;
+  virtual void OnMouseDown(MouseButton, int /*x*/, int /*y*/, unsigned /*mods*/, ClickKind) {}
+  virtual void OnMouseUp(MouseButton, int /*x*/, int /*y*/, unsigned /*mods*/) {}
+  virtual void OnMouseMove(int /*x*/, int /*y*/, unsigned /*mods*/) {}
+  virtual void OnMouseLeave() {}
+  virtual void OnWheel(int /*delta*/, int /*x*/, int /*y*/, unsigned /*mods*/) {}  // 120 a notch, up positive
+  virtual void OnKeyDown(int /*vk*/, unsigned /*mods*/) {}
+  virtual void OnKeyUp(int /*vk*/, unsigned /*mods*/) {}
+  virtual void OnChar(char32_t) {}
+  virtual void OnMoved(int /*x*/, int /*y*/) {}
+  virtual void OnResized(int /*w*/, int /*h*/) {}
+  virtual void OnFocus(bool /*gained*/) {}
+  virtual void OnCaptureLost() {}
+  virtual void OnCloseRequest() {}
+
+ protected:
+  ~WindowEvents() = default;
+};
+
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  virtual void SetBounds(const Rect& screen) = 0;
+  virtual Rect Bounds() const = 0;
+  virtual void SetTitle(const UnicodeString& title) = 0;
+  virtual void Show(Activation how) = 0;
+  virtual void Hide() = 0;
+  virtual bool Visible() const = 0;
+  virtual void SetTopMost(bool on) = 0;
+  virtual void SetTaskbarEntry(bool on) = 0;
+  // Visible part of the window as a union of rectangles; empty: all of it.
+  virtual void SetShape(const std::vector<Rect>& region) = 0;
+  // Per-pixel alpha of the surface is used where a compositor allows it;
+  // false when the window can only be opaque.
+  virtual bool SetPerPixelAlpha(bool on) = 0;
+  virtual void SetCapture() = 0;
+  virtual void ReleaseCapture() = 0;
+  virtual bool HasCapture() const = 0;
+  virtual void SetCursor(Cursor c) = 0;
+  // Hands a move or an edge resize over to the window system, as a press
+  // on a caption or a frame would (screen coordinates of the press).
+  virtual void BeginSystemMove(int screenX, int screenY) = 0;
+  virtual void BeginSystemResize(ResizeEdge edge, int screenX, int screenY) = 0;
+
+  // Marks part of the window as needing paint; the paint comes later from
+  // the loop, once for everything marked until then.
+  virtual void Invalidate(const Rect& r) = 0;
+  void InvalidateAll() { Invalidate({0, 0, Bounds().Width(), Bounds().Height()}); }
+  // Paints what is marked now.
+  virtual void Update() = 0;
+  // The picture as the user sees it.
+  virtual const Bitmap32& Surface() const = 0;
+  virtual std::uint64_t PaintCount() const = 0;
+};
+
+enum class UiBackend { Gtk, Headless };
+UiBackend ActiveUiBackend();
+// Chooses the backend; only before the first window. Gtk falls back to
+// Headless (with a log line) when no display can be opened.
+void UseUiBackend(UiBackend b);
+
+std::unique_ptr<Window> CreateWindow(WindowEvents& events);
+Rect ScreenRect();
+Rect WorkArea();
+
+// Input and pictures of headless windows, for tests and tools. On a GTK
+// window the injection calls go straight to its events, as real input would.
+namespace headless {
+void SetScreen(const Rect& screen, const Rect& work);
+void MouseDown(Window& w, MouseButton b, int x, int y, unsigned mods = 0, ClickKind k = ClickKind::Single);
+void MouseUp(Window& w, MouseButton b, int x, int y, unsigned mods = 0);
+void MouseMove(Window& w, int x, int y, unsigned mods = 0);
+void Click(Window& w, int x, int y);
+void DoubleClick(Window& w, int x, int y);
+void Wheel(Window& w, int delta, int x, int y);
+void Key(Window& w, int vk, unsigned mods = 0);
+void Char(Window& w, char32_t c);
+void Leave(Window& w);
+Cursor CurrentCursor(const Window& w);
+// Writes the surface (transparent where the shape leaves nothing) as PNG.
+bool DumpPng(const Window& w, const std::string& path);
+}  // namespace headless
+
+}  // namespace plat

@@ -1,0 +1,77 @@
+// What both window backends share: the surface, the marked region and its
+// single pending paint, capture, cursor and the system move/resize drag.
+#pragma once
+
+#include <memory>
+
+#include "window.h"
+
+namespace plat {
+
+class WindowBase : public Window {
+ public:
+  explicit WindowBase(WindowEvents& ev) : ev_(ev) {}
+  ~WindowBase() override { *alive_ = false; }
+
+  Rect Bounds() const override { return bounds_; }
+  bool Visible() const override { return visible_; }
+  void SetCursor(Cursor c) override { cursor_ = c; ApplyCursor(); }
+  bool HasCapture() const override { return capture_; }
+  void Invalidate(const Rect& r) override;
+  void Update() override;
+  const Bitmap32& Surface() const override { return surface_; }
+  std::uint64_t PaintCount() const override { return paints_; }
+  void BeginSystemMove(int sx, int sy) override;
+  void BeginSystemResize(ResizeEdge e, int sx, int sy) override;
+
+  // Input as it arrives (window coordinates).
+  void InMouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k);
+  void InMouseUp(MouseButton b, int x, int y, unsigned mods);
+  void InMouseMove(int x, int y, unsigned mods);
+  void InWheel(int delta, int x, int y, unsigned mods) { ev_.OnWheel(delta, x, y, mods); }
+  void InKeyDown(int vk, unsigned mods) { ev_.OnKeyDown(vk, mods); }
+  void InKeyUp(int vk, unsigned mods) { ev_.OnKeyUp(vk, mods); }
+  void InChar(char32_t c) { ev_.OnChar(c); }
+  void InLeave() { ev_.OnMouseLeave(); }
+  Cursor CurrentCursor() const { return cursor_; }
+  const std::vector<Rect>& Shape() const { return shape_; }
+  bool PerPixelAlpha() const { return alpha_; }
+
+ protected:
+  // Backends: bring the picture on screen after a paint of `r`; make sure a
+  // paint comes later.
+  virtual void Present(const Rect& r) = 0;
+  virtual void SchedulePaint() = 0;
+  virtual void ApplyCursor() {}
+  // A new size or place, from the owner or the window system.
+  void BoundsChanged(const Rect& b);
+
+  WindowEvents& ev_;
+  Bitmap32 surface_;
+  Rect bounds_;
+  Rect dirty_;
+  bool visible_ = false;
+  bool capture_ = false;
+  bool alpha_ = false;
+  bool paintPending_ = false;
+  std::vector<Rect> shape_;
+  Cursor cursor_ = Cursor::Arrow;
+  std::uint64_t paints_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+ private:
+  enum class Drag { None, Move, Resize };
+  Drag drag_ = Drag::None;
+  ResizeEdge edge_ = ResizeEdge::BottomRight;
+  int dragX_ = 0, dragY_ = 0;
+  Rect dragStart_;
+};
+
+std::unique_ptr<Window> CreateHeadlessWindow(WindowEvents& ev);
+#ifdef DUNSO_HAVE_GTK
+bool GtkAvailable();
+std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev);
+Rect GtkScreenRect(bool work);
+#endif
+
+}  // namespace plat
