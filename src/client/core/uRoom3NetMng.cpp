@@ -33,7 +33,8 @@ std::string HardwareDigest() {
 Cardinal FileCrc(const std::string& Path) {
   TIntf<Iv4Crc32> c;
   __Get_Crc32_Class(c.put());
-  return c ? c->FileCrc(Path.c_str()) : 0;
+  // The library takes paths in the system code page.
+  return c ? c->FileCrc(plat::Utf8ToAnsi(Path).c_str()) : 0;
 }
 
 Cardinal ReadU32(const Byte* p) {
