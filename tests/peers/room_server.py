@@ -13,6 +13,7 @@ Prints "PORT <n>" once bound and runs until stdin closes. Control lines on
 stdin push to the client that logged in last (or to "to": "ip:port"):
     {"push": "chat", "from": 10002, "target": 0, "text": "<0 .../>hi", "private": 0}
     {"push": "arrive", "users": [[10009, "nick"], ...]}
+    {"push": "arrive_burst", "count": 500}   one 31013 per user, send time in Money
     {"push": "leave", "user": 10009}
     {"push": "kick", "actor": 10002, "target": 10001}
     {"push": "big", "size": 60000}
@@ -22,6 +23,7 @@ stdin push to the client that logged in last (or to "to": "ip:port"):
 import os
 import struct
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
@@ -157,6 +159,16 @@ class RoomServer:
             users = obj["users"]
             msg = struct.pack("<IIIH", 31013, 0, o["room"], len(users)) + b"".join(
                 user_record(uid, nick) for uid, nick in users)
+        elif kind == "arrive_burst":
+            # One 31013 per arrival, each carrying its send time (monotonic
+            # seconds) in the Money field, for hand-over latency figures.
+            base = obj.get("first", 40000)
+            for i in range(obj["count"]):
+                rec = bytearray(user_record(base + i, "u%d" % i))
+                struct.pack_into("<d", rec, 98, time.monotonic())
+                self.peer.send_pack(to, struct.pack("<IIIH", 31013, 0, o["room"], 1) + bytes(rec))
+            emit("SENT", {"push": kind, "to": "%s:%d" % to, "count": obj["count"]})
+            return
         elif kind == "leave":
             msg = struct.pack("<IIII", 31014, 0, o["room"], obj["user"])
         elif kind == "kick":
