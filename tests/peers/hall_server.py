@@ -108,6 +108,9 @@ class HallServer:
             f.short_str("password", 47, 32)
             f.short_str("email", 80, 50)
             f.zero(131, 164)
+            answer = bytearray(17)
+            struct.pack_into("<I", answer, 0, 20102)
+            struct.pack_into("<I", answer, 13, o["user"] + 1)
         elif cmd == 10107:
             f.size(615)
             f.u8("change", 548)

@@ -267,6 +267,37 @@ TEST_F(HallTest, AnswersOnlyFromTheirLineAndOnlyWhenAsked) {
   EXPECT_EQ(got[1].Cmd(), 10104u);
 }
 
+TEST_F(HallTest, RegistrationAndProfileTextsAreCutOnCharacters) {
+  TNetPeer peer("hall_server.py", {"--line", "127.0.0.46", "--user", "10001"});
+  MakeHall();
+  hall->ServerIP = Ip("127.0.0.46");
+  // 16 two-byte characters: 32 bytes in code page 936, cut to 30 (15
+  // whole characters), never inside one.
+  const UnicodeString nick = plat::FromUtf8("一二三四五六七八九十一二三四五六");
+  hall->SendRegister(2, nick, u"pw", u"a@b.example");
+  ASSERT_TRUE(WaitGot(1));
+  ASSERT_EQ(got[0].Cmd(), 20102u);
+  EXPECT_EQ(U32At(got[0].data, 13), 10002u);
+  auto reg = peer.Received(20101);
+  ASSERT_EQ(reg.size(), 1u);
+  EXPECT_NE(reg[0].find("\"errors\": []"), std::string::npos) << reg[0];
+  EXPECT_NE(reg[0].find("\"nick\": \"一二三四五六七八九十一二三四五\""), std::string::npos) << reg[0];
+  EXPECT_NE(reg[0].find("\"sex\": 2"), std::string::npos);
+
+  std::vector<Byte> profile(536, 0x5A);
+  hall->SendSaveUserInfo(profile.data(), static_cast<Integer>(profile.size()), true, u"old",
+                         plat::FromUtf8("新密码"));
+  hall->SendGetUserInfo(30002);
+  ASSERT_TRUE(peer.WaitReceived(10105, 1, 3000, [] { Tick(); }));
+  auto save = peer.Received(10107);
+  ASSERT_EQ(save.size(), 1u);
+  EXPECT_NE(save[0].find("\"errors\": []"), std::string::npos) << save[0];
+  EXPECT_NE(save[0].find("\"change\": 1, \"pass_a\": \"old\", \"pass_b\": \"新密码\""),
+            std::string::npos)
+      << save[0];
+  EXPECT_NE(peer.Received(10105)[0].find("\"asked\": 30002"), std::string::npos);
+}
+
 TEST_F(HallTest, KeepAliveEveryTenSecondsOnlyWithASessionAndFiveLogouts) {
   TNetPeer peer("hall_server.py", {"--line", "127.0.0.45", "--session-key", "0"});
   MakeHall();
@@ -449,6 +480,28 @@ TEST_F(RoomTest, ForeignSourcesAreDroppedAndLoggedSparingly) {
   EXPECT_EQ(log.Count("49 more datagrams"), 1u);
   PumpFor(50);
   EXPECT_TRUE(got.empty());
+}
+
+TEST_F(RoomTest, AHandlerThatThrowsLosesOnlyItsOwnPacket) {
+  TNetPeer peer("room_server.py", {"--bind", "127.0.0.57:0"});
+  MakeRoom("127.0.0.57", peer.Port());
+  Enter();
+  got.clear();
+  struct TThrower {
+    std::vector<std::uint32_t> seen;
+    void OnPack(Cardinal, Word, const void* Buf, Integer) {
+      std::uint32_t cmd;
+      std::memcpy(&cmd, Buf, 4);
+      seen.push_back(cmd);
+      if (seen.size() == 1) throw std::runtime_error("handler failed");
+    }
+  } thrower;
+  room->SetOnPack(MakeMethod<&TThrower::OnPack>(&thrower));
+  peer.Control("{\"push\": \"leave\", \"user\": 30001}");
+  peer.Control("{\"push\": \"leave\", \"user\": 30002}");
+  ASSERT_TRUE(PumpUntil([&] { return thrower.seen.size() >= 2; }));
+  PumpFor(50);
+  EXPECT_EQ(thrower.seen, (std::vector<std::uint32_t>{31014, 31014}));
 }
 
 TEST_F(RoomTest, MessagesBeyondTheOldBufferArriveWhole) {
