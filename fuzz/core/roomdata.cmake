@@ -1,3 +1,1 @@
-if(EXISTS ${CMAKE_SOURCE_DIR}/src/client/core/uCommon.cpp)
-  dunso_fuzz(fuzz_roomdata SOURCES ${CMAKE_CURRENT_LIST_DIR}/roomdata_fuzz.cpp LIBS client_core)
-endif()
+dunso_fuzz(fuzz_roomdata SOURCES ${CMAKE_CURRENT_LIST_DIR}/roomdata_fuzz.cpp LIBS client_core)
