@@ -123,9 +123,12 @@ class HallTest : public NetFixture {
     const auto* b = static_cast<const Byte*>(Buf);
     self->got.push_back({IP, Port, std::vector<Byte>(b, b + Size), plat::GetTickCount()});
   }
-  void MakeHall() {
+  // Each test has hall addresses of its own: CTest runs them in parallel.
+  void MakeHall(std::vector<const char*> lines) {
     hall = std::make_unique<THallNetMng>(session.get());
-    hall->SetLines({Ip("127.0.0.41"), Ip("127.0.0.42"), Ip("127.0.0.43")});
+    std::vector<Cardinal> ips;
+    for (const char* l : lines) ips.push_back(Ip(l));
+    hall->SetLines(ips);
     hall->OnPack = &HallTest::OnPack;
     hall->OnPackData = this;
   }
@@ -150,7 +153,7 @@ TEST_F(HallTest, LineProbePicksTheFirstLineThatAnswers) {
   // Line 41 has no server; line 42 answers 300 ms late; line 43 at once.
   TNetPeer peer("hall_server.py", {"--line", "127.0.0.42:300", "--line", "127.0.0.43"});
   ASSERT_EQ(peer.Port(), 5202);
-  MakeHall();
+  MakeHall({"127.0.0.41", "127.0.0.42", "127.0.0.43"});
   for (const char* line : {"127.0.0.41", "127.0.0.42", "127.0.0.43"}) hall->SendPing(Ip(line));
   ASSERT_TRUE(WaitGot(2));
   EXPECT_EQ(got[0].ip, Ip("127.0.0.43"));
@@ -174,13 +177,13 @@ TEST_F(HallTest, LoginFetchesTheImageAndEntersARoom) {
   const std::string pass = "口令pw";  // code page 936 on the wire
   const std::vector<Byte> image = MakeImage();
   fixture::WriteFile(dir.path() / "image.bin", std::string(image.begin(), image.end()));
-  TNetPeer peer("hall_server.py", {"--line", "127.0.0.43", "--user", "10001", "--password", pass,
+  TNetPeer peer("hall_server.py", {"--line", "127.0.0.47", "--user", "10001", "--password", pass,
                                    "--session-key", "777", "--image",
                                    (dir.path() / "image.bin").string(), "--room-server",
                                    "127.0.0.51:40123"});
   secrets = {pass, sFunc.Md5(plat::ToAnsi(plat::FromUtf8(pass)))};
-  MakeHall();
-  hall->ServerIP = Ip("127.0.0.43");
+  MakeHall({"127.0.0.47"});
+  hall->ServerIP = Ip("127.0.0.47");
   session->UserID = 10001;
 
   // A wrong password is refused by the server; the right one accepted.
@@ -231,11 +234,11 @@ TEST_F(HallTest, LoginFetchesTheImageAndEntersARoom) {
 }
 
 TEST_F(HallTest, AnswersOnlyFromTheirLineAndOnlyWhenAsked) {
-  // 43 is the selected line, 42 another configured line, 44 no line at all.
-  TNetPeer peer("hall_server.py", {"--line", "127.0.0.42", "--line", "127.0.0.43", "--line",
-                                   "127.0.0.44", "--password", "pw"});
-  MakeHall();
-  hall->ServerIP = Ip("127.0.0.43");
+  // 48 is the selected line, 49 another configured line, 50 no line at all.
+  TNetPeer peer("hall_server.py", {"--line", "127.0.0.49", "--line", "127.0.0.48", "--line",
+                                   "127.0.0.50", "--password", "pw"});
+  MakeHall({"127.0.0.48", "127.0.0.49"});
+  hall->ServerIP = Ip("127.0.0.48");
   const std::string to = "\"to\": \"127.0.0.1:" + std::to_string(hall->LocalPort()) + "\"";
   std::string login(176 * 2, '0');
   login.replace(0, 8, "78270000");  // 10104
@@ -243,13 +246,13 @@ TEST_F(HallTest, AnswersOnlyFromTheirLineAndOnlyWhenAsked) {
   probe.replace(0, 8, "6abf0000");  // 49002
 
   // A login answer nobody asked for, and probe answers from a stranger.
-  peer.Control("{\"push\": \"raw\", \"line\": \"127.0.0.43\", \"hex\": \"" + login + "\", " + to + "}");
-  peer.Control("{\"push\": \"raw\", \"line\": \"127.0.0.44\", \"hex\": \"" + probe + "\", " + to + "}");
-  peer.Control("{\"push\": \"raw\", \"line\": \"127.0.0.42\", \"hex\": \"" + probe + "\", " + to + "}");
+  peer.Control("{\"push\": \"raw\", \"line\": \"127.0.0.48\", \"hex\": \"" + login + "\", " + to + "}");
+  peer.Control("{\"push\": \"raw\", \"line\": \"127.0.0.50\", \"hex\": \"" + probe + "\", " + to + "}");
+  peer.Control("{\"push\": \"raw\", \"line\": \"127.0.0.49\", \"hex\": \"" + probe + "\", " + to + "}");
   ASSERT_TRUE(WaitGot(1));
   PumpFor(150);
-  ASSERT_EQ(got.size(), 1u);  // only the probe answer of the configured line 42
-  EXPECT_EQ(got[0].ip, Ip("127.0.0.42"));
+  ASSERT_EQ(got.size(), 1u);  // only the probe answer of the configured line 49
+  EXPECT_EQ(got[0].ip, Ip("127.0.0.49"));
   EXPECT_EQ(got[0].Cmd(), 49002u);
   EXPECT_GE(log.Count("hall: dropped"), 1u);
 
@@ -257,19 +260,19 @@ TEST_F(HallTest, AnswersOnlyFromTheirLineAndOnlyWhenAsked) {
   // from another line is not, and a second copy is not either.
   hall->SendLogin(10001, u"pw");
   ASSERT_TRUE(peer.WaitReceived(10103, 1, 3000, [] { Tick(); }));
-  peer.Control("{\"push\": \"raw\", \"line\": \"127.0.0.42\", \"hex\": \"" + login + "\", " + to + "}");
+  peer.Control("{\"push\": \"raw\", \"line\": \"127.0.0.49\", \"hex\": \"" + login + "\", " + to + "}");
   PumpFor(100);
   EXPECT_EQ(got.size(), 2u);  // the server's own answer
-  peer.Control("{\"push\": \"raw\", \"line\": \"127.0.0.43\", \"hex\": \"" + login + "\", " + to + "}");
+  peer.Control("{\"push\": \"raw\", \"line\": \"127.0.0.48\", \"hex\": \"" + login + "\", " + to + "}");
   PumpFor(100);
   ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[1].ip, Ip("127.0.0.43"));
+  EXPECT_EQ(got[1].ip, Ip("127.0.0.48"));
   EXPECT_EQ(got[1].Cmd(), 10104u);
 }
 
 TEST_F(HallTest, RegistrationAndProfileTextsAreCutOnCharacters) {
   TNetPeer peer("hall_server.py", {"--line", "127.0.0.46", "--user", "10001"});
-  MakeHall();
+  MakeHall({"127.0.0.46"});
   hall->ServerIP = Ip("127.0.0.46");
   // 16 two-byte characters: 32 bytes in code page 936, cut to 30 (15
   // whole characters), never inside one.
@@ -300,7 +303,7 @@ TEST_F(HallTest, RegistrationAndProfileTextsAreCutOnCharacters) {
 
 TEST_F(HallTest, KeepAliveEveryTenSecondsOnlyWithASessionAndFiveLogouts) {
   TNetPeer peer("hall_server.py", {"--line", "127.0.0.45", "--session-key", "0"});
-  MakeHall();
+  MakeHall({"127.0.0.45"});
   hall->ServerIP = Ip("127.0.0.45");
   session->UserID = 10001;
   // Created at tick 5000: checks at 15001 and 25002 find no session key.

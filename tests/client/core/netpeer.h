@@ -19,6 +19,7 @@
 class TNetPeer {
  public:
   TNetPeer(const std::string& script, const std::vector<std::string>& args) {
+    signal(SIGPIPE, SIG_IGN);  // a peer that ended must not end the test
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     pid_ = fork();
