@@ -1,0 +1,148 @@
+"""Shared pieces of the scripted hall and room servers: field readers that
+record what they find wrong, the report lines on stdout and the control
+lines on stdin. Standard library only.
+
+Every received request is printed as one line "RECV <json>" with the
+decoded fields and a list "errors" of every field that is not what the wire
+tables say. Control lines on stdin are JSON objects; the server ends when
+its stdin closes.
+"""
+
+import hashlib
+import json
+import struct
+import sys
+import threading
+
+_out_lock = threading.Lock()
+
+
+def emit(kind, obj):
+    with _out_lock:
+        sys.stdout.write(kind + " " + json.dumps(obj, ensure_ascii=False) + "\n")
+        sys.stdout.flush()
+
+
+def md5_hex(text):
+    """MD5 of the text in code page 936, as the client sends it."""
+    return hashlib.md5(text.encode("gbk")).hexdigest()
+
+
+class Fields:
+    """Reads little-endian fields of one request and records what is wrong."""
+
+    def __init__(self, data):
+        self.data = data
+        self.errors = []
+        self.fields = {}
+
+    def fail(self, text):
+        self.errors.append(text)
+
+    def size(self, expected):
+        if len(self.data) != expected:
+            self.fail("size %d, expected %d" % (len(self.data), expected))
+            return False
+        return True
+
+    def _get(self, fmt, at):
+        n = struct.calcsize(fmt)
+        if at + n > len(self.data):
+            self.fail("field at %d outside the record" % at)
+            return None
+        return struct.unpack_from(fmt, self.data, at)[0]
+
+    def u8(self, name, at, expect=None):
+        return self._check(name, self._get("<B", at), expect)
+
+    def u16(self, name, at, expect=None):
+        return self._check(name, self._get("<H", at), expect)
+
+    def u32(self, name, at, expect=None):
+        return self._check(name, self._get("<I", at), expect)
+
+    def f64(self, name, at, expect=None):
+        return self._check(name, self._get("<d", at), expect)
+
+    def _check(self, name, value, expect):
+        if name:
+            self.fields[name] = value
+        if expect is not None and value != expect:
+            self.fail("%s = %r, expected %r" % (name or "field", value, expect))
+        return value
+
+    def zero(self, start, end):
+        """Bytes start..end-1 must be zero."""
+        chunk = self.data[start:end]
+        if any(chunk):
+            self.fail("bytes %d-%d not zero: %s" % (start, end - 1, chunk.hex()))
+
+    def short_str(self, name, at, cap, encoding="gbk"):
+        """string[cap]: a length byte, then cap bytes; unused bytes zero."""
+        if at + cap + 1 > len(self.data):
+            self.fail("%s outside the record" % name)
+            return ""
+        n = self.data[at]
+        if n > cap:
+            self.fail("%s length %d over %d" % (name, n, cap))
+            n = cap
+        raw = self.data[at + 1:at + 1 + n]
+        if any(self.data[at + 1 + n:at + 1 + cap]):
+            self.fail("%s has bytes after its text" % name)
+        try:
+            text = raw.decode(encoding)
+        except UnicodeDecodeError:
+            self.fail("%s is not %s text (cut inside a character?)" % (name, encoding))
+            text = raw.decode(encoding, "replace")
+        self.fields[name] = text
+        return text
+
+    def hex32(self, name, at):
+        text = self.short_str(name, at, 32, "ascii")
+        if len(text) != 32 or any(c not in "0123456789abcdef" for c in text):
+            self.fail("%s is not 32 lower-case hexadecimal digits: %r" % (name, text))
+        return text
+
+    def utf16(self, name, at, units):
+        raw = self.data[at:at + 2 * units]
+        if len(raw) != 2 * units:
+            self.fail("%s outside the record" % name)
+        text = raw.decode("utf-16-le", "surrogatepass")
+        self.fields[name] = text
+        return text
+
+    def report(self, cmd, addr):
+        emit("RECV", {"cmd": cmd, "size": len(self.data), "from": "%s:%d" % addr,
+                      "fields": self.fields, "errors": self.errors})
+
+
+def put_short_str(buf, at, cap, raw):
+    raw = raw[:cap]
+    buf[at] = len(raw)
+    buf[at + 1:at + 1 + len(raw)] = raw
+
+
+def user_record(user_id, nick, header=1001):
+    """A 129-byte room user record: id, UTF-8 nickname string[30], face."""
+    rec = bytearray(129)
+    struct.pack_into("<I", rec, 0, user_id)
+    put_short_str(rec, 4, 30, nick.encode("utf-8"))
+    struct.pack_into("<H", rec, 35, header)
+    return bytes(rec)
+
+
+def control_loop(handler):
+    """Runs handler(obj) for each JSON line of stdin until it closes."""
+    for line in sys.stdin:
+        line = line.strip()
+        if not line:
+            continue
+        try:
+            handler(json.loads(line))
+        except Exception as e:  # a bad control line must not end the server
+            emit("ERROR", {"text": str(e)})
+
+
+def parse_addr(text):
+    host, _, port = text.rpartition(":")
+    return host, int(port)
