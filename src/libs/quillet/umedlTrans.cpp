@@ -188,12 +188,17 @@ void TmedlTrans_Recv::SendControl(Byte kind) {
 
 void TmedlTrans_Recv::Start() {
   if (relay_ip_ == 0 || active_) return;
+  // The keep-alive clock starts before the work thread can see the receiver
+  // active, or it may send one more login at once.
+  {
+    std::lock_guard lock(loss_lock_);
+    last_keep_alive_ = plat::GetTickCount();
+  }
   active_ = true;
   for (int i = 0; i < 10; ++i) SendControl(medl::kKindLogin);
   nacks_sent_ = 0;
   {
     std::lock_guard lock(loss_lock_);
-    last_keep_alive_ = plat::GetTickCount();
     pending_ = true;
   }
   wake_.notify_all();

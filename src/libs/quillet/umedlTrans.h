@@ -108,7 +108,7 @@ class TmedlTrans_Recv final : public TIntfImpl<ImedlTrans_Recv> {
   std::mutex loss_lock_;
   std::condition_variable wake_;
   std::vector<LossRecord> loss_;      // under loss_lock_
-  Cardinal last_keep_alive_ = 0;      // work thread only
+  Cardinal last_keep_alive_ = 0;      // under loss_lock_
   std::mutex callback_lock_;
   TOnAvPack callback_ = nullptr;
   void* callback_data_ = nullptr;
