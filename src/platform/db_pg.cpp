@@ -158,6 +158,8 @@ std::unique_ptr<DbConnection> OpenPostgres(std::string_view conninfo, std::strin
     return nullptr;
   }
   PQsetClientEncoding(conn, "UTF8");
+  // Server notices ("table does not exist, skipping") are not errors.
+  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
   return std::make_unique<TPgConnection>(conn);
 }
 
