@@ -1,0 +1,270 @@
+// Packet-UDP throughput on loopback against ENet's reliable channel, and the
+// cost of one resend pass with 4,000 chunks waiting.
+//
+// Both sides run the same work: one sender pushes every message at once,
+// one receiver counts complete messages; the time is from the first send to
+// the last delivery. Loss is applied the same way to both: a seeded share of
+// the datagrams each endpoint receives is thrown away before the protocol
+// sees it.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <enet/enet.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net.h"
+#include "uQuillet_Intf.h"
+#include "uv4PackUdpServer.h"
+
+extern "C" void __Get_qn_udp_ServerC(Iv4BaseudpServer** out);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Seconds per run of each case, for the ratio lines.
+std::map<std::string, double> g_seconds;
+
+// ----- our side -------------------------------------------------------------
+
+// Drops a seeded share of the datagrams the inner transport receives.
+class TLossyUdp : public TIntfImpl<Iv4BaseudpServer> {
+ public:
+  TLossyUdp(double loss, unsigned seed) : loss_(loss), rng_(seed) {
+    __Get_qn_udp_ServerC(inner_.put());
+    inner_->SetOnRead(&TLossyUdp::OnRead, this);
+  }
+  ~TLossyUdp() override { inner_->SetActive(false); }
+  Word GetPort() override { return inner_->GetPort(); }
+  void SetPort(Word p) override { inner_->SetPort(p); }
+  void SetActive(Boolean v) override { inner_->SetActive(v); }
+  Boolean GetActive() override { return inner_->GetActive(); }
+  void SetOnRead(TOnUdpRead c, void* d) override {
+    cb_ = c;
+    data_ = d;
+  }
+  void GetOnRead(TOnUdpRead& c, void*& d) override {
+    c = cb_;
+    d = data_;
+  }
+  void Send(Cardinal ip, Word port, const void* buf, Integer size) override {
+    inner_->Send(ip, port, buf, size);
+  }
+
+ private:
+  static void OnRead(void* self, Cardinal ip, Word port, const void* buf, Integer size) {
+    auto* me = static_cast<TLossyUdp*>(self);
+    if (me->loss_ > 0 && me->dist_(me->rng_) < me->loss_) return;
+    if (me->cb_) me->cb_(me->data_, ip, port, buf, size);
+  }
+  TIntf<Iv4BaseudpServer> inner_;
+  double loss_;
+  std::mt19937 rng_;
+  std::uniform_real_distribution<double> dist_{0.0, 1.0};
+  TOnUdpRead cb_ = nullptr;
+  void* data_ = nullptr;
+};
+
+struct TCounter {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::size_t count = 0;
+  std::size_t bytes = 0;
+  static void OnPack(void* self, Cardinal, Word, const void*, Integer size) {
+    auto* c = static_cast<TCounter*>(self);
+    {
+      std::lock_guard lock(c->mu);
+      ++c->count;
+      c->bytes += static_cast<std::size_t>(size);
+    }
+    c->cv.notify_all();
+  }
+};
+
+double RunPackUdp(std::size_t msg_size, std::size_t count, double loss) {
+  TCounter counter;
+  auto a = MakeIntf<Tv4PackUdpServer>();
+  auto b = MakeIntf<Tv4PackUdpServer>();
+  a->OpenOn(MakeIntf<TLossyUdp>(loss, 1), 100, 15);
+  b->OpenOn(MakeIntf<TLossyUdp>(loss, 2), 100, 15);
+  b->SetOnPack(&TCounter::OnPack, &counter);
+  a->SetActive(true);
+  b->SetActive(true);
+  std::vector<char> msg(msg_size, 'm');
+  const auto t0 = Clock::now();
+  for (std::size_t i = 0; i < count; ++i)
+    a->SendPack(plat::kIpv4Loopback, b->GetPort(), msg.data(), static_cast<Integer>(msg_size), 30);
+  {
+    std::unique_lock lock(counter.mu);
+    counter.cv.wait_for(lock, std::chrono::seconds(60), [&] { return counter.count >= count; });
+  }
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (counter.count < count) std::fprintf(stderr, "packudp: only %zu of %zu\n", counter.count, count);
+  return s;
+}
+
+// ----- ENet -----------------------------------------------------------------
+
+std::atomic<double> g_enet_loss{0.0};
+
+// Each host is serviced by one thread, which holds the host's generator.
+thread_local std::mt19937 t_rng{5};
+
+int ENET_CALLBACK Intercept(ENetHost*, ENetEvent*) {
+  std::uniform_real_distribution<double> d(0.0, 1.0);
+  return d(t_rng) < g_enet_loss.load() ? 1 : 0;  // 1: swallowed
+}
+
+double RunEnet(std::size_t msg_size, std::size_t count, double loss) {
+  g_enet_loss = loss;
+  ENetAddress addr{};
+  enet_address_set_host(&addr, "127.0.0.1");
+  addr.port = 0;
+  ENetHost* server = enet_host_create(&addr, 1, 1, 0, 0);
+  ENetHost* client = enet_host_create(nullptr, 1, 1, 0, 0);
+  ENetAddress to{};
+  enet_address_set_host(&to, "127.0.0.1");
+  to.port = server->address.port;
+  ENetPeer* peer = enet_host_connect(client, &to, 1, 0);
+  ENetEvent ev;
+  bool up_c = false, up_s = false;
+  while (!up_c || !up_s) {
+    if (enet_host_service(client, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT) up_c = true;
+    if (enet_host_service(server, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_CONNECT) up_s = true;
+  }
+  server->intercept = &Intercept;
+  client->intercept = &Intercept;
+
+  std::atomic<bool> done{false};
+  std::size_t got = 0;
+  std::vector<char> msg(msg_size, 'm');
+  const auto t0 = Clock::now();
+  std::thread srv([&] {
+    ENetEvent e;
+    while (got < count) {
+      if (enet_host_service(server, &e, 1) > 0 && e.type == ENET_EVENT_TYPE_RECEIVE) {
+        ++got;
+        enet_packet_destroy(e.packet);
+      }
+    }
+    enet_host_flush(server);  // the last acknowledgements
+    done = true;
+  });
+  for (std::size_t i = 0; i < count; ++i)
+    enet_peer_send(peer, 0, enet_packet_create(msg.data(), msg_size, ENET_PACKET_FLAG_RELIABLE));
+  while (!done.load()) {
+    if (enet_host_service(client, &ev, 1) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE)
+      enet_packet_destroy(ev.packet);
+  }
+  srv.join();
+  const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  enet_peer_reset(peer);
+  enet_host_destroy(client);
+  enet_host_destroy(server);
+  return s;
+}
+
+// ----- cases ----------------------------------------------------------------
+
+struct TCase {
+  const char* name;
+  std::size_t size;
+  std::size_t count;
+  double loss;
+};
+constexpr TCase kCases[] = {
+    {"1k_msgs_loss0", 1024, 8000, 0.0},
+    {"64k_mbps_loss0", 65536, 150, 0.0},
+    {"64k_mbps_loss5", 65536, 150, 0.05},
+};
+
+void BM_Throughput(benchmark::State& state, const TCase& c, bool ours) {
+  double total = 0;
+  for (auto _ : state) {
+    const double s = ours ? RunPackUdp(c.size, c.count, c.loss) : RunEnet(c.size, c.count, c.loss);
+    state.SetIterationTime(s);
+    total += s;
+  }
+  const double per = total / static_cast<double>(state.iterations());
+  g_seconds[std::string(ours ? "ours_" : "enet_") + c.name] = per;
+  state.counters["msgs_per_s"] = static_cast<double>(c.count) / per;
+  state.counters["MB_per_s"] = static_cast<double>(c.count * c.size) / per / 1e6;
+}
+
+// One resend pass while 4,000 chunks wait for acknowledgement.
+class TNullUdp : public TIntfImpl<Iv4BaseudpServer> {
+ public:
+  Word GetPort() override { return 1; }
+  void SetPort(Word) override {}
+  void SetActive(Boolean v) override { active_ = v; }
+  Boolean GetActive() override { return active_; }
+  void SetOnRead(TOnUdpRead, void*) override {}
+  void GetOnRead(TOnUdpRead& c, void*& d) override {
+    c = nullptr;
+    d = nullptr;
+  }
+  void Send(Cardinal, Word, const void*, Integer) override {}
+
+ private:
+  bool active_ = false;
+};
+
+void BM_ResendPass4000(benchmark::State& state) {
+  const bool due = state.range(0) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = MakeIntf<Tv4PackUdpServer>(Tv4PackUdpServer::TWorkMode::Manual);
+    s->OpenOn(MakeIntf<TNullUdp>(), 100, 15);
+    s->SetActive(true);
+    std::vector<char> m(900 * 100, 'r');
+    for (int i = 0; i < 40; ++i) s->SendPack(plat::kIpv4Loopback, 5, m.data(), 90000, 30);
+    if (!due)
+      for (int i = 0; i < 250; ++i) s->ResendPass();  // all sent once: none due now
+    state.ResumeTiming();
+    for (int i = 0; i < 100; ++i) s->ResendPass();
+    state.PauseTiming();
+    s.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 100);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  enet_initialize();
+  for (const TCase& c : kCases) {
+    benchmark::RegisterBenchmark((std::string("BM_PackUdp/") + c.name).c_str(),
+                                 [&c](benchmark::State& s) { BM_Throughput(s, c, true); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+    benchmark::RegisterBenchmark((std::string("BM_Enet/") + c.name).c_str(),
+                                 [&c](benchmark::State& s) { BM_Throughput(s, c, false); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+  }
+  benchmark::RegisterBenchmark("BM_ResendPass4000/none_due", BM_ResendPass4000)->Arg(0);
+  benchmark::RegisterBenchmark("BM_ResendPass4000/16_due", BM_ResendPass4000)->Arg(1);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  enet_deinitialize();
+  for (const TCase& c : kCases) {
+    auto o = g_seconds.find(std::string("ours_") + c.name);
+    auto e = g_seconds.find(std::string("enet_") + c.name);
+    if (o != g_seconds.end() && e != g_seconds.end() && e->second > 0)
+      std::printf("ratio packudp_%s %.3f\n", c.name, o->second / e->second);
+  }
+  return 0;
+}
