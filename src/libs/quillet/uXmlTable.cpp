@@ -1,7 +1,10 @@
 #include "uXmlTable.h"
 
+#include <zlib.h>
+
 #include <cctype>
 #include <charconv>
+#include <climits>
 
 #include "db.h"
 #include "uv4Zlib.h"
@@ -11,7 +14,38 @@ namespace {
 constexpr std::string_view kRoot = "xmlTable";
 constexpr std::string_view kValue = "Value";
 
+// One deflate state per thread, reset between documents: a fresh state
+// costs a quarter megabyte of zeroed memory, far more than a small document.
+class TDeflater {
+ public:
+  TDeflater() { ok_ = deflateInit(&zs_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  ~TDeflater() {
+    if (ok_) deflateEnd(&zs_);
+  }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+
+  bool Compress(const std::string& text, std::string& out) {
+    if (!ok_ || deflateReset(&zs_) != Z_OK || text.size() > UINT_MAX / 2) return false;
+    out.resize(deflateBound(&zs_, static_cast<uLong>(text.size())));
+    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs_.avail_in = static_cast<uInt>(text.size());
+    zs_.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs_.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&zs_, Z_FINISH) != Z_STREAM_END) return false;  // the bound always fits
+    out.resize(zs_.total_out);
+    return true;
+  }
+
+ private:
+  z_stream zs_{};
+  bool ok_ = false;
+};
+
 std::string Compress(const std::string& text) {
+  thread_local TDeflater deflater;
+  std::string out;
+  if (deflater.Compress(text, out)) return out;
   const auto z = quillet::ZlibCompress(reinterpret_cast<const std::uint8_t*>(text.data()),
                                        text.size());
   return std::string(z.begin(), z.end());
