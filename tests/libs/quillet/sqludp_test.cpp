@@ -418,7 +418,7 @@ void Scenario(const std::string& conn) {
   ASSERT_TRUE(direct->Exec("create table bulk (id integer, blob varchar(200))", err)) << err;
   ASSERT_TRUE(direct->Exec("begin", err)) << err;
   std::mt19937 rng(7);
-  for (int i = 0; i < 800; ++i) {
+  for (int i = 0; i < 1200; ++i) {
     std::string v;
     for (int k = 0; k < 120; ++k) v += "0123456789abcdef"[rng() % 16];
     auto st = direct->Prepare("insert into bulk values (:i, :v)", err);
@@ -428,10 +428,11 @@ void Scenario(const std::string& conn) {
     ASSERT_EQ(st->Step(), plat::DbStep::Done) << st->Error();
   }
   ASSERT_TRUE(direct->Exec("commit", err)) << err;
-  a = rig.Run(dbudp::kModeQuery, "select * from bulk where id < :n order by id", {{"n", "800"}});
+  a = rig.Run(dbudp::kModeQuery, "select * from bulk where id < :n order by id", {{"n", "1200"}});
   ASSERT_TRUE(a.answered);
   EXPECT_EQ(a.status, 1);
   EXPECT_TRUE(a.xml.empty());
+  EXPECT_TRUE(log.Contains("Tv4db_Server Result too large"));
   // A part of it that fits is answered.
   a = rig.Run(dbudp::kModeQuery, "select * from bulk where id < :n order by id", {{"n", "100"}});
   ASSERT_TRUE(a.answered);
