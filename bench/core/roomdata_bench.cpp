@@ -5,6 +5,8 @@
 // by the template manager, against decoding the template for every line.
 #include <benchmark/benchmark.h>
 
+#include "v4RatioReporter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -178,30 +180,11 @@ BENCHMARK(BM_UserAddLookup_UnorderedMap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChatLine_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChatLine_DecodeEachLine)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  auto ratio = [&](const char* name, const char* ours, const char* anchor) {
-    const auto a = rep.times.find(ours), b = rep.times.find(anchor);
-    if (a != rep.times.end() && b != rep.times.end() && b->second > 0)
-      std::printf("ratio %s %.3f\n", name, a->second / b->second);
-  };
-  std::fflush(stdout);
-  ratio("user_add_lookup_10000_vs_unordered_map", "BM_UserAddLookup_Ours", "BM_UserAddLookup_UnorderedMap");
-  ratio("chat_line_fill_vs_decode_each_line", "BM_ChatLine_Ours", "BM_ChatLine_DecodeEachLine");
-  benchmark::Shutdown();
-  return 0;
+  return RunWithRatios(argc, argv, {
+      {"user_add_lookup_10000_vs_unordered_map", {"BM_UserAddLookup_Ours", "BM_UserAddLookup_UnorderedMap"}},
+      {"chat_line_fill_vs_decode_each_line", {"BM_ChatLine_Ours", "BM_ChatLine_DecodeEachLine"}},
+  });
 }

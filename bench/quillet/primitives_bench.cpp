@@ -2,6 +2,8 @@
 // OpenSSL's MD5 and a plain libzip read loop, each on the same data in the
 // same run.
 #include <benchmark/benchmark.h>
+
+#include "v4RatioReporter.h"
 #include <openssl/evp.h>
 #include <unistd.h>
 #include <zip.h>
@@ -135,32 +137,12 @@ BENCHMARK(BM_ZipExtract_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ZipExtract_Libzip)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter rep;
-  benchmark::RunSpecifiedBenchmarks(&rep);
-  auto ratio = [&](const char* name, const char* ours, const char* anchor) {
-    const auto a = rep.times.find(ours), b = rep.times.find(anchor);
-    if (a != rep.times.end() && b != rep.times.end() && b->second > 0)
-      std::printf("ratio %s %.3f\n", name, a->second / b->second);
-  };
-  std::fflush(stdout);
-  ratio("crc32_64MiB_vs_zlib", "BM_Crc32_Ours", "BM_Crc32_Zlib");
-  ratio("md5_64MiB_vs_openssl", "BM_Md5_Ours", "BM_Md5_OpenSSL");
-  ratio("zip_extract_600KiB_vs_libzip", "BM_ZipExtract_Ours", "BM_ZipExtract_Libzip");
-  benchmark::Shutdown();
-  return 0;
+  return RunWithRatios(argc, argv, {
+      {"crc32_64MiB_vs_zlib", {"BM_Crc32_Ours", "BM_Crc32_Zlib"}},
+      {"md5_64MiB_vs_openssl", {"BM_Md5_Ours", "BM_Md5_OpenSSL"}},
+      {"zip_extract_600KiB_vs_libzip", {"BM_ZipExtract_Ours", "BM_ZipExtract_Libzip"}},
+  });
 }

@@ -97,16 +97,22 @@ std::string MatchInDir(const std::string& dir, std::string_view name) {
   return real;
 }
 
-std::string ExecutableFolder() {
-  static const std::string folder = [] {
+// Full path of the running executable; empty when it cannot be read.
+const std::string& ExecutableFile() {
+  static const std::string file = [] {
     std::string buf(4096, '\0');
     const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return std::string("./");
+    if (n <= 0) return std::string();
     buf.resize(static_cast<std::size_t>(n));
-    const auto slash = buf.rfind('/');
-    return slash == std::string::npos ? std::string("./") : buf.substr(0, slash + 1);
+    return buf;
   }();
-  return folder;
+  return file;
+}
+
+std::string ExecutableFolder() {
+  const std::string& file = ExecutableFile();
+  const auto slash = file.rfind('/');
+  return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
 }
 
 }  // namespace
@@ -119,6 +125,12 @@ Utf8String AppPath() {
     return p;
   }
   return ExecutableFolder();
+}
+
+Utf8String ExecutableName() {
+  const std::string& file = ExecutableFile();
+  const auto slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
 Utf8String ResolvePath(std::string_view path) {

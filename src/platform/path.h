@@ -24,6 +24,9 @@ namespace plat {
 // is set and not empty.
 Utf8String AppPath();
 
+// File name of the running executable (no folder), e.g. "dunso".
+Utf8String ExecutableName();
+
 // The real path of a Windows-style path. Both '\' and '/' separate
 // components; a path that does not start with '/' is taken relative to
 // AppPath(). The result uses '/' only. Paths are UTF-8 here.

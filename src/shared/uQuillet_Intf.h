@@ -859,4 +859,171 @@ class TsTimerEvent {
   std::shared_ptr<bool> FAlive;
 };
 
+// ----- Tv4Func: the process-wide helper object ------------------------------
+
+#include <array>
+#include <cstdio>
+#include <iosfwd>
+#include <string_view>
+
+class Tv4LogSender;
+
+using TColor = std::int32_t;   // red in the low byte, then green, then blue
+using TDateTime = double;      // days, the fraction being the time of day
+
+// Fifty texts, the fields of the array form of Tv4Func::Splite.
+constexpr Integer v4StringA50Count = 50;
+using Tv4StringA50 = std::array<UnicodeString, v4StringA50Count>;
+// Tv4Strings as a value, for String2v4Strings.
+using Tv4StringsValue = std::array<char, v4StringsSize>;
+
+// The helper object every program holds once, as v4Func: the log line to
+// the local monitor (127.0.0.1:18001), the class library's function object
+// and a few of its factories, local text, colour, time, file and bitmap
+// helpers, and the program's paths and name.
+//
+// Text results are sized from their input: no helper cuts a result to a
+// fixed buffer. Log may be called from any thread; everything else from
+// the thread that owns the data it is given.
+class Tv4Func {
+ public:
+  Tv4Func();
+  ~Tv4Func();
+  Tv4Func(const Tv4Func&) = delete;
+  Tv4Func& operator=(const Tv4Func&) = delete;
+
+  // ---- Paths and name
+  // The executable's folder with a trailing separator (plat::AppPath).
+  UnicodeString AppPath;
+  // The executable's path with the extension ".ini" (kept, never read).
+  UnicodeString _IniFileName;
+  // The executable's file name; prefixes every log line. Set it at start-up,
+  // before other threads log.
+  const UnicodeString& GetAppName() const { return FAppName; }
+  void SetAppName(const UnicodeString& Value);
+  // True: the skinned frameworks read their layouts from the skin archive.
+  bool IsReleaseMode = true;
+
+  // ---- Objects of the class library
+  const TIntf<Iv4Function>& Func() const { return FFunc; }
+  const TIntf<Iv4BaseudpServer>& udp() const { return FLogudp; }
+
+  // ---- Log line: "[AppName]  yy-mm-dd hh:mm:ss:zzz text" as one datagram
+  // of code-page text to 127.0.0.1:18001. Never raises; a lost line is not
+  // reported. Never pass passwords or digests.
+  void Log(std::string_view str);        // code-page text
+  void Log(std::u16string_view str);     // converted to the code page
+  void Log(const char* str) { Log(std::string_view(str ? str : "")); }
+  void Log(const char16_t* str) { Log(std::u16string_view(str ? str : u"")); }
+  void Log(Integer i);
+  // printf-style: the format and its %s arguments are UTF-8 (our own
+  // literals); the result is converted to the code page.
+  template <class... A>
+    requires(sizeof...(A) > 0)
+  void Log(const char* format, A... args) {
+    static_assert(((std::is_arithmetic_v<A> || std::is_pointer_v<A>) && ...),
+                  "Log formats numbers and zero-terminated texts only");
+    LogFormatted([&](char* buf, std::size_t size) {
+      return std::snprintf(buf, size, format, args...);
+    });
+  }
+  // A rectangle: anything with Left, Top, Right and Bottom.
+  template <class R>
+    requires requires(const R& r) { r.Left; r.Top; r.Right; r.Bottom; }
+  void Log(const R& r) {
+    LogRect(r.Left, r.Top, r.Right, r.Bottom);
+  }
+
+  // ---- Through the function object
+  UnicodeString Ip2Str(Cardinal Ip);
+  Cardinal Str2IP(const UnicodeString& AStr);  // 0 when unknown
+  UnicodeString HostToIP(const UnicodeString& AHost);
+  Integer MinMax(Integer iMin, Integer iMax, Integer AValue);
+  UnicodeString GetHardWareMd5Str();
+  AnsiString Base64Encode(const AnsiString& s);
+  AnsiString Base64Decode(const AnsiString& s);  // up to the first zero byte
+  AnsiString WideToUtf8(const UnicodeString& s);
+  UnicodeString utf8ToWide(const AnsiString& s);
+  // Inflates the zlib stream read from inStream (from its start) and
+  // appends the result to OutStream. False when it is not a zlib stream.
+  bool ZlibDeCompressStream(std::istream& inStream, std::ostream& OutStream);
+  Integer IIF(bool b, Integer A1, Integer A2);
+
+  // ---- Fresh objects of the class library
+  UnicodeString Md5(const UnicodeString& sStr);  // of the code-page bytes
+  Cardinal CRCFile32(const UnicodeString& s);    // 0 when unreadable
+  // Copies AStream from its start into AIntf (a new memory stream when nil).
+  void Stream2Intf(std::istream& AStream, TIntf<Iv4MemoryStream>& AIntf);
+  // Moves AIntf's content to the end of AStream (a new memory stream when nil).
+  void Intf2Stream(Iv4MemoryStream* AIntf, std::unique_ptr<std::iostream>& AStream);
+
+  // ---- Local helpers
+  UnicodeString Color2Str(TColor Ac);
+  TColor Str2Clolor(const UnicodeString& s);  // 0 for a malformed text
+  UnicodeString Float2Str2(double i);
+  UnicodeString TimeTohhmmssStr(TDateTime ATime);
+  // Split at ADelimiter; a trailing empty field is dropped. Returns the
+  // number of fields (the array form keeps the first 50).
+  Integer Splite(const UnicodeString& aValue, char16_t ADelimiter, std::vector<UnicodeString>& L);
+  Integer Splite(const UnicodeString& aValue, char16_t ADelimiter, Tv4StringA50& A);
+  UnicodeString CopyStrLeft(const UnicodeString& Astr, const UnicodeString& Asep);
+  UnicodeString DelStrLeft(const UnicodeString& Astr, const UnicodeString& Asep);
+  UnicodeString CopyStrbetween(const UnicodeString& Astr, const UnicodeString& Asep1,
+                               const UnicodeString& Asep2);
+  UnicodeString WideUnFilterHtmlStr(const UnicodeString& s);
+  // A whole text file (UTF-8 or UTF-16 with byte-order mark, else code
+  // page 936); empty when missing or unreadable.
+  UnicodeString FileToString(const UnicodeString& AFileName);
+  Integer FileSize(const AnsiString& sFileName);  // 0 when missing
+  UnicodeString GetGuidFileName(const UnicodeString& AExt);
+  // Copies s as code-page text with its terminator when it takes at most
+  // 254 bytes; otherwise A is left as it was. Returns whether it copied.
+  bool StrPCopyv4Strings(Tv4Strings& A, const UnicodeString& s);
+  Tv4StringsValue String2v4Strings(const UnicodeString& s);
+  // Modal message box, caption "提示", information icon.
+  void ShowMessageBox(const UnicodeString& sw);
+  // Opens an http(s) address or an existing local file with the desktop's
+  // default program; anything else is refused and logged.
+  bool ShellExecute(const UnicodeString& s);
+  // Hands unused memory back to the system, then runs pending GUI work.
+  void ClearMemory();
+  // Bilinear resize of 24-bit pixels without row padding. False (nothing
+  // written) when a size is not positive or a buffer is missing.
+  bool SmoothResizeDBI(const Byte* SrcImage, Integer SrcWidth, Integer SrcHeight, Byte* DstImage,
+                       Integer DstWidth, Integer DstHeight);
+
+  // ---- Byte-string helpers of the class library's own code
+  AnsiString BufferToString(const void* Abuf, Integer ASize);
+  AnsiString CompressStr(const AnsiString& s);    // zlib stream, default level
+  AnsiString DeCompressStr(const AnsiString& s);  // empty when not a zlib stream
+  // The named parameters (":name") of an SQL text, in order.
+  void SpliteSQLParams(const AnsiString& sql, std::vector<AnsiString>& L);
+
+ private:
+  template <class F>
+  void LogFormatted(F&& print) {
+    char small[512];
+    const int n = print(small, sizeof small);
+    if (n < 0) return;
+    if (static_cast<std::size_t>(n) < sizeof small) {
+      LogUtf8(std::string_view(small, static_cast<std::size_t>(n)));
+      return;
+    }
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    print(big.data(), big.size());
+    big.resize(static_cast<std::size_t>(n));
+    LogUtf8(big);
+  }
+  void LogUtf8(std::string_view text);
+  void LogRect(Int64 Left, Int64 Top, Int64 Right, Int64 Bottom);
+
+  UnicodeString FAppName;
+  TIntf<Iv4Function> FFunc;
+  TIntf<Iv4BaseudpServer> FLogudp;
+  std::unique_ptr<Tv4LogSender> FLogSender;
+};
+
+// The program's one helper object, created before main and freed after it.
+extern Tv4Func v4Func;
+
 // ===== End of helper classes ===============================================

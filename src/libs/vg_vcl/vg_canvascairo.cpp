@@ -1,0 +1,748 @@
+// The platform canvas: cairo draws into the bitmap's own pixels (wrapped,
+// not copied) or into an off-screen buffer; pango lays out, measures, wraps
+// and outlines text. A transform that cannot be inverted (a scale of 0 from
+// an animation, a zero-size target) is never handed to cairo: drawing is
+// skipped while it is current, and a context that fell into an error state
+// anyway is replaced by a fresh one.
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "gfx.h"
+#include "log.h"
+#include "text.h"
+#include "vg_canvas.h"
+
+namespace {
+
+struct PatternDeleter {
+  void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+};
+using PatternPtr = std::unique_ptr<cairo_pattern_t, PatternDeleter>;
+
+cairo_matrix_t ToCairo(const TvgMatrix& m) {
+  cairo_matrix_t c;
+  cairo_matrix_init(&c, m.m11, m.m12, m.m21, m.m22, m.m31, m.m32);
+  return c;
+}
+
+bool Invertible(const TvgMatrix& m) {
+  const double det = static_cast<double>(m.m11) * m.m22 - static_cast<double>(m.m12) * m.m21;
+  return std::isfinite(det) && std::fabs(det) > 1e-12 && std::isfinite(m.m31) && std::isfinite(m.m32);
+}
+
+bool FiniteRect(const TvgRect& r) {
+  return std::isfinite(r.Left) && std::isfinite(r.Top) && std::isfinite(r.Right) && std::isfinite(r.Bottom);
+}
+
+void Channels(TvgColor c, double& r, double& g, double& b, double& a) {
+  a = (c >> 24) / 255.0;
+  r = ((c >> 16) & 0xFF) / 255.0;
+  g = ((c >> 8) & 0xFF) / 255.0;
+  b = (c & 0xFF) / 255.0;
+}
+
+// A surface over a scene bitmap's pixels; nullptr for an empty bitmap.
+cairo_surface_t* SurfaceOf(TvgBitmap& b) {
+  if (b.IsEmpty()) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.StartLine()),
+                                                           CAIRO_FORMAT_ARGB32, b.Width(), b.Height(),
+                                                           b.Width() * 4);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  return s;
+}
+
+class TvgCanvasCairo final : public TvgCanvas {
+ public:
+  // Draws into the bitmap's pixels.
+  explicit TvgCanvasCairo(TvgBitmap& bitmap) {
+    plat::SetupFonts();
+    FBitmap = &bitmap;
+    FWidth = bitmap.Width();
+    FHeight = bitmap.Height();
+    surface_ = SurfaceOf(bitmap);
+    NewContext();
+  }
+  // Draws into a buffer of its own.
+  TvgCanvasCairo(int w, int h) {
+    plat::SetupFonts();
+    ResizeBuffer(w, h);
+  }
+  ~TvgCanvasCairo() override { FreeBuffer(); }
+
+  bool BeginScene() override { return cr_ != nullptr && FWidth > 0 && FHeight > 0; }
+  void EndScene() override {
+    if (surface_) cairo_surface_flush(surface_);
+    if (FBitmap) FBitmap->SetNeedUpdate(true);
+  }
+
+  void FlushBuffer(int X, int Y, std::intptr_t DC) override {
+    FlushBufferRect(X, Y, DC, {0, 0, static_cast<Single>(FWidth), static_cast<Single>(FHeight)});
+  }
+  void FlushBufferRect(int X, int Y, std::intptr_t DC, const TvgRect& ARect) override {
+    auto* dst = reinterpret_cast<plat::Bitmap32*>(DC);
+    std::uint32_t* bits = Pixels();
+    if (!dst || !bits || dst->Empty() || !FiniteRect(ARect)) return;
+    if (surface_) cairo_surface_flush(surface_);
+    const int l = std::max(0, static_cast<int>(std::floor(ARect.Left)));
+    const int t = std::max(0, static_cast<int>(std::floor(ARect.Top)));
+    const int r = std::min(FWidth, static_cast<int>(std::ceil(ARect.Right)));
+    const int b = std::min(FHeight, static_cast<int>(std::ceil(ARect.Bottom)));
+    for (int y = t; y < b; ++y) {
+      const int dy = Y + y;
+      if (dy < 0 || dy >= dst->Height) continue;
+      const int x0 = std::max(l, -X), x1 = std::min(r, dst->Width - X);
+      if (x0 >= x1) continue;
+      plat::UnpremultiplyRow(bits + static_cast<std::size_t>(y) * FWidth + x0, dst->Row(dy) + X + x0,
+                             static_cast<std::size_t>(x1 - x0));
+    }
+  }
+
+  void FreeBuffer() override {
+    if (cr_) cairo_destroy(cr_);
+    cr_ = nullptr;
+    if (surface_) cairo_surface_destroy(surface_);
+    surface_ = nullptr;
+    buffer_.clear();
+    FBufferBits = nullptr;
+    FBuffered = false;
+  }
+
+  void ResizeBuffer(int AWidth, int AHeight) override {
+    if (FBitmap) return;  // a bitmap canvas has no buffer of its own
+    FreeBuffer();
+    FWidth = std::max(0, AWidth);
+    FHeight = std::max(0, AHeight);
+    if (!plat::SizeAllowed(FWidth, FHeight)) FWidth = FHeight = 0;
+    FResized = true;
+    FBuffered = true;
+    if (FWidth == 0 || FHeight == 0) return;
+    buffer_.assign(static_cast<std::size_t>(FWidth) * FHeight, 0);
+    FBufferBits = buffer_.data();
+    surface_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(FBufferBits),
+                                                   CAIRO_FORMAT_ARGB32, FWidth, FHeight, FWidth * 4);
+    NewContext();
+  }
+
+  void Clear(TvgColor Color) override {
+    std::uint32_t* bits = Pixels();
+    if (!bits) return;
+    if (surface_) cairo_surface_flush(surface_);
+    std::fill_n(bits, static_cast<std::size_t>(FWidth) * FHeight, vgAlphaPremul(Color));
+    if (surface_) cairo_surface_mark_dirty(surface_);
+  }
+
+  void ClearRect(const TvgRect& ARect, TvgColor AColor) override {
+    if (!cr_ || !FiniteRect(ARect)) return;
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+    double r, g, b, a;
+    Channels(AColor, r, g, b, a);
+    cairo_set_source_rgba(cr_, r, g, b, a);
+    cairo_rectangle(cr_, ARect.Left, ARect.Top, ARect.Right - ARect.Left, ARect.Bottom - ARect.Top);
+    cairo_fill(cr_);
+    cairo_restore(cr_);
+    Check();
+  }
+
+  void SetMatrix(const TvgMatrix& M) override {
+    FMatrix = M;
+    singular_ = !Invertible(M);
+  }
+  void MultyMatrix(const TvgMatrix& M) override { SetMatrix(vgMatrixProduct(M, FMatrix)); }
+  bool Singular() const { return singular_; }
+
+  std::uint32_t SaveCanvas() override {
+    std::size_t i = 0;
+    while (i < FSaveData.size() && FSaveData[i].Index != 0xFFFFFFFFu) ++i;
+    if (i == FSaveData.size()) FSaveData.emplace_back();
+    TvgSaveData& s = FSaveData[i];
+    s.Index = static_cast<std::uint32_t>(i);
+    s.Matrix = FMatrix;
+    s.Fill = std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFFu);
+    s.Fill->Assign(FFill.get());
+    s.Stroke = std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000u);
+    s.Stroke->Assign(FStroke.get());
+    s.StrokeThickness = FStrokeThickness;
+    s.StrokeCap = FStrokeCap;
+    s.StrokeJoin = FStrokeJoin;
+    s.StrokeDash = FStrokeDash;
+    s.Dash = FDash;
+    s.DashOffset = FDashOffset;
+    s.Font = std::make_unique<TvgFont>();
+    s.Font->Assign(FFont.get());
+    s.Data = depth_;
+    if (cr_) {
+      cairo_save(cr_);
+      ++depth_;
+    }
+    return s.Index;
+  }
+
+  void RestoreCanvas(std::uint32_t AState) override {
+    if (AState >= FSaveData.size() || FSaveData[AState].Index == 0xFFFFFFFFu) return;
+    TvgSaveData& s = FSaveData[AState];
+    while (cr_ && depth_ > s.Data && depth_ > 0) {
+      cairo_restore(cr_);
+      --depth_;
+    }
+    SetMatrix(s.Matrix);
+    FFill->Assign(s.Fill.get());
+    FStroke->Assign(s.Stroke.get());
+    FStrokeThickness = s.StrokeThickness;
+    FStrokeCap = s.StrokeCap;
+    FStrokeJoin = s.StrokeJoin;
+    FStrokeDash = s.StrokeDash;
+    FDash = s.Dash;
+    FDashOffset = s.DashOffset;
+    FFont->Assign(s.Font.get());
+    s.Index = 0xFFFFFFFFu;
+    s.Fill.reset();
+    s.Stroke.reset();
+    s.Font.reset();
+  }
+
+  void SetClipRects(const TvgClipRects& ARects) override {
+    if (!cr_) return;
+    cairo_reset_clip(cr_);
+    cairo_new_path(cr_);
+    cairo_identity_matrix(cr_);
+    for (const TvgRect& r : ARects)
+      if (FiniteRect(r)) cairo_rectangle(cr_, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    cairo_clip(cr_);
+    Check();
+  }
+
+  void IntersectClipRect(const TvgRect& ARect) override {
+    if (!cr_ || !FiniteRect(ARect)) return;
+    if (singular_) {
+      // Nothing of a degenerate transform is visible: clip everything.
+      cairo_identity_matrix(cr_);
+      cairo_new_path(cr_);
+      cairo_rectangle(cr_, 0, 0, 0, 0);
+      cairo_clip(cr_);
+      return;
+    }
+    ApplyMatrix();
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, ARect.Left, ARect.Top, ARect.Right - ARect.Left, ARect.Bottom - ARect.Top);
+    cairo_clip(cr_);
+    Check();
+  }
+
+  void ExcludeClipRect(const TvgRect& ARect) override {
+    if (!cr_ || singular_ || !FiniteRect(ARect)) return;
+    cairo_new_path(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, -1, -1, FWidth + 2.0, FHeight + 2.0);
+    ApplyMatrix();
+    cairo_rectangle(cr_, ARect.Left, ARect.Top, ARect.Right - ARect.Left, ARect.Bottom - ARect.Top);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_clip(cr_);
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    Check();
+  }
+
+  void ResetClipRect() override {
+    if (cr_) cairo_reset_clip(cr_);
+  }
+
+  void DrawLine(const TvgPoint& A, const TvgPoint& B, Single AOpacity) override {
+    if (!Ready()) return;
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, A.X, A.Y);
+    cairo_line_to(cr_, B.X, B.Y);
+    StrokeCurrent({std::min(A.X, B.X), std::min(A.Y, B.Y), std::max(A.X, B.X), std::max(A.Y, B.Y)}, AOpacity);
+  }
+
+  void FillRect(const TvgRect& ARect, Single xRadius, Single yRadius, TvgCorners ACorners, Single AOpacity,
+                TvgCornerType ACornerType) override {
+    if (!Ready() || !FiniteRect(ARect)) return;
+    RectOutline(ARect, xRadius, yRadius, ACorners, ACornerType);
+    FillCurrent(ARect, AOpacity);
+  }
+
+  void DrawRect(const TvgRect& ARect, Single xRadius, Single yRadius, TvgCorners ACorners, Single AOpacity,
+                TvgCornerType ACornerType) override {
+    if (!Ready() || !FiniteRect(ARect)) return;
+    RectOutline(ARect, xRadius, yRadius, ACorners, ACornerType);
+    StrokeCurrent(ARect, AOpacity);
+  }
+
+  void FillEllipse(const TvgRect& ARect, Single AOpacity) override {
+    if (!Ready() || !FiniteRect(ARect)) return;
+    EllipseOutline(ARect);
+    FillCurrent(ARect, AOpacity);
+  }
+
+  void DrawEllipse(const TvgRect& ARect, Single AOpacity) override {
+    if (!Ready() || !FiniteRect(ARect)) return;
+    EllipseOutline(ARect);
+    StrokeCurrent(ARect, AOpacity);
+  }
+
+  bool PtInPath(const TvgPoint& APoint, const TvgRect& ARect, const TvgPathData& APath) override {
+    if (!cr_ || singular_ || APath.IsEmpty()) return false;
+    ApplyMatrix();
+    AppendPath(APath, ARect);
+    const bool in = cairo_in_fill(cr_, APoint.X, APoint.Y);
+    cairo_new_path(cr_);
+    Check();
+    return in;
+  }
+
+  void FillPath(const TvgPathData& APath, const TvgRect& ARect, Single AOpacity) override {
+    if (!Ready() || APath.IsEmpty()) return;
+    AppendPath(APath, ARect);
+    FillCurrent(ARect, AOpacity);
+  }
+
+  void DrawPath(const TvgPathData& APath, const TvgRect& ARect, Single AOpacity) override {
+    if (!Ready() || APath.IsEmpty()) return;
+    AppendPath(APath, ARect);
+    StrokeCurrent(ARect, AOpacity);
+  }
+
+  void DrawBitmap(TvgBitmap* ABitmap, const TvgRect& SrcRect, const TvgRect& DstRect, Single AOpacity,
+                  bool HighSpeed) override {
+    if (!Ready() || !ABitmap || !FiniteRect(SrcRect) || !FiniteRect(DstRect) || AOpacity <= 0) return;
+    TvgBitmap* bmp = ABitmap->ResourceBitmap() ? ABitmap->ResourceBitmap() : ABitmap;
+    const double sw = SrcRect.Right - SrcRect.Left, sh = SrcRect.Bottom - SrcRect.Top;
+    const double dw = DstRect.Right - DstRect.Left, dh = DstRect.Bottom - DstRect.Top;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    cairo_surface_t* src = SurfaceOf(*bmp);
+    if (!src) return;
+    PatternPtr pat(cairo_pattern_create_for_surface(src));
+    cairo_surface_destroy(src);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, SrcRect.Left, SrcRect.Top);
+    cairo_matrix_scale(&m, sw / dw, sh / dh);
+    cairo_matrix_translate(&m, -DstRect.Left, -DstRect.Top);
+    cairo_pattern_set_matrix(pat.get(), &m);
+    cairo_pattern_set_filter(pat.get(), HighSpeed ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pat.get(), CAIRO_EXTEND_PAD);
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, DstRect.Left, DstRect.Top, dw, dh);
+    cairo_clip(cr_);
+    cairo_set_source(cr_, pat.get());
+    if (AOpacity >= 1)
+      cairo_paint(cr_);
+    else
+      cairo_paint_with_alpha(cr_, AOpacity);
+    cairo_restore(cr_);
+    Check();
+  }
+
+  void DrawThumbnail(TvgBitmap* ABitmap, Single Width, Single Height) override {
+    if (!ABitmap || ABitmap->IsEmpty()) return;
+    DrawBitmap(ABitmap, {0, 0, static_cast<Single>(ABitmap->Width()), static_cast<Single>(ABitmap->Height())},
+               {0, 0, Width, Height}, 1, false);
+  }
+
+  void FillText(const TvgRect& ARect, const TvgRect& AClipRect, const UnicodeString& AText, bool WordWrap,
+                Single AOpacity, TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign) override {
+    if (!Ready() || AText.empty() || !FiniteRect(ARect) || !FiniteRect(AClipRect)) return;
+    PangoLayout* layout = MakeLayout(cr_, AText, ARect, WordWrap, ATextAlign);
+    double x, y;
+    Place(layout, ARect, WordWrap, ATextAlign, AVTextAlign, x, y, nullptr);
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, AClipRect.Left, AClipRect.Top, AClipRect.Right - AClipRect.Left,
+                    AClipRect.Bottom - AClipRect.Top);
+    cairo_clip(cr_);
+    cairo_move_to(cr_, x, y);
+    pango_cairo_layout_path(cr_, layout);
+    FillCurrent(ARect, AOpacity);
+    cairo_restore(cr_);
+    g_object_unref(layout);
+    Check();
+  }
+
+  void MeasureText(TvgRect& ARect, const TvgRect&, const UnicodeString& AText, bool WordWrap, TvgTextAlign ATextAlign,
+                   TvgTextAlign AVTextAlign) override {
+    if (!FiniteRect(ARect)) return;
+    cairo_t* cr = MeasureContext();
+    PangoLayout* layout = MakeLayout(cr, AText, ARect, WordWrap, ATextAlign);
+    double x, y;
+    TvgRect ink;
+    Place(layout, ARect, WordWrap, ATextAlign, AVTextAlign, x, y, &ink);
+    g_object_unref(layout);
+    if (AText.empty()) ink.Right = ink.Left;
+    ARect = ink;
+  }
+
+  bool TextToPath(TvgPathData& Path, const TvgRect& ARect, const UnicodeString& AText, bool WordWrap,
+                  TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign) override {
+    Path.Clear();
+    if (AText.empty() || !FiniteRect(ARect)) return false;
+    cairo_t* cr = MeasureContext();
+    PangoLayout* layout = MakeLayout(cr, AText, ARect, WordWrap, ATextAlign);
+    double x, y;
+    Place(layout, ARect, WordWrap, ATextAlign, AVTextAlign, x, y, nullptr);
+    cairo_new_path(cr);
+    cairo_move_to(cr, x, y);
+    pango_cairo_layout_path(cr, layout);
+    cairo_path_t* p = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    g_object_unref(layout);
+    if (p->status == CAIRO_STATUS_SUCCESS) {
+      for (int i = 0; i < p->num_data; i += p->data[i].header.length) {
+        const cairo_path_data_t* d = &p->data[i];
+        auto pt = [&](int k) { return TvgPoint{static_cast<Single>(d[k].point.x), static_cast<Single>(d[k].point.y)}; };
+        switch (d->header.type) {
+          case CAIRO_PATH_MOVE_TO: Path.MoveTo(pt(1)); break;
+          case CAIRO_PATH_LINE_TO: Path.LineTo(pt(1)); break;
+          case CAIRO_PATH_CURVE_TO: Path.CurveTo(pt(1), pt(2), pt(3)); break;
+          case CAIRO_PATH_CLOSE_PATH: Path.ClosePath(); break;
+        }
+      }
+    }
+    cairo_path_destroy(p);
+    return !Path.IsEmpty();
+  }
+
+  bool LoadFontFromStream(std::istream& AStream) override {
+    std::vector<Byte> data;
+    char buf[65536];
+    while (AStream.read(buf, sizeof buf) || AStream.gcount() > 0) {
+      data.insert(data.end(), buf, buf + AStream.gcount());
+      if (data.size() > (std::size_t{64} << 20)) return false;
+    }
+    if (!plat::AddFontData(data)) return false;
+    // The shared font map is rebuilt on next use, so it sees the new font.
+    pango_cairo_font_map_set_default(nullptr);
+    return true;
+  }
+
+ private:
+  std::uint32_t* Pixels() { return FBitmap ? FBitmap->StartLine() : FBufferBits; }
+
+  void NewContext() {
+    if (cr_) cairo_destroy(cr_);
+    cr_ = nullptr;
+    depth_ = 0;
+    if (!surface_) return;
+    cr_ = cairo_create(surface_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_GRAY);
+  }
+
+  // A context in an error state stays there; it is replaced so that one bad
+  // call does not end all drawing. The clip and saved cairo states are lost
+  // with it.
+  void Check() {
+    if (!cr_) return;
+    const cairo_status_t st = cairo_status(cr_);
+    if (st == CAIRO_STATUS_SUCCESS) return;
+    plat::LogLine(std::string("canvas: drawing context recovered from: ") + cairo_status_to_string(st));
+    NewContext();
+  }
+
+  bool Ready() {
+    if (!cr_ || singular_) return false;
+    ApplyMatrix();
+    return true;
+  }
+
+  void ApplyMatrix() {
+    const cairo_matrix_t m = ToCairo(FMatrix);
+    cairo_set_matrix(cr_, &m);
+  }
+
+  // The context text is measured with: this canvas's, or a scratch one for a
+  // canvas without pixels.
+  cairo_t* MeasureContext() {
+    if (!scratch_) {
+      cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+      scratch_.reset(cairo_create(s));
+      cairo_surface_destroy(s);
+    }
+    cairo_identity_matrix(scratch_.get());
+    return scratch_.get();
+  }
+
+  PangoLayout* MakeLayout(cairo_t* cr, const UnicodeString& text, const TvgRect& rect, bool wrap,
+                          TvgTextAlign align) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoContext* ctx = pango_layout_get_context(layout);
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(ctx, fo);
+    cairo_font_options_destroy(fo);
+    pango_context_set_round_glyph_positions(ctx, FALSE);
+    pango_layout_context_changed(layout);
+
+    PangoFontDescription* fd = pango_font_description_new();
+    const Utf8String family = plat::AnsiToUtf8(FFont->Family());
+    pango_font_description_set_family(fd, family.c_str());
+    const Single size = std::isfinite(FFont->Size()) ? std::clamp(FFont->Size(), 0.5f, 4096.0f) : 11.0f;
+    pango_font_description_set_absolute_size(fd, size * PANGO_SCALE);
+    const TvgFontStyle st = FFont->Style();
+    if (st == vgFontBold || st == vgFontBoldItalic) pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
+    if (st == vgFontItalic || st == vgFontBoldItalic) pango_font_description_set_style(fd, PANGO_STYLE_ITALIC);
+    pango_layout_set_font_description(layout, fd);
+    pango_font_description_free(fd);
+    if (st == vgFontUnderline || st == vgFontStrikeout) {
+      PangoAttrList* attrs = pango_attr_list_new();
+      pango_attr_list_insert(attrs, st == vgFontUnderline ? pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)
+                                                          : pango_attr_strikethrough_new(TRUE));
+      pango_layout_set_attributes(layout, attrs);
+      pango_attr_list_unref(attrs);
+    }
+    const Utf8String utf8 = plat::ToUtf8(text);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    if (wrap) {
+      const double w = std::max<double>(0, rect.Right - rect.Left);
+      pango_layout_set_width(layout, static_cast<int>(std::min(w, 1e6) * PANGO_SCALE));
+      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+      pango_layout_set_alignment(layout, align == vgTextAlignCenter ? PANGO_ALIGN_CENTER
+                                         : align == vgTextAlignFar  ? PANGO_ALIGN_RIGHT
+                                                                    : PANGO_ALIGN_LEFT);
+    }
+    return layout;
+  }
+
+  // Where the layout's origin goes in rect, and the rectangle its text takes.
+  static void Place(PangoLayout* layout, const TvgRect& rect, bool wrap, TvgTextAlign align, TvgTextAlign valign,
+                    double& x, double& y, TvgRect* used) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double lx = logical.x / double(PANGO_SCALE), ly = logical.y / double(PANGO_SCALE);
+    const double lw = logical.width / double(PANGO_SCALE), lh = logical.height / double(PANGO_SCALE);
+    const double rw = rect.Right - rect.Left, rh = rect.Bottom - rect.Top;
+    x = rect.Left;
+    if (!wrap) {
+      if (align == vgTextAlignCenter) x = rect.Left + (rw - lw) / 2 - lx;
+      if (align == vgTextAlignFar) x = rect.Right - lw - lx;
+      if (align == vgTextAlignNear) x = rect.Left - lx;
+    }
+    y = rect.Top - ly;
+    if (valign == vgTextAlignCenter) y = rect.Top + (rh - lh) / 2 - ly;
+    if (valign == vgTextAlignFar) y = rect.Bottom - lh - ly;
+    if (used)
+      *used = {static_cast<Single>(x + lx), static_cast<Single>(y + ly), static_cast<Single>(x + lx + lw),
+               static_cast<Single>(y + ly + lh)};
+  }
+
+  void RectOutline(const TvgRect& r, Single xr, Single yr, TvgCorners corners, TvgCornerType type) {
+    cairo_new_path(cr_);
+    if (corners.Bits == 0 || xr <= 0 || yr <= 0) {
+      cairo_rectangle(cr_, r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+      return;
+    }
+    TvgPathData p;
+    RectSidesPath(p, r, xr, yr, corners, {vgSideTop, vgSideLeft, vgSideBottom, vgSideRight}, type);
+    p.ClosePath();
+    AppendRaw(p, 1, 1, 0, 0);
+  }
+
+  void EllipseOutline(const TvgRect& r) {
+    // Four cubic quarters; no scaling of the context, so a flat ellipse is
+    // just an empty shape.
+    const double cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+    const double rx = (r.Right - r.Left) / 2, ry = (r.Bottom - r.Top) / 2, k = 0.5522847498;
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, cx + rx, cy);
+    cairo_curve_to(cr_, cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry);
+    cairo_curve_to(cr_, cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy);
+    cairo_curve_to(cr_, cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry);
+    cairo_curve_to(cr_, cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy);
+    cairo_close_path(cr_);
+  }
+
+  // The path scaled from its bounds into rect.
+  void AppendPath(const TvgPathData& path, const TvgRect& rect) {
+    cairo_new_path(cr_);
+    const TvgRect b = path.GetBounds();
+    const double bw = b.Right - b.Left, bh = b.Bottom - b.Top;
+    const double sx = bw > 0 ? (rect.Right - rect.Left) / bw : 1, sy = bh > 0 ? (rect.Bottom - rect.Top) / bh : 1;
+    AppendRaw(path, sx, sy, rect.Left - b.Left * sx, rect.Top - b.Top * sy);
+  }
+
+  void AppendRaw(const TvgPathData& path, double sx, double sy, double dx, double dy) {
+    const auto& d = path.PathData;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+      const double x = d[i].Point.X * sx + dx, y = d[i].Point.Y * sy + dy;
+      switch (d[i].Kind) {
+        case vgPathPointMoveTo: cairo_move_to(cr_, x, y); break;
+        case vgPathPointLineTo: cairo_line_to(cr_, x, y); break;
+        case vgPathPointCurveTo:
+          if (i + 2 < d.size()) {
+            cairo_curve_to(cr_, x, y, d[i + 1].Point.X * sx + dx, d[i + 1].Point.Y * sy + dy,
+                           d[i + 2].Point.X * sx + dx, d[i + 2].Point.Y * sy + dy);
+          }
+          i += 2;
+          break;
+        case vgPathPointClose: cairo_close_path(cr_); break;
+      }
+    }
+  }
+
+  // The brush's paint for a shape covering rect; extraAlpha is the opacity
+  // still to apply (bitmap paints). nullptr: nothing to paint.
+  PatternPtr MakePattern(TvgBrush* brush, const TvgRect& rect, Single opacity, double& extraAlpha, int depth = 0) {
+    extraAlpha = 1;
+    if (!brush || depth > 16) return nullptr;
+    opacity = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 0.0f;
+    if (opacity <= 0) return nullptr;
+    const double W = rect.Right - rect.Left, H = rect.Bottom - rect.Top;
+    switch (brush->Style()) {
+      case vgBrushNone: return nullptr;
+      case vgBrushSolid: {
+        double r, g, b, a;
+        Channels(brush->SolidColor(), r, g, b, a);
+        if (a <= 0) return nullptr;
+        return PatternPtr(cairo_pattern_create_rgba(r, g, b, a * opacity));
+      }
+      case vgBrushGradient: {
+        TvgGradient* gr = brush->Gradient();
+        PatternPtr pat;
+        if (gr->Style() == vgLinearGradient) {
+          pat.reset(cairo_pattern_create_linear(
+              rect.Left + gr->StartPosition()->X() * W, rect.Top + gr->StartPosition()->Y() * H,
+              rect.Left + gr->StopPosition()->X() * W, rect.Top + gr->StopPosition()->Y() * H));
+        } else {
+          pat.reset(cairo_pattern_create_radial(0.5, 0.5, 0, 0.5, 0.5, 0.5));
+          TvgMatrix place = vgIdentityMatrix;
+          place.m11 = static_cast<Single>(W);
+          place.m22 = static_cast<Single>(H);
+          place.m31 = rect.Left;
+          place.m32 = rect.Top;
+          const TvgMatrix m = vgMatrixProduct(gr->RadialTransform()->Matrix(), place);
+          if (!Invertible(m)) return nullptr;
+          cairo_matrix_t cm = ToCairo(m);
+          cairo_matrix_invert(&cm);
+          cairo_pattern_set_matrix(pat.get(), &cm);
+        }
+        for (int i = 0; i < gr->Points()->Count(); ++i) {
+          const TvgGradientPoint* p = gr->Points()->Points(i);
+          double r, g, b, a;
+          Channels(p->IntColor(), r, g, b, a);
+          cairo_pattern_add_color_stop_rgba(pat.get(), std::clamp<double>(p->Offset(), 0, 1), r, g, b,
+                                            a * opacity);
+        }
+        return pat;
+      }
+      case vgBrushBitmap: {
+        TvgBitmap* bmp = brush->Bitmap()->Bitmap();
+        if (bmp->ResourceBitmap()) bmp = bmp->ResourceBitmap();
+        cairo_surface_t* s = SurfaceOf(*bmp);
+        if (!s) return nullptr;
+        PatternPtr pat(cairo_pattern_create_for_surface(s));
+        cairo_surface_destroy(s);
+        cairo_matrix_t m;
+        switch (brush->Bitmap()->WrapMode()) {
+          case vgWrapTile:
+            cairo_pattern_set_extend(pat.get(), CAIRO_EXTEND_REPEAT);
+            cairo_matrix_init_translate(&m, -rect.Left, -rect.Top);
+            break;
+          case vgWrapTileOriginal:
+            cairo_pattern_set_extend(pat.get(), CAIRO_EXTEND_NONE);
+            cairo_matrix_init_translate(&m, -rect.Left, -rect.Top);
+            break;
+          case vgWrapTileStretch:
+            if (W <= 0 || H <= 0) return nullptr;
+            cairo_pattern_set_extend(pat.get(), CAIRO_EXTEND_PAD);
+            cairo_matrix_init_scale(&m, bmp->Width() / W, bmp->Height() / H);
+            cairo_matrix_translate(&m, -rect.Left, -rect.Top);
+            break;
+        }
+        cairo_pattern_set_matrix(pat.get(), &m);
+        cairo_pattern_set_filter(pat.get(), CAIRO_FILTER_GOOD);
+        extraAlpha = opacity;
+        return pat;
+      }
+      case vgBrushResource: {
+        TvgBrush* target = brush->Resource()->GetBrush();
+        if (!target || target == brush) return nullptr;
+        return MakePattern(target, rect, opacity, extraAlpha, depth + 1);
+      }
+      case vgBrushVisual:
+        // Painting another object's picture needs the visual object's own
+        // painting, which this canvas does not reach.
+        return nullptr;
+    }
+    return nullptr;
+  }
+
+  void FillCurrent(const TvgRect& rect, Single opacity) {
+    double extra = 1;
+    PatternPtr pat = MakePattern(FFill.get(), rect, opacity, extra);
+    if (!pat) {
+      cairo_new_path(cr_);
+      return;
+    }
+    cairo_set_source(cr_, pat.get());
+    if (extra >= 1) {
+      cairo_fill(cr_);
+    } else {
+      cairo_save(cr_);
+      cairo_clip(cr_);
+      cairo_paint_with_alpha(cr_, extra);
+      cairo_restore(cr_);
+      cairo_new_path(cr_);
+    }
+    Check();
+  }
+
+  void StrokeCurrent(const TvgRect& rect, Single opacity) {
+    double extra = 1;
+    PatternPtr pat = MakePattern(FStroke.get(), rect, opacity, extra);
+    const double w = FStrokeThickness;
+    if (!pat || !(w > 0) || !std::isfinite(w)) {
+      cairo_new_path(cr_);
+      return;
+    }
+    cairo_set_line_width(cr_, w);
+    cairo_set_line_cap(cr_, FStrokeCap == vgCapRound ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr_, FStrokeJoin == vgJoinRound   ? CAIRO_LINE_JOIN_ROUND
+                             : FStrokeJoin == vgJoinBevel ? CAIRO_LINE_JOIN_BEVEL
+                                                          : CAIRO_LINE_JOIN_MITER);
+    std::vector<double> dash;
+    bool anyDash = false;
+    for (Single d : FDash) {
+      dash.push_back(std::max<double>(0, d) * w);
+      anyDash = anyDash || d > 0;
+    }
+    if (anyDash)
+      cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), FDashOffset * w);
+    else
+      cairo_set_dash(cr_, nullptr, 0, 0);
+    if (extra < 1) cairo_push_group(cr_);
+    cairo_set_source(cr_, pat.get());
+    cairo_stroke(cr_);
+    if (extra < 1) {
+      cairo_pop_group_to_source(cr_);
+      cairo_paint_with_alpha(cr_, extra);
+    }
+    Check();
+  }
+
+  struct CrDeleter {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+  };
+
+  std::vector<std::uint32_t> buffer_;
+  cairo_surface_t* surface_ = nullptr;
+  cairo_t* cr_ = nullptr;
+  std::unique_ptr<cairo_t, CrDeleter> scratch_;
+  std::intptr_t depth_ = 0;  // cairo_save calls not yet restored
+  bool singular_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TvgCanvas> vgCreateDefaultCanvas(TvgBitmap& bitmap) { return std::make_unique<TvgCanvasCairo>(bitmap); }
+
+std::unique_ptr<TvgCanvas> vgCreateBufferedCanvas(int AWidth, int AHeight) {
+  return std::make_unique<TvgCanvasCairo>(AWidth, AHeight);
+}

@@ -1,0 +1,386 @@
+// Picture decoders and encoders of the platform layer.
+#include "gfx.h"
+
+#include <gif_lib.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+namespace plat {
+
+bool SizeAllowed(std::int64_t w, std::int64_t h) {
+  return w >= 0 && h >= 0 && w <= PictureLimits::kMaxSide && h <= PictureLimits::kMaxSide &&
+         w * h <= PictureLimits::kMaxPixels;
+}
+
+bool Bitmap32::Resize(int w, int h) {
+  if (!SizeAllowed(w, h)) {
+    Width = Height = 0;
+    Pixels.clear();
+    return false;
+  }
+  Width = w;
+  Height = h;
+  Pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  return true;
+}
+
+void PremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t c = src[i], a = c >> 24;
+    if (a == 255) {
+      if (dst != src) dst[i] = c;
+    } else if (a == 0) {
+      dst[i] = 0;
+    } else {
+      const std::uint32_t r = ((c >> 16) & 0xFF) * a / 255, g = ((c >> 8) & 0xFF) * a / 255,
+                          b = (c & 0xFF) * a / 255;
+      dst[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+}
+
+void UnpremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t c = src[i], a = c >> 24;
+    if (a == 255) {
+      dst[i] = c;
+    } else if (a == 0) {
+      dst[i] = 0;
+    } else {
+      // Rounded up, so that premultiplying again gives the same value back.
+      auto ch = [a](std::uint32_t v) { return std::min<std::uint32_t>(255, (v * 255 + a - 1) / a); };
+      dst[i] = (a << 24) | (ch((c >> 16) & 0xFF) << 16) | (ch((c >> 8) & 0xFF) << 8) | ch(c & 0xFF);
+    }
+  }
+}
+
+PictureFormat SniffFormat(std::span<const Byte> d) {
+  if (d.size() >= 8 && std::memcmp(d.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return PictureFormat::Png;
+  if (d.size() >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return PictureFormat::Jpeg;
+  if (d.size() >= 6 && (std::memcmp(d.data(), "GIF87a", 6) == 0 || std::memcmp(d.data(), "GIF89a", 6) == 0))
+    return PictureFormat::Gif;
+  if (d.size() >= 2 && d[0] == 'B' && d[1] == 'M') return PictureFormat::Bmp;
+  return PictureFormat::Unknown;
+}
+
+namespace {
+DecodeResult Fail(std::string why) { return {false, std::move(why)}; }
+DecodeResult Done() { return {true, {}}; }
+std::string SizeText(std::int64_t w, std::int64_t h) {
+  return std::to_string(w) + "x" + std::to_string(h);
+}
+}  // namespace
+
+// ---- PNG --------------------------------------------------------------------------
+
+DecodeResult DecodePng(std::span<const Byte> data, Bitmap32& out) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&img, data.data(), data.size()))
+    return Fail(std::string("png: ") + img.message);
+  if (!SizeAllowed(img.width, img.height) || img.width == 0 || img.height == 0) {
+    png_image_free(&img);
+    return Fail("png: picture too large or empty: " + SizeText(img.width, img.height));
+  }
+  img.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB
+  Bitmap32 pic;
+  if (!pic.Resize(static_cast<int>(img.width), static_cast<int>(img.height))) {
+    png_image_free(&img);
+    return Fail("png: size refused");
+  }
+  if (!png_image_finish_read(&img, nullptr, pic.Pixels.data(), 0, nullptr))
+    return Fail(std::string("png: ") + img.message);
+  out = std::move(pic);
+  return Done();
+}
+
+std::vector<Byte> EncodePng(const Bitmap32& pic) {
+  std::vector<Byte> bytes;
+  if (pic.Empty() || pic.Pixels.size() != static_cast<std::size_t>(pic.Width) * pic.Height) return bytes;
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  img.width = static_cast<png_uint_32>(pic.Width);
+  img.height = static_cast<png_uint_32>(pic.Height);
+  img.format = PNG_FORMAT_BGRA;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&img, nullptr, &size, 0, pic.Pixels.data(), 0, nullptr)) return bytes;
+  bytes.resize(size);
+  if (!png_image_write_to_memory(&img, bytes.data(), &size, 0, pic.Pixels.data(), 0, nullptr)) return {};
+  bytes.resize(size);
+  return bytes;
+}
+
+// ---- JPEG -------------------------------------------------------------------------
+
+namespace {
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+void JpegErrorExit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+  cinfo->err->format_message(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+void JpegSilent(j_common_ptr, int) {}
+}  // namespace
+
+DecodeResult DecodeJpeg(std::span<const Byte> data, Bitmap32& out) {
+  if (data.empty()) return Fail("jpeg: no data");
+  jpeg_decompress_struct cinfo{};
+  JpegError err{};
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegErrorExit;
+  err.mgr.emit_message = JpegSilent;
+  // Everything the jump may cross is plain data declared before setjmp.
+  Bitmap32* pic = new Bitmap32;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    delete pic;
+    return Fail(std::string("jpeg: ") + err.message);
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  if (!SizeAllowed(cinfo.image_width, cinfo.image_height) || cinfo.image_width == 0 || cinfo.image_height == 0) {
+    const std::string why = "jpeg: picture too large or empty: " + SizeText(cinfo.image_width, cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    delete pic;
+    return Fail(why);
+  }
+  cinfo.out_color_space = JCS_EXT_BGRA;  // the fourth byte comes out as 0xFF
+  jpeg_start_decompress(&cinfo);
+  if (!pic->Resize(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height))) {
+    jpeg_destroy_decompress(&cinfo);
+    delete pic;
+    return Fail("jpeg: size refused");
+  }
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(pic->Row(static_cast<int>(cinfo.output_scanline)));
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  out = std::move(*pic);
+  delete pic;
+  return Done();
+}
+
+std::vector<Byte> EncodeJpeg(const Bitmap32& pic, int quality) {
+  if (pic.Empty() || pic.Pixels.size() != static_cast<std::size_t>(pic.Width) * pic.Height) return {};
+  jpeg_compress_struct cinfo{};
+  JpegError err{};
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegErrorExit;
+  err.mgr.emit_message = JpegSilent;
+  unsigned char* buf = nullptr;
+  unsigned long size = 0;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    std::free(buf);
+    return {};
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &buf, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(pic.Width);
+  cinfo.image_height = static_cast<JDIMENSION>(pic.Height);
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRA;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, std::clamp(quality, 1, 100), TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(reinterpret_cast<const JSAMPLE*>(pic.Row(static_cast<int>(cinfo.next_scanline))));
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::vector<Byte> bytes(buf, buf + size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buf);
+  return bytes;
+}
+
+// ---- GIF --------------------------------------------------------------------------
+
+namespace {
+struct GifSource {
+  std::span<const Byte> data;
+  std::size_t pos = 0;
+};
+int GifRead(GifFileType* gif, GifByteType* buf, int len) {
+  auto* src = static_cast<GifSource*>(gif->UserData);
+  if (len <= 0) return 0;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), src->data.size() - src->pos);
+  std::memcpy(buf, src->data.data() + src->pos, n);
+  src->pos += n;
+  return static_cast<int>(n);
+}
+struct GifCloser {
+  GifFileType* gif;
+  ~GifCloser() {
+    int e = 0;
+    if (gif) DGifCloseFile(gif, &e);
+  }
+};
+}  // namespace
+
+DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames) {
+  GifSource src{data, 0};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&src, GifRead, &error);
+  if (!gif) return Fail(std::string("gif: ") + GifErrorString(error));
+  GifCloser closer{gif};
+  if (!SizeAllowed(gif->SWidth, gif->SHeight) || gif->SWidth <= 0 || gif->SHeight <= 0)
+    return Fail("gif: picture too large or empty: " + SizeText(gif->SWidth, gif->SHeight));
+  if (DGifSlurp(gif) != GIF_OK && gif->ImageCount == 0)
+    return Fail(std::string("gif: ") + GifErrorString(gif->Error));
+  const int W = gif->SWidth, H = gif->SHeight;
+  // Each frame costs a full screen; the caps hold for the whole animation.
+  if (static_cast<std::int64_t>(W) * H * gif->ImageCount > PictureLimits::kMaxPixels)
+    return Fail("gif: animation too large");
+  std::vector<GifFrame> result;
+  Bitmap32 screen;
+  if (!screen.Resize(W, H)) return Fail("gif: size refused");
+  Bitmap32 previous;
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& im = gif->SavedImages[i];
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    DGifSavedExtensionToGCB(gif, i, &gcb);
+    const ColorMapObject* map = im.ImageDesc.ColorMap ? im.ImageDesc.ColorMap : gif->SColorMap;
+    if (!map || !im.RasterBits) continue;
+    if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = screen;
+    const int fl = im.ImageDesc.Left, ft = im.ImageDesc.Top, fw = im.ImageDesc.Width, fh = im.ImageDesc.Height;
+    for (int y = 0; y < fh; ++y) {
+      const int sy = ft + y;
+      if (sy < 0 || sy >= H) continue;
+      for (int x = 0; x < fw; ++x) {
+        const int sx = fl + x;
+        if (sx < 0 || sx >= W) continue;
+        const int idx = im.RasterBits[static_cast<std::size_t>(y) * fw + x];
+        if (idx == gcb.TransparentColor || idx >= map->ColorCount) continue;
+        const GifColorType& c = map->Colors[idx];
+        screen.Row(sy)[sx] = 0xFF000000u | (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
+      }
+    }
+    result.push_back({screen, std::max(0, gcb.DelayTime) * 10});
+    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+      for (int y = std::max(0, ft); y < std::min(H, ft + fh); ++y)
+        for (int x = std::max(0, fl); x < std::min(W, fl + fw); ++x) screen.Row(y)[x] = 0;
+    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
+      screen = previous;
+    }
+  }
+  if (result.empty()) return Fail("gif: no frames");
+  frames = std::move(result);
+  return Done();
+}
+
+// ---- BMP --------------------------------------------------------------------------
+
+namespace {
+std::uint32_t Le32(const Byte* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+std::uint16_t Le16(const Byte* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+}  // namespace
+
+DecodeResult DecodeBmp(std::span<const Byte> d, Bitmap32& out) {
+  if (d.size() < 14 + 40 || d[0] != 'B' || d[1] != 'M') return Fail("bmp: not a bitmap file");
+  const std::uint32_t offBits = Le32(&d[10]);
+  const std::uint32_t hdr = Le32(&d[14]);
+  if (hdr < 40 || hdr > d.size() - 14) return Fail("bmp: bad header");
+  const std::int32_t w = static_cast<std::int32_t>(Le32(&d[18]));
+  const std::int32_t hRaw = static_cast<std::int32_t>(Le32(&d[22]));
+  const int bpp = Le16(&d[28]);
+  const std::uint32_t comp = Le32(&d[30]);
+  std::uint32_t colors = Le32(&d[46]);
+  if (hRaw == INT32_MIN) return Fail("bmp: bad height");
+  const bool topDown = hRaw < 0;
+  const std::int64_t h = topDown ? -static_cast<std::int64_t>(hRaw) : hRaw;
+  if (w <= 0 || h <= 0 || !SizeAllowed(w, h)) return Fail("bmp: picture too large or empty: " + SizeText(w, h));
+  if (!(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32)) return Fail("bmp: unsupported depth");
+  if (!(comp == 0 || (comp == 3 && bpp == 32))) return Fail("bmp: unsupported compression");
+  // Palette
+  std::vector<std::uint32_t> palette;
+  if (bpp <= 8) {
+    if (colors == 0 || colors > (1u << bpp)) colors = 1u << bpp;
+    const std::size_t palOff = 14 + static_cast<std::size_t>(hdr);
+    if (palOff > d.size() || colors * 4 > d.size() - palOff) return Fail("bmp: truncated palette");
+    for (std::uint32_t i = 0; i < colors; ++i) palette.push_back(0xFF000000u | (Le32(&d[palOff + i * 4]) & 0xFFFFFF));
+  }
+  const std::uint64_t stride = ((static_cast<std::uint64_t>(w) * bpp + 31) / 32) * 4;
+  if (offBits > d.size() || stride * static_cast<std::uint64_t>(h) > d.size() - offBits)
+    return Fail("bmp: truncated pixel data");
+  Bitmap32 pic;
+  if (!pic.Resize(w, static_cast<int>(h))) return Fail("bmp: size refused");
+  bool anyAlpha = false;
+  for (std::int64_t row = 0; row < h; ++row) {
+    const Byte* s = &d[offBits + row * stride];
+    std::uint32_t* o = pic.Row(static_cast<int>(topDown ? row : h - 1 - row));
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t c = 0;
+      switch (bpp) {
+        case 32:
+          c = Le32(s + x * 4);
+          if (c >> 24) anyAlpha = true;
+          break;
+        case 24:
+          c = 0xFF000000u | s[x * 3] | (s[x * 3 + 1] << 8) | (std::uint32_t(s[x * 3 + 2]) << 16);
+          break;
+        default: {
+          const int perByte = 8 / bpp;
+          const int v = (s[x / perByte] >> ((perByte - 1 - x % perByte) * bpp)) & ((1 << bpp) - 1);
+          c = static_cast<std::uint32_t>(v) < palette.size() ? palette[v] : 0xFF000000u;
+        }
+      }
+      o[x] = c;
+    }
+  }
+  // A 32-bit file whose alpha bytes are all 0 carries no alpha at all.
+  if (bpp == 32 && !anyAlpha)
+    for (auto& p : pic.Pixels) p |= 0xFF000000u;
+  out = std::move(pic);
+  return Done();
+}
+
+DecodeResult DecodePicture(std::span<const Byte> data, Bitmap32& out) {
+  switch (SniffFormat(data)) {
+    case PictureFormat::Png: return DecodePng(data, out);
+    case PictureFormat::Jpeg: return DecodeJpeg(data, out);
+    case PictureFormat::Bmp: return DecodeBmp(data, out);
+    case PictureFormat::Gif: {
+      std::vector<GifFrame> frames;
+      DecodeResult r = DecodeGif(data, frames);
+      if (r) out = std::move(frames.front().Picture);
+      return r;
+    }
+    default: return Fail("unknown picture format");
+  }
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<Byte>& out) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  if (!f) return false;
+  const std::streamoff size = f.tellg();
+  if (size < 0 || size > (std::streamoff{1} << 28)) return false;
+  out.resize(static_cast<std::size_t>(size));
+  f.seekg(0);
+  return static_cast<bool>(f.read(reinterpret_cast<char*>(out.data()), size));
+}
+
+bool WriteFileBytes(const std::string& path, std::span<const Byte> data) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  return static_cast<bool>(f);
+}
+
+}  // namespace plat

@@ -1,0 +1,91 @@
+// Pictures of the platform layer: the straight-alpha 32-bit surface of the
+// skinned frameworks, the premultiplied form the scene draws with, picture
+// decoders (PNG, JPEG, GIF with all frames, BMP) with size caps, PNG and JPEG
+// encoders, and the font set-up that makes text render alike on every
+// machine.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "types.h"
+
+namespace plat {
+
+// Width x Height pixels, rows top to bottom without padding; each pixel is
+// 0xAARRGGBB with straight (not premultiplied) colour.
+struct Bitmap32 {
+  int Width = 0;
+  int Height = 0;
+  std::vector<std::uint32_t> Pixels;
+
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+  std::uint32_t* Row(int y) { return Pixels.data() + static_cast<std::size_t>(y) * Width; }
+  const std::uint32_t* Row(int y) const { return Pixels.data() + static_cast<std::size_t>(y) * Width; }
+  // False (and an empty bitmap) when the size is negative or over the caps.
+  [[nodiscard]] bool Resize(int w, int h);
+};
+
+// Pictures larger than this are refused by every decoder and by Resize.
+struct PictureLimits {
+  static constexpr int kMaxSide = 16384;
+  static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;  // 256 MB of pixels
+};
+// True when w x h pixels of four bytes may be allocated.
+bool SizeAllowed(std::int64_t w, std::int64_t h);
+
+// Straight <-> premultiplied, channel by channel with truncation:
+// c * a / 255 one way and c * 255 / a rounded up (at most 255) the other,
+// so a premultiplied picture survives the trip to straight alpha and back.
+// src and dst may be the same row.
+void PremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n);
+void UnpremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n);
+
+enum class PictureFormat { Unknown, Png, Jpeg, Gif, Bmp };
+PictureFormat SniffFormat(std::span<const Byte> data);
+
+struct [[nodiscard]] DecodeResult {
+  bool Ok = false;
+  std::string Error;  // why the picture was refused
+  explicit operator bool() const { return Ok; }
+};
+
+// One frame of an animated GIF, composed onto the logical screen.
+struct GifFrame {
+  Bitmap32 Picture;
+  int DelayMs = 0;
+};
+
+// Decoders; each checks the size before allocating.
+DecodeResult DecodePng(std::span<const Byte> data, Bitmap32& out);
+DecodeResult DecodeJpeg(std::span<const Byte> data, Bitmap32& out);
+DecodeResult DecodeBmp(std::span<const Byte> data, Bitmap32& out);
+// Every frame with its delay; disposal and transparency applied.
+DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames);
+// The first picture of any of the formats above.
+DecodeResult DecodePicture(std::span<const Byte> data, Bitmap32& out);
+// Reads a whole file (at most 256 MB).
+bool ReadFileBytes(const std::string& path, std::vector<Byte>& out);
+bool WriteFileBytes(const std::string& path, std::span<const Byte> data);
+
+// Encoders; an empty result means the picture could not be encoded.
+std::vector<Byte> EncodePng(const Bitmap32& pic);
+// JPEG carries no alpha: colours are written as they stand. quality 1..100.
+std::vector<Byte> EncodeJpeg(const Bitmap32& pic, int quality);
+
+// Makes the fonts the programs ask for by name (宋体, 新宋体, 黑体, Tahoma and
+// their Latin names) resolve to the WenQuanYi fonts, whatever else is
+// installed. Idempotent; call before the first text is laid out. False when
+// fontconfig could not be set up.
+bool SetupFonts();
+// Makes a font file (TrueType, OpenType or a collection) given as bytes
+// usable by its family name for the rest of the process. False for data
+// that is no font file or over 64 MB.
+bool AddFontData(std::span<const Byte> data);
+// The font file family a requested family resolves to (for tests).
+Utf8String ResolveFontFamily(std::string_view family);
+
+}  // namespace plat

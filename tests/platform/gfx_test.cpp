@@ -1,0 +1,229 @@
+// Decoders and encoders against ImageMagick, the size caps, and the font
+// mapping.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "gfx.h"
+#include "lsan_fonts.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TempDir() {
+  static fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("gfx_test_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+int Shell(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+
+std::vector<Byte> Bytes(const fs::path& p) {
+  std::vector<Byte> b;
+  EXPECT_TRUE(plat::ReadFileBytes(p.string(), b)) << p;
+  return b;
+}
+
+// A 4x3 picture with distinct colours and, optionally, alpha.
+plat::Bitmap32 Sample(bool alpha) {
+  plat::Bitmap32 b;
+  EXPECT_TRUE(b.Resize(4, 3));
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 4; ++x)
+      b.Row(y)[x] = (alpha ? std::uint32_t(60 + 60 * x) << 24 : 0xFF000000u) | (std::uint32_t(x * 80) << 16) |
+                    (std::uint32_t(y * 100) << 8) | 0x33;
+  return b;
+}
+
+// Pixel (x, y) as ImageMagick reads it: "r,g,b,a".
+std::string MagickPixel(const fs::path& file, int x, int y) {
+  const std::string cmd = "convert '" + file.string() + "' -format '%[fx:int(255*p{" + std::to_string(x) + "," +
+                          std::to_string(y) + "}.r+.5)],%[fx:int(255*p{" + std::to_string(x) + "," +
+                          std::to_string(y) + "}.g+.5)],%[fx:int(255*p{" + std::to_string(x) + "," +
+                          std::to_string(y) + "}.b+.5)],%[fx:int(255*p{" + std::to_string(x) + "," +
+                          std::to_string(y) + "}.a+.5)]' info:";
+  FILE* f = popen(cmd.c_str(), "r");
+  char buf[64] = {};
+  if (f) {
+    if (!fgets(buf, sizeof buf, f)) buf[0] = 0;
+    pclose(f);
+  }
+  return buf;
+}
+
+std::string Channels(std::uint32_t c) {
+  return std::to_string((c >> 16) & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," + std::to_string(c & 0xFF) +
+         "," + std::to_string(c >> 24);
+}
+
+}  // namespace
+
+TEST(GfxCodec, PngRoundTripMatchesImageMagickExactly) {
+  const plat::Bitmap32 pic = Sample(true);
+  const auto png = plat::EncodePng(pic);
+  ASSERT_FALSE(png.empty());
+  const fs::path file = TempDir() / "rt.png";
+  ASSERT_TRUE(plat::WriteFileBytes(file.string(), png));
+  for (auto [x, y] : {std::pair{0, 0}, {3, 0}, {1, 2}, {3, 2}}) EXPECT_EQ(MagickPixel(file, x, y), Channels(pic.Row(y)[x]));
+  // And ImageMagick's own PNG reads back to the same pixels.
+  const fs::path again = TempDir() / "rt_magick.png";
+  ASSERT_EQ(Shell("convert '" + file.string() + "' PNG32:'" + again.string() + "'"), 0);
+  plat::Bitmap32 back;
+  ASSERT_TRUE(plat::DecodePng(Bytes(again), back).Ok);
+  EXPECT_EQ(back.Pixels, pic.Pixels);
+}
+
+TEST(GfxCodec, JpegQuality100RoundTripIsCloseAndOpaque) {
+  plat::Bitmap32 pic;
+  ASSERT_TRUE(pic.Resize(32, 32));
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) pic.Row(y)[x] = 0xFF000000u | (std::uint32_t(x * 8) << 16) | (std::uint32_t(y * 8) << 8) | 0x80;
+  const auto jpg = plat::EncodeJpeg(pic, 100);
+  ASSERT_FALSE(jpg.empty());
+  const fs::path file = TempDir() / "rt.jpg";
+  ASSERT_TRUE(plat::WriteFileBytes(file.string(), jpg));
+  // ImageMagick reads our JPEG as quality 100.
+  FILE* f = popen(("identify -format '%Q' '" + file.string() + "'").c_str(), "r");
+  char q[16] = {};
+  ASSERT_TRUE(f && fgets(q, sizeof q, f));
+  pclose(f);
+  EXPECT_STREQ(q, "100");
+  plat::Bitmap32 back;
+  ASSERT_TRUE(plat::DecodeJpeg(jpg, back).Ok);
+  ASSERT_EQ(back.Width, 32);
+  int worst = 0;
+  for (std::size_t i = 0; i < back.Pixels.size(); ++i) {
+    EXPECT_EQ(back.Pixels[i] >> 24, 0xFFu);
+    for (int s = 0; s < 24; s += 8)
+      worst = std::max(worst, std::abs(int((back.Pixels[i] >> s) & 0xFF) - int((pic.Pixels[i] >> s) & 0xFF)));
+  }
+  EXPECT_LE(worst, 8);  // chroma subsampling
+  // A JPEG written by ImageMagick decodes to its pixels.
+  const fs::path mk = TempDir() / "mk.jpg";
+  ASSERT_EQ(Shell("convert -size 8x8 xc:'#3366CC' -quality 100 '" + mk.string() + "'"), 0);
+  ASSERT_TRUE(plat::DecodeJpeg(Bytes(mk), back).Ok);
+  EXPECT_NEAR(int((back.Pixels[27] >> 16) & 0xFF), 0x33, 2);
+  EXPECT_NEAR(int(back.Pixels[27] & 0xFF), 0xCC, 2);
+}
+
+TEST(GfxCodec, BmpDepthsFromImageMagick) {
+  const fs::path src = TempDir() / "src.png";
+  ASSERT_EQ(Shell("convert -size 5x3 xc:'#10A0F0' -fill '#FF0000' -draw 'point 0,0' -fill '#00FF00' -draw 'point 4,2' '" +
+                src.string() + "'"),
+            0);
+  for (const char* kind : {"BMP3:", "BMP:", "-type Palette BMP3:", "-type Bilevel BMP3:"}) {
+    SCOPED_TRACE(kind);
+    const std::string k = kind;
+    const auto sp = k.rfind(' ');
+    const std::string opts = sp == std::string::npos ? "" : k.substr(0, sp);
+    const std::string fmt = sp == std::string::npos ? k : k.substr(sp + 1);
+    const fs::path out = TempDir() / "out.bmp";
+    ASSERT_EQ(Shell("convert '" + src.string() + "' " + opts + " " + fmt + "'" + out.string() + "'"), 0);
+    plat::Bitmap32 pic;
+    ASSERT_TRUE(plat::DecodeBmp(Bytes(out), pic).Ok);
+    ASSERT_EQ(pic.Width, 5);
+    ASSERT_EQ(pic.Height, 3);
+    if (k.find("Bilevel") != std::string::npos) continue;  // two colours only
+    EXPECT_EQ(pic.Row(0)[0], 0xFFFF0000u);
+    EXPECT_EQ(pic.Row(2)[4], 0xFF00FF00u);
+    EXPECT_EQ(pic.Row(1)[2], 0xFF10A0F0u);
+  }
+}
+
+TEST(GfxCodec, GifFramesDelaysAndTransparency) {
+  const fs::path gif = TempDir() / "anim.gif";
+  ASSERT_EQ(Shell("convert -delay 20 -size 6x4 xc:red -delay 50 xc:blue -dispose none -delay 7 "
+                "\\( -size 6x4 xc:none -fill lime -draw 'point 1,1' \\) '" + gif.string() + "'"),
+            0);
+  std::vector<plat::GifFrame> frames;
+  ASSERT_TRUE(plat::DecodeGif(Bytes(gif), frames).Ok);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].DelayMs, 200);
+  EXPECT_EQ(frames[1].DelayMs, 500);
+  EXPECT_EQ(frames[2].DelayMs, 70);
+  EXPECT_EQ(frames[0].Picture.Row(0)[0], 0xFFFF0000u);
+  EXPECT_EQ(frames[1].Picture.Row(3)[5], 0xFF0000FFu);
+  EXPECT_EQ(frames[2].Picture.Row(1)[1], 0xFF00FF00u);
+}
+
+TEST(GfxCodec, OversizedAndBrokenPicturesAreRefused) {
+  // A BMP header claiming 100000 x 100000 pixels.
+  std::vector<Byte> bmp(54, 0);
+  bmp[0] = 'B', bmp[1] = 'M', bmp[10] = 54, bmp[14] = 40, bmp[26] = 1, bmp[28] = 24;
+  auto put = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = Byte(v >> (8 * i));
+  };
+  put(18, 100000);
+  put(22, 100000);
+  plat::Bitmap32 pic;
+  auto r = plat::DecodeBmp(bmp, pic);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_NE(r.Error.find("too large"), std::string::npos);
+  // A GIF whose logical screen is 65535 x 65535.
+  const fs::path small = TempDir() / "s.gif";
+  ASSERT_EQ(Shell("convert -size 2x2 xc:red '" + small.string() + "'"), 0);
+  auto gif = Bytes(small);
+  gif[6] = gif[7] = gif[8] = gif[9] = 0xFF;
+  std::vector<plat::GifFrame> frames;
+  EXPECT_FALSE(plat::DecodeGif(gif, frames).Ok);
+  // A PNG of 20000 x 1 pixels is over the side cap.
+  plat::Bitmap32 wide;
+  wide.Width = 20000;
+  wide.Height = 1;
+  wide.Pixels.assign(20000, 0xFFFF0000u);
+  const auto widePng = plat::EncodePng(wide);
+  ASSERT_FALSE(widePng.empty());
+  EXPECT_FALSE(plat::DecodePng(widePng, pic).Ok);
+  // Every prefix of a valid PNG and JPEG fails cleanly.
+  const auto png = plat::EncodePng(Sample(true));
+  for (std::size_t n = 0; n + 12 < png.size(); n += 7)  // the pixels end before IEND
+    EXPECT_FALSE(plat::DecodePicture(std::span(png.data(), n), pic).Ok) << n;
+  const auto jpg = plat::EncodeJpeg(Sample(false), 90);
+  for (std::size_t n = 0; n < jpg.size() / 2; n += 5) EXPECT_FALSE(plat::DecodeJpeg(std::span(jpg.data(), n), pic).Ok) << n;
+  EXPECT_FALSE(pic.Resize(-1, 5));
+  EXPECT_FALSE(pic.Resize(20000, 20000));
+}
+
+TEST(GfxConvert, PremultiplyTruncatesAndRoundTripsOpaque) {
+  const std::uint32_t in[] = {0x80FF8001u, 0x00FFFFFFu, 0xFF123456u, 0x01FFFFFFu};
+  std::uint32_t pm[4], back[4];
+  plat::PremultiplyRow(in, pm, 4);
+  EXPECT_EQ(pm[0], 0x80804000u);  // 255*128/255 = 128, 128*128/255 = 64.25 -> 64, 1*128/255 -> 0
+  EXPECT_EQ(pm[1], 0u);
+  EXPECT_EQ(pm[2], 0xFF123456u);
+  EXPECT_EQ(pm[3], 0x01010101u);
+  plat::UnpremultiplyRow(pm, back, 4);
+  EXPECT_EQ(back[0], 0x80FF8000u);
+  std::uint32_t again[4];
+  plat::PremultiplyRow(back, again, 4);
+  EXPECT_EQ(again[0], pm[0]);
+  EXPECT_EQ(back[2], 0xFF123456u);
+  EXPECT_EQ(back[3], 0x01FFFFFFu);
+}
+
+TEST(GfxFonts, ProgramFamiliesResolveToWenQuanYi) {
+  ASSERT_TRUE(plat::SetupFonts());
+  EXPECT_EQ(plat::ResolveFontFamily("宋体"), "WenQuanYi Zen Hei");
+  EXPECT_EQ(plat::ResolveFontFamily("新宋体"), "WenQuanYi Zen Hei Mono");
+  EXPECT_EQ(plat::ResolveFontFamily("黑体"), "WenQuanYi Micro Hei");
+  EXPECT_EQ(plat::ResolveFontFamily("Tahoma"), "WenQuanYi Micro Hei");
+  EXPECT_EQ(plat::ResolveFontFamily("SimSun"), "WenQuanYi Zen Hei");
+}
+
+TEST(GfxConvert, EveryPremultipliedValueSurvivesTheRoundTrip) {
+  for (std::uint32_t a = 1; a < 256; ++a)
+    for (std::uint32_t c = 0; c <= a; ++c) {
+      const std::uint32_t pm = (a << 24) | (c << 16) | (c << 8) | c;
+      std::uint32_t straight, back;
+      plat::UnpremultiplyRow(&pm, &straight, 1);
+      plat::PremultiplyRow(&straight, &back, 1);
+      ASSERT_EQ(back, pm) << a << " " << c;
+    }
+}
