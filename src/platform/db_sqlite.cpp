@@ -1,0 +1,176 @@
+// SQLite backend: a file database opened read-write (created when missing).
+#include <sqlite3.h>
+
+#include <cctype>
+#include <ctime>
+
+#include "db_backends.h"
+
+namespace plat {
+
+namespace {
+
+bool DeclContains(const char* decl, std::string_view word) {
+  if (!decl) return false;
+  std::string up;
+  for (const char* p = decl; *p; ++p) up += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  return up.find(word) != std::string::npos;
+}
+
+class TSqliteStatement final : public DbStatement {
+ public:
+  TSqliteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {
+    const int n = sqlite3_bind_parameter_count(st_);
+    for (int i = 1; i <= n; ++i) {
+      const char* name = sqlite3_bind_parameter_name(st_, i);
+      // Only ":name" parameters; "?" and the other prefixes stay unbound.
+      if (name && name[0] == ':') names_.emplace_back(name + 1);
+    }
+  }
+  ~TSqliteStatement() override { sqlite3_finalize(st_); }
+
+  const std::vector<std::string>& ParamNames() const override { return names_; }
+
+  bool Bind(std::string_view name, std::string_view value) override {
+    std::string key = ":";
+    key.append(name);
+    const int index = sqlite3_bind_parameter_index(st_, key.c_str());
+    if (index <= 0) return false;
+    return sqlite3_bind_text64(st_, index, value.data(), value.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8) == SQLITE_OK;
+  }
+
+  DbStep Step() override {
+    if (done_) return DbStep::Done;
+    const int rc = sqlite3_step(st_);
+    if (rc == SQLITE_ROW) return DbStep::Row;
+    done_ = true;
+    if (rc == SQLITE_DONE) return DbStep::Done;
+    error_ = sqlite3_errmsg(db_);
+    return DbStep::Error;
+  }
+
+  int ColumnCount() const override { return sqlite3_column_count(st_); }
+
+  Utf8String ColumnName(int i) const override {
+    const char* n = sqlite3_column_name(st_, i);
+    return n ? n : "";
+  }
+
+  DbType ColumnType(int i) const override {
+    const int t = sqlite3_column_type(st_, i);
+    if (t == SQLITE_NULL) return DbType::Null;
+    const char* decl = sqlite3_column_decltype(st_, i);
+    if (DeclContains(decl, "BOOL")) return DbType::Boolean;
+    if (DeclContains(decl, "DATE") || DeclContains(decl, "TIME")) return DbType::DateTime;
+    switch (t) {
+      case SQLITE_INTEGER: return DbType::Integer;
+      case SQLITE_FLOAT: return DbType::Real;
+      case SQLITE_BLOB: return DbType::Blob;
+      default: return DbType::Text;
+    }
+  }
+
+  Utf8String ColumnText(int i) const override {
+    switch (ColumnType(i)) {
+      case DbType::Null: return {};
+      case DbType::Integer: return std::to_string(sqlite3_column_int64(st_, i));
+      case DbType::Real: return DbFormatReal(sqlite3_column_double(st_, i));
+      case DbType::Blob: {
+        const void* p = sqlite3_column_blob(st_, i);
+        return DbHex(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
+      }
+      case DbType::Boolean:
+        if (sqlite3_column_type(st_, i) == SQLITE_INTEGER)
+          return sqlite3_column_int64(st_, i) != 0 ? "1" : "0";
+        return DbNormalizeBool(Raw(i));
+      case DbType::DateTime:
+        if (sqlite3_column_type(st_, i) == SQLITE_INTEGER) {
+          // Seconds since 1970, the other form SQLite's date functions take.
+          const std::time_t t = static_cast<std::time_t>(sqlite3_column_int64(st_, i));
+          std::tm tm{};
+          char buf[32];
+          if (gmtime_r(&t, &tm) && std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm))
+            return buf;
+          return std::to_string(sqlite3_column_int64(st_, i));
+        }
+        return DbNormalizeDateTime(Raw(i));
+      case DbType::Text: return Raw(i);
+    }
+    return {};
+  }
+
+  const std::string& Error() const override { return error_; }
+
+ private:
+  Utf8String Raw(int i) const {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+    return p ? Utf8String(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, i))) : "";
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* st_;
+  std::vector<std::string> names_;
+  std::string error_;
+  bool done_ = false;
+};
+
+class TSqliteConnection final : public DbConnection {
+ public:
+  explicit TSqliteConnection(sqlite3* db) : db_(db) {}
+  ~TSqliteConnection() override { sqlite3_close_v2(db_); }
+
+  DbBackend Backend() const override { return DbBackend::SQLite; }
+
+  std::unique_ptr<DbStatement> Prepare(std::string_view sql, std::string& error) override {
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, &tail) !=
+        SQLITE_OK) {
+      error = sqlite3_errmsg(db_);
+      return nullptr;
+    }
+    if (!st) {
+      error = "empty statement";
+      return nullptr;
+    }
+    // One statement per request: trailing statements are refused rather
+    // than silently dropped.
+    const char* end = sql.data() + sql.size();
+    for (const char* p = tail; p && p < end; ++p) {
+      if (!std::isspace(static_cast<unsigned char>(*p)) && *p != ';') {
+        sqlite3_finalize(st);
+        error = "only one statement per request";
+        return nullptr;
+      }
+    }
+    return std::make_unique<TSqliteStatement>(db_, st);
+  }
+
+ private:
+  sqlite3* db_;
+};
+
+}  // namespace
+
+std::unique_ptr<DbConnection> OpenSqlite(std::string_view file, std::string& error) {
+  if (file.empty()) {
+    error = "no database file";
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  const std::string name(file);
+  const int rc = sqlite3_open_v2(name.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_extended_result_codes(db, 1);
+  return std::make_unique<TSqliteConnection>(db);
+}
+
+}  // namespace plat
