@@ -31,23 +31,8 @@ TvgAniThread*& AniThreadSlot() {
   return slot;
 }
 
-AnsiString Lower(const AnsiString& s) {
-  AnsiString r = s;
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return r;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using plat::AsciiLower;
+using plat::EqualsNoCaseAscii;
 
 // Checks the "Name=Value;Name=Value" pairs of a trigger against the
 // instance's enumeration and Boolean properties. True when at least one pair
@@ -73,7 +58,7 @@ bool TriggerMatches(TvgObject& instance, const AnsiString& condition) {
     if (!info || (info->Kind != TvgPropKind::Enum && info->Kind != TvgPropKind::Bool) || !info->Get) continue;
     ++checked;
     const TvgValue current = info->Get(instance);
-    if (!SameText(current.Ident, value)) return false;
+    if (!EqualsNoCaseAscii(current.Ident, value)) return false;
   }
   return checked > 0;
 }
@@ -281,15 +266,15 @@ void TvgAnimation::StopAtCurrent() {
 
 void TvgAnimation::StartTrigger(TvgObject* AInstance, const AnsiString& ATrigger) {
   if (!AInstance) return;
-  const AnsiString trig = Lower(ATrigger);
-  if (!FTriggerInverse.empty() && Lower(FTriggerInverse).find(trig) != AnsiString::npos) {
+  const AnsiString trig = AsciiLower(ATrigger);
+  if (!FTriggerInverse.empty() && AsciiLower(FTriggerInverse).find(trig) != AnsiString::npos) {
     if (TriggerMatches(*AInstance, FTriggerInverse)) {
       FInverse = true;
       Start();
       return;
     }
   }
-  if (!FTrigger.empty() && Lower(FTrigger).find(trig) != AnsiString::npos) {
+  if (!FTrigger.empty() && AsciiLower(FTrigger).find(trig) != AnsiString::npos) {
     if (TriggerMatches(*AInstance, FTrigger)) {
       if (!FTriggerInverse.empty()) FInverse = false;
       Start();
@@ -413,7 +398,7 @@ void TvgAniThread::DoSyncTimer() {
         TvgAnimation* a = FAniList[i];
         try {
           if (a->Running()) {
-            if (SameText(a->BindingName(), "caret")) {
+            if (EqualsNoCaseAscii(a->BindingName(), "caret")) {
               a->SetTag(a->Tag() + 1);
               if (a->Tag() % 3 == 0) a->ProcessTick(static_cast<Single>(FTime), static_cast<Single>(FDeltaTime));
             } else {
