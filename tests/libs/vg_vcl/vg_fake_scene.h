@@ -1,7 +1,9 @@
-// A scene for tests of visual objects and animations: records update
-// rectangles, focus and capture, and can be switched to design mode.
+// A scene for tests of scene objects, visual objects and animations: records
+// update rectangles, focus and capture, sounds, notifications and removals,
+// and can be switched to design mode.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "vg_object.h"
@@ -13,7 +15,7 @@ class TRecordingScene : public IvgScene {
   std::int32_t AddRef() override { return 1; }
   std::int32_t Release() override { return 1; }
   void AddObject(TvgObject*) override {}
-  void RemoveObject(TvgObject*) override {}
+  void RemoveObject(TvgObject* o) override { removed.push_back(o); }
   void BeginDrag() override {}
   void BeginResize() override {}
   void AddUpdateRect(const TvgRect& r) override { updates.push_back(r); }
@@ -31,7 +33,7 @@ class TRecordingScene : public IvgScene {
   bool GetTransparency() override { return false; }
   void SetTransparency(bool) override {}
   void UpdateResource() override {}
-  void Notification(TComponent*, TOperation) override {}
+  void Notification(TComponent* c, TOperation) override { notified.push_back(c); }
   TvgVisualObject* GetSelected() override { return nullptr; }
   TvgVisualObject* GetDesignPlaceObject() override { return nullptr; }
   int GetUpdateRectsCount() override { return static_cast<int>(updates.size()); }
@@ -55,8 +57,10 @@ class TRecordingScene : public IvgScene {
   void SetIsDesignLoading(bool) override {}
   void Sound_Play(const AnsiString&, int, Single, bool) override {}
   void sound_Stop(const AnsiString&, Single) override {}
-  void PlaySoundNow(const AnsiString&, int, bool) override {}
-  void StopSoundNow(const AnsiString&) override {}
+  void PlaySoundNow(const AnsiString& f, int v, bool loop) override {
+    played.push_back(f + ":" + std::to_string(v) + (loop ? ":loop" : ""));
+  }
+  void StopSoundNow(const AnsiString& f) override { stopped.push_back(f); }
   bool GetIsDestroying() override { return false; }
   bool Getv4Sizeable() override { return false; }
   void Setv4Sizeable(bool) override {}
@@ -68,4 +72,7 @@ class TRecordingScene : public IvgScene {
   TvgVisualObject* focused = nullptr;
   TvgVisualObject* captured = nullptr;
   std::vector<TvgRect> updates;
+  std::vector<AnsiString> played, stopped;
+  std::vector<TComponent*> notified;
+  std::vector<TvgObject*> removed;
 };

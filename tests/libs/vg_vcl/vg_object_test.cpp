@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "text.h"
+#include "vg_fake_scene.h"
 #include "vg_test_classes.h"
 
 namespace {
@@ -30,66 +31,7 @@ class VgObject : public ::testing::Test {
 TTestShape* Shape(TvgObject* o) { return dynamic_cast<TTestShape*>(o); }
 
 // A scene that records what its objects ask of it.
-class TFakeScene : public IvgScene {
- public:
-  std::int32_t QueryInterface(const TGUID&, void** o) override { return *o = nullptr, E_NOINTERFACE; }
-  std::int32_t AddRef() override { return 1; }
-  std::int32_t Release() override { return 1; }
-  void AddObject(TvgObject*) override {}
-  void RemoveObject(TvgObject* o) override { removed.push_back(o); }
-  void BeginDrag() override {}
-  void BeginResize() override {}
-  void AddUpdateRect(const TvgRect&) override {}
-  void InsertObject(const AnsiString&) override {}
-  TvgControl* GetActiveControl() override { return nullptr; }
-  bool GetDisableUpdate() override { return false; }
-  void SetDisableUpdate(bool) override {}
-  bool GetDesignTime() override { return false; }
-  TvgCanvas* GetCanvas() override { return nullptr; }
-  TvgObject* GetRoot() override { return nullptr; }
-  TComponent* GetOwner() override { return nullptr; }
-  TComponent* GetComponent() override { return nullptr; }
-  TvgResources* GetStyle() override { return nullptr; }
-  void SetStyle(TvgResources*) override {}
-  bool GetTransparency() override { return false; }
-  void SetTransparency(bool) override {}
-  void UpdateResource() override {}
-  void Notification(TComponent* c, TOperation) override { notified.push_back(c); }
-  TvgVisualObject* GetSelected() override { return nullptr; }
-  TvgVisualObject* GetDesignPlaceObject() override { return nullptr; }
-  int GetUpdateRectsCount() override { return 0; }
-  TvgRect GetUpdateRect(int) override { return {}; }
-  void SetCaptured(TvgVisualObject*) override {}
-  TvgVisualObject* GetCaptured() override { return nullptr; }
-  void SetFocused(TvgVisualObject*) override {}
-  TvgVisualObject* GetFocused() override { return nullptr; }
-  void SetDesignRoot(TvgVisualObject*) override {}
-  TvgPoint GetMousePos() override { return {}; }
-  TvgPoint LocalToScreen(const TvgPoint& p) override { return p; }
-  void BeginVCLDrag(TvgObject*, TvgBitmap*) override {}
-  void SetDesignSelection(TvgObject*) override {}
-  bool GetAnimatedCaret() override { return false; }
-  bool ReservedFlag1() override { return false; }
-  bool ReservedFlag2() override { return false; }
-  TvgObject* FindChildObj(const AnsiString&) override { return nullptr; }
-  TWinControl* GetSceneControl() override { return nullptr; }
-  TWinControl* GetParentControl() override { return nullptr; }
-  bool GetIsDesignLoading() override { return false; }
-  void SetIsDesignLoading(bool) override {}
-  void Sound_Play(const AnsiString&, int, Single, bool) override {}
-  void sound_Stop(const AnsiString&, Single) override {}
-  void PlaySoundNow(const AnsiString& f, int v, bool loop) override {
-    played.push_back(f + ":" + std::to_string(v) + (loop ? ":loop" : ""));
-  }
-  void StopSoundNow(const AnsiString& f) override { stopped.push_back(f); }
-  bool GetIsDestroying() override { return false; }
-  bool Getv4Sizeable() override { return false; }
-  void Setv4Sizeable(bool) override {}
-
-  std::vector<AnsiString> played, stopped;
-  std::vector<TComponent*> notified;
-  std::vector<TvgObject*> removed;
-};
+using TFakeScene = TRecordingScene;
 
 // ---- The .UI fixture ----------------------------------------------------------------
 
