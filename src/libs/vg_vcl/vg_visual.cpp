@@ -375,12 +375,7 @@ void TvgVisualObject::SetWidth(Single Value) {
     FScale->SetX(-FScale->X());
   }
   FWidth = Value;
-  if (Loading() || !Scene()) return;
-  UpdateEffects();
-  MarkUpdateRectsStale();
-  if (TvgVisualObject* p = VisualParent(); p && FAlign != vaNone) p->Realign();
-  if (ChildrenCount() > 0) Realign();
-  Repaint();
+  SizeChanged();
 }
 
 void TvgVisualObject::SetHeight(Single Value) {
@@ -391,6 +386,12 @@ void TvgVisualObject::SetHeight(Single Value) {
     FScale->SetY(-FScale->Y());
   }
   FHeight = Value;
+  SizeChanged();
+}
+
+// Follows a change of width or height: effects, update rectangles, the
+// parent's and our own layout, and the repaint of the new area.
+void TvgVisualObject::SizeChanged() {
   if (Loading() || !Scene()) return;
   UpdateEffects();
   MarkUpdateRectsStale();

@@ -245,6 +245,7 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   TvgVisualObject* VisualParent() const { return Parent() ? Parent()->Visual() : nullptr; }
   void AlignOne(TvgVisualObject* C, TvgAlign K, TvgRect& AR);
   void MarkUpdateRectsStale();
+  void SizeChanged();
   bool HasDisablePaintEffect() const;
   bool HasAfterPaintEffect() const;
   TvgRect SubtreeBounds();
