@@ -11,3 +11,5 @@ if(DUNSO_GTK)
   target_compile_definitions(plat_ui PRIVATE DUNSO_HAVE_GTK=1)
   target_link_libraries(plat_ui PRIVATE PkgConfig::PLAT_GTK3)
 endif()
+# Forms and window controls on top of the windows.
+target_sources(plat_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/forms.cpp)

@@ -43,6 +43,15 @@ enum VirtualKey : int {
   kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46,
 };
 
+// What a drag from another program carries.
+struct DropData {
+  std::vector<UnicodeString> Files;  // local file names
+  UnicodeString Text;                // Unicode text when no file list is offered
+  bool HasFiles() const { return !Files.empty(); }
+  bool HasText() const { return !Text.empty(); }
+};
+enum class DropEffect { None, Link };
+
 class WindowEvents {
  public:
   // Paint `dirty` (window coordinates) of `surface`, the window's picture,
@@ -56,6 +65,11 @@ class WindowEvents {
   virtual void OnKeyDown(int /*vk*/, unsigned /*mods*/) {}
   virtual void OnKeyUp(int /*vk*/, unsigned /*mods*/) {}
   virtual void OnChar(char32_t) {}
+  virtual void OnImeResult(const UnicodeString&) {}
+  virtual bool OnDropEnter(const DropData&, int /*x*/, int /*y*/) { return false; }
+  virtual DropEffect OnDropMove(const DropData&, int /*x*/, int /*y*/) { return DropEffect::None; }
+  virtual void OnDropLeave() {}
+  virtual void OnDrop(const DropData&, int /*x*/, int /*y*/) {}
   virtual void OnMoved(int /*x*/, int /*y*/) {}
   virtual void OnResized(int /*w*/, int /*h*/) {}
   virtual void OnFocus(bool /*gained*/) {}
@@ -87,6 +101,7 @@ class Window {
   virtual void ReleaseCapture() = 0;
   virtual bool HasCapture() const = 0;
   virtual void SetCursor(Cursor c) = 0;
+  virtual void SetHintText(const UnicodeString&) {}
   // Hands a move or an edge resize over to the window system, as a press
   // on a caption or a frame would (screen coordinates of the press).
   virtual void BeginSystemMove(int screenX, int screenY) = 0;

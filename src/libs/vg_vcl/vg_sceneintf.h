@@ -14,7 +14,9 @@ class TvgControl;
 class TvgCanvas;
 class TvgResources;
 class TvgBitmap;
-class TWinControl;
+namespace plat { class Control; }
+// Window controls are the platform layer's controls.
+using TWinControl = plat::Control;
 
 inline constexpr TGUID IID_IvgScene = {0x16DB110E, 0xDA7D, 0x4E75, {0xBC, 0x2D, 0x99, 0x9F, 0xA1, 0x2E, 0x45, 0xF5}};
 

@@ -1,0 +1,537 @@
+#include "forms.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "log.h"
+#include "loop.h"
+
+namespace plat {
+
+// ---- Control -------------------------------------------------------------------------
+
+Control::Control() = default;
+
+Control::~Control() {
+  if (Form* f = ParentForm(); f && f != this) {
+    // Forget this control and its subtree everywhere the form points at it.
+    std::vector<Control*> stack{this};
+    while (!stack.empty()) {
+      Control* c = stack.back();
+      stack.pop_back();
+      f->Forget(c);
+      stack.insert(stack.end(), c->children_.begin(), c->children_.end());
+    }
+  }
+  for (Control* c : children_) c->parent_ = nullptr;
+  children_.clear();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    parent_ = nullptr;
+  }
+}
+
+void Control::SetParent(Control* parent) {
+  if (parent == parent_) return;
+  for (Control* p = parent; p; p = p->parent_)
+    if (p == this) return;  // never inside its own subtree
+  const bool had = HandleAllocated();
+  if (had) {
+    NotifyHandle(false);
+    Form* f = ParentForm();
+    std::vector<Control*> stack{this};
+    while (!stack.empty()) {
+      Control* c = stack.back();
+      stack.pop_back();
+      if (f != c) f->Forget(c);
+      stack.insert(stack.end(), c->children_.begin(), c->children_.end());
+    }
+  }
+  if (parent_) {
+    Rect old = BoundsRect();
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    parent_->Invalidate(old);
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (parent_ && align_ == Align::Client) SetBounds(0, 0, parent_->width_, parent_->height_);
+  if (HandleAllocated()) {
+    NotifyHandle(true);
+    InvalidateAll();
+  }
+}
+
+void Control::NotifyHandle(bool created) {
+  if (created) HandleCreated();
+  else HandleDestroying();
+  for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->NotifyHandle(created);
+}
+
+Form* Control::ParentForm() {
+  for (Control* c = this; c; c = c->parent_)
+    if (c->IsForm()) return static_cast<Form*>(c);
+  return nullptr;
+}
+
+void Control::SetBounds(int left, int top, int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  const Rect old = BoundsRect();
+  const bool sized = width != width_ || height != height_;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  if (parent_ && visible_) {
+    parent_->Invalidate(old);
+    parent_->Invalidate(BoundsRect());
+  }
+  if (sized) {
+    RealignChildren();
+    Resize();
+  }
+}
+
+void Control::SetAlign(Align a) {
+  align_ = a;
+  if (a == Align::Client && parent_) SetBounds(0, 0, parent_->width_, parent_->height_);
+}
+
+void Control::RealignChildren() {
+  for (Control* c : std::vector<Control*>(children_))
+    if (c->align_ == Align::Client) c->SetBounds(0, 0, width_, height_);
+}
+
+void Control::OriginInForm(int& x, int& y) const {
+  x = 0;
+  y = 0;
+  for (const Control* c = this; c && !c->IsForm(); c = c->parent_) {
+    x += c->left_;
+    y += c->top_;
+  }
+}
+
+void Control::ClientToScreen(int& x, int& y) const {
+  int ox, oy;
+  OriginInForm(ox, oy);
+  x += ox;
+  y += oy;
+  const Control* c = this;
+  while (c && !c->IsForm()) c = c->parent_;
+  if (c) {
+    x += c->left_;
+    y += c->top_;
+  }
+}
+
+void Control::ScreenToClient(int& x, int& y) const {
+  int ox = 0, oy = 0;
+  ClientToScreen(ox, oy);
+  x -= ox;
+  y -= oy;
+}
+
+void Control::SetVisible(bool on) {
+  if (on == visible_) return;
+  visible_ = on;
+  if (parent_) parent_->Invalidate(BoundsRect());
+  if (!on) {
+    if (Form* f = ParentForm(); f && f != this) {
+      std::vector<Control*> stack{this};
+      while (!stack.empty()) {
+        Control* c = stack.back();
+        stack.pop_back();
+        if (f->focus_ == c) f->SetFocusControl(nullptr);
+        if (f->capture_ == c) f->SetCaptureControl(nullptr);
+        if (f->hover_ == c) f->UpdateHover(nullptr);
+        stack.insert(stack.end(), c->children_.begin(), c->children_.end());
+      }
+    }
+  }
+}
+
+bool Control::Showing() const {
+  for (const Control* c = this; c; c = c->parent_)
+    if (!c->visible_) return false;
+  return true;
+}
+
+void Control::SetCursorShape(Cursor c) {
+  cursor_ = c;
+  if (Form* f = ParentForm(); f && f->hover_ == this) f->window_->SetCursor(c);
+}
+
+void Control::SetHint(const UnicodeString& h) {
+  if (h == hint_) return;
+  hint_ = h;
+  if (Form* f = ParentForm(); f && f->hover_ == this) f->window_->SetHintText(h);
+}
+
+void Control::Invalidate(const Rect& r) {
+  Form* f = ParentForm();
+  if (!f || !Showing()) return;
+  Rect c = IntersectRect(r, ClientRect());
+  if (c.IsEmpty()) return;
+  int ox, oy;
+  OriginInForm(ox, oy);
+  f->window_->Invalidate({c.Left + ox, c.Top + oy, c.Right + ox, c.Bottom + oy});
+}
+
+void Control::Paint(Bitmap32& surface, int ox, int oy, const Rect& dirty) {
+  PaintBackground(surface, ox, oy, dirty);
+  PaintChildren(surface, ox, oy, dirty);
+}
+
+void Control::PaintBackground(Bitmap32&, int, int, const Rect&) {}
+
+void Control::PaintChildren(Bitmap32& surface, int ox, int oy, const Rect& dirty) {
+  // A copy: a paint handler may add or remove controls.
+  const std::vector<Control*> kids = children_;
+  for (Control* c : kids) {
+    if (!c->visible_) continue;
+    Rect part = IntersectRect(dirty, c->BoundsRect());
+    if (part.IsEmpty()) continue;
+    Rect local{part.Left - c->left_, part.Top - c->top_, part.Right - c->left_, part.Bottom - c->top_};
+    c->Paint(surface, ox + c->left_, oy + c->top_, local);
+  }
+}
+
+void Control::ImeResult(const UnicodeString& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t ch = text[i];
+    if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    KeyChar(ch);
+  }
+}
+
+void Control::SetCapture() {
+  if (Form* f = ParentForm()) f->SetCaptureControl(this);
+}
+
+void Control::ReleaseCapture() {
+  if (Form* f = ParentForm(); f && f->capture_ == this) f->SetCaptureControl(nullptr);
+}
+
+bool Control::HasCapture() {
+  Form* f = ParentForm();
+  return f && f->capture_ == this;
+}
+
+void Control::SetFocus() {
+  if (Form* f = ParentForm()) f->SetFocusControl(this);
+}
+
+bool Control::Focused() {
+  Form* f = ParentForm();
+  return f && f->focus_ == this;
+}
+
+void Control::BeginDrag() {
+  Form* f = ParentForm();
+  if (!f) return;
+  f->dragSource_ = this;
+  f->dragTarget_ = nullptr;
+  f->dragAccepted_ = false;
+  f->SetCaptureControl(this);
+}
+
+bool Control::Dragging() {
+  Form* f = ParentForm();
+  return f && f->dragSource_ == this;
+}
+
+Control* Control::ControlAt(int x, int y) {
+  if (!visible_ || !ClientRect().Contains(x, y)) return nullptr;
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    Control* c = *it;
+    if (Control* hit = c->ControlAt(x - c->left_, y - c->top_)) return hit;
+  }
+  return this;
+}
+
+// ---- Form ------------------------------------------------------------------------------
+
+Form::Form() : window_(CreateWindow(*this)) {
+  window_->SetTaskbarEntry(false);
+}
+
+Form::~Form() {
+  // Children outlive the form only as orphans.
+  for (Control* c : std::vector<Control*>(Controls())) c->SetParent(nullptr);
+  window_.reset();
+}
+
+void Form::SetBounds(int left, int top, int width, int height) {
+  Control::SetBounds(left, top, width, height);
+  if (!inBoundsChange_) {
+    inBoundsChange_ = true;
+    window_->SetBounds({Left(), Top(), Left() + Width(), Top() + Height()});
+    inBoundsChange_ = false;
+  }
+}
+
+void Form::SetVisible(bool on) {
+  Control::SetVisible(on);
+  if (on) window_->Show(Activation::NoActivate);
+  else window_->Hide();
+}
+
+void Form::Show(Activation how) {
+  Control::SetVisible(true);
+  window_->Show(how);
+}
+
+int Form::ShowModal() {
+  modalResult_ = mrNone;
+  modal_ = true;
+  Show(Activation::Activate);
+  GuiLoop().RunUntil([this] { return modalResult_ != mrNone || !Visible(); });
+  modal_ = false;
+  Hide();
+  return modalResult_;
+}
+
+void Form::Close() {
+  if (modal_) modalResult_ = mrCancel;
+  else Hide();
+}
+
+void Form::SetColor(std::uint32_t argb) {
+  color_ = argb;
+  InvalidateAll();
+}
+
+void Form::SetLayered(bool on) {
+  if (on == layered_) return;
+  layered_ = on;
+  window_->SetPerPixelAlpha(on);
+  if (!on) layeredPicture_ = {};
+  InvalidateAll();
+}
+
+void Form::UpdateLayered(const Bitmap32& picture, const Rect& screen) {
+  if (!layered_) return;
+  layeredPicture_ = picture;
+  if (screen.Left != Left() || screen.Top != Top() || screen.Width() != Width() || screen.Height() != Height())
+    SetBounds(screen.Left, screen.Top, screen.Width(), screen.Height());
+  window_->InvalidateAll();
+  window_->Update();
+}
+
+std::vector<Control*> Form::AllControls() {
+  std::vector<Control*> out;
+  std::vector<Control*> stack(Controls().rbegin(), Controls().rend());
+  while (!stack.empty()) {
+    Control* c = stack.back();
+    stack.pop_back();
+    out.push_back(c);
+    stack.insert(stack.end(), c->Controls().rbegin(), c->Controls().rend());
+  }
+  return out;
+}
+
+void Form::PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) {
+  Rect r = IntersectRect({dirty.Left + ox, dirty.Top + oy, dirty.Right + ox, dirty.Bottom + oy},
+                         {0, 0, surface.Width, surface.Height});
+  for (int y = r.Top; y < r.Bottom; ++y) std::fill(surface.Row(y) + r.Left, surface.Row(y) + r.Right, color_);
+}
+
+void Form::Forget(Control* c) {
+  if (focus_ == c) focus_ = nullptr;
+  if (capture_ == c) {
+    capture_ = nullptr;
+    autoCapture_ = false;
+    if (window_->HasCapture()) window_->ReleaseCapture();
+  }
+  if (hover_ == c) hover_ = nullptr;
+  if (dropTarget_ == c) dropTarget_ = nullptr;
+  if (dragSource_ == c) dragSource_ = nullptr;
+  if (dragTarget_ == c) dragTarget_ = nullptr;
+}
+
+void Form::SetFocusControl(Control* c) {
+  if (c == focus_) return;
+  Control* old = focus_;
+  focus_ = c;
+  if (old) old->FocusChanged(false);
+  if (c && focus_ == c) c->FocusChanged(true);
+}
+
+void Form::SetCaptureControl(Control* c) {
+  autoCapture_ = false;
+  if (c == capture_) return;
+  capture_ = c;
+  if (c) window_->SetCapture();
+  else if (window_->HasCapture()) window_->ReleaseCapture();
+}
+
+void Form::UpdateHover(Control* c) {
+  if (c == hover_) return;
+  Control* old = hover_;
+  hover_ = c;
+  if (old) old->MouseLeave();
+  window_->SetHintText(c ? c->Hint() : UnicodeString());
+}
+
+void Form::ToLocal(Control* c, int& x, int& y) {
+  int ox, oy;
+  c->OriginInForm(ox, oy);
+  x -= ox;
+  y -= oy;
+}
+
+Control* Form::TargetAt(int x, int y) {
+  if (capture_) return capture_;
+  Control* c = ControlAt(x, y);
+  return c ? c : this;
+}
+
+void Form::OnPaint(Bitmap32& surface, const Rect& dirty) {
+  if (layered_ && !layeredPicture_.Empty()) {
+    const int w = std::min(surface.Width, layeredPicture_.Width);
+    const int h = std::min(surface.Height, layeredPicture_.Height);
+    for (int y = dirty.Top; y < std::min(dirty.Bottom, h); ++y)
+      for (int x = dirty.Left; x < std::min(dirty.Right, w); ++x) surface.Row(y)[x] = layeredPicture_.Row(y)[x];
+    return;
+  }
+  Paint(surface, 0, 0, dirty);
+}
+
+void Form::OnMouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k) {
+  Control* t = TargetAt(x, y);
+  if (!capture_ && t != this && t->captureOnPress_) {
+    SetCaptureControl(t);
+    autoCapture_ = true;
+  }
+  ToLocal(t, x, y);
+  t->MouseDown(b, x, y, mods, k);
+}
+
+void Form::OnMouseUp(MouseButton b, int x, int y, unsigned mods) {
+  if (dragSource_) {
+    Control* src = dragSource_;
+    Control* target = dragAccepted_ ? dragTarget_ : nullptr;
+    dragSource_ = nullptr;
+    dragTarget_ = nullptr;
+    dragAccepted_ = false;
+    SetCaptureControl(nullptr);
+    int tx = x, ty = y;
+    if (target) {
+      ToLocal(target, tx, ty);
+      target->DragDrop(src, tx, ty);
+    }
+    src->EndDrag(target, tx, ty);
+    return;
+  }
+  Control* t = TargetAt(x, y);
+  const bool release = autoCapture_ && capture_ == t;
+  ToLocal(t, x, y);
+  t->MouseUp(b, x, y, mods);
+  if (release && capture_ == t) SetCaptureControl(nullptr);
+}
+
+void Form::OnMouseMove(int x, int y, unsigned mods) {
+  if (dragSource_) {
+    Control* over = ControlAt(x, y);
+    if (over != dragTarget_) {
+      if (dragTarget_) dragTarget_->DragLeave(dragSource_);
+      dragTarget_ = over;
+    }
+    dragAccepted_ = false;
+    if (over) {
+      int lx = x, ly = y;
+      ToLocal(over, lx, ly);
+      dragAccepted_ = over->DragOver(dragSource_, lx, ly);
+    }
+    return;
+  }
+  Control* t = TargetAt(x, y);
+  if (!capture_) UpdateHover(t == this ? nullptr : t);
+  window_->SetCursor(t->CursorShape());
+  ToLocal(t, x, y);
+  t->MouseMove(x, y, mods);
+}
+
+void Form::OnMouseLeave() {
+  if (!capture_) UpdateHover(nullptr);
+}
+
+void Form::OnWheel(int delta, int x, int y, unsigned mods) {
+  Control* t = TargetAt(x, y);
+  for (Control* c = t; c; c = c->Parent()) {
+    int lx = x, ly = y;
+    ToLocal(c, lx, ly);
+    if (c->MouseWheel(delta, lx, ly, mods)) return;
+  }
+}
+
+void Form::OnKeyDown(int vk, unsigned mods) { (focus_ ? focus_ : this)->KeyDown(vk, mods); }
+void Form::OnKeyUp(int vk, unsigned mods) { (focus_ ? focus_ : this)->KeyUp(vk, mods); }
+void Form::OnChar(char32_t c) { (focus_ ? focus_ : this)->KeyChar(c); }
+void Form::OnImeResult(const UnicodeString& text) { (focus_ ? focus_ : this)->ImeResult(text); }
+
+void Form::OnMoved(int x, int y) {
+  if (inBoundsChange_) return;
+  inBoundsChange_ = true;
+  Control::SetBounds(x, y, Width(), Height());
+  inBoundsChange_ = false;
+}
+
+void Form::OnResized(int w, int h) {
+  if (inBoundsChange_) {
+    // Our own SetBounds: the control side already holds the size.
+    return;
+  }
+  inBoundsChange_ = true;
+  Control::SetBounds(Left(), Top(), w, h);
+  inBoundsChange_ = false;
+}
+
+void Form::OnFocus(bool gained) {
+  if (focus_) focus_->FocusChanged(gained);
+}
+
+void Form::OnCaptureLost() {
+  capture_ = nullptr;
+  autoCapture_ = false;
+}
+
+bool Form::OnDropEnter(const DropData& d, int x, int y) {
+  dropTarget_ = ControlAt(x, y);
+  if (!dropTarget_) return false;
+  ToLocal(dropTarget_, x, y);
+  if (!dropTarget_->DropEnter(d, x, y)) {
+    dropTarget_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+DropEffect Form::OnDropMove(const DropData& d, int x, int y) {
+  if (!dropTarget_) return DropEffect::None;
+  ToLocal(dropTarget_, x, y);
+  return dropTarget_->DropMove(d, x, y);
+}
+
+void Form::OnDropLeave() {
+  if (Control* t = dropTarget_) {
+    dropTarget_ = nullptr;
+    t->DropLeave();
+  }
+}
+
+void Form::OnDrop(const DropData& d, int x, int y) {
+  if (Control* t = dropTarget_) {
+    dropTarget_ = nullptr;
+    ToLocal(t, x, y);
+    t->DropDrop(d, x, y);
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,218 @@
+// scene-view: shows a `.UI` scene file in a scene control on a borderless
+// form, the way the skinned windows show theirs.
+//
+//   scene-view FILE.UI                     a real window (Escape or close ends it)
+//   scene-view FILE.UI --png OUT.png       no window: draws off screen and saves
+//       [--size WxH] [--after MS] [--click X,Y]... [--dblclick X,Y]...
+//       [--move X,Y]... [--key VK]... [--transparent] [--fill #AARRGGBB]
+//
+// Without --size the form takes the size of the object "bg" when the file
+// has one, else 640 x 480. Off screen, time is virtual: the first repaint,
+// then the input in the order given, then MS milliseconds of animation.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "forms.h"
+#include "loop.h"
+#include "text.h"
+#include "vg_scene.h"
+#include "vg_sceneclasses.h"
+#include "window.h"
+
+namespace {
+
+struct Input {
+  enum Kind { Click, DblClick, Move, Key } kind;
+  int x = 0, y = 0;
+};
+
+struct Options {
+  std::string file, png;
+  int width = 0, height = 0;
+  std::uint32_t afterMs = 0;
+  std::vector<Input> input;
+  bool transparent = false;
+  std::string fill;
+};
+
+int Usage() {
+  std::fputs(
+      "usage: scene-view FILE.UI [--png OUT.png] [--size WxH] [--after MS]\n"
+      "                  [--click X,Y]... [--dblclick X,Y]... [--move X,Y]... [--key VK]...\n"
+      "                  [--transparent] [--fill #AARRGGBB]\n",
+      stderr);
+  return 2;
+}
+
+bool ParsePair(const char* s, char sep, int& a, int& b) {
+  char* end = nullptr;
+  const long x = std::strtol(s, &end, 10);
+  if (end == s || *end != sep) return false;
+  const char* t = end + 1;
+  const long y = std::strtol(t, &end, 10);
+  if (end == t || *end != 0) return false;
+  if (x < -100000 || x > 100000 || y < -100000 || y > 100000) return false;
+  a = static_cast<int>(x);
+  b = static_cast<int>(y);
+  return true;
+}
+
+bool Parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--png") {
+      const char* v = next();
+      if (!v) return false;
+      o.png = v;
+    } else if (a == "--size") {
+      const char* v = next();
+      if (!v || !ParsePair(v, 'x', o.width, o.height) || o.width <= 0 || o.height <= 0 || o.width > 8192 ||
+          o.height > 8192)
+        return false;
+    } else if (a == "--after") {
+      const char* v = next();
+      if (!v) return false;
+      char* end = nullptr;
+      const unsigned long ms = std::strtoul(v, &end, 10);
+      if (*end != 0 || ms > 600000) return false;
+      o.afterMs = static_cast<std::uint32_t>(ms);
+    } else if (a == "--click" || a == "--dblclick" || a == "--move") {
+      Input in{a == "--click" ? Input::Click : a == "--dblclick" ? Input::DblClick : Input::Move};
+      const char* v = next();
+      if (!v || !ParsePair(v, ',', in.x, in.y)) return false;
+      o.input.push_back(in);
+    } else if (a == "--key") {
+      const char* v = next();
+      if (!v) return false;
+      char* end = nullptr;
+      const long vk = std::strtol(v, &end, 10);
+      if (*end != 0 || vk <= 0 || vk > 255) return false;
+      o.input.push_back({Input::Key, static_cast<int>(vk), 0});
+    } else if (a == "--transparent") {
+      o.transparent = true;
+    } else if (a == "--fill") {
+      const char* v = next();
+      if (!v) return false;
+      o.fill = v;
+    } else if (!a.empty() && a[0] == '-') {
+      return false;
+    } else if (o.file.empty()) {
+      o.file = a;
+    } else {
+      return false;
+    }
+  }
+  return !o.file.empty();
+}
+
+bool ReadText(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (!Parse(argc, argv, opt)) return Usage();
+  const bool offscreen = !opt.png.empty();
+  if (offscreen) {
+    plat::UseUiBackend(plat::UiBackend::Headless);
+    plat::UseVirtualClock(1000);
+    plat::SelectLoop(plat::LoopBackend::Manual);
+  } else {
+    plat::UseUiBackend(plat::UiBackend::Gtk);
+    if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
+      std::fputs("scene-view: no display; use --png to draw off screen\n", stderr);
+      return 1;
+    }
+    plat::SelectLoop(plat::LoopBackend::GLib);
+  }
+  plat::SetupFonts();
+  vgRegisterSceneClasses();
+
+  std::string text;
+  if (!ReadText(opt.file, text)) {
+    std::fprintf(stderr, "scene-view: cannot read %s\n", opt.file.c_str());
+    return 1;
+  }
+
+  plat::Form form;
+  TvgScene scene(nullptr);
+  auto* root = new TvgVisualObject(nullptr);
+  root->SetName("root1");
+  root->SetHitTest(false);
+  scene.AddObject(root);
+  const TvgLoadResult r = root->LoadFromText(text);
+  if (!r.Ok()) {
+    std::fprintf(stderr, "scene-view: %s: %s at byte %zu\n", opt.file.c_str(), r.Text.Message.c_str(),
+                 r.Text.Offset);
+    return 1;
+  }
+  for (const std::string& m : r.Report.Messages) std::fprintf(stderr, "scene-view: skipped: %s\n", m.c_str());
+
+  int w = opt.width, h = opt.height;
+  if (w == 0) {
+    w = 640;
+    h = 480;
+    if (TvgObject* bg = root->FindChildObj("bg"); bg && bg->IsVisual()) {
+      w = std::max(1, static_cast<int>(bg->Visual()->Width()));
+      h = std::max(1, static_cast<int>(bg->Visual()->Height()));
+    }
+  }
+  const plat::Rect screen = plat::ScreenRect();
+  form.SetBounds(screen.Left + (screen.Width() - w) / 2, screen.Top + (screen.Height() - h) / 2, w, h);
+  form.GetWindow().SetTitle(plat::FromUtf8(opt.file));
+  form.GetWindow().SetTaskbarEntry(true);
+  if (!opt.fill.empty()) {
+    TvgBrush fill(vgBrushSolid, vgParseColor(opt.fill));
+    scene.SetFill(&fill);
+  }
+  scene.SetTransparency(opt.transparent);
+  scene.SetParent(&form);
+  scene.SetAlign(plat::Control::Align::Client);
+  scene.Loaded();
+  root->Resize();
+  scene.v4KeyDown = [&form](TComponent*, Word& key, WideChar&, TShiftState) {
+    if (key == 27) form.Close();
+  };
+
+  if (!offscreen) {
+    form.Show(plat::Activation::Activate);
+    plat::GuiLoop().RunUntil([&] { return !form.Visible(); });
+    return 0;
+  }
+
+  form.Show(plat::Activation::NoActivate);
+  plat::ManualLoop& loop = plat::GuiManualLoop();
+  loop.RunFor(2);
+  plat::Window& win = form.GetWindow();
+  for (const Input& in : opt.input) {
+    switch (in.kind) {
+      case Input::Click: plat::headless::Click(win, in.x, in.y); break;
+      case Input::DblClick: plat::headless::DoubleClick(win, in.x, in.y); break;
+      case Input::Move: plat::headless::MouseMove(win, in.x, in.y); break;
+      case Input::Key: plat::headless::Key(win, in.x); break;
+    }
+    loop.RunFor(1);
+  }
+  loop.RunFor(opt.afterMs);
+  loop.ProcessPending();
+  win.Update();
+  if (!plat::headless::DumpPng(win, opt.png)) {
+    std::fprintf(stderr, "scene-view: cannot write %s\n", opt.png.c_str());
+    return 1;
+  }
+  return 0;
+}
