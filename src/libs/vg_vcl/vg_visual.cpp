@@ -1318,7 +1318,7 @@ void PlayWave(IvgScene* scene, const AnsiString& file) {
 void TvgVisualObject::MouseDown(TMouseButton Button, TShiftState Shift, Single X, Single Y) {
   const TLiveCheck live(this);
   if (FCanFocused && !FIsFocused && Scene() && Scene()->GetFocused() != this) SetFocus();
-  if (OnMouseDown && live.Alive()) OnMouseDown(this, Button, Shift, X, Y);
+  if (live.Alive() && OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
   if (!live.Alive()) return;
   if (Button == mbRight) {
     TvgPoint p = LocalToAbsolute({X, Y});
@@ -1488,7 +1488,7 @@ void TvgVisualObject::DragEnd() {
   // An automatic drag began with a press: release it far outside, so the
   // press ends without a click.
   if (FDragMode == vgDragAutomatic) MouseUp(mbLeft, TShiftState{}, 65535, 65535);
-  if (OnDragEnd && live.Alive()) OnDragEnd(this);
+  if (live.Alive() && OnDragEnd) OnDragEnd(this);
 }
 
 void TvgVisualObject::BeginAutoDrag() {
