@@ -11,6 +11,7 @@
 #include "vg_ani.h"
 #include "vg_fake_scene.h"
 #include "vg_visual.h"
+#include "../../platform/lsan_fonts.h"  // the drag picture is painted
 
 namespace {
 
