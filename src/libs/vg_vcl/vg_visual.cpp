@@ -1528,8 +1528,7 @@ TvgVisualObject* TvgVisualObject::FindTarget(const TvgPoint& APoint, const TvgDr
       if (TvgVisualObject* t = c->FindTarget(APoint, Data)) return t;
     }
   }
-  if (!inside || !FHitTest) return nullptr;
   bool accept = false;
   DragOver(Data, APoint, accept);
-  return accept ? this : nullptr;
+  return inside && FHitTest && accept ? this : nullptr;
 }

@@ -488,8 +488,9 @@ TEST_F(VgInput, FindTargetAsksTheObjectsUnderThePoint) {
     asked.push_back(s);
     accept = true;
   };
+  TvgPoint bSaw{};
   b->OnDragOver = [&](TvgObject* s, const TvgDragObject&, const TvgPoint& p, bool& accept) {
-    EXPECT_FLOAT_EQ(p.X, 40);  // scene coordinates
+    bSaw = p;
     asked.push_back(s);
     accept = bAccepts;
   };
@@ -497,6 +498,7 @@ TEST_F(VgInput, FindTargetAsksTheObjectsUnderThePoint) {
 
   EXPECT_EQ(root.FindTarget({40, 40}, data), a) << "b refuses, so its parent takes it";
   EXPECT_EQ(asked, (std::vector<TvgObject*>{b, a}));
+  EXPECT_FLOAT_EQ(bSaw.X, 40) << "the point comes in scene coordinates";
   bAccepts = true;
   EXPECT_EQ(root.FindTarget({40, 40}, data), b);
   EXPECT_EQ(root.FindTarget({170, 20}, data), far);
