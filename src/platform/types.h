@@ -14,6 +14,7 @@ using Utf8String = std::string;        // UTF-8
 
 using Byte = std::uint8_t;
 using Word = std::uint16_t;
+using WideChar = char16_t;             // one UTF-16 unit, as key events carry it
 using Cardinal = std::uint32_t;
 using Integer = std::int32_t;
 using Int64 = std::int64_t;

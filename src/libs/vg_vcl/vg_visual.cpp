@@ -156,11 +156,8 @@ void TvgVisualObject::DeleteChildren() {
 }
 
 void TvgVisualObject::BindScene(IvgScene* AScene) {
-  if (!AScene && Scene() && FIsFocused && Scene()->GetFocused() == this) {
-    KillFocus();
-    Scene()->SetFocused(nullptr);
-    FIsFocused = false;
-  }
+  // The scene's focus writer tells this object through KillFocus.
+  if (!AScene && Scene() && Scene()->GetFocused() == this) Scene()->SetFocused(nullptr);
   TvgObject::BindScene(AScene);
 }
 
@@ -361,9 +358,7 @@ void TvgVisualObject::SetVisible(bool Value) {
     if (Scene() && !Scene()->GetDisableUpdate()) Scene()->AddUpdateRect(GetUpdateRect());
     StartTriggerAnimation(this, "IsVisible");
   } else if (Scene() && Scene()->GetFocused() == this) {
-    KillFocus();
-    FIsFocused = false;
-    Scene()->SetFocused(nullptr);
+    Scene()->SetFocused(nullptr);  // the writer calls KillFocus
   }
 }
 
@@ -1295,4 +1290,245 @@ void TvgVisualObject::SetCaretColor(TvgColor C) {
   MakeCaret();
   static_cast<TvgCaretRect*>(FCaret)->Color = C;
   FCaret->Repaint();
+}
+
+// ---- Input -------------------------------------------------------------------------------
+
+namespace {
+// Handlers may free the object they are called for (a close button freeing
+// its panel). Registry ids are never reused, so a handle taken before the
+// handler tells afterwards whether the object still exists.
+class TLiveCheck {
+ public:
+  explicit TLiveCheck(TvgObject* o) : FHandle(vgObjectToVariant(o)), FObject(o) {}
+  bool Alive() const { return vgVariantToObject(FHandle) == FObject; }
+
+ private:
+  TvgVariant FHandle;
+  TvgObject* FObject;
+};
+
+// The wave files of clicks and mouse-enter play at full volume, at once,
+// once.
+void PlayWave(IvgScene* scene, const AnsiString& file) {
+  if (scene && !file.empty()) scene->Sound_Play(file, 0, 0, false);
+}
+}  // namespace
+
+void TvgVisualObject::MouseDown(TMouseButton Button, TShiftState Shift, Single X, Single Y) {
+  const TLiveCheck live(this);
+  if (FCanFocused && !FIsFocused && Scene() && Scene()->GetFocused() != this) SetFocus();
+  if (live.Alive() && OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+  if (!live.Alive()) return;
+  if (Button == mbRight) {
+    TvgPoint p = LocalToAbsolute({X, Y});
+    if (Scene()) p = Scene()->LocalToScreen(p);
+    ContextMenu(p);
+    return;
+  }
+  if (FAutoCapture && Scene()) Scene()->SetCaptured(this);
+  if (Shift.Has(ssDouble)) {
+    FDoubleClick = true;  // marked first: the handler may free the object
+    DblClick();
+  } else if (Button == mbLeft) {
+    FPressed = true;
+  }
+}
+
+void TvgVisualObject::MouseMove(TShiftState Shift, Single X, Single Y, Single Dx, Single Dy) {
+  if (OnMouseMove) OnMouseMove(this, Shift, X, Y, Dx, Dy);
+}
+
+void TvgVisualObject::MouseUp(TMouseButton Button, TShiftState Shift, Single X, Single Y) {
+  const TLiveCheck live(this);
+  if (Scene() && Scene()->GetCaptured() == this) Scene()->SetCaptured(nullptr);
+  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+  if (!live.Alive()) return;
+  // A click needs the press and the release in the object; the release
+  // counts on the edges too. The marks are cleared before Click, which may
+  // free the object.
+  const TvgRect r = GetLocalRect();
+  const bool click = FPressed && !FDoubleClick && vgPointWithin({X, Y}, r);
+  FPressed = false;
+  FDoubleClick = false;
+  if (click) Click();
+}
+
+void TvgVisualObject::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled) {
+  if (!OnMouseWheel) return;
+  const TvgPoint pos = Scene() ? Scene()->GetMousePos() : TvgPoint{0, 0};
+  OnMouseWheel(this, Shift, WheelDelta, pos, Handled);
+}
+
+void TvgVisualObject::Click() {
+  const TLiveCheck live(this);
+  if (OnClick) OnClick(this);
+  if (live.Alive()) PlayWave(Scene(), FWav_Click);
+}
+
+void TvgVisualObject::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+void TvgVisualObject::MouseEnter() {
+  const TLiveCheck live(this);
+  FIsMouseOver = true;
+  StartTriggerAnimation(this, "IsMouseOver");
+  ApplyTriggerEffect(this, "IsMouseOver");
+  if (OnMouseEnter) OnMouseEnter(this);
+  if (live.Alive()) PlayWave(Scene(), FWav_MouseEnter);
+}
+
+void TvgVisualObject::MouseLeave() {
+  FIsMouseOver = false;
+  StartTriggerAnimation(this, "IsMouseOver");
+  ApplyTriggerEffect(this, "IsMouseOver");
+  if (OnMouseLeave) OnMouseLeave(this);
+}
+
+void TvgVisualObject::KeyDown(Word& Key, WideChar& KeyChar, TShiftState Shift) {
+  constexpr Word kContextMenuKey = 93;
+  if (Key == kContextMenuKey) {
+    TvgPoint p = LocalToAbsolute({FWidth / 2, FHeight / 2});
+    if (Scene()) p = Scene()->LocalToScreen(p);
+    ContextMenu(p);
+    return;
+  }
+  if (OnKeyDown) OnKeyDown(this, Key, KeyChar, Shift);
+}
+
+void TvgVisualObject::KeyUp(Word& Key, WideChar& KeyChar, TShiftState Shift) {
+  if (OnKeyUp) OnKeyUp(this, Key, KeyChar, Shift);
+}
+
+void TvgVisualObject::DialogKey(Word& Key, TShiftState Shift) {
+  // Children may come and go while the key is offered; the index is checked
+  // against the list each time.
+  for (int i = 0; i < ChildrenCount(); ++i) {
+    TvgObject* o = Children(i);
+    TvgVisualObject* c = o ? o->Visual() : nullptr;
+    if (!c || !c->FVisible || !c->FEnabled) continue;
+    c->DialogKey(Key, Shift);
+    if (Key == 0) break;
+  }
+}
+
+// The class-library popup menu and the scene popup are not part of this
+// object set; a descendant that carries a menu shows it here.
+void TvgVisualObject::ContextMenu(const TvgPoint&) {}
+
+bool TvgVisualObject::ChildGotFocus(TvgVisualObject*) { return false; }
+
+void TvgVisualObject::SetFocus() {
+  if (!FCanFocused) return;
+  bool can = true;
+  if (OnCanFocused) OnCanFocused(this, can);
+  if (can && Scene()) Scene()->SetFocused(this);
+}
+
+void TvgVisualObject::EnterFocus() {
+  if (!FCanFocused) return;
+  for (TvgVisualObject* p = VisualParent(); p; p = p->VisualParent())
+    if (p->ChildGotFocus(this)) break;
+  FIsFocused = true;
+  // The update rectangle now holds the focus margin.
+  MarkUpdateRectsStale();
+  Repaint();
+  const TLiveCheck live(this);
+  if (OnEnterFocus) OnEnterFocus(this);
+  if (!live.Alive() || FDisableFocusEffect) return;
+  StartTriggerAnimation(this, "IsFocused");
+  ApplyTriggerEffect(this, "IsFocused");
+}
+
+void TvgVisualObject::KillFocus() {
+  if (!FCanFocused) return;
+  // Repaint while the focus margin is still part of the area, then drop it.
+  MarkUpdateRectsStale();
+  Repaint();
+  FIsFocused = false;
+  MarkUpdateRectsStale();
+  const TLiveCheck live(this);
+  if (OnKillFocus) OnKillFocus(this);
+  if (!live.Alive() || FDisableFocusEffect) return;
+  StartTriggerAnimation(this, "IsFocused");
+  ApplyTriggerEffect(this, "IsFocused");
+}
+
+void TvgVisualObject::DragEnter(const TvgDragObject& Data, const TvgPoint& Point) {
+  FIsDragOver = true;
+  Repaint();
+  StartTriggerAnimation(this, "IsDragOver");
+  ApplyTriggerEffect(this, "IsDragOver");
+  if (OnDragEnter) OnDragEnter(this, Data, Point);
+}
+
+void TvgVisualObject::DragOver(const TvgDragObject& Data, const TvgPoint& Point, bool& Accept) {
+  if (OnDragOver) OnDragOver(this, Data, Point, Accept);
+}
+
+void TvgVisualObject::DragDrop(const TvgDragObject& Data, const TvgPoint& Point) {
+  FIsDragOver = false;
+  Repaint();
+  StartTriggerAnimation(this, "IsDragOver");
+  ApplyTriggerEffect(this, "IsDragOver");
+  if (OnDragDrop) OnDragDrop(this, Data, Point);
+}
+
+void TvgVisualObject::DragLeave() {
+  FIsDragOver = false;
+  Repaint();
+  StartTriggerAnimation(this, "IsDragOver");
+  ApplyTriggerEffect(this, "IsDragOver");
+  if (OnDragLeave) OnDragLeave(this);
+}
+
+void TvgVisualObject::DragEnd() {
+  const TLiveCheck live(this);
+  // An automatic drag began with a press: release it far outside, so the
+  // press ends without a click.
+  if (FDragMode == vgDragAutomatic) MouseUp(mbLeft, TShiftState{}, 65535, 65535);
+  if (live.Alive() && OnDragEnd) OnDragEnd(this);
+}
+
+void TvgVisualObject::BeginAutoDrag() {
+  if (!Scene()) return;
+  // The picture is only lent for the call.
+  std::unique_ptr<TvgBitmap> shot = MakeScreenshot();
+  Scene()->BeginVCLDrag(this, shot.get());
+}
+
+bool TvgVisualObject::PointInObject(Single X, Single Y) {
+  const TvgPoint p = AbsoluteToLocal({X, Y});
+  return p.X > 0 && p.X < FWidth && p.Y > 0 && p.Y < FHeight;
+}
+
+TvgVisualObject* TvgVisualObject::ObjectByPoint(Single X, Single Y) {
+  if (!FVisible) return nullptr;
+  if (IsControl() && !AbsoluteEnabled()) return nullptr;  // hides the whole subtree
+  if (FClipChildren && !PointInObject(X, Y)) return nullptr;
+  // The topmost drawn child first.
+  for (int i = ChildrenCount() - 1; i >= 0; --i) {
+    TvgVisualObject* c = Children(i)->Visual();
+    if (!c || !c->FVisible) continue;
+    if (TvgVisualObject* hit = c->ObjectByPoint(X, Y)) return hit;
+  }
+  return FHitTest && PointInObject(X, Y) ? this : nullptr;
+}
+
+TvgVisualObject* TvgVisualObject::FindTarget(const TvgPoint& APoint, const TvgDragObject& Data) {
+  if (!FVisible) return nullptr;
+  if (IsControl() && !AbsoluteEnabled()) return nullptr;
+  const bool inside = PointInObject(APoint.X, APoint.Y);
+  if (!FClipChildren || inside) {
+    for (int i = ChildrenCount() - 1; i >= 0; --i) {
+      TvgObject* o = Children(i);
+      TvgVisualObject* c = o ? o->Visual() : nullptr;
+      if (!c || !c->FVisible) continue;
+      if (TvgVisualObject* t = c->FindTarget(APoint, Data)) return t;
+    }
+  }
+  bool accept = false;
+  DragOver(Data, APoint, accept);
+  return inside && FHitTest && accept ? this : nullptr;
 }

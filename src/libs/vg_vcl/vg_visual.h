@@ -34,6 +34,33 @@ VG_DECLARE_ENUM(TvgDragMode);
 class TvgVisualObject;
 using TOnPaintEvent = std::function<void(TvgObject* Sender, TvgCanvas* Canvas, const TvgRect& ARect)>;
 
+// ---- Input ---------------------------------------------------------------------------------
+
+namespace plat { class Control; }
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TvgSet<TShiftStateItem>;
+
+// What a drag carries, from inside the scene or from another program.
+struct TvgDragObject {
+  TvgObject* Source = nullptr;              // the dragged scene object
+  plat::Control* ControlSource = nullptr;   // or a window control being dragged
+  std::vector<UnicodeString> Files;         // dropped file names
+  TvgVariant Data;                          // the first file name or the dropped text
+};
+
+using TvgMouseEvent = std::function<void(TvgObject* Sender, TMouseButton Button, TShiftState Shift, Single X, Single Y)>;
+using TvgMouseMoveEvent =
+    std::function<void(TvgObject* Sender, TShiftState Shift, Single X, Single Y, Single Dx, Single Dy)>;
+using TvgMouseWheelEvent =
+    std::function<void(TvgObject* Sender, TShiftState Shift, int WheelDelta, const TvgPoint& MousePos, bool& Handled)>;
+using TvgKeyEvent = std::function<void(TComponent* Sender, Word& Key, WideChar& KeyChar, TShiftState Shift)>;
+using TvgCanFocusedEvent = std::function<void(TvgObject* Sender, bool& ACanFocused)>;
+using TvgDragEnterEvent = std::function<void(TvgObject* Sender, const TvgDragObject& Data, const TvgPoint& Point)>;
+using TvgDragOverEvent =
+    std::function<void(TvgObject* Sender, const TvgDragObject& Data, const TvgPoint& Point, bool& Accept)>;
+using TvgDragDropEvent = TvgDragEnterEvent;
+
 class TvgVisualObject : public TvgObject, public IvgEffectHost {
   VG_CLASS(TvgVisualObject)
  public:
@@ -68,7 +95,6 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   virtual void InvalidateAbsoluteMatrix();
   virtual void InvalidateEnabled();
   virtual Single GetAbsoluteOpacity();
-  virtual bool ChildGotFocus() { return false; }
   virtual void BeforePaint() {}
   virtual void Paint() {}
   virtual void AfterPaint() {}
@@ -80,7 +106,38 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   virtual void Resize();
   virtual void CalcRect();
   virtual void Assign2(TvgObject* Source);
-  virtual void KillFocus() {}
+
+  // ---- Input: what the scene calls (X, Y local unless said) ----
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, Single X, Single Y);
+  virtual void MouseMove(TShiftState Shift, Single X, Single Y, Single Dx, Single Dy);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, Single X, Single Y);
+  virtual void MouseWheel(TShiftState Shift, int WheelDelta, bool& Handled);
+  virtual void Click();
+  virtual void DblClick();
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  virtual void KeyDown(Word& Key, WideChar& KeyChar, TShiftState Shift);
+  virtual void KeyUp(Word& Key, WideChar& KeyChar, TShiftState Shift);
+  virtual void DialogKey(Word& Key, TShiftState Shift);
+  virtual void ContextMenu(const TvgPoint& ScreenPosition);
+  virtual void EnterFocus();
+  virtual void KillFocus();
+  // Told on each visual ancestor, nearest first, when a descendant gets the
+  // focus; true stops the walk.
+  virtual bool ChildGotFocus(TvgVisualObject* AObject);
+  virtual void DragEnter(const TvgDragObject& Data, const TvgPoint& Point);
+  virtual void DragOver(const TvgDragObject& Data, const TvgPoint& Point, bool& Accept);
+  virtual void DragDrop(const TvgDragObject& Data, const TvgPoint& Point);
+  virtual void DragLeave();
+  virtual void DragEnd();
+  virtual void BeginAutoDrag();
+  // Hit-testing and drop-target search, in scene coordinates.
+  virtual TvgVisualObject* ObjectByPoint(Single X, Single Y);
+  virtual bool PointInObject(Single X, Single Y);
+  virtual TvgVisualObject* FindTarget(const TvgPoint& APoint, const TvgDragObject& Data);
+  virtual void SetFocus();
+  // Pressing a size grip resizes the form instead of reaching the object.
+  virtual bool IsSizeGrip() const { return false; }
 
   // ---- Coordinates ----
   TvgPoint AbsoluteToLocal(const TvgPoint& P);
@@ -172,6 +229,14 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   void SetDisableDefaultAlign(bool v) { FDisableDefaultAlign = v; }
   bool DisableEffect() const { return FDisableEffect; }
   void SetDisableEffect(bool v) { FDisableEffect = v; }
+  bool MouseInObject() const { return FMouseInObject; }
+  void SetMouseInObject(bool v) { FMouseInObject = v; }
+  bool AutoCapture() const { return FAutoCapture; }
+  void SetAutoCapture(bool v) { FAutoCapture = v; }
+  bool DisableFocusEffect() const { return FDisableFocusEffect; }
+  void SetDisableFocusEffect(bool v) { FDisableFocusEffect = v; }
+  bool Pressed() const { return FPressed; }
+  bool DoubleClicked() const { return FDoubleClick; }
 
   Integer Left() const;
   void SetLeft(Integer v) { FPosition->SetX(static_cast<Single>(v)); }
@@ -237,6 +302,15 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   bool DisableDesignResize = false;
 
   TOnPaintEvent OnPaint, OnBeforePaint;
+  TvgMouseEvent OnMouseDown, OnMouseUp;
+  TvgMouseMoveEvent OnMouseMove;
+  TvgMouseWheelEvent OnMouseWheel;
+  TvgNotifyEvent OnClick, OnDblClick, OnMouseEnter, OnMouseLeave, OnEnterFocus, OnKillFocus, OnDragLeave, OnDragEnd;
+  TvgKeyEvent OnKeyDown, OnKeyUp;
+  TvgCanFocusedEvent OnCanFocused;
+  TvgDragEnterEvent OnDragEnter;
+  TvgDragOverEvent OnDragOver;
+  TvgDragDropEvent OnDragDrop;
 
  protected:
   bool Loading() const { return ComponentState().Has(csLoading); }
@@ -265,6 +339,8 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   bool FDisableDefaultAlign = false, FDisableEffect = false, FHasEffect = false;
   bool FDesignHide = false, FLocked = false, FLocked2 = false, FIsAssert = false;
   bool FDragDisableHighlight = false, FShowHint = false;
+  bool FMouseInObject = false, FAutoCapture = false, FDisableFocusEffect = false;
+  bool FPressed = false, FDoubleClick = false;  // mouse-press state for Click
   bool FRecalcAbsolute = true, FRecalcOpacity = true, FRecalcEnabled = true;
   bool FRecalcUpdateRect = true, FUpdateEffects = true;
   bool FDisableAlign = false, FNeedAlign = false, FInPaintTo = false;

@@ -1,6 +1,7 @@
 // A scene for tests of scene objects, visual objects and animations: records
 // update rectangles, focus and capture, sounds, notifications and removals,
-// and can be switched to design mode.
+// and can be switched to design mode. Its focus writer behaves as the scene
+// control's: the old object is told KillFocus, the new one EnterFocus.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "vg_object.h"
 #include "vg_sceneintf.h"
+#include "vg_visual.h"
 
 class TRecordingScene : public IvgScene {
  public:
@@ -40,14 +42,20 @@ class TRecordingScene : public IvgScene {
   TvgRect GetUpdateRect(int i) override { return updates.at(static_cast<std::size_t>(i)); }
   void SetCaptured(TvgVisualObject* v) override { captured = v; }
   TvgVisualObject* GetCaptured() override { return captured; }
-  void SetFocused(TvgVisualObject* v) override { focused = v; }
+  void SetFocused(TvgVisualObject* v) override {
+    if (v == focused) return;
+    TvgVisualObject* old = focused;
+    if (old) old->KillFocus();
+    focused = v;
+    if (v) v->EnterFocus();
+  }
   TvgVisualObject* GetFocused() override { return focused; }
   void SetDesignRoot(TvgVisualObject*) override {}
-  TvgPoint GetMousePos() override { return {}; }
-  TvgPoint LocalToScreen(const TvgPoint& p) override { return p; }
-  void BeginVCLDrag(TvgObject*, TvgBitmap*) override {}
+  TvgPoint GetMousePos() override { return mousePos; }
+  TvgPoint LocalToScreen(const TvgPoint& p) override { return {p.X + screenOffset.X, p.Y + screenOffset.Y}; }
+  void BeginVCLDrag(TvgObject* o, TvgBitmap* b) override { vclDrags.push_back({o, b != nullptr}); }
   void SetDesignSelection(TvgObject*) override {}
-  bool GetAnimatedCaret() override { return false; }
+  bool GetAnimatedCaret() override { return animatedCaret; }
   bool ReservedFlag1() override { return false; }
   bool ReservedFlag2() override { return false; }
   TvgObject* FindChildObj(const AnsiString&) override { return nullptr; }
@@ -55,7 +63,9 @@ class TRecordingScene : public IvgScene {
   TWinControl* GetParentControl() override { return nullptr; }
   bool GetIsDesignLoading() override { return false; }
   void SetIsDesignLoading(bool) override {}
-  void Sound_Play(const AnsiString&, int, Single, bool) override {}
+  void Sound_Play(const AnsiString& f, int v, Single delay, bool loop) override {
+    sounds.push_back(f + ":" + std::to_string(v) + ":" + std::to_string(delay) + (loop ? ":loop" : ""));
+  }
   void sound_Stop(const AnsiString&, Single) override {}
   void PlaySoundNow(const AnsiString& f, int v, bool loop) override {
     played.push_back(f + ":" + std::to_string(v) + (loop ? ":loop" : ""));
@@ -65,7 +75,15 @@ class TRecordingScene : public IvgScene {
   bool Getv4Sizeable() override { return false; }
   void Setv4Sizeable(bool) override {}
 
+  struct TDrag {
+    TvgObject* source;
+    bool withPicture;
+  };
   bool design = false;
+  bool animatedCaret = false;
+  TvgPoint mousePos{0, 0}, screenOffset{0, 0};
+  std::vector<TDrag> vclDrags;
+  std::vector<AnsiString> sounds;  // Sound_Play calls: "file:vol:delay[:loop]"
   bool disableUpdate = false;
   TvgCanvas* canvas = nullptr;
   TvgObject* root = nullptr;
