@@ -1,0 +1,15 @@
+#include "vg_sceneclasses.h"
+
+#include "vg_ani.h"
+#include "vg_frame.h"
+#include "vg_scene.h"
+
+void vgRegisterSceneClasses() {
+  static const bool done = [] {
+    RegisterSceneClasses("Scene", {&TvgVisualObject::StaticClass(), &TvgFrame::StaticClass()});
+    vgRegisterClass(TvgScene::StaticClass());
+    vgRegisterAnimationClasses();
+    return true;
+  }();
+  (void)done;
+}
