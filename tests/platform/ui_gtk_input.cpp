@@ -331,10 +331,14 @@ int main() {
     std::puts("no display: skipped");
     return 77;
   }
+  // a misuse of GTK by the window stops the test
+  g_log_set_always_fatal(GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FATAL_MASK));
   Loop& loop = SelectLoop(LoopBackend::GLib);
   Recorder ev;
   auto w = CreateWindow(ev);
   w->SetBounds({40, 30, 240, 130});
+  w->SetHintText(U("before it is shown"));
+  w->SetImeCursor({1, 2, 3, 4});
   w->Show(Activation::Activate);
   Pump(loop, 300, [&] { return w->PaintCount() > 0; });
 
