@@ -1,5 +1,6 @@
 #include "vg_objects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -65,10 +66,10 @@ void TvgShape::FillChanged(TPersistent*) { Repaint(); }
 
 void TvgShape::StrokeChanged(TPersistent*) { Repaint(); }
 
-void TvgShape::ApplyToCanvas(TvgCanvas& ACanvas) const {
+void TvgShape::ApplyToCanvas(TvgCanvas& ACanvas) {
   ACanvas.Fill()->Assign(FFill.get());
   ACanvas.Stroke()->Assign(FStroke.get());
-  ACanvas.SetStrokeThickness(FStrokeThickness);
+  ACanvas.SetStrokeThickness(LineWidth());
   ACanvas.SetStrokeCap(FStrokeCap);
   ACanvas.SetStrokeJoin(FStrokeJoin);
   if (FStrokeDash == vgDashCustom)
@@ -77,13 +78,29 @@ void TvgShape::ApplyToCanvas(TvgCanvas& ACanvas) const {
     ACanvas.SetStrokeDash(FStrokeDash);
 }
 
-bool TvgShape::HasStroke() const {
-  return FStroke->Style() != vgBrushNone && FStrokeThickness > 0 && std::isfinite(FStrokeThickness);
+TvgRect TvgShape::OutlineBox() {
+  TvgRect r = LocalRect();
+  if (r.Left > r.Right) std::swap(r.Left, r.Right);
+  if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
+  return r;
 }
 
+Single TvgShape::LineWidth() {
+  if (!(FStrokeThickness > 0) || !std::isfinite(FStrokeThickness)) return 0;
+  // A line wider than the object would spill out of it (and out of the
+  // area the object repaints); it is drawn as wide as the object instead.
+  const TvgRect box = OutlineBox();
+  return std::min({FStrokeThickness, box.Right - box.Left, box.Bottom - box.Top});
+}
+
+bool TvgShape::HasStroke() { return FStroke->Style() != vgBrushNone && LineWidth() > 0; }
+
 TvgRect TvgShape::GetShapeRect() {
-  TvgRect r = LocalRect();
-  if (HasStroke()) r = vgRectGrow(r, -FStrokeThickness / 2, -FStrokeThickness / 2);
+  TvgRect r = OutlineBox();
+  if (HasStroke()) {
+    const Single half = LineWidth() / 2;
+    r = vgRectGrow(r, -half, -half);
+  }
   return r;
 }
 
@@ -142,7 +159,7 @@ void TvgRectangle::Paint() {
   }
   // Where no line is drawn the fill reaches the object's edge.
   TvgRect fill = shape;
-  const TvgRect local = LocalRect();
+  const TvgRect local = OutlineBox();
   if (!FSides.Has(vgSideTop)) fill.Top = local.Top;
   if (!FSides.Has(vgSideLeft)) fill.Left = local.Left;
   if (!FSides.Has(vgSideBottom)) fill.Bottom = local.Bottom;

@@ -37,9 +37,14 @@ class TvgShape : public TvgVisualObject {
   virtual void FillChanged(TPersistent* Sender);
   virtual void StrokeChanged(TPersistent* Sender);
   // Gives the canvas this shape's brushes and line style.
-  void ApplyToCanvas(TvgCanvas& ACanvas) const;
+  void ApplyToCanvas(TvgCanvas& ACanvas);
+  // The local rectangle with its sides in order.
+  TvgRect OutlineBox();
+  // The width the outline is drawn with: StrokeThickness, but never wider
+  // than the object; 0 for a width that is not a positive number.
+  Single LineWidth();
   // Whether an outline is drawn at all.
-  bool HasStroke() const;
+  bool HasStroke();
   // The local rectangle, moved in by half the line width when an outline
   // is drawn, so that the whole line stays inside the object.
   TvgRect GetShapeRect();

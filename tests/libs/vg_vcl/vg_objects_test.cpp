@@ -155,6 +155,18 @@ TEST_F(VgShapes, RectanglesPaintFillStrokeAndCorners) {
   EXPECT_EQ(Px(160, 49), 0xFF00FF00u);
 }
 
+TEST_F(VgShapes, LineWiderThanTheObjectCoversItAndNoMore) {
+  auto* rounded = Find<TvgRectangle>("Rounded");
+  rounded->SetStrokeThickness(100);
+  PaintAll();
+  EXPECT_EQ(Px(90, 30), 0xFF62ACEBu);  // no white left: the line covers the object
+  EXPECT_EQ(Px(90, 12), 0xFF62ACEBu);
+  EXPECT_EQ(Px(90, 9), 0u);
+  EXPECT_EQ(Px(90, 50), 0u);
+  EXPECT_EQ(Px(121, 30), 0u);
+  EXPECT_FLOAT_EQ(rounded->StrokeThickness(), 100);  // the property keeps its value
+}
+
 TEST_F(VgShapes, TextPaintsInItsColourOnlyInsideItsBox) {
   PaintAll();
   int red = 0;
@@ -262,6 +274,65 @@ TEST_F(VgShapes, ObjectTextRoundTrip) {
   EXPECT_EQ(t2->Text(), plat::U("你好 'world'"));
   EXPECT_EQ(t2->Font()->Family(), plat::Utf8ToAnsi("宋体"));
   EXPECT_EQ(t2->Fill()->SolidColor(), 0xFFFF0000u);
+}
+
+// Values a damaged skin may carry: nothing crashes, nothing is drawn
+// outside the object's box, and the canvas still draws what follows.
+TEST(VgShapesHostile, OddValuesPaintSafely) {
+  vgRegisterShapes();
+  struct Case {
+    const char* cls;
+    const char* props;
+    Box box;  // where the object lies on the canvas
+  };
+  constexpr Box kAt{20, 20, 60, 50};
+  const Case cases[] = {
+      {"TvgRectangle", "xRadius = 1e39\n    yRadius = 1e39", kAt},
+      {"TvgRectangle", "xRadius = -5\n    yRadius = 7", kAt},
+      {"TvgRectangle", "StrokeThickness = 1e39", kAt},
+      {"TvgRectangle", "StrokeThickness = -3", kAt},
+      {"TvgRectangle", "StrokeThickness = 100", kAt},
+      {"TvgRectangle", "StrokeThickness = 100\n    xRadius = 10\n    yRadius = 10\n    Sides = [vgSideLeft]", kAt},
+      {"TvgRectangle", "Corners = []\n    xRadius = 10\n    yRadius = 10", kAt},
+      {"TvgRectangle", "Sides = []", kAt},
+      {"TvgRectangle", "CornerType = vgCornerInnerLine\n    xRadius = 30\n    yRadius = 30", kAt},
+      {"TvgRectangle", "StrokeDash = vgDashCustom", kAt},
+      {"TvgRectangle", "Width = 0\n    Height = 0", kAt},
+      {"TvgRectangle", "Width = 1e39", kAt},
+      {"TvgRectangle", "Width = -40", {0, 20, 20, 50}},
+      {"TvgText", "Text = 'Hello'\n    Font.Size = 1e39", kAt},
+      {"TvgText", "Text = 'Hello'\n    Font.Size = -4", kAt},
+      {"TvgText", "Text = 'Hello'\n    Width = -40\n    Height = -30", {0, 0, 20, 20}},
+  };
+  for (const auto& [cls, props, box] : cases) {
+    TRecordingScene scene;
+    TvgVisualObject root(nullptr);
+    root.BindScene(&scene);
+    scene.root = &root;
+    auto canvas = vgCreateBufferedCanvas(kW, kH);
+    scene.canvas = canvas.get();
+    const std::string text = std::string("object F: TvgVisualObject\n  Width = 200\n  Height = 130\n"
+                                         "  object Odd: ") + cls +
+                             "\n    Position.Point = '(20,20)'\n    Width = 40\n    Height = 30\n    " +
+                             props +
+                             "\n  end\n  object After: TvgRectangle\n    Position.Point = '(150,80)'\n"
+                             "    Width = 20\n    Height = 20\n    Fill.Color = '#FF00FF00'\n"
+                             "    Stroke.Style = vgBrushNone\n  end\nend\n";
+    ASSERT_TRUE(root.LoadFromText(text).Ok()) << props;
+    ASSERT_TRUE(canvas->BeginScene());
+    canvas->Clear(0);
+    scene.updates = {{0, 0, kW, kH}};
+    root.PaintChildren();
+    canvas->EndScene();
+    const std::uint32_t* px = canvas->BufferBits();
+    EXPECT_EQ(px[90 * kW + 160], 0xFF00FF00u) << props;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < 140; ++x) {
+        if (box.Has(x, y)) continue;
+        ASSERT_EQ(px[y * kW + x], 0u) << props << " at " << x << "," << y;
+      }
+    scene.canvas = nullptr;
+  }
 }
 
 TEST(VgShapesText, DefaultsAreNotWritten) {
