@@ -4,7 +4,7 @@ add_library(plat_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_headless.cpp)
 target_include_directories(plat_ui PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(plat_ui PUBLIC platform plat_gfx)
+target_link_libraries(plat_ui PUBLIC platform plat_gfx PRIVATE PkgConfig::PLAT_GLIB)
 if(DUNSO_GTK)
   pkg_check_modules(PLAT_GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
   target_sources(plat_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/window_gtk.cpp)

@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <glib.h>
+
 #include <mutex>
 
 #include "log.h"
+#include "text.h"
 #include "window_impl.h"
 
 namespace plat {
@@ -19,6 +22,19 @@ Rect IntersectRect(const Rect& a, const Rect& b) {
   Rect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
          std::min(a.Bottom, b.Bottom)};
   return r.IsEmpty() ? Rect{} : r;
+}
+
+void WindowEvents::OnImeResult(const UnicodeString& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;  // half a pair
+    }
+    OnChar(c);
+  }
 }
 
 void WindowBase::Invalidate(const Rect& r) {
@@ -110,6 +126,70 @@ void WindowBase::InMouseMove(int x, int y, unsigned mods) {
   SetBounds(r);
 }
 
+void WindowBase::SetHintText(const UnicodeString& text) {
+  if (text == hint_) return;
+  hint_ = text;
+  ApplyHint();
+}
+
+void WindowBase::SetImeCursor(const Rect& caret) {
+  if (caret == imeCursor_) return;
+  imeCursor_ = caret;
+  ApplyImeCursor();
+}
+
+// ---- drags from other programs ---------------------------------------------
+
+bool WindowBase::InDragEnter(const DropData& data, int x, int y) {
+  // a new drag ends whatever the window system left open
+  if (dropTaken_) InDragLeave();
+  drop_.Files.clear();
+  for (const UnicodeString& f : data.Files)
+    if (!f.empty() && f.size() <= kMaxDropFileName) drop_.Files.push_back(f);
+  drop_.Text = data.Text;
+  dropTaken_ = ev_.OnDropEnter(drop_, x, y);
+  if (!dropTaken_) drop_ = {};
+  return dropTaken_;
+}
+
+DropEffect WindowBase::InDragMove(int x, int y) {
+  return dropTaken_ ? ev_.OnDropMove(drop_, x, y) : DropEffect::None;
+}
+
+void WindowBase::InDragLeave() {
+  if (!dropTaken_) return;
+  dropTaken_ = false;
+  drop_ = {};
+  ev_.OnDropLeave();
+}
+
+bool WindowBase::InDrop(int x, int y) {
+  if (!dropTaken_) return false;
+  dropTaken_ = false;
+  DropData d = std::move(drop_);
+  drop_ = {};
+  ev_.OnDrop(d, x, y);
+  return true;
+}
+
+std::vector<UnicodeString> FilesFromUriList(std::string_view uriList) {
+  std::vector<UnicodeString> out;
+  std::string text(uriList.substr(0, uriList.find('\0')));
+  gchar** uris = g_uri_list_extract_uris(text.c_str());
+  if (!uris) return out;
+  const char* self = g_get_host_name();
+  for (gchar** u = uris; *u; ++u) {
+    gchar* host = nullptr;
+    gchar* name = g_filename_from_uri(*u, &host, nullptr);
+    bool local = name && (!host || g_ascii_strcasecmp(host, "localhost") == 0 || g_strcmp0(host, self) == 0);
+    if (local && g_utf8_validate(name, -1, nullptr)) out.push_back(FromUtf8(name));
+    g_free(name);
+    g_free(host);
+  }
+  g_strfreev(uris);
+  return out;
+}
+
 // ---- backend choice --------------------------------------------------------
 
 namespace {
@@ -174,6 +254,13 @@ Rect WorkArea() {
   return g_work;
 }
 
+int ScreenDpi() {
+#ifdef DUNSO_HAVE_GTK
+  if (ActiveUiBackend() == UiBackend::Gtk) return GtkScreenDpi();
+#endif
+  return 96;
+}
+
 namespace headless {
 
 void SetScreen(const Rect& screen, const Rect& work) {
@@ -207,6 +294,13 @@ void Key(Window& w, int vk, unsigned mods) {
 void Char(Window& w, char32_t c) { B(w).InChar(c); }
 void Leave(Window& w) { B(w).InLeave(); }
 Cursor CurrentCursor(const Window& w) { return static_cast<const WindowBase&>(w).CurrentCursor(); }
+bool DragEnter(Window& w, const DropData& data, int x, int y) { return B(w).InDragEnter(data, x, y); }
+DropEffect DragMove(Window& w, int x, int y) { return B(w).InDragMove(x, y); }
+void DragLeave(Window& w) { B(w).InDragLeave(); }
+void Drop(Window& w, int x, int y) { B(w).InDrop(x, y); }
+const UnicodeString& HintText(const Window& w) { return static_cast<const WindowBase&>(w).HintText(); }
+Rect ImeCursor(const Window& w) { return static_cast<const WindowBase&>(w).ImeCursor(); }
+void ImeResult(Window& w, const UnicodeString& text) { B(w).InImeResult(text); }
 
 bool DumpPng(const Window& w, const std::string& path) {
   const auto& b = static_cast<const WindowBase&>(w);

@@ -9,6 +9,7 @@
 // tests inject input and dump the surface as a PNG.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,10 +44,12 @@ enum VirtualKey : int {
   kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46,
 };
 
-// What a drag from another program carries.
+// What another program drags over a window: local file names when it offers
+// a file list, else its text.
+constexpr std::size_t kMaxDropFileName = 260;  // longer names are left out
 struct DropData {
-  std::vector<UnicodeString> Files;  // local file names
-  UnicodeString Text;                // Unicode text when no file list is offered
+  std::vector<UnicodeString> Files;
+  UnicodeString Text;
   bool HasFiles() const { return !Files.empty(); }
   bool HasText() const { return !Text.empty(); }
 };
@@ -65,7 +68,12 @@ class WindowEvents {
   virtual void OnKeyDown(int /*vk*/, unsigned /*mods*/) {}
   virtual void OnKeyUp(int /*vk*/, unsigned /*mods*/) {}
   virtual void OnChar(char32_t) {}
-  virtual void OnImeResult(const UnicodeString&) {}
+  // Text an input method composed; by default each character goes to OnChar.
+  virtual void OnImeResult(const UnicodeString& text);
+  // A drag from another program. OnDropEnter comes once with the data, which
+  // stays the same until OnDropLeave or OnDrop; false refuses the whole drag
+  // (nothing else of it arrives). OnDropMove answers whether a drop there
+  // would be taken.
   virtual bool OnDropEnter(const DropData&, int /*x*/, int /*y*/) { return false; }
   virtual DropEffect OnDropMove(const DropData&, int /*x*/, int /*y*/) { return DropEffect::None; }
   virtual void OnDropLeave() {}
@@ -101,11 +109,15 @@ class Window {
   virtual void ReleaseCapture() = 0;
   virtual bool HasCapture() const = 0;
   virtual void SetCursor(Cursor c) = 0;
-  virtual void SetHintText(const UnicodeString&) {}
   // Hands a move or an edge resize over to the window system, as a press
   // on a caption or a frame would (screen coordinates of the press).
   virtual void BeginSystemMove(int screenX, int screenY) = 0;
   virtual void BeginSystemResize(ResizeEdge edge, int screenX, int screenY) = 0;
+  // The hint shown while the pointer rests on the window; empty: none.
+  virtual void SetHintText(const UnicodeString& text) = 0;
+  // Where the caret is (window coordinates), so that an input method puts
+  // its composition window beside it.
+  virtual void SetImeCursor(const Rect& caret) = 0;
 
   // Marks part of the window as needing paint; the paint comes later from
   // the loop, once for everything marked until then.
@@ -127,6 +139,8 @@ void UseUiBackend(UiBackend b);
 std::unique_ptr<Window> CreateWindow(WindowEvents& events);
 Rect ScreenRect();
 Rect WorkArea();
+// Pixels per inch of the screen (96 when the window system does not say).
+int ScreenDpi();
 
 // Input and pictures of headless windows, for tests and tools. On a GTK
 // window the injection calls go straight to its events, as real input would.
@@ -142,6 +156,16 @@ void Key(Window& w, int vk, unsigned mods = 0);
 void Char(Window& w, char32_t c);
 void Leave(Window& w);
 Cursor CurrentCursor(const Window& w);
+// A drag from another program: enter (false: refused), moves, then a leave
+// or a drop.
+bool DragEnter(Window& w, const DropData& data, int x, int y);
+DropEffect DragMove(Window& w, int x, int y);
+void DragLeave(Window& w);
+void Drop(Window& w, int x, int y);
+const UnicodeString& HintText(const Window& w);
+Rect ImeCursor(const Window& w);
+// Text committed by an input method.
+void ImeResult(Window& w, const UnicodeString& text);
 // Writes the surface (transparent where the shape leaves nothing) as PNG.
 bool DumpPng(const Window& w, const std::string& path);
 }  // namespace headless

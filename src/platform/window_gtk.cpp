@@ -1,6 +1,11 @@
-// GTK 3 windows: a borderless top-level window that shows the surface.
+// GTK 3 windows: a borderless top-level window that shows the surface. Key
+// presses go through an input method context first, so that composed text
+// (Chinese input) arrives as one result; the window takes file lists and text
+// dragged from other programs.
 #include <gtk/gtk.h>
 
+#include <cmath>
+#include <set>
 #include <vector>
 
 #include "log.h"
@@ -28,7 +33,61 @@ Rect GtkScreenRect(bool work) {
   return {g.x, g.y, g.x + g.width, g.y + g.height};
 }
 
+int GtkScreenDpi() {
+  GdkScreen* s = gdk_screen_get_default();
+  double r = s ? gdk_screen_get_resolution(s) : -1.0;
+  return r > 0 ? int(std::nearbyint(r)) : 96;
+}
+
 namespace {
+
+// What the window takes from a drag, file lists first.
+enum : guint { kTargetUris = 1, kTargetText = 2 };
+char kUriListName[] = "text/uri-list";
+char kTextUtf8Name[] = "text/plain;charset=utf-8";
+char kUtf8StringName[] = "UTF8_STRING";
+char kTextPlainName[] = "text/plain";
+const GtkTargetEntry kDropTargets[] = {
+    {kUriListName, 0, kTargetUris},
+    {kTextUtf8Name, 0, kTargetText},
+    {kUtf8StringName, 0, kTargetText},
+    {kTextPlainName, 0, kTargetText},
+};
+
+// The text of a drag: UTF-8 as sent, else what GTK makes of it.
+UnicodeString DropTextOf(GtkSelectionData* sel) {
+  const guchar* raw = gtk_selection_data_get_data(sel);
+  gint len = gtk_selection_data_get_length(sel);
+  if (!raw || len <= 0) return {};
+  std::string bytes(reinterpret_cast<const char*>(raw), std::size_t(len));
+  while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+  if (g_utf8_validate(bytes.data(), gssize(bytes.size()), nullptr)) return FromUtf8(bytes);
+  gchar* t = reinterpret_cast<gchar*>(gtk_selection_data_get_text(sel));
+  UnicodeString out = t ? FromUtf8(t) : UnicodeString();
+  g_free(t);
+  return out;
+}
+
+// A text target the source offers, in our order of preference.
+GdkAtom OfferedTextTarget(GdkDragContext* ctx) {
+  for (const char* name : {kTextUtf8Name, kUtf8StringName, kTextPlainName}) {
+    GdkAtom want = gdk_atom_intern_static_string(name);
+    for (GList* l = gdk_drag_context_list_targets(ctx); l; l = l->next)
+      if (GDK_POINTER_TO_ATOM(l->data) == want) return want;
+  }
+  return GDK_NONE;
+}
+
+// The window only reads what is dropped, so it answers "link" where the
+// source allows it (file managers do) and "copy" otherwise (text from
+// editors and browsers); never "move", which would make the source delete.
+GdkDragAction ActionFor(DropEffect e, GdkDragContext* ctx) {
+  if (e != DropEffect::Link) return GdkDragAction(0);
+  GdkDragAction offered = gdk_drag_context_get_actions(ctx);
+  if (offered & GDK_ACTION_LINK) return GDK_ACTION_LINK;
+  if (offered & GDK_ACTION_COPY) return GDK_ACTION_COPY;
+  return GdkDragAction(0);
+}
 
 unsigned Mods(guint state) {
   unsigned m = 0;
@@ -85,9 +144,32 @@ class GtkWin final : public WindowBase {
     g_signal_connect(w_, "focus-out-event", G_CALLBACK(&GtkWin::OnFocusOut), this);
     g_signal_connect(w_, "delete-event", G_CALLBACK(&GtkWin::OnDelete), this);
     g_signal_connect(w_, "grab-broken-event", G_CALLBACK(&GtkWin::OnGrabBroken), this);
+    g_signal_connect(w_, "realize", G_CALLBACK(&GtkWin::OnRealize), this);
+    g_signal_connect(w_, "unrealize", G_CALLBACK(&GtkWin::OnUnrealize), this);
+
+    // input method: the method shows its own composition window at the caret
+    im_ = gtk_im_multicontext_new();
+    gtk_im_context_set_use_preedit(im_, FALSE);
+    g_signal_connect(im_, "commit", G_CALLBACK(&GtkWin::OnImCommit), this);
+    g_signal_connect(im_, "preedit-start", G_CALLBACK(&GtkWin::OnPreeditStart), this);
+    g_signal_connect(im_, "preedit-end", G_CALLBACK(&GtkWin::OnPreeditEnd), this);
+    g_signal_connect(im_, "preedit-changed", G_CALLBACK(&GtkWin::OnPreeditChanged), this);
+
+    // drops from other programs; motion and drop are answered here
+    gtk_drag_dest_set(w_, GtkDestDefaults(0), kDropTargets, G_N_ELEMENTS(kDropTargets),
+                      GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_LINK));
+    g_signal_connect(w_, "drag-motion", G_CALLBACK(&GtkWin::OnDragMotion), this);
+    g_signal_connect(w_, "drag-leave", G_CALLBACK(&GtkWin::OnDragLeave), this);
+    g_signal_connect(w_, "drag-drop", G_CALLBACK(&GtkWin::OnDragDrop), this);
+    g_signal_connect(w_, "drag-data-received", G_CALLBACK(&GtkWin::OnDragData), this);
   }
   ~GtkWin() override {
     if (capture_) ReleaseGrab();
+    if (leaveIdle_) g_source_remove(leaveIdle_);
+    if (dnd_) g_object_unref(dnd_);
+    g_signal_handlers_disconnect_by_data(im_, this);
+    gtk_im_context_set_client_window(im_, nullptr);
+    g_object_unref(im_);
     g_signal_handlers_disconnect_by_data(w_, this);
     gtk_widget_destroy(w_);
     g_object_unref(w_);
@@ -169,6 +251,8 @@ class GtkWin final : public WindowBase {
                                         GDK_WINDOW_EDGE_SOUTH_WEST, GDK_WINDOW_EDGE_SOUTH_EAST};
     gtk_window_begin_resize_drag(GTK_WINDOW(w_), map[int(e)], 1, sx, sy, GDK_CURRENT_TIME);
   }
+  void* NativeWidget() const override { return w_; }
+  void* NativeImContext() const override { return im_; }
 
  protected:
   // GTK sends the draw signal for every queued area (see Invalidate); the
@@ -215,6 +299,16 @@ class GtkWin final : public WindowBase {
     gdk_window_set_cursor(gw, c);
     if (c) g_object_unref(c);
   }
+  void ApplyHint() override {
+    gtk_widget_set_tooltip_text(w_, hint_.empty() ? nullptr : ToUtf8(hint_).c_str());
+    // a tooltip already shown follows the new text
+    gtk_widget_trigger_tooltip_query(w_);
+  }
+  void ApplyImeCursor() override {
+    GdkRectangle r{imeCursor_.Left, imeCursor_.Top, std::max(imeCursor_.Width(), 0),
+                   std::max(imeCursor_.Height(), 0)};
+    gtk_im_context_set_cursor_location(im_, &r);
+  }
 
  private:
   void ReleaseGrab() {
@@ -257,17 +351,191 @@ class GtkWin final : public WindowBase {
     if (d) self->InWheel(d, int(e->x), int(e->y), Mods(e->state));
     return TRUE;
   }
+  // Every key goes to the input method first. What it takes while a
+  // composition is under way (before or after the key) is its own: only the
+  // composed text comes out, and the key's release is swallowed too. A key
+  // it keeps without a word may come back later (methods that answer from
+  // another process), so nothing of it is delivered now. A plain key it
+  // merely turns into its character arrives as without a method.
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, GtkWin* self) {
     int vk = VirtualKeyOf(e->keyval);
     unsigned m = Mods(e->state);
+    bool wasComposing = self->composing_;
+    self->inFilter_ = true;
+    self->preeditChanged_ = false;
+    self->filtered_.clear();
+    bool taken = gtk_im_context_filter_keypress(self->im_, e);
+    self->inFilter_ = false;
+    bool composition = wasComposing || self->composing_ || self->preeditChanged_;
+    UnicodeString text = FromUtf8(self->filtered_);
+    self->filtered_.clear();
+    std::weak_ptr<bool> alive = self->alive_;
+    auto gone = [&alive] {
+      auto a = alive.lock();
+      return !a || !*a;
+    };
     if (e->type == GDK_KEY_PRESS) {
+      if (taken && (composition || text.empty())) {
+        if (composition) self->swallowed_.insert(e->hardware_keycode);
+        self->InImeResult(text);
+        return TRUE;
+      }
       if (vk) self->InKeyDown(vk, m);
+      if (gone()) return TRUE;
+      if (taken) {
+        if (m & (kModCtrl | kModAlt)) return TRUE;
+        if (text.size() == 1 || (text.size() == 2 && text[0] >= 0xD800 && text[0] < 0xDC00))
+          self->InChar(CharOf(text));
+        else
+          self->InImeResult(text);
+        return TRUE;
+      }
       guint32 ch = gdk_keyval_to_unicode(e->keyval);
       if (ch && !(m & (kModCtrl | kModAlt))) self->InChar(char32_t(ch));
-    } else if (vk) {
-      self->InKeyUp(vk, m);
+      return TRUE;
     }
+    self->InImeResult(text);
+    if (gone() || taken) return TRUE;
+    if (self->swallowed_.erase(e->hardware_keycode)) return TRUE;
+    if (vk) self->InKeyUp(vk, m);
     return TRUE;
+  }
+  static char32_t CharOf(const UnicodeString& t) {
+    if (t.size() == 2) return 0x10000 + ((char32_t(t[0]) - 0xD800) << 10) + (char32_t(t[1]) - 0xDC00);
+    return t[0];
+  }
+  static void OnImCommit(GtkIMContext*, const gchar* str, GtkWin* self) {
+    if (!str) return;
+    if (self->inFilter_) {
+      self->filtered_ += str;  // handed out once the key is sorted
+      return;
+    }
+    self->InImeResult(FromUtf8(str));
+  }
+  static void OnPreeditStart(GtkIMContext*, GtkWin* self) { self->composing_ = true; }
+  static void OnPreeditEnd(GtkIMContext*, GtkWin* self) { self->composing_ = false; }
+  static void OnPreeditChanged(GtkIMContext* ctx, GtkWin* self) {
+    self->preeditChanged_ = true;
+    gchar* pre = nullptr;
+    gtk_im_context_get_preedit_string(ctx, &pre, nullptr, nullptr);
+    self->composing_ = pre && *pre;
+    g_free(pre);
+  }
+  static void OnRealize(GtkWidget* w, GtkWin* self) {
+    gtk_im_context_set_client_window(self->im_, gtk_widget_get_window(w));
+    self->ApplyImeCursor();
+  }
+  static void OnUnrealize(GtkWidget*, GtkWin* self) { gtk_im_context_set_client_window(self->im_, nullptr); }
+
+  // ---- drags from other programs ----
+  // The data is fetched once, at the first motion of a drag; its answer is
+  // the enter. GTK sends a leave right before each drop, so a leave only
+  // takes effect when no drop follows at once.
+  static gboolean OnDragMotion(GtkWidget*, GdkDragContext* ctx, gint x, gint y, guint time, GtkWin* self) {
+    if (self->leaveIdle_) {
+      g_source_remove(self->leaveIdle_);
+      self->leaveIdle_ = 0;
+      if (ctx != self->dnd_) self->EndDrag();
+    }
+    self->dndX_ = x;
+    self->dndY_ = y;
+    if (ctx != self->dnd_) {
+      self->EndDrag();
+      self->dnd_ = GDK_DRAG_CONTEXT(g_object_ref(ctx));
+      self->triedText_ = false;
+      GdkAtom t = gtk_drag_dest_find_target(self->w_, ctx, nullptr);
+      if (t == GDK_NONE) {
+        self->dndState_ = Dnd::Refused;
+      } else {
+        self->dndState_ = Dnd::Fetching;
+        gtk_drag_get_data(self->w_, ctx, t, time);
+      }
+    }
+    if (self->dndState_ == Dnd::Fetching) return TRUE;  // answered when the data is here
+    DropEffect e = self->dndState_ == Dnd::Entered ? self->InDragMove(x, y) : DropEffect::None;
+    gdk_drag_status(ctx, ActionFor(e, ctx), time);
+    return TRUE;
+  }
+  static void OnDragData(GtkWidget*, GdkDragContext* ctx, gint, gint, GtkSelectionData* sel, guint info,
+                         guint time, GtkWin* self) {
+    if (ctx != self->dnd_ || self->dndState_ != Dnd::Fetching) return;
+    DropData d;
+    if (info == kTargetUris) {
+      const guchar* raw = gtk_selection_data_get_data(sel);
+      gint len = gtk_selection_data_get_length(sel);
+      if (raw && len > 0) d.Files = FilesFromUriList({reinterpret_cast<const char*>(raw), std::size_t(len)});
+      if (d.Files.empty() && !self->triedText_) {
+        // links from a browser are no file list: take their text instead
+        self->triedText_ = true;
+        GdkAtom t = OfferedTextTarget(ctx);
+        if (t != GDK_NONE) {
+          gtk_drag_get_data(self->w_, ctx, t, time);
+          return;
+        }
+      }
+    } else {
+      d.Text = DropTextOf(sel);
+    }
+    self->dndState_ = Dnd::Entered;
+    std::weak_ptr<bool> alive = self->alive_;
+    bool taken = self->InDragEnter(d, self->dndX_, self->dndY_);
+    if (alive.expired() || !*alive.lock()) return;
+    if (self->dropPending_) {
+      self->FinishDrop(time);
+      return;
+    }
+    if (!taken) self->dndState_ = Dnd::Refused;
+    DropEffect e = taken ? self->InDragMove(self->dndX_, self->dndY_) : DropEffect::None;
+    if (alive.expired() || !*alive.lock()) return;
+    if (self->dnd_ == ctx) gdk_drag_status(ctx, ActionFor(e, ctx), time);
+  }
+  static void OnDragLeave(GtkWidget*, GdkDragContext* ctx, guint, GtkWin* self) {
+    if (ctx != self->dnd_ || self->leaveIdle_) return;
+    self->leaveIdle_ = g_idle_add(&GtkWin::RunLeave, self);
+  }
+  static gboolean RunLeave(gpointer p) {
+    auto* self = static_cast<GtkWin*>(p);
+    self->leaveIdle_ = 0;
+    self->EndDrag();
+    return G_SOURCE_REMOVE;
+  }
+  static gboolean OnDragDrop(GtkWidget*, GdkDragContext* ctx, gint x, gint y, guint time, GtkWin* self) {
+    if (self->leaveIdle_) {
+      g_source_remove(self->leaveIdle_);
+      self->leaveIdle_ = 0;
+    }
+    if (ctx != self->dnd_) {
+      gtk_drag_finish(ctx, FALSE, FALSE, time);
+      return TRUE;
+    }
+    self->dndX_ = x;
+    self->dndY_ = y;
+    if (self->dndState_ == Dnd::Fetching) {
+      self->dropPending_ = true;  // finished when the data arrives
+      return TRUE;
+    }
+    self->FinishDrop(time);
+    return TRUE;
+  }
+  // The drop ends the drag; the source learns whether it was taken.
+  void FinishDrop(guint time) {
+    GdkDragContext* ctx = dnd_;
+    dnd_ = nullptr;
+    bool entered = dndState_ == Dnd::Entered;
+    dndState_ = Dnd::None;
+    dropPending_ = false;
+    bool ok = entered && InDrop(dndX_, dndY_);  // may close this window
+    gtk_drag_finish(ctx, ok, FALSE, time);
+    g_object_unref(ctx);
+  }
+  void EndDrag() {
+    if (!dnd_) return;
+    g_object_unref(dnd_);
+    dnd_ = nullptr;
+    bool entered = dndState_ == Dnd::Entered;
+    dndState_ = Dnd::None;
+    dropPending_ = false;
+    if (entered) InDragLeave();
   }
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* e, GtkWin* self) {
     Rect r{e->x, e->y, e->x + e->width, e->y + e->height};
@@ -275,10 +543,13 @@ class GtkWin final : public WindowBase {
     return FALSE;
   }
   static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, GtkWin* self) {
+    gtk_im_context_focus_in(self->im_);
     self->ev_.OnFocus(true);
     return FALSE;
   }
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, GtkWin* self) {
+    gtk_im_context_focus_out(self->im_);
+    self->swallowed_.clear();  // their releases go elsewhere now
     self->ev_.OnFocus(false);
     return FALSE;
   }
@@ -296,6 +567,21 @@ class GtkWin final : public WindowBase {
 
   GtkWidget* w_ = nullptr;
   cairo_surface_t* cairo_ = nullptr;
+
+  GtkIMContext* im_ = nullptr;
+  bool composing_ = false;       // the method shows a composition
+  bool inFilter_ = false;        // a key is with the method now
+  bool preeditChanged_ = false;  // ... and changed the composition
+  std::string filtered_;         // text it committed for that key
+  std::set<guint16> swallowed_;  // keys whose press the method took
+
+  enum class Dnd { None, Fetching, Refused, Entered };
+  GdkDragContext* dnd_ = nullptr;  // the drag under way (a reference)
+  Dnd dndState_ = Dnd::None;
+  bool triedText_ = false;
+  bool dropPending_ = false;
+  int dndX_ = 0, dndY_ = 0;
+  guint leaveIdle_ = 0;
 };
 
 }  // namespace

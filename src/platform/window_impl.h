@@ -1,5 +1,7 @@
 // What both window backends share: the surface, the marked region and its
-// single pending paint, capture, cursor and the system move/resize drag.
+// single pending paint, capture, cursor, the system move/resize drag, the
+// hint, the caret for input methods and the state of a drag from another
+// program.
 #pragma once
 
 #include <memory>
@@ -23,6 +25,8 @@ class WindowBase : public Window {
   std::uint64_t PaintCount() const override { return paints_; }
   void BeginSystemMove(int sx, int sy) override;
   void BeginSystemResize(ResizeEdge e, int sx, int sy) override;
+  void SetHintText(const UnicodeString& text) override;
+  void SetImeCursor(const Rect& caret) override;
 
   // Input as it arrives (window coordinates).
   void InMouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k);
@@ -33,6 +37,23 @@ class WindowBase : public Window {
   void InKeyUp(int vk, unsigned mods) { ev_.OnKeyUp(vk, mods); }
   void InChar(char32_t c) { ev_.OnChar(c); }
   void InLeave() { ev_.OnMouseLeave(); }
+  void InImeResult(const UnicodeString& text) {
+    if (!text.empty()) ev_.OnImeResult(text);
+  }
+  // A drag from another program. Enter keeps the data (file names too long
+  // to use left out) for the moves and the drop; after a refused enter the
+  // rest of that drag reaches nobody.
+  bool InDragEnter(const DropData& data, int x, int y);
+  DropEffect InDragMove(int x, int y);
+  void InDragLeave();
+  bool InDrop(int x, int y);  // false: nobody took it
+  const UnicodeString& HintText() const { return hint_; }
+  Rect ImeCursor() const { return imeCursor_; }
+  // The backend's own objects behind the window, for smoke tests that look
+  // at what the window system sees: GtkWidget* and GtkIMContext*; null on a
+  // headless window.
+  virtual void* NativeWidget() const { return nullptr; }
+  virtual void* NativeImContext() const { return nullptr; }
   Cursor CurrentCursor() const { return cursor_; }
   const std::vector<Rect>& Shape() const { return shape_; }
   bool PerPixelAlpha() const { return alpha_; }
@@ -43,6 +64,8 @@ class WindowBase : public Window {
   virtual void Present(const Rect& r) = 0;
   virtual void SchedulePaint() = 0;
   virtual void ApplyCursor() {}
+  virtual void ApplyHint() {}
+  virtual void ApplyImeCursor() {}
   // A new size or place, from the owner or the window system.
   void BoundsChanged(const Rect& b);
 
@@ -57,6 +80,8 @@ class WindowBase : public Window {
   std::vector<Rect> shape_;
   Cursor cursor_ = Cursor::Arrow;
   std::uint64_t paints_ = 0;
+  UnicodeString hint_;
+  Rect imeCursor_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
  private:
@@ -65,13 +90,20 @@ class WindowBase : public Window {
   ResizeEdge edge_ = ResizeEdge::BottomRight;
   int dragX_ = 0, dragY_ = 0;
   Rect dragStart_;
+  DropData drop_;
+  bool dropTaken_ = false;  // entered and not refused
 };
+
+// Local file names of a text/uri-list: file:// URIs of this machine only,
+// in the order given; other URIs and names that are not UTF-8 are left out.
+std::vector<UnicodeString> FilesFromUriList(std::string_view uriList);
 
 std::unique_ptr<Window> CreateHeadlessWindow(WindowEvents& ev);
 #ifdef DUNSO_HAVE_GTK
 bool GtkAvailable();
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev);
 Rect GtkScreenRect(bool work);
+int GtkScreenDpi();
 #endif
 
 }  // namespace plat

@@ -10,5 +10,15 @@ if(DUNSO_GTK)
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_xvfb.sh $<TARGET_FILE:ui_gtk_smoke>)
   set_tests_properties(ui_gtk_smoke PROPERTIES LABELS platform TIMEOUT 60
     SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb)
+
+  # Drops, hints and input-method keys on a real GTK window; drags made with
+  # XTEST from a second window of the same program.
+  pkg_check_modules(UI_INPUT_TEST REQUIRED IMPORTED_TARGET gtk+-3.0 x11 xtst)
+  add_executable(ui_gtk_input ${CMAKE_CURRENT_LIST_DIR}/ui_gtk_input.cpp)
+  target_link_libraries(ui_gtk_input PRIVATE plat_ui PkgConfig::UI_INPUT_TEST)
+  add_test(NAME ui_gtk_input
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/run_xvfb.sh $<TARGET_FILE:ui_gtk_input>)
+  set_tests_properties(ui_gtk_input PROPERTIES LABELS platform TIMEOUT 60
+    SKIP_RETURN_CODE 77 RESOURCE_LOCK xvfb)
 endif()
 endif()

@@ -6,7 +6,9 @@
 
 #include "clock.h"
 #include "loop.h"
+#include "text.h"
 #include "window.h"
+#include "window_impl.h"
 
 using namespace plat;
 
@@ -37,6 +39,28 @@ struct Recorder : WindowEvents {
   void OnCaptureLost() override { log.push_back("capture lost"); }
   void OnKeyDown(int vk, unsigned) override { log.push_back("key " + std::to_string(vk)); }
   void OnWheel(int d, int, int, unsigned) override { log.push_back("wheel " + std::to_string(d)); }
+  std::u32string chars;
+  void OnChar(char32_t c) override { chars.push_back(c); }
+};
+
+// A drop target that takes files anywhere and text only in its left half.
+struct DropTarget : Recorder {
+  bool accept = true;
+  std::vector<DropData> seen;
+  bool OnDropEnter(const DropData& d, int x, int y) override {
+    seen.push_back(d);
+    log.push_back("enter " + std::to_string(x) + "," + std::to_string(y));
+    return accept;
+  }
+  DropEffect OnDropMove(const DropData& d, int x, int y) override {
+    log.push_back("over " + std::to_string(x) + "," + std::to_string(y));
+    return d.HasFiles() || x < 20 ? DropEffect::Link : DropEffect::None;
+  }
+  void OnDropLeave() override { log.push_back("leave"); }
+  void OnDrop(const DropData& d, int x, int y) override {
+    seen.push_back(d);
+    log.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
+  }
 };
 
 class UiTest : public ::testing::Test {
@@ -166,4 +190,127 @@ TEST(UiRect, UnionAndIntersection) {
   EXPECT_EQ(UnionRect({0, 0, 1, 1}, {5, 5, 6, 7}), (Rect{0, 0, 6, 7}));
   EXPECT_TRUE(IntersectRect({0, 0, 2, 2}, {2, 2, 4, 4}).IsEmpty());
   EXPECT_EQ(IntersectRect({0, 0, 3, 3}, {1, 2, 4, 4}), (Rect{1, 2, 3, 3}));
+}
+
+TEST(UiDrop, FilesReachTheEventsFromEnterToDrop) {
+  SelectLoop(LoopBackend::Manual);
+  DropTarget ev;
+  auto w = CreateWindow(ev);
+  w->SetBounds({0, 0, 40, 30});
+  ev.log.clear();
+
+  UnicodeString longest(kMaxDropFileName, u'a'), tooLong(kMaxDropFileName + 1, u'b');
+  longest[0] = u'/';
+  tooLong[0] = u'/';
+  DropData d;
+  d.Files = {U("/home/u/图片/猫.png"), tooLong, longest};
+  EXPECT_TRUE(headless::DragEnter(*w, d, 5, 6));
+  EXPECT_EQ(headless::DragMove(*w, 7, 8), DropEffect::Link);
+  EXPECT_EQ(headless::DragMove(*w, 30, 8), DropEffect::Link);
+  headless::Drop(*w, 31, 9);
+  EXPECT_EQ(ev.log, (std::vector<std::string>{"enter 5,6", "over 7,8", "over 30,8", "drop 31,9"}));
+  ASSERT_EQ(ev.seen.size(), 2u);
+  for (const DropData& got : ev.seen) {
+    // a cut name would point at another file: too long ones are left out
+    EXPECT_EQ(got.Files, (std::vector<UnicodeString>{U("/home/u/图片/猫.png"), longest}));
+    EXPECT_TRUE(got.HasFiles());
+    EXPECT_FALSE(got.HasText());
+  }
+
+  // the drag is over: nothing more of it arrives
+  ev.log.clear();
+  EXPECT_EQ(headless::DragMove(*w, 1, 1), DropEffect::None);
+  headless::DragLeave(*w);
+  headless::Drop(*w, 1, 1);
+  EXPECT_TRUE(ev.log.empty());
+}
+
+TEST(UiDrop, TextLeaveAndRefusal) {
+  SelectLoop(LoopBackend::Manual);
+  DropTarget ev;
+  auto w = CreateWindow(ev);
+  w->SetBounds({0, 0, 40, 30});
+  ev.log.clear();
+
+  DropData text;
+  text.Text = U("你好 \U0001F600");
+  ASSERT_TRUE(headless::DragEnter(*w, text, 1, 1));
+  EXPECT_EQ(headless::DragMove(*w, 10, 1), DropEffect::Link);
+  EXPECT_EQ(headless::DragMove(*w, 25, 1), DropEffect::None);
+  headless::DragLeave(*w);
+  headless::DragLeave(*w);  // once only
+  ASSERT_EQ(ev.seen.size(), 1u);
+  EXPECT_EQ(ev.seen[0].Text, text.Text);
+  EXPECT_FALSE(ev.seen[0].HasFiles());
+
+  // a second drag while one is open ends the first with a leave
+  ev.log.clear();
+  ASSERT_TRUE(headless::DragEnter(*w, text, 2, 2));
+  DropData only;
+  only.Files = {UnicodeString(kMaxDropFileName + 5, u'x')};
+  ASSERT_TRUE(headless::DragEnter(*w, only, 3, 3));
+  EXPECT_FALSE(ev.seen.back().HasFiles()) << "nothing usable is left";
+  headless::DragLeave(*w);
+  EXPECT_EQ(ev.log, (std::vector<std::string>{"enter 2,2", "leave", "enter 3,3", "leave"}));
+
+  // a refused drag reaches nobody after its enter
+  ev.accept = false;
+  ev.log.clear();
+  EXPECT_FALSE(headless::DragEnter(*w, text, 4, 4));
+  EXPECT_EQ(headless::DragMove(*w, 5, 5), DropEffect::None);
+  headless::Drop(*w, 5, 5);
+  headless::DragLeave(*w);
+  EXPECT_EQ(ev.log, (std::vector<std::string>{"enter 4,4"}));
+  EXPECT_EQ(ev.seen.size(), 4u);
+}
+
+TEST(UiDrop, RefusedByDefault) {
+  SelectLoop(LoopBackend::Manual);
+  struct Plain : WindowEvents {
+    void OnPaint(Bitmap32&, const Rect&) override {}
+  } ev;
+  auto w = CreateWindow(ev);
+  DropData d;
+  d.Text = u"x";
+  EXPECT_FALSE(headless::DragEnter(*w, d, 0, 0));
+  EXPECT_EQ(headless::DragMove(*w, 0, 0), DropEffect::None);
+}
+
+TEST(UiDrop, LocalFilesFromUriList) {
+  std::string host = "nosuchhost-for-this-test.invalid";
+  std::string list =
+      "# a comment\r\n"
+      "file:///tmp/a%20b/%E4%B8%AD.txt\r\n"
+      "http://example.org/page\r\n"
+      "file://localhost/etc/hosts\n"  // bare newline, as some sources send
+      "file://" + host + "/srv/x\r\n"
+      "file:///tmp/%FF%FE\r\n"  // not UTF-8: no name for it
+      "  file:///last  \r\n";
+  list.push_back('\0');
+  list += "file:///after-nul\r\n";
+  EXPECT_EQ(FilesFromUriList(list),
+            (std::vector<UnicodeString>{U("/tmp/a b/中.txt"), U("/etc/hosts"), U("/last")}));
+  EXPECT_TRUE(FilesFromUriList("").empty());
+  EXPECT_TRUE(FilesFromUriList("not a uri\r\nfile:relative\r\n").empty());
+}
+
+TEST_F(UiTest, HintAndCaretAreKept) {
+  EXPECT_TRUE(headless::HintText(*w).empty());
+  w->SetHintText(U("在线用户"));
+  EXPECT_EQ(headless::HintText(*w), U("在线用户"));
+  w->SetHintText({});
+  EXPECT_TRUE(headless::HintText(*w).empty());
+  w->SetImeCursor({12, 4, 13, 20});
+  EXPECT_EQ(headless::ImeCursor(*w), (Rect{12, 4, 13, 20}));
+  EXPECT_EQ(ScreenDpi(), 96);
+}
+
+TEST_F(UiTest, ImeResultGoesToOnCharByDefault) {
+  headless::ImeResult(*w, U("中文a\U00020000z"));
+  EXPECT_EQ(ev.chars, (std::u32string{U'中', U'文', U'a', U'\U00020000', U'z'}));
+  ev.chars.clear();
+  headless::ImeResult(*w, {});
+  UnicodeString broken{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)};
+  headless::ImeResult(*w, broken);
+  EXPECT_EQ(ev.chars, (std::u32string{U'a', U'\uFFFD', U'b', U'\uFFFD'})) << "half pairs are no characters";
 }

@@ -2,6 +2,7 @@
 
 #include "vg_ani.h"
 #include "vg_frame.h"
+#include "vg_objects.h"
 #include "vg_scene.h"
 
 void vgRegisterSceneClasses() {
@@ -9,6 +10,7 @@ void vgRegisterSceneClasses() {
     RegisterSceneClasses("Scene", {&TvgVisualObject::StaticClass(), &TvgFrame::StaticClass()});
     vgRegisterClass(TvgScene::StaticClass());
     vgRegisterAnimationClasses();
+    vgRegisterShapes();
     return true;
   }();
   (void)done;
