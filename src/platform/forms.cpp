@@ -494,6 +494,13 @@ void Form::OnResized(int w, int h) {
 }
 
 void Form::OnFocus(bool gained) {
+  // An activated form gives the keyboard to its first control.
+  if (gained && !focus_)
+    for (Control* c : AllControls())
+      if (c->Showing()) {
+        SetFocusControl(c);
+        return;
+      }
   if (focus_) focus_->FocusChanged(gained);
 }
 

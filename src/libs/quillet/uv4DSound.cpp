@@ -10,8 +10,14 @@
 
 Tv4dSound::Tv4dSound() : Tv4dSound(plat::SoundOutput::Device::Open) {}
 
-Tv4dSound::Tv4dSound(plat::SoundOutput::Device device)
-    : mixer_(std::make_unique<plat::SoundOutput>(device)) {}
+Tv4dSound::Tv4dSound(plat::SoundOutput::Device device) : device_(device) {}
+
+// The audio device opens with the first sound: every scene holds a player,
+// and most never play anything.
+plat::SoundOutput& Tv4dSound::Mixer() {
+  if (!mixer_) mixer_ = std::make_unique<plat::SoundOutput>(device_);
+  return *mixer_;
+}
 
 Tv4dSound::~Tv4dSound() = default;
 
@@ -37,7 +43,7 @@ void Tv4dSound::Play(const char* FileName, Integer Volume, Boolean Loop) {
       plat::LogLine(std::string("Tv4dSound.Play ") + FileName + ": " + plat::WaveStatusText(r.status));
       return;
     }
-    plat::SoundOutput::VoiceId id = mixer_->AddVoice(std::move(wave));
+    plat::SoundOutput::VoiceId id = Mixer().AddVoice(std::move(wave));
     if (id < 0) return;
     mixer_->SetLoop(id, Loop);
     mixer_->SetVolume(id, Volume);

@@ -26,13 +26,14 @@ class Tv4dSound : public TIntfImpl<Iv4DSound> {
   void SetVolume(const char* FileName, Integer Volume) override;
 
   // For tests and diagnostics: the mixer beneath and the buffer of a name.
-  plat::SoundOutput& Mixer() { return *mixer_; }
+  plat::SoundOutput& Mixer();
   int BufferOf(const std::string& name) const;
   std::size_t BufferCount() const { return buffers_.size(); }
 
  private:
   static bool FileExists(const char* FileName);
 
-  std::unique_ptr<plat::SoundOutput> mixer_;
+  plat::SoundOutput::Device device_;
+  std::unique_ptr<plat::SoundOutput> mixer_;  // opened on first use
   std::map<std::string, plat::SoundOutput::VoiceId> buffers_;  // exact names
 };

@@ -460,10 +460,17 @@ void TvgCustomScene::PaintParentBackground() {
 
 void TvgCustomScene::SetBounds(int left, int top, int width, int height) {
   plat::Control::SetBounds(left, top, width, height);
-  if (HandleAllocated()) {
+  // A scene that hands its drawing to OnFlush has no window to wait for.
+  if (HandleAllocated() || OnFlush) {
     if (FCanvas->Width() != Width() || FCanvas->Height() != Height()) FCanvas->ResizeBuffer(Width(), Height());
     RealignRoot();
   }
+}
+
+void TvgCustomScene::SetOnFlush(std::function<void(TvgCustomScene*)> handler) {
+  OnFlush = std::move(handler);
+  if (OnFlush && (FCanvas->Width() != Width() || FCanvas->Height() != Height()))
+    FCanvas->ResizeBuffer(Width(), Height());
 }
 
 void TvgCustomScene::Resize() {

@@ -62,6 +62,8 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   void SetShowUpdateRects(bool v) { FShowUpdateRects = v; }
   // When set, the drawn buffer goes to this handler instead of the window.
   std::function<void(TvgCustomScene* Sender)> OnFlush;
+  // Sets OnFlush and gives the buffer the control's size, as no window will.
+  void SetOnFlush(std::function<void(TvgCustomScene*)> handler);
   // Number of drawings so far (DrawUpdateRects runs that reached the canvas).
   std::uint64_t DrawCount() const { return FDrawCount; }
 

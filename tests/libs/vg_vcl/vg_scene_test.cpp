@@ -122,11 +122,12 @@ TEST_F(SceneTest, MoreThanTwentyRectanglesAreDrawnAsTheirUnion) {
   // the small rectangles is painted only because the union covers it.
   MakeScene(false);
   int flushes = 0;
-  scene->OnFlush = [&](TvgCustomScene*) { ++flushes; };
+  scene->SetOnFlush([&](TvgCustomScene*) { ++flushes; });
   TvgTestBox* between = Box("between", 100, 100, 10, 10);
   Pump();
   scene->drawings.clear();
   between->paints = 0;
+  flushes = 0;
   for (int i = 0; i < 21; ++i) scene->AddUpdateRect({Single(i), 0, Single(i) + 0.5f, 0.5f});
   scene->AddUpdateRect({150, 140, 150.5f, 140.5f});
   Pump();
@@ -141,7 +142,7 @@ TEST_F(SceneTest, MoreThanTwentyRectanglesAreDrawnAsTheirUnion) {
 
 TEST_F(SceneTest, TwentyRectanglesStaySeparate) {
   MakeScene(false);
-  scene->OnFlush = [](TvgCustomScene*) {};
+  scene->SetOnFlush([](TvgCustomScene*) {});
   TvgTestBox* between = Box("between", 100, 100, 10, 10);
   Pump();
   between->paints = 0;
@@ -153,7 +154,7 @@ TEST_F(SceneTest, TwentyRectanglesStaySeparate) {
 
 TEST_F(SceneTest, UpdateRectanglesAreWidenedAndClipped) {
   MakeScene(false);
-  scene->OnFlush = [](TvgCustomScene*) {};
+  scene->SetOnFlush([](TvgCustomScene*) {});
   struct Case {
     TvgRect in;
     bool accepted;
@@ -195,7 +196,7 @@ TEST_F(SceneTest, IgnoredWithoutWindowWhileLoadingOrDisabled) {
   scene = std::make_unique<TTestScene>(nullptr);
   scene->AddUpdateRect({0, 0, 10, 10});  // no window and no OnFlush
   EXPECT_EQ(scene->GetUpdateRectsCount(), 0);
-  scene->OnFlush = [](TvgCustomScene*) {};
+  scene->SetOnFlush([](TvgCustomScene*) {});
   scene->SetDisableUpdate(true);
   scene->AddUpdateRect({0, 0, 10, 10});
   EXPECT_EQ(scene->GetUpdateRectsCount(), 0);
@@ -210,7 +211,7 @@ TEST_F(SceneTest, IgnoredWithoutWindowWhileLoadingOrDisabled) {
 
 TEST_F(SceneTest, FirstRepaintComesOneMillisecondAfterLoading) {
   MakeScene(false);
-  scene->OnFlush = [](TvgCustomScene*) {};
+  scene->SetOnFlush([](TvgCustomScene*) {});
   scene->Loaded();
   Pump();
   EXPECT_TRUE(scene->drawings.empty());
@@ -226,7 +227,7 @@ TEST_F(SceneTest, FirstRepaintComesOneMillisecondAfterLoading) {
 TEST_F(SceneTest, AFailedDrawingStillClearsThePendingList) {
   MakeScene(false);
   int flushes = 0;
-  scene->OnFlush = [&](TvgCustomScene*) { ++flushes; };
+  scene->SetOnFlush([&](TvgCustomScene*) { ++flushes; });
   bool fail = true;
   root->OnPaint = [&](TvgObject*, TvgCanvas*, const TvgRect&) {
     if (fail) throw std::runtime_error("paint handler failed");
@@ -244,7 +245,7 @@ TEST_F(SceneTest, AFailedDrawingStillClearsThePendingList) {
 TEST_F(SceneTest, RectanglesAddedWhileDrawingAreDrawnNext) {
   MakeScene(false);
   int flushes = 0;
-  scene->OnFlush = [&](TvgCustomScene*) { ++flushes; };
+  scene->SetOnFlush([&](TvgCustomScene*) { ++flushes; });
   bool once = true;
   root->OnPaint = [&](TvgObject*, TvgCanvas*, const TvgRect&) {
     if (once) {
@@ -282,7 +283,7 @@ TEST_F(SceneTest, SolidFillPaintsTheBackground) {
 
 TEST_F(SceneTest, OnlyObjectsTouchingThePendingRectanglesArePainted) {
   MakeScene(false);
-  scene->OnFlush = [](TvgCustomScene*) {};
+  scene->SetOnFlush([](TvgCustomScene*) {});
   // Two top-level objects: only the one under the rectangle paints.
   auto* a = new TvgTestBox(nullptr);
   auto* b = new TvgTestBox(nullptr);
@@ -375,6 +376,7 @@ class SceneInputTest : public SceneTest {
     SceneTest::SetUp();
     MakeScene();
     root->SetHitTest(false);  // the background lets presses through
+    scene->plat::Control::SetFocus();
     a = Box("a", 10, 10, 40, 40);
     b = Box("b", 100, 10, 40, 40);
     for (TvgTestBox* x : {a, b}) {
