@@ -1,7 +1,8 @@
 // scene-view: shows a `.UI` scene file in a scene control on a borderless
 // form, the way the skinned windows show theirs.
 //
-//   scene-view FILE.UI                     a real window (Escape or close ends it)
+//   scene-view FILE.UI                     a real window (Escape, closing it,
+//                                          SIGTERM or Ctrl-C ends it)
 //   scene-view FILE.UI --png OUT.png       no window: draws off screen and saves
 //       [--size WxH] [--after MS] [--click X,Y]... [--dblclick X,Y]...
 //       [--move X,Y]... [--key VK]... [--transparent] [--fill #AARRGGBB]
@@ -9,8 +10,10 @@
 // Without --size the form takes the size of the object "bg" when the file
 // has one, else 640 x 480. Off screen, time is virtual: the first repaint,
 // then the input in the order given, then MS milliseconds of animation.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,6 +23,7 @@
 #include "clock.h"
 #include "forms.h"
 #include "loop.h"
+#include "stopsignals.h"
 #include "text.h"
 #include "vg_scene.h"
 #include "vg_sceneclasses.h"
@@ -63,6 +67,14 @@ bool ParsePair(const char* s, char sep, int& a, int& b) {
   return true;
 }
 
+// "#AARRGGBB", exactly.
+bool IsArgbText(const std::string& s) {
+  if (s.size() != 9 || s[0] != '#') return false;
+  for (std::size_t i = 1; i < s.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+  return true;
+}
+
 bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -80,6 +92,7 @@ bool Parse(int argc, char** argv, Options& o) {
       const char* v = next();
       if (!v) return false;
       char* end = nullptr;
+      if (*v < '0' || *v > '9') return false;
       const unsigned long ms = std::strtoul(v, &end, 10);
       if (*end != 0 || ms > 600000) return false;
       o.afterMs = static_cast<std::uint32_t>(ms);
@@ -92,6 +105,7 @@ bool Parse(int argc, char** argv, Options& o) {
       const char* v = next();
       if (!v) return false;
       char* end = nullptr;
+      if (*v < '0' || *v > '9') return false;
       const long vk = std::strtol(v, &end, 10);
       if (*end != 0 || vk <= 0 || vk > 255) return false;
       o.input.push_back({Input::Key, static_cast<int>(vk), 0});
@@ -99,7 +113,7 @@ bool Parse(int argc, char** argv, Options& o) {
       o.transparent = true;
     } else if (a == "--fill") {
       const char* v = next();
-      if (!v) return false;
+      if (!v || !IsArgbText(v)) return false;
       o.fill = v;
     } else if (!a.empty() && a[0] == '-') {
       return false;
@@ -112,11 +126,18 @@ bool Parse(int argc, char** argv, Options& o) {
   return !o.file.empty();
 }
 
+// The whole file, when it is a readable regular file no larger than the
+// object-text reader accepts.
 bool ReadText(const std::string& path, std::string& out) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > TvgTextLimits{}.MaxInput) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream ss;
   ss << in.rdbuf();
+  if (!in && !in.eof()) return false;
   out = ss.str();
   return true;
 }
@@ -180,8 +201,10 @@ int main(int argc, char** argv) {
     scene.SetFill(&fill);
   }
   scene.SetTransparency(opt.transparent);
-  scene.SetParent(&form);
+  // Aligned before it joins the form: a transparent scene sizes its layered
+  // form to itself as soon as it sits on it.
   scene.SetAlign(plat::Control::Align::Client);
+  scene.SetParent(&form);
   scene.Loaded();
   root->Resize();
   scene.v4KeyDown = [&form](TComponent*, Word& key, WideChar&, TShiftState) {
@@ -189,6 +212,7 @@ int main(int argc, char** argv) {
   };
 
   if (!offscreen) {
+    plat::StopSignals stop(plat::GuiLoop(), [&form] { form.Close(); });
     form.Show(plat::Activation::Activate);
     plat::GuiLoop().RunUntil([&] { return !form.Visible(); });
     return 0;
