@@ -1,0 +1,257 @@
+#!/usr/bin/env python3
+"""scene-view off screen: draws the smoke fixture to PNG files and checks
+their pixels, the hover animation under injected input, and the exit codes
+and messages of bad files and bad options.
+
+usage: scene_view_test.py PATH/TO/scene-view [unittest options]"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pictures import read_png  # noqa: E402
+import smoke_ui as ui  # noqa: E402
+
+SCENE_VIEW = None
+
+
+def run(args, timeout=20):
+    env = dict(os.environ, DUNSO_HEADLESS="1")
+    return subprocess.run([SCENE_VIEW] + args, capture_output=True, text=True, timeout=timeout, env=env)
+
+
+class SceneViewCase(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)
+
+    def draw(self, *options, fixture=ui.FIXTURE):
+        out = self.path(f"shot{len(os.listdir(self.tmp.name))}.png")
+        r = run([fixture, "--png", out] + list(options))
+        self.assertEqual(r.returncode, 0, f"scene-view {options} failed: {r.stderr}")
+        return read_png(out)
+
+    def write(self, name, text):
+        p = self.path(name)
+        with open(p, "w", encoding="ascii") as f:
+            f.write(text)
+        return p
+
+
+class Pictures(SceneViewCase):
+    def test_size_follows_bg_unless_given(self):
+        for options, size in [
+            ((), ui.BG_SIZE),
+            (("--size", "400x300"), (400, 300)),
+            (("--size", "17x9"), (17, 9)),
+            (("--transparent",), ui.BG_SIZE),
+            (("--size", "300x50", "--transparent"), (300, 50)),
+        ]:
+            with self.subTest(options=options):
+                p = self.draw(*options)
+                self.assertEqual((p.width, p.height), size)
+
+    def test_without_bg_the_window_is_640_by_480(self):
+        f = self.write("nobg.UI", "object root1: TvgVisualObject\n"
+                                  "  object panel: TvgRectangle\n"
+                                  "    Width = 50\n"
+                                  "    Height = 40\n"
+                                  "  end\n"
+                                  "end\n")
+        p = self.draw(fixture=f)
+        self.assertEqual((p.width, p.height), (640, 480))
+
+    def test_shapes_are_where_and_as_the_file_says(self):
+        p = self.draw()
+        for (x, y), colour in ui.SOLID_POINTS:
+            self.assertEqual(p.px(x, y), colour + (255,), f"at {x},{y}")
+
+    def test_rounded_corner_edge_is_smooth(self):
+        # Along the diagonal of the top-left corner the picture goes from the
+        # background through the outline to the fill, with blended pixels
+        # where the curve crosses.
+        p = self.draw()
+        left, top = ui.ROUNDED_BOX[:2]
+        diagonal = [p.rgb(left + i, top + i) for i in range(12)]
+        self.assertEqual(diagonal[0], ui.BG)
+        self.assertIn(ui.YELLOW, diagonal)
+        self.assertEqual(diagonal[-1], ui.GREEN)
+        self.assertTrue(any(c not in (ui.BG, ui.YELLOW, ui.GREEN) for c in diagonal), diagonal)
+
+    def test_chinese_caption_is_drawn_centred_in_its_box(self):
+        p = self.draw()
+        l, t, r, b = ui.CAPTION_BOX
+        xs, ys, solid = [], [], 0
+        for y in range(p.height):
+            for x in range(p.width):
+                c = p.rgb(x, y)
+                inside = l <= x < r and t <= y < b
+                if c == ui.BG or not inside:
+                    continue
+                # Only the text's colour, blended into the background at the
+                # glyph edges.
+                k = (c[2] - ui.BG[2]) / (ui.BLUE[2] - ui.BG[2])
+                self.assertTrue(ui.near(c, ui.blend(ui.BLUE, ui.BG, k), 2), f"{c} at {x},{y}")
+                solid += c == ui.BLUE
+                xs.append(x)
+                ys.append(y)
+        self.assertGreater(solid, 150)
+        # Four square glyphs of 28 pixels: a line of about 4 x 28 pixels.
+        width = max(xs) - min(xs) + 1
+        self.assertTrue(90 <= width <= 125, width)
+        self.assertLessEqual(abs((min(xs) + max(xs)) / 2 - (l + r) / 2), 4)
+        self.assertLessEqual(abs((min(ys) + max(ys)) / 2 - (t + b) / 2), 6)
+        # Four separate glyphs: columns without ink split the line into at
+        # least four runs (a missing font would give one block or nothing).
+        inked = sorted(set(xs))
+        runs = 1 + sum(1 for a, b2 in zip(inked, inked[1:]) if b2 - a > 1)
+        self.assertGreaterEqual(runs, 4)
+
+    def test_fill_shows_around_the_scene_and_transparency_leaves_it_clear(self):
+        p = self.draw("--size", "400x300", "--fill", "#FF00FF00")
+        self.assertEqual(p.px(350, 250), (0, 255, 0, 255))
+        self.assertEqual(p.px(5, 5), ui.BG + (255,))
+        p = self.draw("--size", "400x300", "--transparent")
+        self.assertEqual(p.px(350, 250)[3], 0)
+        self.assertEqual(p.px(5, 5), ui.BG + (255,))
+        self.assertEqual(p.px(50, 40), ui.RED + (255,))
+
+
+class Hover(SceneViewCase):
+    """The white rectangle fades to a quarter of its opacity while the
+    pointer is over it and back when it leaves."""
+
+    def differences(self, a, b):
+        return [(x, y) for y in range(a.height) for x in range(a.width) if a.px(x, y) != b.px(x, y)]
+
+    def test_pointer_over_the_rectangle_fades_it(self):
+        base = self.draw()
+        faded = ui.blend(ui.WHITE, ui.BG, ui.HOVER_OPACITY)
+        l, t, r, b = ui.HOVER_BOX
+        for inject in (["--move", "250,60"], ["--click", "250,60"], ["--dblclick", "299,99"]):
+            with self.subTest(inject=inject):
+                p = self.draw(*inject, "--after", "500")
+                for x, y in [(250, 60), (l, t), (r - 1, b - 1)]:
+                    c = p.px(x, y)
+                    self.assertTrue(ui.near(c[:3], faded, 2) and c[3] == 255, f"{c} at {x},{y}, want {faded}")
+                changed = self.differences(base, p)
+                self.assertEqual(len(changed), (r - l) * (b - t))
+                self.assertTrue(all(l <= x < r and t <= y < b for x, y in changed))
+
+    def test_the_fade_takes_its_time(self):
+        start = ui.blend(ui.WHITE, ui.BG, 1.0)
+        end = ui.blend(ui.WHITE, ui.BG, ui.HOVER_OPACITY)
+        seen = []
+        for ms in ("0", "60", "120", "500"):
+            seen.append(self.draw("--move", "250,60", "--after", ms).rgb(250, 60))
+        self.assertTrue(ui.near(seen[0], start, 40), seen)
+        self.assertTrue(ui.near(seen[-1], end, 2), seen)
+        # Darker at every step until it rests, with values in between.
+        reds = [c[0] for c in seen]
+        self.assertTrue(all(a > b for a, b in zip(reds, reds[1:3])), reds)
+        self.assertTrue(start[0] - 20 > reds[1] > end[0] + 20, reds)
+
+    def test_leaving_brings_it_back_and_other_places_change_nothing(self):
+        base = self.draw()
+        for inject in (["--move", "250,60", "--move", "5,190"], ["--move", "50,40"], ["--move", "150,150"]):
+            with self.subTest(inject=inject):
+                p = self.draw(*inject, "--after", "500")
+                self.assertEqual(self.differences(base, p), [])
+
+
+class Errors(SceneViewCase):
+    def test_unreadable_files_exit_1(self):
+        missing = self.path("missing.UI")
+        out = self.path("out.png")
+        for target in (missing, self.tmp.name):
+            with self.subTest(target=target):
+                r = run([target, "--png", out])
+                self.assertEqual(r.returncode, 1)
+                self.assertIn("cannot read", r.stderr)
+                self.assertIn(target, r.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_malformed_files_exit_1_naming_the_byte(self):
+        head = "object root1: TvgVisualObject\n  Width = 10\n"
+        for text, at in [
+            (head + "  @\nend\n", None),
+            (head + "  Caption = 'open\nend\n", None),
+            (head + "  object x: TvgRectangle\n  end\n", "end"),
+        ]:
+            with self.subTest(text=text):
+                offset = len(text) if at == "end" else text.index("@" if "@" in text else "'")
+                f = self.write("bad.UI", text)
+                out = self.path("out.png")
+                r = run([f, "--png", out])
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(f"at byte {offset}", r.stderr)
+                self.assertIn(f, r.stderr)
+                self.assertFalse(os.path.exists(out))
+
+    def test_unknown_entries_are_reported_and_skipped(self):
+        f = self.write("odd.UI", "object root1: TvgVisualObject\n"
+                                 "  object bg: TvgRectangle\n"
+                                 "    Width = 30\n"
+                                 "    Height = 20\n"
+                                 "    Sparkle = 3\n"
+                                 "  end\n"
+                                 "end\n")
+        out = self.path("out.png")
+        r = run([f, "--png", out])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Sparkle", r.stderr)
+        p = read_png(out)
+        self.assertEqual((p.width, p.height), (30, 20))
+
+    def test_unwritable_output_exits_1(self):
+        out = os.path.join(self.path("no-such-folder"), "out.png")
+        r = run([ui.FIXTURE, "--png", out])
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("cannot write", r.stderr)
+
+    def test_bad_options_exit_2_with_the_usage(self):
+        out = self.path("out.png")
+        f = ui.FIXTURE
+        for args in [
+            [],
+            ["--png", out],
+            [f, "second.UI", "--png", out],
+            [f, "--png"],
+            [f, "--png", out, "--bogus"],
+            [f, "--png", out, "--size", "0x5"],
+            [f, "--png", out, "--size", "5"],
+            [f, "--png", out, "--size", "9000x10"],
+            [f, "--png", out, "--size", "10x"],
+            [f, "--png", out, "--after", "-1"],
+            [f, "--png", out, "--after", ""],
+            [f, "--png", out, "--after", "5x"],
+            [f, "--png", out, "--after", "600001"],
+            [f, "--png", out, "--click", "5"],
+            [f, "--png", out, "--move", "a,b"],
+            [f, "--png", out, "--dblclick", "1,2,3"],
+            [f, "--png", out, "--key", "0"],
+            [f, "--png", out, "--key", "256"],
+            [f, "--png", out, "--key", ""],
+            [f, "--png", out, "--fill", "red"],
+            [f, "--png", out, "--fill", "#FF00FF0"],
+            [f, "--png", out, "--fill", "#FF00FF0G"],
+        ]:
+            with self.subTest(args=args):
+                r = run(args)
+                self.assertEqual(r.returncode, 2, r.stderr)
+                self.assertIn("usage: scene-view", r.stderr)
+                self.assertFalse(os.path.exists(out))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    SCENE_VIEW = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
