@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "forms.h"
+#include "../../platform/lsan_fonts.h"  // text is laid out with pango
 #include "loop.h"
 #include "text.h"
 #include "vg_frame.h"
@@ -587,6 +588,24 @@ TEST_F(SceneInputTest, CharactersReachTheFocusedObjectAsKeys) {
   EXPECT_EQ(downs[3].second, 0xDE00);
   EXPECT_EQ(downs[4], (std::pair<int, char16_t>{13, 0}));
   EXPECT_EQ(ups, 1);
+}
+
+TEST_F(SceneInputTest, InputMethodWindowFollowsTheFocusedObject) {
+  b->SetCanFocused(true);
+  b->SetFocus();
+  EXPECT_EQ(plat::headless::ImeCursor(W()).Left, 100);
+  EXPECT_EQ(plat::headless::ImeCursor(W()).Top, 10);
+  b->SetCaretPos({12, 5});
+  b->ShowCaretProc();
+  plat::headless::Key(W(), 'A');
+  EXPECT_EQ(plat::headless::ImeCursor(W()).Left, 112);
+  EXPECT_EQ(plat::headless::ImeCursor(W()).Top, 15);
+  EXPECT_EQ(plat::headless::ImeCursor(W()).Height(), 20);
+  // Committed text arrives as one key press per character.
+  std::u16string typed;
+  b->OnKeyDown = [&](TComponent*, Word&, WideChar& ch, TShiftState) { typed += ch; };
+  plat::headless::ImeResult(W(), u"中文");
+  EXPECT_EQ(typed, u"中文");
 }
 
 TEST_F(SceneInputTest, KeyHandlerSeesKeysFirst) {
