@@ -36,6 +36,17 @@ struct Input {
   int x = 0, y = 0;
 };
 
+// The largest window side, given or taken from the file.
+constexpr int kMaxSide = 8192;
+
+// A side of the window from an object's size: whole pixels, 1 to kMaxSide
+// (a file may say anything, also NaN).
+int WindowSide(float v) {
+  if (!(v >= 1)) return 1;
+  if (v >= kMaxSide) return kMaxSide;
+  return static_cast<int>(v);
+}
+
 struct Options {
   std::string file, png;
   int width = 0, height = 0;
@@ -85,8 +96,8 @@ bool Parse(int argc, char** argv, Options& o) {
       o.png = v;
     } else if (a == "--size") {
       const char* v = next();
-      if (!v || !ParsePair(v, 'x', o.width, o.height) || o.width <= 0 || o.height <= 0 || o.width > 8192 ||
-          o.height > 8192)
+      if (!v || !ParsePair(v, 'x', o.width, o.height) || o.width <= 0 || o.height <= 0 || o.width > kMaxSide ||
+          o.height > kMaxSide)
         return false;
     } else if (a == "--after") {
       const char* v = next();
@@ -188,8 +199,8 @@ int main(int argc, char** argv) {
     w = 640;
     h = 480;
     if (TvgObject* bg = root->FindChildObj("bg"); bg && bg->IsVisual()) {
-      w = std::max(1, static_cast<int>(bg->Visual()->Width()));
-      h = std::max(1, static_cast<int>(bg->Visual()->Height()));
+      w = WindowSide(bg->Visual()->Width());
+      h = WindowSide(bg->Visual()->Height());
     }
   }
   const plat::Rect screen = plat::ScreenRect();
