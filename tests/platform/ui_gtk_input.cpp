@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lsan_fonts.h"
 #include "loop.h"
 #include "text.h"
 #include "window.h"
