@@ -377,5 +377,6 @@ int main(int argc, char** argv) {
                                {{"scene_coalesce_1000", {"BM_Coalesce1000", "BM_FullRepaint"}},
                                 {"scene_caret_blink", {"BM_CaretBlink", "BM_FullRepaint"}}});
   if (instr) std::printf("ratio scene_caret_blink_instr %.4f\n", *instr);
+  std::fflush(stdout);
   return rc;
 }
