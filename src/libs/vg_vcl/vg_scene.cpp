@@ -627,7 +627,27 @@ void TvgCustomScene::SetFocused(TvgVisualObject* Value) {
   if (Value) {
     Value->AddFreeNotify(this);
     Value->EnterFocus();
+    PlaceImeWindow();
   }
+}
+
+void TvgCustomScene::PlaceImeWindow() {
+  // The input method's composition window follows the focused object: its
+  // origin, or its caret when it shows one.
+  plat::Form* f = OwnerFormOf();
+  if (!f || !FFocused) return;
+  TvgPoint p = FFocused->LocalToAbsolute({0, 0});
+  Single h = FFocused->AbsoluteHeight();
+  if (TvgVisualObject* caret = FFocused->Caret(); caret && caret->Visible()) {
+    p = caret->LocalToAbsolute({0, 0});
+    h = caret->AbsoluteHeight();
+  }
+  int x = TruncClamp(p.X), y = TruncClamp(p.Y);
+  int ox, oy;
+  OriginInForm(ox, oy);
+  x += ox;
+  y += oy;
+  f->GetWindow().SetImeCursor({x, y, x + 1, y + std::max(1, TruncClamp(h))});
 }
 
 void TvgCustomScene::SetHovered(TvgVisualObject* o) {
@@ -852,6 +872,7 @@ void TvgCustomScene::RouteKeyUp(Word& Key, WideChar& KeyChar, TShiftState Shift)
 }
 
 void TvgCustomScene::KeyDown(int vk, unsigned mods) {
+  PlaceImeWindow();
   Word key = static_cast<Word>(vk);
   WideChar ch = 0;
   RouteKeyDown(key, ch, ShiftOf(mods));

@@ -195,6 +195,7 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   void RouteKeyDown(Word& Key, WideChar& KeyChar, TShiftState Shift);
   void RouteKeyUp(Word& Key, WideChar& KeyChar, TShiftState Shift);
   void EdgeResize(int x, int y);
+  void PlaceImeWindow();
   void ShowTimerTick();
   TvgDragObject MakeDragData(const plat::DropData* d, plat::Control* source);
   AnsiString ResolveSoundName(const AnsiString& file) const;

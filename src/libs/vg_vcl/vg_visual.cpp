@@ -32,7 +32,7 @@ VG_CLASS_BEGIN(TvgVisualObject, TvgObject)
   P::Prop("Height", &Self::Height, &Self::SetHeight),
   P::Object("Margins", &Self::Margins),
   P::Object("Padding", &Self::Padding),
-  P::Prop("Opacity", &Self::Opacity, &Self::SetOpacity).StoredIf(&Self::OpacityNotOne),
+  P::Prop("Opacity", &Self::Opacity, &Self::SetOpacity).StoredIf(&Self::OpacityNotOne).Default(1),
   P::Prop("ClipChildren", &Self::ClipChildren, &Self::SetClipChildren).Default(false),
   P::Prop("ClipParent", &Self::ClipParent, &Self::SetClipParent).Default(false),
   P::Prop("HitTest", &Self::HitTest, &Self::SetHitTest).Default(true),

@@ -10,7 +10,9 @@
 
 #include "clock.h"
 #include "forms.h"
+#include "../../platform/lsan_fonts.h"  // text is laid out with pango
 #include "loop.h"
+#include "text.h"
 #include "vg_frame.h"
 #include "vg_scene.h"
 #include "window.h"
@@ -588,6 +590,24 @@ TEST_F(SceneInputTest, CharactersReachTheFocusedObjectAsKeys) {
   EXPECT_EQ(ups, 1);
 }
 
+TEST_F(SceneInputTest, InputMethodWindowFollowsTheFocusedObject) {
+  b->SetCanFocused(true);
+  b->SetFocus();
+  EXPECT_EQ(plat::headless::ImeCursor(W()).Left, 100);
+  EXPECT_EQ(plat::headless::ImeCursor(W()).Top, 10);
+  b->SetCaretPos({12, 5});
+  b->ShowCaretProc();
+  plat::headless::Key(W(), 'A');
+  EXPECT_EQ(plat::headless::ImeCursor(W()).Left, 112);
+  EXPECT_EQ(plat::headless::ImeCursor(W()).Top, 15);
+  EXPECT_EQ(plat::headless::ImeCursor(W()).Height(), 20);
+  // Committed text arrives as one key press per character.
+  std::u16string typed;
+  b->OnKeyDown = [&](TComponent*, Word&, WideChar& ch, TShiftState) { typed += ch; };
+  plat::headless::ImeResult(W(), u"中文");
+  EXPECT_EQ(typed, u"中文");
+}
+
 TEST_F(SceneInputTest, KeyHandlerSeesKeysFirst) {
   a->SetCanFocused(true);
   a->SetFocus();
@@ -614,6 +634,191 @@ TEST_F(SceneInputTest, EscapeClosesAModalFormUnlessHandled) {
     plat::headless::Key(W(), plat::kVkEscape);
   });
   EXPECT_EQ(form->ShowModal(), plat::mrCancel);
+}
+
+// ---- Drags -------------------------------------------------------------------------------------------
+
+TEST_F(SceneInputTest, FilesDroppedFromAnotherProgramReachTheAcceptingObject) {
+  std::vector<std::string> seen;
+  b->OnDragOver = [&](TvgObject*, const TvgDragObject&, const TvgPoint&, bool& accept) { accept = true; };
+  b->OnDragEnter = [&](TvgObject*, const TvgDragObject& d, const TvgPoint&) {
+    seen.push_back("enter " + plat::ToUtf8(std::get<UnicodeString>(d.Data)));
+  };
+  b->OnDragDrop = [&](TvgObject*, const TvgDragObject& d, const TvgPoint&) {
+    seen.push_back("drop " + std::to_string(d.Files.size()) + " " + plat::ToUtf8(d.Files.at(0)) + " " +
+                   plat::ToUtf8(std::get<UnicodeString>(d.Data)));
+  };
+  plat::DropData data;
+  data.Files = {u"/home/u/照片.png", u"/home/u/b.txt"};
+  ASSERT_TRUE(plat::headless::DragEnter(W(), data, 20, 20));
+  EXPECT_EQ(plat::headless::DragMove(W(), 20, 20), plat::DropEffect::None);  // a does not accept
+  EXPECT_EQ(plat::headless::DragMove(W(), 110, 20), plat::DropEffect::Link);
+  plat::headless::Drop(W(), 110, 20);
+  EXPECT_EQ(seen, (std::vector<std::string>{"enter /home/u/照片.png", "drop 2 /home/u/照片.png /home/u/照片.png"}));
+  EXPECT_FALSE(b->IsDragOver());
+}
+
+TEST_F(SceneInputTest, TextDragLeavesItsTarget) {
+  int leaves = 0;
+  b->OnDragOver = [&](TvgObject*, const TvgDragObject&, const TvgPoint&, bool& accept) { accept = true; };
+  b->OnDragLeave = [&](TvgObject*) { ++leaves; };
+  plat::DropData data;
+  data.Text = u"hello";
+  ASSERT_TRUE(plat::headless::DragEnter(W(), data, 110, 20));
+  EXPECT_EQ(plat::headless::DragMove(W(), 110, 20), plat::DropEffect::Link);
+  EXPECT_TRUE(b->IsDragOver());
+  plat::headless::DragLeave(W());
+  EXPECT_EQ(leaves, 1);
+  EXPECT_FALSE(b->IsDragOver());
+}
+
+TEST_F(SceneTest, DropsAreRefusedWithoutAVisualRoot) {
+  scene = std::make_unique<TTestScene>(nullptr);
+  scene->SetBounds(0, 0, 200, 150);
+  scene->SetParent(form.get());
+  form->Show(plat::Activation::NoActivate);
+  plat::DropData data;
+  data.Text = u"x";
+  EXPECT_FALSE(plat::headless::DragEnter(form->GetWindow(), data, 10, 10));
+}
+
+TEST_F(SceneInputTest, DraggingAnObjectDropsItOnTheTarget) {
+  a->SetDragMode(vgDragAutomatic);
+  std::vector<std::string> seen;
+  b->OnDragOver = [&](TvgObject*, const TvgDragObject& d, const TvgPoint&, bool& accept) {
+    accept = d.Source == a;
+  };
+  b->OnDragDrop = [&](TvgObject*, const TvgDragObject& d, const TvgPoint&) {
+    seen.push_back("drop from " + (d.Source ? d.Source->Name() : std::string("?")));
+  };
+  a->OnDragEnd = [&](TvgObject*) { seen.push_back("end a"); };
+  plat::headless::MouseMove(W(), 20, 20);
+  plat::headless::MouseDown(W(), plat::MouseButton::Left, 20, 20);
+  plat::headless::MouseMove(W(), 110, 20);
+  plat::headless::MouseMove(W(), 115, 20);
+  plat::headless::MouseUp(W(), plat::MouseButton::Left, 115, 20);
+  EXPECT_EQ(seen, (std::vector<std::string>{"drop from a", "end a"}));
+  for (const std::string& l : log) EXPECT_NE(l, "click a");
+  EXPECT_FALSE(a->Pressed());
+}
+
+// ---- Frames --------------------------------------------------------------------------------------------
+
+// A form whose class can make a second instance of itself: a scene named
+// "content" with a root and one box.
+class TContentForm : public plat::Form {
+ public:
+  TContentForm() : scene(nullptr) {
+    scene.SetName("content");
+    scene.SetBounds(0, 0, 100, 80);
+    root = new TvgVisualObject(nullptr);
+    root->SetName("contentRoot");
+    scene.AddObject(root);
+    auto* box = new TvgTestBox(nullptr);
+    box->SetName("box");
+    root->AddObject(box);
+    box->SetBounds(0, 0, 30, 30);
+    scene.SetParent(this);
+    SetBounds(0, 0, 100, 80);
+  }
+  ~TContentForm() override {
+    ++destroyed;
+    scene.SetParent(nullptr);
+  }
+  std::unique_ptr<plat::Form> CloneForm() override { return std::make_unique<TContentForm>(); }
+  TvgScene scene;
+  TvgVisualObject* root = nullptr;
+  static int destroyed;
+};
+int TContentForm::destroyed = 0;
+
+class FrameTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    MakeScene(false);
+    scene->SetOnFlush([](TvgCustomScene*) {});
+    content = std::make_unique<TContentForm>();
+    f1 = new TvgFrame(nullptr);
+    f2 = new TvgFrame(nullptr);
+    root->AddObject(f1);
+    root->AddObject(f2);
+    f1->SetBounds(0, 0, 100, 60);
+    f2->SetBounds(100, 0, 100, 60);
+    TContentForm::destroyed = 0;
+  }
+  void TearDown() override {
+    scene.reset();  // frames first: they give roots back
+    content.reset();
+    SceneTest::TearDown();
+  }
+  void Draw() {
+    scene->AddUpdateRect({0, 0, 200, 150});
+    Pump();
+  }
+  std::unique_ptr<TContentForm> content;
+  TvgFrame *f1 = nullptr, *f2 = nullptr;
+};
+
+TEST_F(FrameTest, OwnSceneIsRefused) {
+  f1->SetSceneObject(scene.get());
+  EXPECT_EQ(f1->SceneObject(), nullptr);
+  EXPECT_EQ(f1->ChildrenCount(), 0);
+}
+
+TEST_F(FrameTest, FrameShowsTheRootAndGivesItBack) {
+  f1->SetSceneObject(&content->scene);
+  EXPECT_EQ(content->root->Parent(), f1);
+  EXPECT_EQ(content->scene.OpenInFrame(), f1);
+  EXPECT_EQ(content->root->Align(), vaClient);
+  EXPECT_EQ(content->root->Width(), 100);
+  EXPECT_EQ(content->root->Height(), 60);
+  // The content scene does not draw while its root is shown elsewhere.
+  content->scene.SetOnFlush([](TvgCustomScene*) {});
+  const auto before = content->scene.DrawCount();
+  content->scene.AddUpdateRect({0, 0, 10, 10});
+  Pump();
+  EXPECT_EQ(content->scene.DrawCount(), before);
+  f1->SetSceneObject(nullptr);
+  EXPECT_EQ(content->root->Parent(), nullptr);
+  EXPECT_EQ(content->scene.Root(), content->root);
+  EXPECT_EQ(content->scene.OpenInFrame(), nullptr);
+  content->scene.AddUpdateRect({0, 0, 10, 10});
+  Pump();
+  EXPECT_GT(content->scene.DrawCount(), before);
+}
+
+TEST_F(FrameTest, SecondFrameGetsACopyOfTheForm) {
+  f1->SetSceneObject(&content->scene);
+  f2->SetSceneObject(&content->scene);
+  EXPECT_EQ(f2->ChildrenCount(), 0);  // waits for its first paint
+  Draw();
+  TvgCustomScene* copy = f2->SceneObject();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, &content->scene);
+  EXPECT_EQ(copy->Name(), "content");
+  EXPECT_EQ(copy->OpenInFrame(), f2);
+  ASSERT_EQ(f2->ChildrenCount(), 1);
+  EXPECT_EQ(f2->Children(0)->Name(), "contentRoot");
+  EXPECT_EQ(content->root->Parent(), f1);
+  // Letting go frees the copy form.
+  f2->SetSceneObject(nullptr);
+  EXPECT_EQ(TContentForm::destroyed, 1);
+}
+
+TEST_F(FrameTest, AFreedFrameReturnsTheRoot) {
+  f1->SetSceneObject(&content->scene);
+  delete f1;
+  EXPECT_EQ(content->scene.Root(), content->root);
+  EXPECT_EQ(content->scene.OpenInFrame(), nullptr);
+}
+
+TEST_F(FrameTest, AFreedSceneIsLetGo) {
+  f1->SetSceneObject(&content->scene);
+  content.reset();
+  EXPECT_EQ(f1->SceneObject(), nullptr);
+  EXPECT_EQ(f1->ChildrenCount(), 0);
+  Draw();
 }
 
 }  // namespace

@@ -399,4 +399,15 @@ TEST_F(VgVisual, ObjectTextRoundTripRoundsThePosition) {
   EXPECT_TRUE(back.sPositionActive());
 }
 
+TEST_F(VgVisual, ZeroOpacitySurvivesObjectText) {
+  vgRegisterClass(TvgVisualObject::StaticClass());
+  V* c = Child("c", 0, 0, 10, 10);
+  c->SetOpacity(0);
+  V back(nullptr);
+  ASSERT_TRUE(back.LoadFromText(c->SaveToText()).Ok());
+  EXPECT_EQ(back.Opacity(), 0);
+  c->SetOpacity(1);
+  EXPECT_EQ(c->SaveToText().find("Opacity"), AnsiString::npos);
+}
+
 }  // namespace
