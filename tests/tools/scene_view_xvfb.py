@@ -110,45 +110,53 @@ def ended(proc, seconds=5):
 
 
 def check_window(proc, fixture, shot):
-    """Waits for the window and its first paint; (left, top, picture) or a
-    failure text."""
-    where = wait_until(proc, 8, lambda: find_window(fixture))
-    if not where:
-        return f"no window titled with the fixture's name (exit {proc.poll()})"
-    left, top, width, height = where
-    state = {}
+    """Waits for the window to take its place and paint; (left, top) or a
+    failure text. The window may show up in the tree before it has its
+    final place, so its geometry is read again at every look."""
+    state = {"where": None, "pic": None, "why": "no window titled with the fixture's name"}
 
-    def painted():
-        state["pic"] = shoot(shot)
-        state["wrong"] = mismatches(state["pic"], left, top)
-        return not state["wrong"]
+    def settled():
+        where = find_window(fixture)
+        state["where"] = where
+        if not where:
+            return False
+        left, top, width, height = where
+        pic = shoot(shot)
+        state["pic"] = pic
+        want = ((pic.width - width) // 2, (pic.height - height) // 2)
+        wrong = mismatches(pic, left, top)
+        if (width, height) != ui.BG_SIZE:
+            state["why"] = f"window is {width}x{height}, the object bg is {ui.BG_SIZE}"
+        elif (left, top) != want:
+            state["why"] = f"window at {left},{top}, centred would be {want}"
+        elif wrong:
+            state["why"] = f"pixels differ (x, y, seen, wanted): {wrong[:5]}"
+        else:
+            return True
+        return False
 
-    wait_until(proc, 5, painted)
-    pic, wrong = state["pic"], state["wrong"]
+    if not wait_until(proc, 10, settled):
+        return f"{state['why']} (exit {proc.poll()})"
+    left, top, width, height = state["where"]
+    pic = state["pic"]
     print(f"window at {left},{top} {width}x{height} on a {pic.width}x{pic.height} screen")
-    if (width, height) != ui.BG_SIZE:
-        return f"window is {width}x{height}, the object bg is {ui.BG_SIZE}"
-    want = ((pic.width - width) // 2, (pic.height - height) // 2)
-    if (left, top) != want:
-        return f"window at {left},{top}, centred would be {want}"
-    if wrong:
-        return f"pixels differ (x, y, seen, wanted): {wrong[:5]}"
     # Around the window the screen stays as it was: the window is no larger
     # than the scene.
     for x, y in [(left - 2, top + 10), (left + width + 1, top + 10), (left + 10, top + height + 1)]:
         if pic.rgb(x, y) == ui.BG:
             return f"scene colour outside the window at {x},{y}"
-    return left, top, pic
+    return left, top
 
 
 def hover_and_terminate(scene_view, fixture, shot, env, fake):
+    fake.move(0, 0)
     proc = subprocess.Popen([scene_view, fixture], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True)
     try:
         r = check_window(proc, fixture, shot)
         if isinstance(r, str):
             return fail(r)
-        left, top, _ = r
+        left, top = r
         # The pointer over the white rectangle fades it to a quarter.
         l, t, rr, b = ui.HOVER_BOX
         faded = ui.blend(ui.WHITE, ui.BG, ui.HOVER_OPACITY)
@@ -178,13 +186,16 @@ def hover_and_terminate(scene_view, fixture, shot, env, fake):
 
 
 def escape_closes(scene_view, fixture, shot, env, fake):
+    # The pointer leaves the place of the animated rectangle first: a window
+    # that appears under it would start fading at once.
+    fake.move(0, 0)
     proc = subprocess.Popen([scene_view, fixture], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             text=True)
     try:
         r = check_window(proc, fixture, shot)
         if isinstance(r, str):
             return fail(r)
-        left, top, _ = r
+        left, top = r
         # Keys go to the window under the pointer (there is no window manager).
         fake.move(left + 10, top + 10)
         time.sleep(0.2)
@@ -219,7 +230,6 @@ def main():
             fixture = os.path.join(tmp, "smoke.UI")
             shutil.copyfile(ui.FIXTURE, fixture)
             shot = os.path.join(tmp, "screen.ppm")
-            fake.move(0, 0)
             return hover_and_terminate(scene_view, fixture, shot, env, fake) or \
                 escape_closes(scene_view, fixture, shot, env, fake)
     finally:
