@@ -85,20 +85,13 @@ TvgVisualObject*& vgDragTarget() {
 // the object.
 class TvgDragSourceControl final : public plat::Control {
  public:
-  explicit TvgDragSourceControl(TvgCustomScene& scene) : scene_(scene) {}
-  void EndDrag(plat::Control*, int, int) override;
+  void EndDrag(plat::Control*, int, int) override {
+    TvgObject* o = Tagged;
+    Tagged = nullptr;
+    if (o && o->IsVisual()) o->Visual()->DragEnd();
+  }
   TvgObject* Tagged = nullptr;
-
- private:
-  TvgCustomScene& scene_;
 };
-
-void TvgDragSourceControl::EndDrag(plat::Control*, int, int) {
-  TvgObject* o = Tagged;
-  Tagged = nullptr;
-  (void)scene_;
-  if (o && o->IsVisual()) o->Visual()->DragEnd();
-}
 
 // ---- Class tables ------------------------------------------------------------------------
 
@@ -489,8 +482,6 @@ void TvgCustomScene::HandleCreated() {
   }
 }
 
-void TvgCustomScene::HandleDestroying() {}
-
 void TvgCustomScene::SetTransparency(bool Value) {
   if (Value == FTransparency) return;
   FTransparency = Value;
@@ -705,7 +696,8 @@ void TvgCustomScene::BeginResize() {
   int x = TruncClamp(FMousePos.X), y = TruncClamp(FMousePos.Y);
   ClientToScreen(x, y);
   FDownPos = {static_cast<Single>(x - f->Left()), static_cast<Single>(y - f->Top())};
-  FResizeSize = {0, 0, f->Width(), f->Height()};
+  FResizeWidth = f->Width();
+  FResizeHeight = f->Height();
 }
 
 void TvgCustomScene::MouseDown(plat::MouseButton b, int x, int y, unsigned mods, plat::ClickKind k) {
@@ -767,9 +759,9 @@ void TvgCustomScene::MouseMove(int x, int y, unsigned mods) {
       f->SetBounds(static_cast<int>(std::nearbyint(fx - FDownPos.X + f->Left())),
                    static_cast<int>(std::nearbyint(fy - FDownPos.Y + f->Top())), f->Width(), f->Height());
     } else {
-      FResizeSize.Right += static_cast<int>(std::nearbyint(fx - FDownPos.X));
-      FResizeSize.Bottom += static_cast<int>(std::nearbyint(fy - FDownPos.Y));
-      f->SetBounds(f->Left(), f->Top(), FResizeSize.Right, FResizeSize.Bottom);
+      FResizeWidth += static_cast<int>(std::nearbyint(fx - FDownPos.X));
+      FResizeHeight += static_cast<int>(std::nearbyint(fy - FDownPos.Y));
+      f->SetBounds(f->Left(), f->Top(), FResizeWidth, FResizeHeight);
       SetCursorShape(plat::Cursor::SizeNWSE);
       FDownPos = {static_cast<Single>(fx), static_cast<Single>(fy)};
     }
@@ -952,7 +944,7 @@ TvgDragObject TvgCustomScene::MakeDragData(const plat::DropData* d, plat::Contro
 
 void TvgCustomScene::BeginVCLDrag(TvgObject* Source, TvgBitmap*) {
   if (!FDragSource) {
-    FDragSource = std::make_unique<TvgDragSourceControl>(*this);
+    FDragSource = std::make_unique<TvgDragSourceControl>();
     FDragSource->SetVisible(false);
   }
   FDragSource->SetParent(this);

@@ -179,7 +179,6 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
 
  protected:
   void HandleCreated() override;
-  void HandleDestroying() override;
 
  private:
   bool ParentIsForm() const;
@@ -211,7 +210,7 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   TvgVisualObject* FHovered = nullptr;
   TvgVisualObject* FFocused = nullptr;
   TvgPoint FUnsnapMousePos, FMousePos, FDownPos;
-  plat::Rect FResizeSize;  // form size while resizing (width, height in Right, Bottom)
+  int FResizeWidth = 0, FResizeHeight = 0;  // form size while resizing it
   bool FDragging = false, FResizing = false;
   bool FDesignTime = false;
   std::unique_ptr<TvgBrush> FFill;
