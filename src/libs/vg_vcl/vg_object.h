@@ -259,6 +259,18 @@ struct TvgEventRef {
 TvgVariant vgObjectToVariant(const TvgObject* AObject);
 bool vgVariantIsObject(const TvgVariant& V);
 TvgObject* vgVariantToObject(const TvgVariant& V);
+// Handlers may free the object they are called for (a close button freeing
+// its panel). Registry ids are never reused, so a check taken before the
+// handler tells afterwards whether the object still exists.
+class TvgLiveCheck {
+ public:
+  explicit TvgLiveCheck(const TvgObject* o) : FHandle(vgObjectToVariant(o)), FObject(o) {}
+  bool Alive() const { return vgVariantToObject(FHandle) == FObject; }
+
+ private:
+  TvgVariant FHandle;
+  const TvgObject* FObject;
+};
 // Adds a handler to the table; the id stays valid for the process.
 std::uint32_t vgRegisterEventHandler(TvgNotifyEvent handler);
 TvgVariant vgEventToVariant(std::uint32_t handlerId, const TvgObject* data);

@@ -61,10 +61,6 @@ plat::Cursor CursorOf(int c) {
   }
 }
 
-// Whether a scene object still lives (handlers may free the object they
-// were called for).
-bool Alive(const TvgVariant& id) { return vgVariantToObject(id) != nullptr; }
-
 bool IsDialogKey(Word k) {
   switch (k) {
     case 27: case 13: case 37: case 38: case 39: case 40: case 36: case 35: case 107: case 109:
@@ -610,9 +606,9 @@ void TvgCustomScene::SetCaptured(TvgVisualObject* Value) {
 void TvgCustomScene::SetFocused(TvgVisualObject* Value) {
   if (Value == FFocused) return;
   if (TvgVisualObject* old = FFocused) {
-    const TvgVariant id = vgObjectToVariant(old);
+    const TvgLiveCheck live(old);
     old->KillFocus();
-    if (Alive(id) && old != FHovered && old != FCaptured) old->RemoveFreeNotify(this);
+    if (live.Alive() && old != FHovered && old != FCaptured) old->RemoveFreeNotify(this);
   }
   FFocused = Value;
   if (Value) {
@@ -644,10 +640,10 @@ void TvgCustomScene::PlaceImeWindow() {
 void TvgCustomScene::SetHovered(TvgVisualObject* o) {
   if (TvgVisualObject* old = FHovered) {
     FHovered = nullptr;
-    const TvgVariant id = vgObjectToVariant(old);
+    const TvgLiveCheck live(old);
     old->SetMouseInObject(false);
     old->MouseLeave();
-    if (Alive(id) && old != FFocused && old != FCaptured) old->RemoveFreeNotify(this);
+    if (live.Alive() && old != FFocused && old != FCaptured) old->RemoveFreeNotify(this);
   }
   if (!o) return;
   FHovered = o;
@@ -712,10 +708,10 @@ void TvgCustomScene::MouseDown(plat::MouseButton b, int x, int y, unsigned mods,
     if (o->IsSizeGrip()) {
       BeginResize();
     } else {
-      const TvgVariant id = vgObjectToVariant(o);
+      const TvgLiveCheck live(o);
       const TvgPoint p = ToObject(o, FMousePos.X, FMousePos.Y);
       o->MouseDown(btn, shift, p.X, p.Y);
-      if (Alive(id) && o->DragMode() == vgDragAutomatic) o->BeginAutoDrag();
+      if (live.Alive() && o->DragMode() == vgDragAutomatic) o->BeginAutoDrag();
     }
   } else {
     BeginDrag();
@@ -776,9 +772,9 @@ void TvgCustomScene::MouseMove(int x, int y, unsigned mods) {
   if (TvgVisualObject* o = ObjectByPoint(FMousePos.X, FMousePos.Y)) {
     SetHint(o->ShowHint() ? o->Hint() : UnicodeString());
     cursor = o->IsSizeGrip() ? plat::Cursor::SizeNWSE : CursorOf(o->Cursor());
-    const TvgVariant id = vgObjectToVariant(o);
+    const TvgLiveCheck live(o);
     if (o != FHovered) SetHovered(o);
-    if (Alive(id)) {
+    if (live.Alive()) {
       const TvgPoint p = ToObject(o, FMousePos.X, FMousePos.Y);
       o->MouseMove(shift, p.X, p.Y, 0, 0);
     }
@@ -825,9 +821,9 @@ bool TvgCustomScene::MouseWheel(int delta, int, int, unsigned mods) {
   }
   TvgVisualObject* o = ObjectByPoint(FMousePos.X, FMousePos.Y);
   while (o && !handled) {
-    const TvgVariant id = vgObjectToVariant(o);
+    const TvgLiveCheck live(o);
     o->MouseWheel(shift, delta, handled);
-    if (!Alive(id)) break;
+    if (!live.Alive()) break;
     TvgObject* p = o->Parent();
     o = p ? p->Visual() : nullptr;
   }

@@ -1295,19 +1295,6 @@ void TvgVisualObject::SetCaretColor(TvgColor C) {
 // ---- Input -------------------------------------------------------------------------------
 
 namespace {
-// Handlers may free the object they are called for (a close button freeing
-// its panel). Registry ids are never reused, so a handle taken before the
-// handler tells afterwards whether the object still exists.
-class TLiveCheck {
- public:
-  explicit TLiveCheck(TvgObject* o) : FHandle(vgObjectToVariant(o)), FObject(o) {}
-  bool Alive() const { return vgVariantToObject(FHandle) == FObject; }
-
- private:
-  TvgVariant FHandle;
-  TvgObject* FObject;
-};
-
 // The wave files of clicks and mouse-enter play at full volume, at once,
 // once.
 void PlayWave(IvgScene* scene, const AnsiString& file) {
@@ -1316,7 +1303,7 @@ void PlayWave(IvgScene* scene, const AnsiString& file) {
 }  // namespace
 
 void TvgVisualObject::MouseDown(TMouseButton Button, TShiftState Shift, Single X, Single Y) {
-  const TLiveCheck live(this);
+  const TvgLiveCheck live(this);
   if (FCanFocused && !FIsFocused && Scene() && Scene()->GetFocused() != this) SetFocus();
   if (live.Alive() && OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
   if (!live.Alive()) return;
@@ -1340,7 +1327,7 @@ void TvgVisualObject::MouseMove(TShiftState Shift, Single X, Single Y, Single Dx
 }
 
 void TvgVisualObject::MouseUp(TMouseButton Button, TShiftState Shift, Single X, Single Y) {
-  const TLiveCheck live(this);
+  const TvgLiveCheck live(this);
   if (Scene() && Scene()->GetCaptured() == this) Scene()->SetCaptured(nullptr);
   if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
   if (!live.Alive()) return;
@@ -1361,7 +1348,7 @@ void TvgVisualObject::MouseWheel(TShiftState Shift, int WheelDelta, bool& Handle
 }
 
 void TvgVisualObject::Click() {
-  const TLiveCheck live(this);
+  const TvgLiveCheck live(this);
   if (OnClick) OnClick(this);
   if (live.Alive()) PlayWave(Scene(), FWav_Click);
 }
@@ -1371,7 +1358,7 @@ void TvgVisualObject::DblClick() {
 }
 
 void TvgVisualObject::MouseEnter() {
-  const TLiveCheck live(this);
+  const TvgLiveCheck live(this);
   FIsMouseOver = true;
   StartTriggerAnimation(this, "IsMouseOver");
   ApplyTriggerEffect(this, "IsMouseOver");
@@ -1434,7 +1421,7 @@ void TvgVisualObject::EnterFocus() {
   // The update rectangle now holds the focus margin.
   MarkUpdateRectsStale();
   Repaint();
-  const TLiveCheck live(this);
+  const TvgLiveCheck live(this);
   if (OnEnterFocus) OnEnterFocus(this);
   if (!live.Alive() || FDisableFocusEffect) return;
   StartTriggerAnimation(this, "IsFocused");
@@ -1448,7 +1435,7 @@ void TvgVisualObject::KillFocus() {
   Repaint();
   FIsFocused = false;
   MarkUpdateRectsStale();
-  const TLiveCheck live(this);
+  const TvgLiveCheck live(this);
   if (OnKillFocus) OnKillFocus(this);
   if (!live.Alive() || FDisableFocusEffect) return;
   StartTriggerAnimation(this, "IsFocused");
@@ -1484,7 +1471,7 @@ void TvgVisualObject::DragLeave() {
 }
 
 void TvgVisualObject::DragEnd() {
-  const TLiveCheck live(this);
+  const TvgLiveCheck live(this);
   // An automatic drag began with a press: release it far outside, so the
   // press ends without a click.
   if (FDragMode == vgDragAutomatic) MouseUp(mbLeft, TShiftState{}, 65535, 65535);
