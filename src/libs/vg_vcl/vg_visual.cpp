@@ -1360,16 +1360,14 @@ void TvgVisualObject::DblClick() {
 void TvgVisualObject::MouseEnter() {
   const TvgLiveCheck live(this);
   FIsMouseOver = true;
-  StartTriggerAnimation(this, "IsMouseOver");
-  ApplyTriggerEffect(this, "IsMouseOver");
+  RunStateTriggers("IsMouseOver");
   if (OnMouseEnter) OnMouseEnter(this);
   if (live.Alive()) PlayWave(Scene(), FWav_MouseEnter);
 }
 
 void TvgVisualObject::MouseLeave() {
   FIsMouseOver = false;
-  StartTriggerAnimation(this, "IsMouseOver");
-  ApplyTriggerEffect(this, "IsMouseOver");
+  RunStateTriggers("IsMouseOver");
   if (OnMouseLeave) OnMouseLeave(this);
 }
 
@@ -1424,8 +1422,7 @@ void TvgVisualObject::EnterFocus() {
   const TvgLiveCheck live(this);
   if (OnEnterFocus) OnEnterFocus(this);
   if (!live.Alive() || FDisableFocusEffect) return;
-  StartTriggerAnimation(this, "IsFocused");
-  ApplyTriggerEffect(this, "IsFocused");
+  RunStateTriggers("IsFocused");
 }
 
 void TvgVisualObject::KillFocus() {
@@ -1438,15 +1435,25 @@ void TvgVisualObject::KillFocus() {
   const TvgLiveCheck live(this);
   if (OnKillFocus) OnKillFocus(this);
   if (!live.Alive() || FDisableFocusEffect) return;
-  StartTriggerAnimation(this, "IsFocused");
-  ApplyTriggerEffect(this, "IsFocused");
+  RunStateTriggers("IsFocused");
+}
+
+// A drag hovering or leaving changes the look: repaint and run the
+// "IsDragOver" triggers.
+void TvgVisualObject::SetDragOverState(bool Value) {
+  FIsDragOver = Value;
+  Repaint();
+  RunStateTriggers("IsDragOver");
+}
+
+// Trigger animations and trigger effects of a state property that changed.
+void TvgVisualObject::RunStateTriggers(const char* ATrigger) {
+  StartTriggerAnimation(this, ATrigger);
+  ApplyTriggerEffect(this, ATrigger);
 }
 
 void TvgVisualObject::DragEnter(const TvgDragObject& Data, const TvgPoint& Point) {
-  FIsDragOver = true;
-  Repaint();
-  StartTriggerAnimation(this, "IsDragOver");
-  ApplyTriggerEffect(this, "IsDragOver");
+  SetDragOverState(true);
   if (OnDragEnter) OnDragEnter(this, Data, Point);
 }
 
@@ -1455,18 +1462,12 @@ void TvgVisualObject::DragOver(const TvgDragObject& Data, const TvgPoint& Point,
 }
 
 void TvgVisualObject::DragDrop(const TvgDragObject& Data, const TvgPoint& Point) {
-  FIsDragOver = false;
-  Repaint();
-  StartTriggerAnimation(this, "IsDragOver");
-  ApplyTriggerEffect(this, "IsDragOver");
+  SetDragOverState(false);
   if (OnDragDrop) OnDragDrop(this, Data, Point);
 }
 
 void TvgVisualObject::DragLeave() {
-  FIsDragOver = false;
-  Repaint();
-  StartTriggerAnimation(this, "IsDragOver");
-  ApplyTriggerEffect(this, "IsDragOver");
+  SetDragOverState(false);
   if (OnDragLeave) OnDragLeave(this);
 }
 

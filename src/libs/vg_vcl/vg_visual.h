@@ -319,6 +319,8 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   TvgVisualObject* VisualParent() const { return Parent() ? Parent()->Visual() : nullptr; }
   void AlignOne(TvgVisualObject* C, TvgAlign K, TvgRect& AR);
   void MarkUpdateRectsStale();
+  void RunStateTriggers(const char* ATrigger);
+  void SetDragOverState(bool Value);
   void SizeChanged();
   bool HasDisablePaintEffect() const;
   bool HasAfterPaintEffect() const;
