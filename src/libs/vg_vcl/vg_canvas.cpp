@@ -1,6 +1,7 @@
 #include "vg_canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 VG_DEFINE_ENUM(TvgStrokeCap, "vgCapFlat", "vgCapRound")
 VG_DEFINE_ENUM(TvgStrokeJoin, "vgJoinMiter", "vgJoinRound", "vgJoinBevel")
@@ -185,4 +186,27 @@ void TvgCanvas::DrawRectSides(const TvgRect& ARect, Single xRadius, Single yRadi
   TvgPathData path;
   RectSidesPath(path, ARect, xRadius, yRadius, ACorners, ASides, ACornerType);
   DrawPath(path, ARect, AOpacity);
+}
+
+void vgCopyBufferRect(const std::uint32_t* Bits, int AWidth, int AHeight, int X, int Y, plat::Bitmap32& Dst,
+                      const TvgRect& ARect, TvgFlushMode Mode) {
+  if (!Bits || Dst.Empty() || !std::isfinite(ARect.Left) || !std::isfinite(ARect.Top) ||
+      !std::isfinite(ARect.Right) || !std::isfinite(ARect.Bottom))
+    return;
+  const int l = static_cast<int>(std::max<double>(0, std::floor(ARect.Left)));
+  const int t = static_cast<int>(std::max<double>(0, std::floor(ARect.Top)));
+  const int r = static_cast<int>(std::min<double>(AWidth, std::ceil(ARect.Right)));
+  const int b = static_cast<int>(std::min<double>(AHeight, std::ceil(ARect.Bottom)));
+  const int x0 = std::max(l, -X), x1 = std::min(r, Dst.Width - X);
+  if (x0 >= x1) return;
+  const std::size_t n = static_cast<std::size_t>(x1 - x0);
+  for (int y = std::max(t, -Y); y < std::min(b, Dst.Height - Y); ++y) {
+    const std::uint32_t* src = Bits + static_cast<std::size_t>(y) * AWidth + x0;
+    std::uint32_t* dst = Dst.Row(Y + y) + X + x0;
+    if (Mode == TvgFlushMode::Straight) {
+      plat::UnpremultiplyRow(src, dst, n);
+    } else {
+      for (std::size_t i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+    }
+  }
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "gfx.h"
 #include "vg_bitmap.h"
 #include "vg_brush.h"
 #include "vg_classes.h"
@@ -159,6 +160,14 @@ class TvgCanvas : public TPersistent {
   std::intptr_t FParent = 0;
   IvgScene* FScene = nullptr;
 };
+
+// Copies the part ARect of a premultiplied buffer (AWidth x AHeight) to a
+// straight-alpha surface at (X, Y), clipped to both. Straight keeps the
+// alpha (a layered window, a picture); Opaque shows the colours without it,
+// as a plain window does.
+enum class TvgFlushMode { Straight, Opaque };
+void vgCopyBufferRect(const std::uint32_t* Bits, int AWidth, int AHeight, int X, int Y, plat::Bitmap32& Dst,
+                      const TvgRect& ARect, TvgFlushMode Mode);
 
 // The platform canvas (cairo and pango) for a bitmap, and a buffered one.
 std::unique_ptr<TvgCanvas> vgCreateDefaultCanvas(TvgBitmap& bitmap);

@@ -87,21 +87,9 @@ class TvgCanvasCairo final : public TvgCanvas {
   }
   void FlushBufferRect(int X, int Y, std::intptr_t DC, const TvgRect& ARect) override {
     auto* dst = reinterpret_cast<plat::Bitmap32*>(DC);
-    std::uint32_t* bits = Pixels();
-    if (!dst || !bits || dst->Empty() || !FiniteRect(ARect)) return;
+    if (!dst) return;
     if (surface_) cairo_surface_flush(surface_);
-    const int l = std::max(0, static_cast<int>(std::floor(ARect.Left)));
-    const int t = std::max(0, static_cast<int>(std::floor(ARect.Top)));
-    const int r = std::min(FWidth, static_cast<int>(std::ceil(ARect.Right)));
-    const int b = std::min(FHeight, static_cast<int>(std::ceil(ARect.Bottom)));
-    for (int y = t; y < b; ++y) {
-      const int dy = Y + y;
-      if (dy < 0 || dy >= dst->Height) continue;
-      const int x0 = std::max(l, -X), x1 = std::min(r, dst->Width - X);
-      if (x0 >= x1) continue;
-      plat::UnpremultiplyRow(bits + static_cast<std::size_t>(y) * FWidth + x0, dst->Row(dy) + X + x0,
-                             static_cast<std::size_t>(x1 - x0));
-    }
+    vgCopyBufferRect(Pixels(), FWidth, FHeight, X, Y, *dst, ARect, TvgFlushMode::Straight);
   }
 
   void FreeBuffer() override {

@@ -377,23 +377,10 @@ void TvgCustomScene::DrawUpdateRects() {
 
 void TvgCustomScene::FlushToWindow() {
   // The window shows the buffer without its alpha, as a plain window does.
-  if (!FDC || !FCanvas->BufferBits()) return;
-  const std::uint32_t* bits = FCanvas->BufferBits();
-  const int cw = FCanvas->Width(), ch = FCanvas->Height();
-  for (const TvgRect& r : FUpdateRects) {
-    const int l = std::max(0, static_cast<int>(std::floor(r.Left)));
-    const int t = std::max(0, static_cast<int>(std::floor(r.Top)));
-    const int rr = std::min(cw, static_cast<int>(std::ceil(r.Right)));
-    const int b = std::min(ch, static_cast<int>(std::ceil(r.Bottom)));
-    for (int y = t; y < b; ++y) {
-      const int dy = FDCY + y;
-      if (dy < 0 || dy >= FDC->Height) continue;
-      const int x0 = std::max(l, -FDCX), x1 = std::min(rr, FDC->Width - FDCX);
-      const std::uint32_t* src = bits + static_cast<std::size_t>(y) * cw;
-      std::uint32_t* dst = FDC->Row(dy) + FDCX;
-      for (int x = x0; x < x1; ++x) dst[x] = src[x] | 0xFF000000u;
-    }
-  }
+  if (!FDC) return;
+  for (const TvgRect& r : FUpdateRects)
+    vgCopyBufferRect(FCanvas->BufferBits(), FCanvas->Width(), FCanvas->Height(), FDCX, FDCY, *FDC, r,
+                     TvgFlushMode::Opaque);
 }
 
 void TvgCustomScene::UpdateLayeredWindow() {
