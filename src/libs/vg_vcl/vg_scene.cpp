@@ -608,7 +608,7 @@ void TvgCustomScene::SetFocused(TvgVisualObject* Value) {
 void TvgCustomScene::PlaceImeWindow() {
   // The input method's composition window follows the focused object: its
   // origin, or its caret when it shows one.
-  plat::Form* f = OwnerFormOf();
+  plat::Form* f = ParentForm();
   if (!f || !FFocused) return;
   TvgPoint p = FFocused->LocalToAbsolute({0, 0});
   Single h = FFocused->AbsoluteHeight();
@@ -658,27 +658,26 @@ TvgVisualObject* TvgCustomScene::ObjectByPoint(Single X, Single Y) {
   return nullptr;
 }
 
-TvgPoint TvgCustomScene::ToObject(TvgVisualObject* o, Single X, Single Y) { return o->AbsoluteToLocal({X, Y}); }
-
-plat::Form* TvgCustomScene::OwnerFormOf() { return ParentForm(); }
+// The pointer's position in the owner form's client area.
+TvgPoint TvgCustomScene::PointerInForm(const plat::Form& f) const {
+  int x = TruncClamp(FMousePos.X), y = TruncClamp(FMousePos.Y);
+  ClientToScreen(x, y);
+  return {static_cast<Single>(x - f.Left()), static_cast<Single>(y - f.Top())};
+}
 
 void TvgCustomScene::BeginDrag() {
   if (plat::Control* p = plat::Control::Parent(); p && p->Tag() == 65535) return;
-  plat::Form* f = OwnerFormOf();
+  plat::Form* f = ParentForm();
   if (!f) return;
   FDragging = true;
-  int x = TruncClamp(FMousePos.X), y = TruncClamp(FMousePos.Y);
-  ClientToScreen(x, y);
-  FDownPos = {static_cast<Single>(x - f->Left()), static_cast<Single>(y - f->Top())};
+  FDownPos = PointerInForm(*f);
 }
 
 void TvgCustomScene::BeginResize() {
-  plat::Form* f = OwnerFormOf();
+  plat::Form* f = ParentForm();
   if (!f) return;
   FResizing = true;
-  int x = TruncClamp(FMousePos.X), y = TruncClamp(FMousePos.Y);
-  ClientToScreen(x, y);
-  FDownPos = {static_cast<Single>(x - f->Left()), static_cast<Single>(y - f->Top())};
+  FDownPos = PointerInForm(*f);
   FResizeWidth = f->Width();
   FResizeHeight = f->Height();
 }
@@ -690,13 +689,13 @@ void TvgCustomScene::MouseDown(plat::MouseButton b, int x, int y, unsigned mods,
   if (k == plat::ClickKind::Double) shift.Include(ssDouble);
   if (OnMouseDown) OnMouseDown(this, btn, shift, x, y);
   if (!OnFlush) SetFocus();
-  FUnsnapMousePos = FMousePos = FDownPos = {static_cast<Single>(x), static_cast<Single>(y)};
+  FMousePos = FDownPos = {static_cast<Single>(x), static_cast<Single>(y)};
   if (TvgVisualObject* o = ObjectByPoint(FMousePos.X, FMousePos.Y)) {
     if (o->IsSizeGrip()) {
       BeginResize();
     } else {
       const TvgLiveCheck live(o);
-      const TvgPoint p = ToObject(o, FMousePos.X, FMousePos.Y);
+      const TvgPoint p = o->AbsoluteToLocal(FMousePos);
       o->MouseDown(btn, shift, p.X, p.Y);
       if (live.Alive() && o->DragMode() == vgDragAutomatic) o->BeginAutoDrag();
     }
@@ -725,14 +724,14 @@ void TvgCustomScene::EdgeResize(int x, int y) {
   ReleaseCapture();
   int sx = x, sy = y;
   ClientToScreen(sx, sy);
-  if (plat::Form* f = OwnerFormOf()) f->GetWindow().BeginSystemResize(edge, sx, sy);
+  if (plat::Form* f = ParentForm()) f->GetWindow().BeginSystemResize(edge, sx, sy);
 }
 
 void TvgCustomScene::MouseMove(int x, int y, unsigned mods) {
   const TShiftState shift = ShiftOf(mods);
   plat::Cursor cursor = FLoadCursor;
   if (FDragging || FResizing) {
-    plat::Form* f = OwnerFormOf();
+    plat::Form* f = ParentForm();
     if (!f) return;
     int fx = x, fy = y;
     ClientToScreen(fx, fy);
@@ -750,9 +749,9 @@ void TvgCustomScene::MouseMove(int x, int y, unsigned mods) {
     }
     return;
   }
-  FUnsnapMousePos = FMousePos = {static_cast<Single>(x), static_cast<Single>(y)};
+  FMousePos = {static_cast<Single>(x), static_cast<Single>(y)};
   if (FCaptured) {
-    const TvgPoint p = ToObject(FCaptured, FMousePos.X, FMousePos.Y);
+    const TvgPoint p = FCaptured->AbsoluteToLocal(FMousePos);
     FCaptured->MouseMove(shift, p.X, p.Y, 0, 0);
     return;
   }
@@ -762,7 +761,7 @@ void TvgCustomScene::MouseMove(int x, int y, unsigned mods) {
     const TvgLiveCheck live(o);
     if (o != FHovered) SetHovered(o);
     if (live.Alive()) {
-      const TvgPoint p = ToObject(o, FMousePos.X, FMousePos.Y);
+      const TvgPoint p = o->AbsoluteToLocal(FMousePos);
       o->MouseMove(shift, p.X, p.Y, 0, 0);
     }
   } else {
@@ -790,7 +789,7 @@ void TvgCustomScene::MouseUp(plat::MouseButton b, int x, int y, unsigned mods) {
   FDragging = FResizing = false;
   TvgVisualObject* o = FCaptured ? FCaptured : ObjectByPoint(FMousePos.X, FMousePos.Y);
   if (o) {
-    const TvgPoint p = ToObject(o, FMousePos.X, FMousePos.Y);
+    const TvgPoint p = o->AbsoluteToLocal(FMousePos);
     o->MouseUp(btn, shift, p.X, p.Y);
   }
 }
@@ -826,7 +825,7 @@ void TvgCustomScene::RouteKeyDown(Word& Key, WideChar& KeyChar, TShiftState Shif
     if (Key == 0) return;
   }
   if (Key == 27) {
-    for (plat::Form* f = OwnerFormOf(); f; f = f->OwnerForm()) {
+    for (plat::Form* f = ParentForm(); f; f = f->OwnerForm()) {
       if (f->IsModal()) {
         f->SetModalResult(plat::mrCancel);
         Key = 0;

@@ -188,9 +188,8 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   void UpdateLayeredWindow();
   void PaintParentBackground();
   TvgVisualObject* ObjectByPoint(Single X, Single Y);
-  TvgPoint ToObject(TvgVisualObject* o, Single X, Single Y);
   void SetHovered(TvgVisualObject* o);
-  plat::Form* OwnerFormOf();
+  TvgPoint PointerInForm(const plat::Form& f) const;
   void RouteKeyDown(Word& Key, WideChar& KeyChar, TShiftState Shift);
   void RouteKeyUp(Word& Key, WideChar& KeyChar, TShiftState Shift);
   void EdgeResize(int x, int y);
@@ -209,7 +208,7 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   TvgVisualObject* FCaptured = nullptr;
   TvgVisualObject* FHovered = nullptr;
   TvgVisualObject* FFocused = nullptr;
-  TvgPoint FUnsnapMousePos, FMousePos, FDownPos;
+  TvgPoint FMousePos, FDownPos;  // last pointer position; press or last move
   int FResizeWidth = 0, FResizeHeight = 0;  // form size while resizing it
   bool FDragging = false, FResizing = false;
   bool FDesignTime = false;
