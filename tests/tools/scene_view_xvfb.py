@@ -109,6 +109,16 @@ def ended(proc, seconds=5):
         return False
 
 
+def ended_cleanly(proc, cause, what):
+    """0 when scene-view ended with exit code 0 within 5 s of `cause`."""
+    if not ended(proc):
+        return fail(f"scene-view did not end within 5 s of {cause}")
+    if proc.returncode != 0:
+        return fail(f"scene-view exited with {proc.returncode} after {cause}: {proc.stderr.read()}")
+    print(f"{what}: ok")
+    return 0
+
+
 def check_window(proc, fixture, shot):
     """Waits for the window to take its place and paint; (left, top) or a
     failure text. The window may show up in the tree before it has its
@@ -173,12 +183,7 @@ def hover_and_terminate(scene_view, fixture, shot, env, fake):
             return fail(f"hovering did not fade the rectangle to {faded}: seen {seen[-5:]}")
 
         proc.send_signal(signal.SIGTERM)
-        if not ended(proc):
-            return fail("scene-view did not end within 5 s of SIGTERM")
-        if proc.returncode != 0:
-            return fail(f"scene-view exited with {proc.returncode} after SIGTERM: {proc.stderr.read()}")
-        print("hover and SIGTERM: ok")
-        return 0
+        return ended_cleanly(proc, "SIGTERM", "hover and SIGTERM")
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -200,12 +205,7 @@ def escape_closes(scene_view, fixture, shot, env, fake):
         fake.move(left + 10, top + 10)
         time.sleep(0.2)
         fake.key(FakeInput.XK_ESCAPE)
-        if not ended(proc):
-            return fail("Escape did not close scene-view within 5 s")
-        if proc.returncode != 0:
-            return fail(f"scene-view exited with {proc.returncode} after Escape: {proc.stderr.read()}")
-        print("Escape: ok")
-        return 0
+        return ended_cleanly(proc, "Escape", "Escape")
     finally:
         if proc.poll() is None:
             proc.kill()
