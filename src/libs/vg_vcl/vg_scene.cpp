@@ -241,13 +241,13 @@ bool TvgCustomScene::Layered() const { return FTransparency && ParentIsForm() &&
 
 void TvgCustomScene::AddUpdateRect(const TvgRect& R) {
   if (FDisableUpdate || ComponentState().Has(csLoading) || _IsDestroying) return;
-  if (!OnFlush && !HandleAllocated()) return;
+  if (!FOnFlush && !HandleAllocated()) return;
   if (FCanvas->Buffered() && !FCanvas->BufferBits()) return;
   if (R.Right - R.Left == 0 || R.Bottom - R.Top == 0) return;
   TvgRect r{static_cast<Single>(TruncClamp(R.Left)), static_cast<Single>(TruncClamp(R.Top)),
             static_cast<Single>(TruncClamp(R.Right) + 1), static_cast<Single>(TruncClamp(R.Bottom) + 1)};
   if (!vgRectsTouch(r, {0, 0, static_cast<Single>(Width()), static_cast<Single>(Height())})) return;
-  if (OnFlush || Layered()) {
+  if (FOnFlush || Layered()) {
     FUpdateRects.push_back(r);
     PostCoalescedDraw();
   } else {
@@ -358,8 +358,8 @@ void TvgCustomScene::DrawUpdateRects() {
       }
       cv->EndScene();
     }
-    if (OnFlush) {
-      OnFlush(this);
+    if (FOnFlush) {
+      FOnFlush(this);
     } else {
       if (!FTransparency || !ParentIsForm() || FDesignTime) FlushToWindow();
       if (FTransparency && ParentIsForm()) UpdateLayeredWindow();
@@ -372,7 +372,7 @@ void TvgCustomScene::DrawUpdateRects() {
   drawn = std::min(drawn, FUpdateRects.size());
   FUpdateRects.erase(FUpdateRects.begin(), FUpdateRects.begin() + static_cast<std::ptrdiff_t>(drawn));
   FDrawing = false;
-  if (!FUpdateRects.empty() && (OnFlush || Layered())) PostCoalescedDraw();
+  if (!FUpdateRects.empty() && (FOnFlush || Layered())) PostCoalescedDraw();
 }
 
 void TvgCustomScene::FlushToWindow() {
@@ -436,16 +436,16 @@ void TvgCustomScene::PaintParentBackground() {
 
 void TvgCustomScene::SetBounds(int left, int top, int width, int height) {
   plat::Control::SetBounds(left, top, width, height);
-  // A scene that hands its drawing to OnFlush has no window to wait for.
-  if (HandleAllocated() || OnFlush) {
+  // A scene that hands its drawing to a handler has no window to wait for.
+  if (HandleAllocated() || FOnFlush) {
     if (FCanvas->Width() != Width() || FCanvas->Height() != Height()) FCanvas->ResizeBuffer(Width(), Height());
     RealignRoot();
   }
 }
 
 void TvgCustomScene::SetOnFlush(std::function<void(TvgCustomScene*)> handler) {
-  OnFlush = std::move(handler);
-  if (OnFlush && (FCanvas->Width() != Width() || FCanvas->Height() != Height()))
+  FOnFlush = std::move(handler);
+  if (FOnFlush && (FCanvas->Width() != Width() || FCanvas->Height() != Height()))
     FCanvas->ResizeBuffer(Width(), Height());
 }
 
@@ -507,7 +507,7 @@ void TvgCustomScene::Notification(TComponent* AComponent, TOperation Operation) 
   auto is = [&](TvgObject* o) { return o && static_cast<TComponent*>(o) == AComponent; };
   if (is(FCaptured)) {
     FCaptured = nullptr;
-    if (!OnFlush) ReleaseCapture();
+    if (!FOnFlush) ReleaseCapture();
   }
   if (is(FHovered)) FHovered = nullptr;
   if (is(FFocused)) FFocused = nullptr;
@@ -584,7 +584,7 @@ void TvgCustomScene::SetCaptured(TvgVisualObject* Value) {
     FCaptured->RemoveFreeNotify(this);
   FCaptured = Value;
   if (Value) Value->AddFreeNotify(this);
-  if (!OnFlush) {
+  if (!FOnFlush) {
     if (Value) SetCapture();
     else ReleaseCapture();
   }
@@ -688,7 +688,7 @@ void TvgCustomScene::MouseDown(plat::MouseButton b, int x, int y, unsigned mods,
   shift.Include(ButtonShift(btn));
   if (k == plat::ClickKind::Double) shift.Include(ssDouble);
   if (OnMouseDown) OnMouseDown(this, btn, shift, x, y);
-  if (!OnFlush) SetFocus();
+  if (!FOnFlush) SetFocus();
   FMousePos = FDownPos = {static_cast<Single>(x), static_cast<Single>(y)};
   if (TvgVisualObject* o = ObjectByPoint(FMousePos.X, FMousePos.Y)) {
     if (o->IsSizeGrip()) {

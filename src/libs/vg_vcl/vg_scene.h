@@ -60,10 +60,9 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   const std::vector<TvgRect>& UpdateRects() const { return FUpdateRects; }
   bool ShowUpdateRects() const { return FShowUpdateRects; }
   void SetShowUpdateRects(bool v) { FShowUpdateRects = v; }
-  // When set, the drawn buffer goes to this handler instead of the window.
-  std::function<void(TvgCustomScene* Sender)> OnFlush;
-  // Sets OnFlush and gives the buffer the control's size, as no window will.
-  void SetOnFlush(std::function<void(TvgCustomScene*)> handler);
+  // When set, the drawn buffer goes to this handler instead of the window;
+  // the buffer takes the control's size, as no window will give it one.
+  void SetOnFlush(std::function<void(TvgCustomScene* Sender)> handler);
   // Number of drawings so far (DrawUpdateRects runs that reached the canvas).
   std::uint64_t DrawCount() const { return FDrawCount; }
 
@@ -198,6 +197,7 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   TvgDragObject MakeDragData(const plat::DropData* d, plat::Control* source);
   AnsiString ResolveSoundName(const AnsiString& file) const;
 
+  std::function<void(TvgCustomScene* Sender)> FOnFlush;
   bool FIsDesignLoading = false;
   std::unique_ptr<TsTimerEvent> _EventMng;
   plat::Bitmap32* FDC = nullptr;
