@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "../../tests/platform/lsan_fonts.h"
+#include "../../tests/support/lsan_fonts.h"
 #include "vg_canvas.h"
 #include "vg_fake_scene.h"
 #include "vg_objects.h"

@@ -1,1 +1,0 @@
-target_sources(vg_vcl PRIVATE ${CMAKE_CURRENT_LIST_DIR}/vg_animation.cpp)

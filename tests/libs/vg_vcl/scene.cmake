@@ -1,1 +1,0 @@
-dunso_test(test_vg_scene vg SOURCES ${CMAKE_CURRENT_LIST_DIR}/vg_scene_test.cpp LIBS vg_vcl)

@@ -1,1 +1,0 @@
-dunso_test(test_platform_dialogs platform SOURCES dialogs_test.cpp LIBS plat_dialogs)
