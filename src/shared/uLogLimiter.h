@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "types.h"
+
 class TLogLimiter {
  public:
   explicit TLogLimiter(std::uint32_t IntervalMs = 1000) : FInterval(IntervalMs) {}
@@ -18,3 +20,8 @@ class TLogLimiter {
   std::atomic<std::uint64_t> FNext{0};
   std::atomic<std::uint32_t> FHeld{0};
 };
+
+// The line of a receive path that drops a message from a sender it does
+// not take messages from: "<Who>: dropped <cmd> from <ip>:<port> (<n> more
+// dropped before)", at most once per interval of Limiter.
+void LogDropped(TLogLimiter& Limiter, const char* Who, Cardinal Cmd, Cardinal IP, Word Port);

@@ -18,19 +18,22 @@ chatpeer.py) with "acked": whether it was sent for acknowledgement.
 '{"State": 1, "BankerName": "庄家", "bA": [1, 10, 100]}'. Prints "PORT <n>"
 once bound and runs until stdin closes. Control lines on stdin:
     {"push": "raw", "hex": "...", "to": "ip:port", "repeat": 1,
-     "via": "other", "tries": 30}
+     "via": "other", "tries": 30, "pace": 16}
 "to" defaults to every client seen so far; "via": "other" sends from a
-second endpoint on another port of the same address.
+second endpoint on another port of the same address; "pace" messages go
+out per millisecond at most.
 """
 
+import json
 import os
 import struct
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
-from chatpeer import Fields, control_loop, emit, md5_hex, parse_addr, put_short_str  # noqa: E402
+from chatpeer import Fields, emit, md5_hex, parse_addr, put_short_str, serve  # noqa: E402
 
 PORT = 44015
 HEX = set("0123456789abcdefABCDEF")
@@ -273,9 +276,17 @@ class BullServer:
             with self.lock:
                 targets = list(self.clients)
         tries = int(obj.get("tries", 30))
+        pace = max(1, int(obj.get("pace", 16)))
+        sent = 0
         for _ in range(int(obj.get("repeat", 1))):
             for t in targets:
+                # Paced as packudp paces the chunks of one message (16 a
+                # millisecond unless told): a burst must not flood the
+                # client's small receive buffer.
+                if sent and sent % pace == 0:
+                    time.sleep(0.001)
                 peer.send_pack(t, data, tries)
+                sent += 1
         emit("PUSHED", {"size": len(data), "count": int(obj.get("repeat", 1)) * len(targets)})
 
     def close(self):
@@ -285,7 +296,6 @@ class BullServer:
 
 
 def main(argv):
-    import json
     o = {"bind": ("127.0.0.1", PORT), "user": 10001, "password": "secret",
          "bank_password": "bank", "session": 777, "error": 0, "desk": {},
          "money": 1000.0, "bank": 5000.0, "ticket_price": 2.0}
@@ -317,13 +327,7 @@ def main(argv):
             print(__doc__, file=sys.stderr)
             return 2
     server = BullServer(o)
-    print("PORT %d" % server.peer.addr[1], flush=True)
-    try:
-        control_loop(server.control)
-    except KeyboardInterrupt:
-        pass
-    server.close()
-    return 0
+    return serve(server.peer.addr[1], server.control, server.close)
 
 
 if __name__ == "__main__":

@@ -255,7 +255,9 @@ class PackUdpPeer:
                 for seq, dg in chunks:
                     self.pending[seq] = [dg, addr, tries - 1, now + self.interval]
         self._send_paced([(dg, addr) for _, dg in chunks])
-        if tries > 1:
+        # The resend loop looks every 20 ms anyway; waking it for every
+        # message would scan the pending table once per send.
+        if tries > 1 and self.interval < 0.02:
             self.wake.set()
 
     def send_raw(self, addr, data):

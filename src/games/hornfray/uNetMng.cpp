@@ -6,7 +6,6 @@
 
 #include "clock.h"
 #include "log.h"
-#include "net.h"
 #include "text.h"
 
 extern "C" void __Get_PackUdp_Server_Class(Iv4PackUdpServer** out);
@@ -62,15 +61,8 @@ Integer TNetMng::CachedCount() {
 bool TNetMng::FromServer(Cardinal IP, Word Port, const void* Buf, Integer Size) {
   const Cardinal server = _ServerIP.load();
   if (server != 0 && IP == server && Port == _ServerPort.load()) return true;
-  std::uint32_t held = 0;
-  if (FDropLog.Allow(held)) {
-    const Cardinal cmd = Size >= 4 ? TNetReader(Buf, static_cast<std::size_t>(Size)).U32(0) : 0;
-    char line[160];
-    std::snprintf(line, sizeof line, "TNetMng: dropped cmd %u from %s:%u (%u more dropped before)",
-                  static_cast<unsigned>(cmd), plat::Ipv4ToText(IP).c_str(),
-                  static_cast<unsigned>(Port), static_cast<unsigned>(held));
-    plat::LogLine(line);
-  }
+  const Cardinal cmd = Size >= 4 ? TNetReader(Buf, static_cast<std::size_t>(Size)).U32(0) : 0;
+  LogDropped(FDropLog, "TNetMng", cmd, IP, Port);
   return false;
 }
 

@@ -11,12 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../../client/core/netpeer.h"
+#include "../../support/net_test_util.h"
 #include "clock.h"
 #include "dialogs.h"
 #include "log.h"
@@ -39,31 +39,6 @@ inline std::string Hex(const std::vector<Byte>& b) {
   return s;
 }
 
-// Every log line of the process, from every thread.
-class TLogCapture {
- public:
-  TLogCapture() { plat::SetLogSink(&TLogCapture::Sink, this); }
-  ~TLogCapture() { plat::SetLogSink(nullptr, nullptr); }
-  std::vector<std::string> Lines() {
-    std::lock_guard l(mu_);
-    return lines_;
-  }
-  std::size_t Count(const std::string& piece) {
-    std::size_t n = 0;
-    for (auto& l : Lines()) n += l.find(piece) != std::string::npos;
-    return n;
-  }
-
- private:
-  static void Sink(void* d, std::string_view text) {
-    auto* self = static_cast<TLogCapture*>(d);
-    std::lock_guard l(self->mu_);
-    self->lines_.emplace_back(text);
-  }
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
-
 // The manual loop on the virtual clock, started above 10,000 ms so the
 // first tick sends a heartbeat; secrets are checked against the log at the
 // end.
@@ -82,23 +57,11 @@ class BullFixture : public ::testing::Test {
     for (const auto& l : log.Lines())
       for (const auto& s : secrets) EXPECT_EQ(l.find(s), std::string::npos) << l;
   }
-  // One tick of the GUI loop and a short real pause for the network.
-  static void Tick() {
-    plat::GuiManualLoop().RunFor(1);
-    std::this_thread::sleep_for(200us);
-  }
+  static void Tick() { manualpump::Tick(); }
   static bool PumpUntil(const std::function<bool()>& done, int real_ms = 8000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Tick();
-    }
-    return true;
+    return manualpump::PumpUntil(done, real_ms);
   }
-  static void PumpFor(int real_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
-    while (std::chrono::steady_clock::now() < end) Tick();
-  }
+  static void PumpFor(int real_ms) { manualpump::PumpFor(real_ms); }
   // Waits in real time without moving the loop.
   static bool WaitReal(const std::function<bool()>& done, int real_ms = 5000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);

@@ -176,7 +176,7 @@ TEST_F(NetMngTest, EveryAnswerReachesTheDispatcherOnlyAtItsExactSize) {
   EXPECT_EQ(std::count_if(raw.begin(), raw.end(), [](const TRaw& r) { return r.cmd == 999 && r.size == 51200; }), 1);
   EXPECT_EQ(std::count_if(raw.begin(), raw.end(), [](const TRaw& r) { return r.cmd == 998; }), 0);
   EXPECT_EQ(std::count_if(raw.begin(), raw.end(), [](const TRaw& r) { return r.cmd == 997; }), 0);
-  EXPECT_EQ(log.Count("TNetMng: dropped cmd 997 from 127.0.0.66:"), 1u);
+  EXPECT_EQ(log.Count("TNetMng: dropped 997 from 127.0.0.66:"), 1u);
 }
 
 // ===== Requests ==========================================================================
