@@ -152,7 +152,7 @@ TEST_F(NetMngTest, EveryAnswerReachesTheDispatcherOnlyAtItsExactSize) {
     Push(peer, c.Bytes);
   }
   // The largest message the cache takes arrives; one byte more is dropped.
-  // Commands 999, 998 and 997 are known to no handler.
+  // Commands 999 and 998 are known to no handler.
   auto unknown = [](Cardinal cmd, std::size_t size) {
     TNetRecord r(size);
     r.U32(0, cmd);
@@ -161,8 +161,12 @@ TEST_F(NetMngTest, EveryAnswerReachesTheDispatcherOnlyAtItsExactSize) {
   };
   Push(peer, unknown(999, 51200));
   Push(peer, unknown(998, 51201));
-  // The server's address from another port: dropped before the cache.
-  Push(peer, unknown(997, 8), ", \"via\": \"other\"");
+  // A login answer from the server's address but another port: dropped
+  // before the cache, like anything else from there.
+  std::vector<Byte> stranger = cases[0].Bytes;
+  ASSERT_EQ(stranger[0], bull::cmdLoginAns);
+  stranger[4] = 1;
+  Push(peer, stranger, ", \"via\": \"other\"");
 
   ASSERT_TRUE(PumpUntil([&] { return texts.size() >= cases.size() && raw.size() >= 3 * cases.size() + 1; }));
   PumpFor(300);
@@ -175,8 +179,7 @@ TEST_F(NetMngTest, EveryAnswerReachesTheDispatcherOnlyAtItsExactSize) {
   EXPECT_EQ(raw.size(), 3 * cases.size() + 1);  // every size reached the handler
   EXPECT_EQ(std::count_if(raw.begin(), raw.end(), [](const TRaw& r) { return r.cmd == 999 && r.size == 51200; }), 1);
   EXPECT_EQ(std::count_if(raw.begin(), raw.end(), [](const TRaw& r) { return r.cmd == 998; }), 0);
-  EXPECT_EQ(std::count_if(raw.begin(), raw.end(), [](const TRaw& r) { return r.cmd == 997; }), 0);
-  EXPECT_EQ(log.Count("TNetMng: dropped 997 from 127.0.0.66:"), 1u);
+  EXPECT_EQ(log.Count("TNetMng: dropped 2 from 127.0.0.66:"), 1u);
 }
 
 // ===== Requests ==========================================================================
@@ -244,6 +247,20 @@ TEST_F(NetMngTest, EveryRequestReachesTheServerThroughALossyLink) {
   EXPECT_EQ(CountWith(peer, 57, {"\"amount\": 50.0"}), 1u);
   EXPECT_EQ(CountWith(peer, 59, {"\"count\": 20", "\"total\": 420.0", "{\"num\": [9, 2, 3], \"count\": 20}"}), 1u);
   EXPECT_EQ(CountWith(peer, 122, {"\"amount\": 5.0"}), 1u);
+}
+
+TEST_F(NetMngTest, DestroyedWhileMessagesArriveNothingIsCalledAfterwards) {
+  TNetPeer peer("bull_server.py", {"--bind", "127.0.0.76"});
+  MakeNet("127.0.0.76");
+  Push(peer, UserLeave(1), ", \"repeat\": 3000, \"pace\": 40");
+  ASSERT_TRUE(WaitReal([&] { return net->CachedCount() > 100; }));
+  // The endpoint's threads are joined before the cache goes: a message
+  // arriving now must find neither a freed cache nor a freed owner.
+  net.reset();
+  const std::size_t handled = raw.size();
+  std::this_thread::sleep_for(300ms);
+  PumpFor(50);
+  EXPECT_EQ(raw.size(), handled);
 }
 
 TEST_F(NetMngTest, LotteryTicketsOutsideZeroToTwentyAreRefused) {
