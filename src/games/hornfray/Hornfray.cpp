@@ -26,12 +26,19 @@ int main(int argc, char** argv) {
       terminated = true;
       loop.Post([] {});  // wakes the loop
     };
+    // SIGTERM and Ctrl-C close the window the ordinary way (the task runs
+    // in the loop, once the window is there).
+    TfrmMainForm* main_form = nullptr;
+    plat::StopSignals stop(loop, [&] {
+      if (main_form) main_form->Close();
+      else terminate();
+    });
     {
       TfrmMainForm form(std::vector<Utf8String>(argv + 1, argv + argc), terminate);
-      // SIGTERM and Ctrl-C close the window the ordinary way.
-      plat::StopSignals stop(loop, [&form] { form.Close(); });
+      main_form = &form;
       form.ShowMain();
       loop.RunUntil([&] { return terminated; });
+      main_form = nullptr;
     }
     return 0;
   } catch (const std::exception& e) {

@@ -53,11 +53,12 @@ class HornfrayProcess : public ::testing::Test {
 }  // namespace
 
 TEST_F(HornfrayProcess, ASecondCopyEndsAtOnceAndAKilledFirstLeavesNoLock) {
-  // No server: the first copy logs in to nobody and keeps running.
-  const pid_t first = Start({"0|0|10001|pw"});
-  ASSERT_TRUE(Runs(first, 500));
+  // A copy is up when its login reaches the server.
+  TNetPeer peer("bull_server.py", {"--bind", "127.0.0.2", "--password", "pw"});
+  const pid_t first = Start({"33554559|0|10001|pw"});
+  ASSERT_TRUE(peer.WaitReceived(bull::cmdLogin, 1, 10000));
   const auto t0 = std::chrono::steady_clock::now();
-  ExpectEndsWithZero(Start({"0|0|10001|pw"}));
+  ExpectEndsWithZero(Start({"33554559|0|10001|pw"}));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
   EXPECT_TRUE(Runs(first, 200));
 
@@ -65,10 +66,13 @@ TEST_F(HornfrayProcess, ASecondCopyEndsAtOnceAndAKilledFirstLeavesNoLock) {
   const auto killed = plat::WaitProcess(first, 5000);
   ASSERT_TRUE(killed.has_value());
   EXPECT_EQ(killed->signal, SIGKILL);
-  const pid_t next = Start({"0|0|10001|pw"});
-  EXPECT_TRUE(Runs(next, 500));
+  const pid_t next = Start({"33554559|0|10001|pw"});
+  ASSERT_TRUE(peer.WaitReceived(bull::cmdLogin, 2, 10000));
+  EXPECT_TRUE(Runs(next, 100));
   kill(next, SIGTERM);
   ExpectEndsWithZero(next);
+  // Only the two copies that ran logged in.
+  EXPECT_EQ(CountWith(peer, bull::cmdLogin, {kNoErrors}), 2u);
 }
 
 TEST_F(HornfrayProcess, WithoutParametersItEndsAtOnceHavingSentNothing) {
