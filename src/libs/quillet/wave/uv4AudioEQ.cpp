@@ -12,7 +12,6 @@ namespace {
 
 constexpr Integer MinRate = 1000;
 constexpr Integer MaxRate = 384000;
-constexpr Integer MaxChannels = 8;  // a frame fits the carry of 16 bytes
 
 // Float state below this is flushed to zero at the end of a block, so a long
 // silence never leaves the filters crawling through denormals.
@@ -139,6 +138,23 @@ void TAudioEQ::SetFormat(Integer SamplesPerSec, Integer Channels) {
   Redesign();
 }
 
+// On Write's thread: takes the current design, keeping the state of every
+// band that stays active so a change of gain does not click.
+void TAudioEQ::TakeDesign(bool reset) {
+  std::vector<Stage> next;
+  for (std::size_t b = 0; b < FDesign.size(); ++b) {
+    if (!FDesign[b].active) continue;
+    Stage s;
+    s.q = FDesign[b].q;
+    s.band = b;
+    if (!reset)
+      for (const Stage& old : FStages)
+        if (old.band == b) std::memcpy(s.z, old.z, sizeof s.z);
+    next.push_back(s);
+  }
+  FStages.swap(next);
+}
+
 void TAudioEQ::Write(const void* Buf, Integer Len) {
   if (!FActive.load() || !Buf || Len <= 0) return;
   TOnAudioData cb;
@@ -147,18 +163,14 @@ void TAudioEQ::Write(const void* Buf, Integer Len) {
     std::lock_guard<std::mutex> g(FLock);
     cb = FOnData;
     data = FOnDataData;
-    if (FDirty) {
-      FRun = FDesign;
-      FDirty = false;
-    }
-    if (FReset || FRunChannels != FChannels) {
+    const bool reset = FReset || FRunChannels != FChannels;
+    if (reset) {
       FRunChannels = FChannels;
       FCarryLen = 0;
       FReset = false;
-      FState.assign(FRun.size() * std::size_t(FRunChannels) * 2, 0.0f);
     }
-    if (FState.size() != FRun.size() * std::size_t(FRunChannels) * 2)
-      FState.assign(FRun.size() * std::size_t(FRunChannels) * 2, 0.0f);
+    if (FDirty || reset) TakeDesign(reset);
+    FDirty = false;
   }
   const std::size_t frame = std::size_t(FRunChannels) * 2;
   const auto* in = static_cast<const std::uint8_t*>(Buf);
@@ -188,12 +200,22 @@ void TAudioEQ::Write(const void* Buf, Integer Len) {
   if (cb && !FOut.empty()) cb(data, FOut.data(), Cardinal(FOut.size()));
 }
 
+namespace {
+
+// One step of a transposed direct form II biquad.
+inline float Step(const TAudioEQ::Biquad& q, float (&z)[2], float x) {
+  const float y = q.b0 * x + z[0];
+  z[0] = q.b1 * x - q.a1 * y + z[1];
+  z[1] = q.b2 * x - q.a2 * y;
+  return y;
+}
+
+}  // namespace
+
 void TAudioEQ::Process(const std::uint8_t* in, std::size_t frames, std::uint8_t* out) {
   const std::size_t ch = std::size_t(FRunChannels);
   const std::size_t n = frames * ch;
-  bool any = false;
-  for (const Band& b : FRun) any = any || b.active;
-  if (!any) {
+  if (FStages.empty()) {
     std::memcpy(out, in, n * 2);
     return;
   }
@@ -204,23 +226,34 @@ void TAudioEQ::Process(const std::uint8_t* in, std::size_t frames, std::uint8_t*
     std::memcpy(&s, in + 2 * i, 2);
     w[i] = float(s);
   }
-  for (std::size_t b = 0; b < FRun.size(); ++b) {
-    if (!FRun[b].active) continue;
-    const Biquad q = FRun[b].q;
-    for (std::size_t c = 0; c < ch; ++c) {
-      float* z = &FState[(b * ch + c) * 2];
-      float z1 = z[0], z2 = z[1];
-      for (std::size_t i = c; i < n; i += ch) {
-        const float x = w[i];
-        const float y = q.b0 * x + z1;
-        z1 = q.b1 * x - q.a1 * y + z2;
-        z2 = q.b2 * x - q.a2 * y;
-        w[i] = y;
+  // Sample by sample through every band in turn: the bands' recurrences are
+  // independent of each other, so the processor overlaps them; stereo runs
+  // both channels in the same pass for the same reason.
+  Stage* const st = FStages.data();
+  const std::size_t bands = FStages.size();
+  if (ch == 2) {
+    for (std::size_t i = 0; i < n; i += 2) {
+      float l = w[i], r = w[i + 1];
+      for (std::size_t b = 0; b < bands; ++b) {
+        l = Step(st[b].q, st[b].z[0], l);
+        r = Step(st[b].q, st[b].z[1], r);
       }
-      z[0] = std::fabs(z1) < kDenormalFloor ? 0.0f : z1;
-      z[1] = std::fabs(z2) < kDenormalFloor ? 0.0f : z2;
+      w[i] = l;
+      w[i + 1] = r;
+    }
+  } else {
+    for (std::size_t c = 0; c < ch; ++c) {
+      for (std::size_t i = c; i < n; i += ch) {
+        float x = w[i];
+        for (std::size_t b = 0; b < bands; ++b) x = Step(st[b].q, st[b].z[c], x);
+        w[i] = x;
+      }
     }
   }
+  for (std::size_t b = 0; b < bands; ++b)
+    for (std::size_t c = 0; c < ch; ++c)
+      for (float& z : st[b].z[c])
+        if (std::fabs(z) < kDenormalFloor) z = 0.0f;
   for (std::size_t i = 0; i < n; ++i) {
     const float v = RoundEven(std::clamp(w[i], -32768.0f, 32767.0f));
     const std::int16_t s = std::int16_t(v);

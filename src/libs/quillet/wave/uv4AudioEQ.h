@@ -62,31 +62,39 @@ class TAudioEQ : public TIntfImpl<Iv4AudioEQ> {
   static Biquad Design(double freq, double gainDb, double octaves, double rate);
 
  private:
+  static constexpr Integer MaxChannels = 8;  // a frame fits the carry below
+
   struct Band {
     Biquad q;
     bool active = false;
   };
+  // One active band as Write runs it: its filter and each channel's state.
+  struct Stage {
+    Biquad q;
+    std::size_t band = 0;
+    float z[MaxChannels][2] = {};
+  };
   void Redesign();  // under FLock
+  void TakeDesign(bool reset);
   void Process(const std::uint8_t* in, std::size_t frames, std::uint8_t* out);
 
   std::atomic<bool> FActive{false};
 
-  std::mutex FLock;  // everything down to FDirty
+  std::mutex FLock;  // everything down to FReset
   TOnAudioData FOnData = nullptr;
   void* FOnDataData = nullptr;
   Integer FRate = 44100;
   Integer FChannels = 2;
   std::vector<float> FGain, FFreq;
   std::vector<Band> FDesign;
-  bool FDirty = true;   // FDesign or the format changed since Write last took them
+  bool FDirty = true;   // FDesign changed since Write last took it
   bool FReset = true;   // clear the filter state at the next Write
 
   // Write's own state.
   Integer FRunChannels = 2;
-  std::vector<Band> FRun;
-  std::vector<float> FState;  // z1, z2 per band and channel
+  std::vector<Stage> FStages;  // the active bands, in band order
   std::vector<float> FWork;
   std::vector<std::uint8_t> FOut;
-  std::uint8_t FCarry[16] = {};
+  std::uint8_t FCarry[2 * MaxChannels] = {};
   std::size_t FCarryLen = 0;
 };

@@ -249,3 +249,63 @@ TEST(AudioEQ, ResponseOnSineTonesMatchesTheCookbookFilters) {
     }
   }
 }
+
+namespace {
+std::vector<std::int16_t> Tone(double f, double rate, std::size_t n, double amp) {
+  std::vector<std::int16_t> s(n);
+  for (std::size_t i = 0; i < n; ++i) s[i] = std::int16_t(std::lrint(amp * std::sin(2 * M_PI * f * double(i) / rate)));
+  return s;
+}
+std::vector<std::int16_t> Filter(Iv4AudioEQ& eq, const std::vector<std::int16_t>& in, std::size_t block) {
+  Out out;
+  eq.SetOnData(&Out::On, &out);
+  for (std::size_t at = 0; at < in.size(); at += block)
+    eq.Write(in.data() + at, Integer(std::min(block, in.size() - at) * 2));
+  std::vector<std::int16_t> s(out.bytes.size() / 2);
+  std::memcpy(s.data(), out.bytes.data(), out.bytes.size());
+  return s;
+}
+}  // namespace
+
+TEST(AudioEQ, StereoChannelsAreFilteredApartAsMonoWouldBe) {
+  const float gains[10] = {3, -6, 9, 0, -3, 6, 12, -12, 4, 2};
+  auto make = [&](int channels) {
+    auto eq = MakeEQ();
+    eq->SetFormat(44100, channels);
+    for (int k = 0; k < 10; ++k) eq->SetBandGain(k, gains[k]);
+    eq->Open();
+    return eq;
+  };
+  const auto left = Tone(220, 44100, 8820, 9000), right = Tone(3300, 44100, 8820, 5000);
+  std::vector<std::int16_t> both;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    both.push_back(left[i]);
+    both.push_back(right[i]);
+  }
+  auto l = make(1), r = make(1), s = make(2);
+  const auto outL = Filter(*l, left, 300), outR = Filter(*r, right, 300), outS = Filter(*s, both, 601);
+  ASSERT_EQ(outS.size(), both.size());
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    ASSERT_EQ(outS[2 * i], outL[i]) << i;
+    ASSERT_EQ(outS[2 * i + 1], outR[i]) << i;
+  }
+}
+
+TEST(AudioEQ, ChangingAGainMidStreamKeepsTheOtherBandsRunning) {
+  const auto tone = Tone(700, 8000, 4000, 8000);
+  auto make = [] {
+    auto eq = MakeEQ();
+    eq->SetFormat(8000, 1);
+    eq->SetBandGain(4, 6);
+    eq->SetBandGain(5, -6);
+    eq->Open();
+    return eq;
+  };
+  auto plain = make(), touched = make();
+  const std::vector<std::int16_t> first(tone.begin(), tone.begin() + 2000), second(tone.begin() + 2000, tone.end());
+  auto a = Filter(*plain, first, 500), b = Filter(*touched, first, 500);
+  touched->SetBandGain(5, -6);  // the same gain again: a new design, no new state
+  auto a2 = Filter(*plain, second, 500), b2 = Filter(*touched, second, 500);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a2, b2);
+}
