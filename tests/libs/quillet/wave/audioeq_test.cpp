@@ -172,7 +172,7 @@ TEST(AudioEQ, SaturatesInsteadOfWrapping) {
     pcm[i] = std::int16_t(std::lrint(12000 * std::sin(2 * M_PI * 125 * double(i) / 8000)));
   eq->Write(pcm.data(), Integer(pcm.size() * 2));
   std::vector<std::int16_t> got(out.bytes.size() / 2);
-  std::memcpy(got.data(), out.bytes.data(), out.bytes.size());
+  if (!got.empty()) std::memcpy(got.data(), out.bytes.data(), out.bytes.size());
   int top = 0, bottom = 0;
   for (std::size_t i = 800; i < got.size(); ++i) {
     top += got[i] == 32767;
@@ -262,7 +262,7 @@ std::vector<std::int16_t> Filter(Iv4AudioEQ& eq, const std::vector<std::int16_t>
   for (std::size_t at = 0; at < in.size(); at += block)
     eq.Write(in.data() + at, Integer(std::min(block, in.size() - at) * 2));
   std::vector<std::int16_t> s(out.bytes.size() / 2);
-  std::memcpy(s.data(), out.bytes.data(), out.bytes.size());
+  if (!s.empty()) std::memcpy(s.data(), out.bytes.data(), out.bytes.size());
   return s;
 }
 }  // namespace

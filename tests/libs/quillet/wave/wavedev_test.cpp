@@ -40,7 +40,7 @@ Pcm ReadRaw(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   Pcm s(b.size() / 2);
-  std::memcpy(s.data(), b.data(), s.size() * 2);
+  if (!s.empty()) std::memcpy(s.data(), b.data(), s.size() * 2);
   return s;
 }
 
@@ -157,10 +157,10 @@ TEST_F(WaveDevTest, WaveInPacketsCarryTheFileScaledByVolume) {
   // alone, except at volume 0, where all is silence.
   for (int volume : {100, 50, 0}) {
     SCOPED_TRACE(volume);
+    Recorder r;  // outlives the recording
     auto in = Make(__Get_WaveIn_Class);
     ASSERT_TRUE(in);
     EXPECT_EQ(in->GetVolume(), 100);
-    Recorder r;
     r.in = in.get();
     in->SetOnData(&Recorder::OnData, &r);
     in->Setup(0, 8000, 1, 1002);
@@ -194,8 +194,8 @@ TEST_F(WaveDevTest, WaveInPacketsCarryTheFileScaledByVolume) {
 
 TEST_F(WaveDevTest, WaveInIndexRunsOnAcrossSetupAndRestarts) {
   WriteRaw(Path("in.raw"), Pattern(4000));
-  auto in = Make(__Get_WaveIn_Class);
   Recorder r;
+  auto in = Make(__Get_WaveIn_Class);
   r.in = in.get();
   in->SetOnData(&Recorder::OnData, &r);
   in->Setup(-1, 8000, 1, 400);
@@ -230,8 +230,8 @@ TEST_F(WaveDevTest, WaveInStereoLevelIsTheSecondChannel) {
       input.push_back(c.right == -32768 ? c.right : std::int16_t(sign * c.right));
     }
     WriteRaw(Path("in.raw"), input);
-    auto in = Make(__Get_WaveIn_Class);
     Recorder r;
+    auto in = Make(__Get_WaveIn_Class);
     r.in = in.get();
     in->SetOnData(&Recorder::OnData, &r);
     in->Setup(0, 8000, 2, 800);
@@ -279,8 +279,8 @@ TEST_F(WaveDevTest, WaveInSetupRefusesBuffersAPacketCannotHold) {
 TEST_F(WaveDevTest, WaveInStopAndLastReleaseFromInsideTheCallback) {
   WriteRaw(Path("in.raw"), Pattern(8000));
   {
-    auto in = Make(__Get_WaveIn_Class);
     Recorder r;
+    auto in = Make(__Get_WaveIn_Class);
     r.in = in.get();
     r.stopAt = 2;
     in->SetOnData(&Recorder::OnData, &r);
@@ -292,6 +292,7 @@ TEST_F(WaveDevTest, WaveInStopAndLastReleaseFromInsideTheCallback) {
     EXPECT_FALSE(in->GetActive());
     in->Start();  // closes the device stopped inside its callback, opens anew
     ASSERT_TRUE(WaitFor([&] { return r.count >= 4; }));
+    in->Stop();
   }
   {
     Recorder r;

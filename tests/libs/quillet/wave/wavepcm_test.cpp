@@ -14,13 +14,13 @@ namespace {
 
 std::vector<std::uint8_t> Bytes(const std::vector<std::int16_t>& s) {
   std::vector<std::uint8_t> b(s.size() * 2);
-  std::memcpy(b.data(), s.data(), b.size());
+  if (!s.empty()) std::memcpy(b.data(), s.data(), b.size());
   return b;
 }
 
 std::vector<std::int16_t> Samples(const std::vector<std::uint8_t>& b) {
   std::vector<std::int16_t> s(b.size() / 2);
-  std::memcpy(s.data(), b.data(), s.size() * 2);
+  if (!s.empty()) std::memcpy(s.data(), b.data(), s.size() * 2);
   return s;
 }
 
