@@ -51,9 +51,11 @@ inline std::string UseFakeCards(const std::string& dir, const std::vector<FakeCa
   return conf;
 }
 
-// Reads a control's first value (enumerated item or boolean), or a negative
-// error.
-inline long ReadControl(const std::string& device, const std::string& control, unsigned channel = 0) {
+// Opens `device`, finds the mixer control `control` and calls
+// body(ctl, info, value) with its information and a value naming it; the
+// answer is body's, or the negative error on the way.
+template <class Body>
+long WithControl(const std::string& device, const std::string& control, Body body) {
   snd_ctl_t* ctl = nullptr;
   int err = snd_ctl_open(&ctl, device.c_str(), 0);
   if (err < 0) return err;
@@ -61,47 +63,42 @@ inline long ReadControl(const std::string& device, const std::string& control, u
   snd_ctl_elem_info_alloca(&info);
   snd_ctl_elem_info_set_interface(info, SND_CTL_ELEM_IFACE_MIXER);
   snd_ctl_elem_info_set_name(info, control.c_str());
-  long out = -ENOENT;
-  if (snd_ctl_elem_info(ctl, info) == 0) {
+  long out = snd_ctl_elem_info(ctl, info);
+  if (out == 0) {
     snd_ctl_elem_value_t* v;
     snd_ctl_elem_value_alloca(&v);
     snd_ctl_elem_value_set_interface(v, SND_CTL_ELEM_IFACE_MIXER);
     snd_ctl_elem_value_set_name(v, control.c_str());
-    if ((err = snd_ctl_elem_read(ctl, v)) < 0)
-      out = err;
-    else if (snd_ctl_elem_info_get_type(info) == SND_CTL_ELEM_TYPE_ENUMERATED)
-      out = long(snd_ctl_elem_value_get_enumerated(v, channel));
-    else
-      out = snd_ctl_elem_value_get_boolean(v, channel);
+    out = body(ctl, info, v);
   }
   snd_ctl_close(ctl);
   return out;
 }
 
-// Writes a control's every value.
+// Reads one value of a control (enumerated item or boolean), or a negative
+// error.
+inline long ReadControl(const std::string& device, const std::string& control, unsigned channel = 0) {
+  return WithControl(device, control, [&](snd_ctl_t* ctl, snd_ctl_elem_info_t* info, snd_ctl_elem_value_t* v) {
+    const int err = snd_ctl_elem_read(ctl, v);
+    if (err < 0) return long(err);
+    if (snd_ctl_elem_info_get_type(info) == SND_CTL_ELEM_TYPE_ENUMERATED)
+      return long(snd_ctl_elem_value_get_enumerated(v, channel));
+    return long(snd_ctl_elem_value_get_boolean(v, channel));
+  });
+}
+
+// Writes every value of a control; 0 or a negative error.
 inline int WriteControl(const std::string& device, const std::string& control, long value) {
-  snd_ctl_t* ctl = nullptr;
-  int err = snd_ctl_open(&ctl, device.c_str(), 0);
-  if (err < 0) return err;
-  snd_ctl_elem_info_t* info;
-  snd_ctl_elem_info_alloca(&info);
-  snd_ctl_elem_info_set_interface(info, SND_CTL_ELEM_IFACE_MIXER);
-  snd_ctl_elem_info_set_name(info, control.c_str());
-  if ((err = snd_ctl_elem_info(ctl, info)) == 0) {
-    snd_ctl_elem_value_t* v;
-    snd_ctl_elem_value_alloca(&v);
-    snd_ctl_elem_value_set_interface(v, SND_CTL_ELEM_IFACE_MIXER);
-    snd_ctl_elem_value_set_name(v, control.c_str());
+  return int(WithControl(device, control, [&](snd_ctl_t* ctl, snd_ctl_elem_info_t* info, snd_ctl_elem_value_t* v) {
     for (unsigned i = 0; i < snd_ctl_elem_info_get_count(info); ++i) {
       if (snd_ctl_elem_info_get_type(info) == SND_CTL_ELEM_TYPE_ENUMERATED)
         snd_ctl_elem_value_set_enumerated(v, i, unsigned(value));
       else
         snd_ctl_elem_value_set_boolean(v, i, int(value));
     }
-    err = snd_ctl_elem_write(ctl, v);
-  }
-  snd_ctl_close(ctl);
-  return err < 0 ? err : 0;
+    const int err = snd_ctl_elem_write(ctl, v);
+    return long(err < 0 ? err : 0);
+  }));
 }
 
 }  // namespace testalsa

@@ -15,64 +15,18 @@
 
 #include "audiocapture.h"
 #include "audiostream.h"
+#include "wave_util.h"
 
 using namespace plat;
-namespace fs = std::filesystem;
+using namespace testwave;
 
 namespace {
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-template <class Pred>
-bool WaitFor(Pred p, int ms = 5000) {
-  for (int waited = 0; waited < ms; waited += 5) {
-    if (p()) return true;
-    Sleep(5);
-  }
-  return p();
-}
-
-std::vector<std::int16_t> ReadRaw(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::vector<std::int16_t> s(b.size() / 2);
-  if (!s.empty()) std::memcpy(s.data(), b.data(), s.size() * 2);
-  return s;
-}
-
-void WriteRaw(const std::string& path, const std::vector<std::int16_t>& s) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size() * 2));
-}
-
-// Samples that never repeat within a test and are never zero.
-std::vector<std::int16_t> Pattern(std::size_t n, int seed = 1) {
-  std::vector<std::int16_t> s(n);
-  std::uint32_t x = std::uint32_t(seed) * 2654435761u + 1;
-  for (auto& v : s) {
-    x = x * 1664525u + 1013904223u;
-    v = std::int16_t(x >> 16);
-    if (v == 0) v = 1;
-  }
-  return s;
-}
-
 class AudioDevTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("audiodev_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
-    ::setenv("SDL_DISKAUDIOFILE", Path("out.raw").c_str(), 1);
-    ::setenv("SDL_DISKAUDIOFILEIN", Path("in.raw").c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-
-  fs::path dir_;
+  std::string Path(const char* name) const { return disk_.Path(name); }
+  DiskAudio disk_{std::string("audiodev_") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 // What a capture delivered.
@@ -153,7 +107,7 @@ TEST_F(AudioDevTest, CaptureStopReturnsWhenNoCallbackRuns) {
     cap.Stop();
     EXPECT_FALSE(sink.inside.load());
     const int after = sink.calls;
-    Sleep(30);
+    SleepMs(30);
     EXPECT_EQ(sink.calls.load(), after);
   }
 }
@@ -188,7 +142,7 @@ TEST_F(AudioDevTest, CaptureStopFromItsOwnCallbackDoesNotWaitForItself) {
   f.bufferBytes = 256;
   ASSERT_TRUE(cap.Start(f, &SelfStopper::On, &s));
   ASSERT_TRUE(WaitFor([&] { return s.returned.load(); }));
-  Sleep(50);
+  SleepMs(50);
   EXPECT_EQ(s.calls.load(), 3);
   EXPECT_FALSE(cap.Running());
   // Starting again from here closes the parked device and records anew.
@@ -207,7 +161,7 @@ TEST_F(AudioDevTest, CaptureDestroyedInsideItsOwnCallback) {
   f.bufferBytes = 256;
   ASSERT_TRUE(s.cap->Start(f, &SelfStopper::On, &s));
   ASSERT_TRUE(WaitFor([&] { return s.returned.load(); }));
-  Sleep(200);  // the helper thread closes the device meanwhile
+  SleepMs(200);  // the helper thread closes the device meanwhile
   EXPECT_EQ(s.calls.load(), 3);
 }
 
@@ -246,15 +200,6 @@ TEST_F(AudioDevTest, CaptureDeviceListAndIndexPastItOpenTheDefault) {
 
 // ----- playback stream ------------------------------------------------------
 
-namespace {
-// The samples after the output's leading silence.
-std::vector<std::int16_t> AfterSilence(const std::vector<std::int16_t>& s) {
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == 0) ++i;
-  return std::vector<std::int16_t>(s.begin() + std::ptrdiff_t(i), s.end());
-}
-}  // namespace
-
 TEST_F(AudioDevTest, StreamPlaysWhatWasWrittenThenSilence) {
   const auto data = Pattern(6000);
   {
@@ -271,7 +216,7 @@ TEST_F(AudioDevTest, StreamPlaysWhatWasWrittenThenSilence) {
       step = step * 3 + 1;
     }
     ASSERT_TRUE(WaitFor([&] { return out.Queued() == 0; }));
-    Sleep(30);
+    SleepMs(30);
   }
   const auto played = AfterSilence(ReadRaw(Path("out.raw")));
   ASSERT_GE(played.size(), data.size());
@@ -297,7 +242,7 @@ TEST_F(AudioDevTest, StreamKeepsTheNewestSecondInWholeFrames) {
       out.Write(b + at, std::min<std::size_t>(1001, data.size() * 2 - at));
     EXPECT_LE(out.Queued(), std::size_t(rate) * 4);
     ASSERT_TRUE(WaitFor([&] { return out.Queued() == 0; }, 10000));
-    Sleep(100);
+    SleepMs(100);
   }
   const auto played = AfterSilence(ReadRaw(Path("out.raw")));
   // Every frame played is whole.

@@ -18,54 +18,12 @@
 #include "uv4WaveExports.h"
 #include "uv4WaveIn.h"
 #include "uv4WaveOut.h"
+#include "wave_util.h"
 
+using namespace testwave;
 namespace fs = std::filesystem;
 
 namespace {
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-template <class Pred>
-bool WaitFor(Pred p, int ms = 5000) {
-  for (int waited = 0; waited < ms; waited += 5) {
-    if (p()) return true;
-    Sleep(5);
-  }
-  return p();
-}
-
-using Pcm = std::vector<std::int16_t>;
-
-Pcm ReadRaw(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  Pcm s(b.size() / 2);
-  if (!s.empty()) std::memcpy(s.data(), b.data(), s.size() * 2);
-  return s;
-}
-
-void WriteRaw(const std::string& path, const Pcm& s) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size() * 2));
-}
-
-// Non-zero samples that do not repeat.
-Pcm Pattern(std::size_t n) {
-  Pcm s(n);
-  std::uint32_t x = 12345;
-  for (auto& v : s) {
-    x = x * 1664525u + 1013904223u;
-    v = std::int16_t(x >> 16);
-    if (v == 0) v = 7;
-  }
-  return s;
-}
-
-Pcm AfterSilence(const Pcm& s) {
-  std::size_t i = 0;
-  while (i < s.size() && s[i] == 0) ++i;
-  return Pcm(s.begin() + std::ptrdiff_t(i), s.end());
-}
 
 template <class I>
 TIntf<I> Make(void (*factory)(I**)) {
@@ -123,19 +81,8 @@ struct Recorder {
 
 class WaveDevTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("wavedev_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    ::setenv("SDL_AUDIODRIVER", "disk", 1);
-    ::setenv("SDL_DISKAUDIODELAY", "1", 1);
-    ::setenv("SDL_DISKAUDIOFILE", Path("out.raw").c_str(), 1);
-    ::setenv("SDL_DISKAUDIOFILEIN", Path("in.raw").c_str(), 1);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  fs::path dir_;
+  std::string Path(const char* name) const { return disk_.Path(name); }
+  DiskAudio disk_{std::string("wavedev_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 // The volume rule, written out for the test's own expectations.
@@ -287,7 +234,7 @@ TEST_F(WaveDevTest, WaveInStopAndLastReleaseFromInsideTheCallback) {
     in->Setup(0, 8000, 1, 200);
     in->Start();
     ASSERT_TRUE(WaitFor([&] { return r.count >= 2; }));
-    Sleep(50);
+    SleepMs(50);
     EXPECT_EQ(r.count.load(), 2);
     EXPECT_FALSE(in->GetActive());
     in->Start();  // closes the device stopped inside its callback, opens anew
@@ -305,7 +252,7 @@ TEST_F(WaveDevTest, WaveInStopAndLastReleaseFromInsideTheCallback) {
     raw->Setup(0, 8000, 1, 200);
     raw->Start();
     ASSERT_TRUE(WaitFor([&] { return r.count >= 2; }));
-    Sleep(200);
+    SleepMs(200);
     EXPECT_EQ(r.count.load(), 2);
   }
 }
@@ -351,7 +298,7 @@ TEST_F(WaveDevTest, WaveOutPlaysRampAndSineScaledByVolume) {
       }
       auto* impl = static_cast<TWaveOut*>(out.get());
       ASSERT_TRUE(WaitFor([&] { return impl->Queued() == 0; }));
-      Sleep(30);
+      SleepMs(30);
       out->Close();
       EXPECT_FALSE(out->GetActive());
       out->Close();  // closed: nothing
@@ -398,7 +345,7 @@ TEST_F(WaveDevTest, WaveOutPlaysOnlyWholeKindOnePackets) {
     send(good, Integer(good.size()));
     auto* impl = static_cast<TWaveOut*>(out.get());
     ASSERT_TRUE(WaitFor([&] { return impl->Queued() == 0; }));
-    Sleep(30);
+    SleepMs(30);
   }
   const Pcm played = AfterSilence(ReadRaw(Path("out.raw")));
   ASSERT_GE(played.size(), 200u);
@@ -436,7 +383,7 @@ TEST_F(WaveDevTest, WaveInThroughWritePacketToWaveOutReproducesTheInput) {
   in->Stop();
   auto* impl = static_cast<TWaveOut*>(out.get());
   ASSERT_TRUE(WaitFor([&] { return impl->Queued() == 0; }, 10000));
-  Sleep(60);
+  SleepMs(60);
   out->Close();
 
   const Pcm played = AfterSilence(ReadRaw(Path("out.raw")));
