@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat {
 
 namespace {
@@ -184,6 +188,43 @@ inline std::uint32_t BlendOverOpaque(std::uint32_t saRB, std::uint32_t saG, std:
   return 0xff000000u | rb | (g << 8);
 }
 
+// One source pixel over a stretch of destination pixels: the plain form,
+// and the SSE2 one (four pixels at a time over opaque destinations, the
+// others done after as the plain form does them). Both give the same bytes.
+void BlendFillPlain(std::uint32_t* d, int len, std::uint32_t s, std::uint32_t a) {
+  const std::uint32_t saRB = (s & 0xff00ffu) * a, saG = ((s >> 8) & 255u) * a, ia = 255 - a;
+  for (int i = 0; i < len; ++i)
+    d[i] = (d[i] >> 24) == 255 ? BlendOverOpaque(saRB, saG, ia, d[i]) : BlendPixel(s, d[i], a);
+}
+
+#if defined(__SSE2__)
+void BlendFillSse2(std::uint32_t* d, int len, std::uint32_t s, std::uint32_t a) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i sa = _mm_mullo_epi16(_mm_unpacklo_epi8(_mm_set1_epi32(int(s)), zero), _mm_set1_epi16(short(a)));
+  const __m128i ia = _mm_set1_epi16(short(255 - a));
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+  const __m128i full = _mm_set1_epi32(255);
+  int i = 0, mixed = 0;
+  for (; i + 4 <= len; i += 4) {
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    __m128i lo = _mm_add_epi16(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), ia)), half);
+    __m128i hi = _mm_add_epi16(_mm_add_epi16(sa, _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), ia)), half);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), 8);
+    const __m128i out = _mm_or_si128(_mm_packus_epi16(lo, hi), alpha);
+    const __m128i opaque = _mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), full);
+    mixed |= _mm_movemask_epi8(opaque) != 0xffff;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                     _mm_or_si128(_mm_and_si128(opaque, out), _mm_andnot_si128(opaque, dv)));
+  }
+  if (mixed)
+    for (int k = 0; k < i; ++k)
+      if ((d[k] >> 24) != 255) d[k] = BlendPixel(s, d[k], a);
+  BlendFillPlain(d + i, len - i, s, a);
+}
+#endif
+
 void BlendFill(std::uint32_t* d, int len, std::uint32_t s, std::uint8_t master) {
   const std::uint32_t a = Div255((s >> 24) * master);
   if (a == 0) return;
@@ -191,9 +232,11 @@ void BlendFill(std::uint32_t* d, int len, std::uint32_t s, std::uint8_t master) 
     std::fill(d, d + len, s);
     return;
   }
-  const std::uint32_t saRB = (s & 0xff00ffu) * a, saG = ((s >> 8) & 255u) * a, ia = 255 - a;
-  for (int i = 0; i < len; ++i)
-    d[i] = (d[i] >> 24) == 255 ? BlendOverOpaque(saRB, saG, ia, d[i]) : BlendPixel(s, d[i], a);
+#if defined(__SSE2__)
+  BlendFillSse2(d, len, s, a);
+#else
+  BlendFillPlain(d, len, s, a);
+#endif
 }
 
 void BlendCopy(std::uint32_t* d, const std::uint32_t* s, int len, std::uint8_t master) {
