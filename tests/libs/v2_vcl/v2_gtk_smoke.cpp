@@ -15,6 +15,7 @@
 #include <string>
 
 #include "loop.h"
+#include "smoke_run.h"
 #include "text.h"
 #include "uv2HintWindow.h"
 #include "v2_demo_form.h"
@@ -28,12 +29,7 @@ using namespace plat;
 
 namespace {
 
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  std::printf("%s: %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  if (!ok) ++g_failures;
-}
+using smoke::Check;
 
 std::string Hex(std::uint32_t c) {
   char b[16];
@@ -41,28 +37,14 @@ std::string Hex(std::uint32_t c) {
   return b;
 }
 
-// Lets the loop run (events, paints, timers) for ms milliseconds.
-void Pump(int ms) {
-  Loop& loop = GuiLoop();
-  const TimerId tick = loop.StartTimer(10, [] {});
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  loop.RunUntil([&] { return std::chrono::steady_clock::now() > until; });
-  loop.StopTimer(tick);
-}
+void Pump(int ms) { smoke::Pump(GuiLoop(), ms); }
 
 constexpr unsigned long kRootColour = 0x5a7d3c;  // TrueColor: the pixel is the colour
 
 const std::string kArtifacts = std::string(DUNSO_BINARY_DIR) + "/v2_artifacts";
 
-// The whole screen as the window system shows it; kept under name.
-Bitmap32 Shot(const std::string& name) {
-  const std::string file = kArtifacts + "/" + name + ".png";
-  Bitmap32 pic;
-  if (std::system(("import -window root " + file).c_str()) != 0) return pic;
-  std::vector<Byte> bytes;
-  if (ReadFileBytes(file, bytes)) (void)DecodePng(bytes, pic);
-  return pic;
-}
+// The whole screen, kept under name.
+Bitmap32 Shot(const std::string& name) { return smoke::ScreenShot(kArtifacts + "/" + name + ".png"); }
 
 std::uint32_t At(const Bitmap32& pic, int x, int y) {
   return x >= 0 && y >= 0 && x < pic.Width && y < pic.Height ? pic.Row(y)[x] & 0xffffffu : 0x1000000u;
@@ -215,6 +197,6 @@ int main() {
     v2FreeHintWindow();
   }
   std::filesystem::remove_all(skins);
-  std::printf("%s\n", g_failures ? "FAILED" : "ok");
-  return g_failures ? 1 : 0;
+  std::printf("%s\n", smoke::Failures() ? "FAILED" : "ok");
+  return smoke::Failures() ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "uv2BitmapFunc.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <utility>
 
@@ -13,17 +14,13 @@ namespace {
 
 constexpr TColor32 kOpaqueWhite = 0xffffffffu;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
+// Two hexadecimal digits, nothing else.
 Byte HexByte(std::string_view pair) {
-  const int hi = HexDigit(pair[0]), lo = HexDigit(pair[1]);
-  if (hi < 0 || lo < 0) throw EConvertError("'$" + std::string(pair) + "' is not a valid integer value");
-  return Byte(hi * 16 + lo);
+  unsigned v = 0;
+  const auto [end, ec] = std::from_chars(pair.data(), pair.data() + pair.size(), v, 16);
+  if (ec != std::errc() || end != pair.data() + pair.size())
+    throw EConvertError("'$" + std::string(pair) + "' is not a valid integer value");
+  return Byte(v);
 }
 
 bool EndsWithNoCase(std::string_view s, std::string_view tail) {
