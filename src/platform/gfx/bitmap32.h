@@ -5,7 +5,9 @@
 //
 // Every pixel loop is our own. Each stretch filter has a plain reference
 // function beside the fast one; the two give the same bytes (tests hold
-// them to it). Text is laid out by pango and its coverage blended here.
+// them to it). Text is laid out by pango and its coverage blended here;
+// text runs on the GUI thread only (the font map is shared), drawing
+// without text on any thread that owns the bitmaps.
 #pragma once
 
 #include <cstdint>
