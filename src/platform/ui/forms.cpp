@@ -541,4 +541,32 @@ void Form::OnDrop(const DropData& d, int x, int y) {
   }
 }
 
+// ---- ImageControl ----------------------------------------------------------------------
+
+// The handlers run from copies: they may free the control.
+
+void ImageControl::MouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k) {
+  const std::weak_ptr<bool> alive = alive_;
+  if (const auto handler = OnMouseDown) handler(this, b, mods, x, y);
+  if (!alive.expired()) ImageMouseDown(b, mods, x, y, k);
+}
+
+void ImageControl::MouseUp(MouseButton b, int x, int y, unsigned mods) {
+  const std::weak_ptr<bool> alive = alive_;
+  if (const auto handler = OnMouseUp) handler(this, b, mods, x, y);
+  if (!alive.expired()) ImageMouseUp(b, mods, x, y);
+}
+
+void ImageControl::MouseMove(int x, int y, unsigned mods) {
+  const std::weak_ptr<bool> alive = alive_;
+  if (const auto handler = OnMouseMove) handler(this, mods, x, y);
+  if (!alive.expired()) ImageMouseMove(mods, x, y);
+}
+
+void ImageControl::PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) {
+  const Rect clip{dirty.Left + ox, dirty.Top + oy, dirty.Right + ox, dirty.Bottom + oy};
+  StretchDraw(surface, clip, {ox, oy, ox + bitmap_.Width, oy + bitmap_.Height}, bitmap_, bitmap_.BoundsRect(),
+              DrawSettings{});
+}
+
 }  // namespace plat

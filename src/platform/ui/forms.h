@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap32.h"
 #include "gfx.h"
 #include "types.h"
 #include "window.h"
@@ -240,6 +241,40 @@ class Form : public Control, private WindowEvents {
   std::uint32_t color_ = 0xFFF0F0F0u;
   bool layered_ = false;
   Bitmap32 layeredPicture_;
+};
+
+// A control that shows a drawing bitmap at its top-left corner, unscaled
+// (what lies outside the bitmap shows the parent). A press, a move and a
+// release first fire the events below (sender, button, shift, x, y), then
+// reach the subclass through the Image* handlers; a handler that frees the
+// control ends the dispatch.
+class ImageControl : public Control {
+ public:
+  using MouseEvent = std::function<void(ImageControl* sender, MouseButton, unsigned shift, int x, int y)>;
+  using MouseMoveEvent = std::function<void(ImageControl* sender, unsigned shift, int x, int y)>;
+
+  TBitmap32& Bitmap() { return bitmap_; }
+  const TBitmap32& Bitmap() const { return bitmap_; }
+  // Shows the bitmap again after it was drawn on.
+  void Changed() { InvalidateAll(); }
+
+  MouseEvent OnMouseDown;
+  MouseEvent OnMouseUp;
+  MouseMoveEvent OnMouseMove;
+
+  void MouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k) final;
+  void MouseUp(MouseButton b, int x, int y, unsigned mods) final;
+  void MouseMove(int x, int y, unsigned mods) final;
+  void PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) override;
+
+ protected:
+  virtual void ImageMouseDown(MouseButton, unsigned /*shift*/, int /*x*/, int /*y*/, ClickKind) {}
+  virtual void ImageMouseUp(MouseButton, unsigned /*shift*/, int /*x*/, int /*y*/) {}
+  virtual void ImageMouseMove(unsigned /*shift*/, int /*x*/, int /*y*/) {}
+
+ private:
+  TBitmap32 bitmap_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // gone with the control
 };
 
 }  // namespace plat

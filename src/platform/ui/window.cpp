@@ -238,6 +238,7 @@ std::unique_ptr<Window> CreateWindow(WindowEvents& events) {
 namespace {
 Rect g_screen{0, 0, 1024, 768};
 Rect g_work{0, 0, 1024, 728};
+int g_pointerX = 0, g_pointerY = 0;  // the headless pointer
 }  // namespace
 
 Rect ScreenRect() {
@@ -261,6 +262,14 @@ int ScreenDpi() {
   return 96;
 }
 
+void PointerPos(int& x, int& y) {
+#ifdef DUNSO_HAVE_GTK
+  if (ActiveUiBackend() == UiBackend::Gtk && GtkPointerPos(x, y)) return;
+#endif
+  x = g_pointerX;
+  y = g_pointerY;
+}
+
 namespace headless {
 
 void SetScreen(const Rect& screen, const Rect& work) {
@@ -268,13 +277,28 @@ void SetScreen(const Rect& screen, const Rect& work) {
   g_work = work;
 }
 
+void SetPointerPos(int x, int y) {
+  g_pointerX = x;
+  g_pointerY = y;
+}
+
 static WindowBase& B(Window& w) { return static_cast<WindowBase&>(w); }
 
+// The pointer is where an injected event says, before the window hears it.
+static void PointerAt(const Window& w, int x, int y) { SetPointerPos(w.Bounds().Left + x, w.Bounds().Top + y); }
+
 void MouseDown(Window& w, MouseButton b, int x, int y, unsigned mods, ClickKind k) {
+  PointerAt(w, x, y);
   B(w).InMouseDown(b, x, y, mods, k);
 }
-void MouseUp(Window& w, MouseButton b, int x, int y, unsigned mods) { B(w).InMouseUp(b, x, y, mods); }
-void MouseMove(Window& w, int x, int y, unsigned mods) { B(w).InMouseMove(x, y, mods); }
+void MouseUp(Window& w, MouseButton b, int x, int y, unsigned mods) {
+  PointerAt(w, x, y);
+  B(w).InMouseUp(b, x, y, mods);
+}
+void MouseMove(Window& w, int x, int y, unsigned mods) {
+  PointerAt(w, x, y);
+  B(w).InMouseMove(x, y, mods);
+}
 void Click(Window& w, int x, int y) {
   MouseMove(w, x, y);
   MouseDown(w, MouseButton::Left, x, y);

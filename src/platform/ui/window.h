@@ -20,14 +20,6 @@
 
 namespace plat {
 
-struct Rect {
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  int Width() const { return Right - Left; }
-  int Height() const { return Bottom - Top; }
-  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-  bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
-  bool operator==(const Rect&) const = default;
-};
 Rect UnionRect(const Rect& a, const Rect& b);      // an empty side is ignored
 Rect IntersectRect(const Rect& a, const Rect& b);  // empty when apart
 
@@ -141,11 +133,17 @@ Rect ScreenRect();
 Rect WorkArea();
 // Pixels per inch of the screen (96 when the window system does not say).
 int ScreenDpi();
+// Where the pointer is on the screen: the seat's pointer on GTK, the last
+// injected position on the headless backend.
+void PointerPos(int& x, int& y);
 
 // Input and pictures of headless windows, for tests and tools. On a GTK
 // window the injection calls go straight to its events, as real input would.
 namespace headless {
 void SetScreen(const Rect& screen, const Rect& work);
+// Moves the pointer without touching any window (screen coordinates). The
+// injected mouse events below move it too, to their window's point.
+void SetPointerPos(int x, int y);
 void MouseDown(Window& w, MouseButton b, int x, int y, unsigned mods = 0, ClickKind k = ClickKind::Single);
 void MouseUp(Window& w, MouseButton b, int x, int y, unsigned mods = 0);
 void MouseMove(Window& w, int x, int y, unsigned mods = 0);

@@ -39,6 +39,15 @@ int GtkScreenDpi() {
   return r > 0 ? int(std::nearbyint(r)) : 96;
 }
 
+bool GtkPointerPos(int& x, int& y) {
+  GdkDisplay* d = gdk_display_get_default();
+  GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return false;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  return true;
+}
+
 namespace {
 
 // What the window takes from a drag, file lists first.

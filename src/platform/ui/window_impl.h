@@ -104,6 +104,7 @@ bool GtkAvailable();
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev);
 Rect GtkScreenRect(bool work);
 int GtkScreenDpi();
+bool GtkPointerPos(int& x, int& y);
 #endif
 
 }  // namespace plat

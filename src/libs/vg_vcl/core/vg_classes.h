@@ -102,7 +102,9 @@ VG_DECLARE_ENUM(TvgSide);
 
 // ---- Property tables ------------------------------------------------------------
 
-enum class TvgPropKind { Integer, Float, Bool, Enum, Set, String, WString, Persistent, Collection };
+// Event and Reference (an object held but not owned) stand in a table in
+// their place but carry no value that text reads or writes.
+enum class TvgPropKind { Integer, Float, Bool, Enum, Set, String, WString, Persistent, Collection, Event, Reference };
 
 struct TvgPropInfo {
   std::string_view Name;
@@ -461,6 +463,17 @@ struct TvgProps {
     TvgPropBuilder<C, T> b(std::move(info));
     b.getT_ = getT;
     return b;
+  }
+
+  // A published event or object reference: listed in its place, never
+  // read, written or stored.
+  static TvgPropInfo Listed(std::string_view name, TvgPropKind kind) {
+    TvgPropInfo info;
+    info.Name = name;
+    info.Kind = kind;
+    info.Stored = [](const TPersistent&) { return false; };
+    info.IsDefault = [](const TPersistent&) { return true; };
+    return info;
   }
 
   // An owned persistent object (or collection) whose properties are
