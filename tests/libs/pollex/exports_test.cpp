@@ -100,31 +100,28 @@ TEST(PollexLibrary, ErrorsAreCaughtByTypeAcrossTheBoundary) {
 // Loading starts the polling thread that fires the library's thread timers;
 // unloading stops and joins it.
 TEST(PollexLibrary, PollingThreadLivesFromLoadToUnload) {
-  const int base = pollex_test::ThreadCount();
   Library lib;
   ASSERT_TRUE(lib) << dlerror();
-  EXPECT_EQ(base + 1, pollex_test::ThreadCount());
   static std::atomic<int> calls{0};
-  static std::atomic<bool> on_creator{false};
-  static std::thread::id creator;
-  creator = std::this_thread::get_id();
+  static std::atomic<long> poller{0};
   {
     auto t = lib.Make<IsTimer>("__Get_Thread_Timer_class");
     ASSERT_TRUE(t);
     TsTimerNotify h;
     h.Code = [](void*, IsTimer*) {
-      if (std::this_thread::get_id() == creator) on_creator = true;
+      poller = pollex_test::ThreadId();
       ++calls;
     };
     t->SetInterval(0);
     t->SetOnTimer(h);
     t->SetEnabled(true);
-    for (int i = 0; i < 2000 && calls < 3; ++i) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 5000 && calls < 3; ++i) std::this_thread::sleep_for(1ms);
   }
   EXPECT_GE(calls.load(), 3);
-  EXPECT_FALSE(on_creator.load()) << "handlers run on the polling thread";
+  EXPECT_NE(pollex_test::ThreadId(), poller.load()) << "handlers run on the polling thread";
+  EXPECT_TRUE(pollex_test::ThreadAlive(poller));
   lib.Close();
-  EXPECT_EQ(base, pollex_test::ThreadCount());
+  EXPECT_FALSE(pollex_test::ThreadAlive(poller)) << "unloading joined the polling thread";
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -45,11 +47,12 @@ class LogCapture {
   std::vector<std::string> lines_;
 };
 
-// Threads of this process right now.
-inline int ThreadCount() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
+// The calling thread's kernel id, and whether a thread of that id still
+// runs in this process. (Counting threads would not do: sanitizers start
+// helper threads of their own.)
+inline long ThreadId() { return static_cast<long>(::syscall(SYS_gettid)); }
+inline bool ThreadAlive(long tid) {
+  return std::filesystem::exists("/proc/self/task/" + std::to_string(tid));
 }
 
 // Runs a Python 3 script of the tests (path below the source folder) with

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -274,11 +277,11 @@ TEST_P(PollexTimer, TimerStoppedByAnEarlierHandlerDoesNotFire) {
 // The manager's teardown while a handler runs waits for it and joins the
 // thread; no thread is left.
 TEST(PollexThreadTimer, TeardownWhileAHandlerRunsJoinsTheThread) {
-  const int base = pollex_test::ThreadCount();
   auto m = std::make_unique<TsThreadTimerMng>();
-  EXPECT_EQ(base + 1, pollex_test::ThreadCount());
   std::atomic<int> entered{0}, left{0};
+  std::atomic<long> poller{0};
   Handler h{[&](IsTimer*) {
+    poller = pollex_test::ThreadId();
     ++entered;
     std::this_thread::sleep_for(50ms);
     ++left;
@@ -288,9 +291,10 @@ TEST(PollexThreadTimer, TeardownWhileAHandlerRunsJoinsTheThread) {
   t->SetOnTimer(h.Notify());
   t->SetEnabled(true);
   while (entered == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_NE(pollex_test::ThreadId(), poller.load());
   m.reset();
   EXPECT_EQ(entered.load(), left.load()) << "the running handler finished first";
-  EXPECT_EQ(base, pollex_test::ThreadCount());
+  EXPECT_FALSE(pollex_test::ThreadAlive(poller)) << "the polling thread is gone";
   // The timer outlives its manager and never fires again.
   const int calls = entered;
   std::this_thread::sleep_for(10ms);
@@ -300,12 +304,16 @@ TEST(PollexThreadTimer, TeardownWhileAHandlerRunsJoinsTheThread) {
 
 // The library's load and unload steps, as the shared library runs them.
 TEST(PollexThreadTimer, LibraryUnloadJoinsThePollingThread) {
-  const int base = pollex_test::ThreadCount();
   TsThreadTimerMng::Load();
-  TsThreadTimerMng::Load();
-  EXPECT_EQ(base + 1, pollex_test::ThreadCount());
+  TsThreadTimerMng::Load();  // a second load keeps the one manager
   std::atomic<int> calls{0};
+  std::mutex mu;
+  std::set<long> pollers;
   Handler h{[&](IsTimer*) {
+    {
+      std::lock_guard l(mu);
+      pollers.insert(pollex_test::ThreadId());
+    }
     ++calls;
     std::this_thread::sleep_for(20ms);
   }};
@@ -315,11 +323,15 @@ TEST(PollexThreadTimer, LibraryUnloadJoinsThePollingThread) {
   t->SetInterval(0);
   t->SetOnTimer(h.Notify());
   t->SetEnabled(true);
-  while (calls == 0) std::this_thread::sleep_for(1ms);
+  while (calls < 2) std::this_thread::sleep_for(1ms);
   TsThreadTimerMng::Unload();
-  EXPECT_EQ(base, pollex_test::ThreadCount());
+  {
+    std::lock_guard l(mu);
+    ASSERT_EQ(1u, pollers.size()) << "one polling thread";
+    EXPECT_FALSE(pollex_test::ThreadAlive(*pollers.begin()));
+  }
   t = nullptr;
-  // Timers made after the unload never fire and start no thread.
+  // Timers made after the unload never fire.
   __Get_Thread_Timer_class(t.put());
   t->SetInterval(0);
   t->SetOnTimer(h.Notify());
@@ -327,7 +339,6 @@ TEST(PollexThreadTimer, LibraryUnloadJoinsThePollingThread) {
   const int before = calls;
   std::this_thread::sleep_for(10ms);
   EXPECT_EQ(before, calls.load());
-  EXPECT_EQ(base, pollex_test::ThreadCount());
   t = nullptr;
   TsThreadTimerMng::Unload();
 }
