@@ -3,19 +3,20 @@
 //
 // Each record is one block of the cache's pool, sized for the largest
 // packet it accepts: the TsCachePack header, then the data. The queue and
-// the list are guarded by the cache's own mutex; records are built and
+// the list are guarded by the cache's own lock; records are built and
 // given back outside it (the pool locks itself), so a producer and a
-// consumer thread hold the mutex only to link or unlink a record.
+// consumer thread hold the lock only to link or unlink a record; it is a
+// short-hold lock that spins briefly before it sleeps.
 #pragma once
 
 #include <atomic>
 #include <deque>
 #include <list>
 #include <memory>
-#include <mutex>
 
 #include "uPollex_Intf.h"
 #include "uQnMemMng.h"
+#include "uv4Lock.h"
 
 namespace pollex {
 
@@ -34,7 +35,7 @@ class TPackCache {
   void FreePack(TsCachePack* P) { FMem.FreeMem(P); }
 
  private:
-  std::mutex FLock;
+  Tv4SpinLock FLock;  // held only to link or unlink a record
   std::deque<TsCachePack*> FQueue;
   std::atomic<Integer> FCount{0};
   Integer FMaxSize;
@@ -58,7 +59,7 @@ class TSendCache {
   void DeleteFirst();
 
  private:
-  std::mutex FLock;
+  Tv4SpinLock FLock;  // held only to link or unlink a record
   std::atomic<Integer> FCount{0};  // the list's length after each change
   Integer FMaxSize;
   std::list<TsCachePack*> FList;
