@@ -28,13 +28,6 @@
 
 namespace {
 
-template <class I>
-TIntf<I> Make(void (*factory)(I**)) {
-  TIntf<I> r;
-  factory(r.put());
-  return r;
-}
-
 std::vector<Cardinal> RandomKeys(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<Cardinal> v(n);
@@ -62,7 +55,7 @@ void Ring(benchmark::State& state, Get get, Put put) {
 }
 
 void BM_PoolGetMem(benchmark::State& state) {
-  auto mem = Make(__Get_sMem_Class);
+  auto mem = PollexMake(__Get_sMem_Class);
   mem->Init(kBlock);
   Ring(state, [&] { return mem->GetMem(kBlock); }, [&](void* p) { mem->FreeMem(p); });
 }
@@ -86,7 +79,7 @@ void BM_HashPollex(benchmark::State& state) {
   const auto keys = RandomKeys(kHashKeys, 1);
   std::unordered_multimap<Cardinal, void*> probe;
   probe.rehash(kHashKeys);
-  auto h = Make(__Get_sHash_Class);
+  auto h = PollexMake(__Get_sHash_Class);
   h->Init(static_cast<Integer>(probe.bucket_count()));
   for (auto _ : state) {
     for (Cardinal k : keys) h->Add(k, &h);
@@ -131,7 +124,7 @@ void BM_List3Pollex(benchmark::State& state) {
   const auto order = Shuffled(keys);
   std::unordered_multimap<Cardinal, int> probe;
   probe.rehash(kListItems);
-  auto l = Make(__Get_sList3_Class);
+  auto l = PollexMake(__Get_sList3_Class);
   l->Init(static_cast<Integer>(probe.bucket_count()));
   for (auto _ : state) {
     for (Cardinal k : keys) l->Add(k, &l);
@@ -180,7 +173,7 @@ void Round(Push push, Pop pop) {
 }
 
 void BM_PackCachePollex(benchmark::State& state) {
-  auto c = Make(__Get_sPackCache_Class);
+  auto c = PollexMake(__Get_sPackCache_Class);
   c->Init(kPacketSize);  // records sized as the anchor's
   for (auto _ : state)
     Round([&](Cardinal tag, const Byte* d) { c->Push(tag, 0x0100007F, 5202, d, kPacketSize); },

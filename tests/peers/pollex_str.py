@@ -9,12 +9,7 @@ import struct
 import sys
 import zlib
 
-MUL = 0xA3C5  # shared key-step constants of the scrambler
-ADD = 0x3B17
-
-
-def step(key, v):
-    return ((v + key) * MUL + ADD) & 0xFFFF
+from str_scramble import step  # the key step both ciphers share
 
 
 def encrypt(data, key):

@@ -10,13 +10,6 @@
 
 namespace {
 
-template <class I>
-TIntf<I> Make(void (*factory)(I**)) {
-  TIntf<I> r;
-  factory(r.put());
-  return r;
-}
-
 std::string DataOf(const TsCachePack* p) {
   return std::string(reinterpret_cast<const char*>(p->Data), p->Size);
 }
@@ -29,7 +22,7 @@ TEST(PollexCacheRecord, DataFollowsTheHeader) {
   static_assert(offsetof(TsCachePack, Data) == 16);
   EXPECT_EQ(sizeof(void*) == 8 ? 24 : 20, CachePackHeaderSize);
 
-  auto c = Make(__Get_sPackCache_Class);
+  auto c = PollexMake(__Get_sPackCache_Class);
   c->Init(16);
   c->Push(0xDEADBEEF, 0x0100007F, 0xFFFF, "abc", 3);
   TsCachePack* p = nullptr;
@@ -43,7 +36,7 @@ TEST(PollexCacheRecord, DataFollowsTheHeader) {
 }
 
 TEST(PollexPackCache, PopsInPushOrder) {
-  auto c = Make(__Get_sPackCache_Class);
+  auto c = PollexMake(__Get_sPackCache_Class);
   TsCachePack* p = nullptr;
   EXPECT_FALSE(c->Pop(p)) << "before Init";
   c->Init(100);
@@ -59,7 +52,7 @@ TEST(PollexPackCache, PopsInPushOrder) {
 }
 
 TEST(PollexPackCache, SizeLimitIsMaxSize) {
-  auto c = Make(__Get_sPackCache_Class);
+  auto c = PollexMake(__Get_sPackCache_Class);
   c->Init(8);
   const char data[10] = "123456789";
   c->Push(1, 0, 0, data, 8);
@@ -79,7 +72,7 @@ TEST(PollexPackCache, SizeLimitIsMaxSize) {
 }
 
 TEST(PollexPackCache, PoppedRecordsStayTheConsumersUntilFreed) {
-  auto c = Make(__Get_sPackCache_Class);
+  auto c = PollexMake(__Get_sPackCache_Class);
   c->Init(32);
   c->Push(1, 0, 0, "first", 5);
   TsCachePack* a = nullptr;
@@ -103,14 +96,14 @@ TEST(PollexPackCache, PoppedRecordsStayTheConsumersUntilFreed) {
 }
 
 TEST(PollexPackCache, ReleaseGivesBackQueuedRecords) {
-  auto c = Make(__Get_sPackCache_Class);
+  auto c = PollexMake(__Get_sPackCache_Class);
   c->Init(1500);
   for (int i = 0; i < 50; ++i) c->Push(static_cast<Cardinal>(i), 0, 0, "x", 1);
   c = nullptr;  // under ASan a leak of a queued record fails the run
 }
 
 TEST(PollexSendCache, PeekKeepsDeleteDrops) {
-  auto c = Make(__Get_sSendCache_Class);
+  auto c = PollexMake(__Get_sSendCache_Class);
   TsCachePack* p = nullptr;
   EXPECT_FALSE(c->PeekFirst(p)) << "before Init";
   c->DeleteFirst();
@@ -137,7 +130,7 @@ TEST(PollexSendCache, PeekKeepsDeleteDrops) {
 }
 
 TEST(PollexSendCache, NilDataStoresZeroBytes) {
-  auto c = Make(__Get_sSendCache_Class);
+  auto c = PollexMake(__Get_sSendCache_Class);
   c->Init(64);
   c->Add(7, 0, 0, nullptr, 10);
   EXPECT_THROW(c->Add(8, 0, 0, nullptr, 65), EsSizeTooBig);

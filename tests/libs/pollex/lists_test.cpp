@@ -3,8 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -18,43 +16,24 @@ namespace {
 
 using pollex_test::LogCapture;
 
-template <class I>
-TIntf<I> Make(void (*factory)(I**)) {
-  TIntf<I> r;
-  factory(r.put());
-  return r;
-}
-
 void* P(std::uintptr_t v) { return reinterpret_cast<void*>(v); }
 
-std::string ReadAll(const std::filesystem::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using fixture::ReadFile;
 
-// A scratch folder with the fixture files, removed at the end.
+// A scratch folder with the fixture files.
 class Scratch {
  public:
-  Scratch() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("pollex_lists_" + std::to_string(::getpid()) + "_" +
-             std::to_string(std::random_device{}()));
-    pollex_test::RunScript("tests/fixtures/make_pollex_files.py", {path_.string()});
-  }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  Scratch() { fixture::RunScript("tests/fixtures/make_pollex_files.py", {dir_.path().string()}); }
+  std::string operator/(const std::string& name) const { return (dir_.path() / name).string(); }
 
  private:
-  std::filesystem::path path_;
+  fixture::TempDir dir_;
 };
 
 // ----- Linked list --------------------------------------------------------------------
 
 TEST(PollexLinkList, IndexOfAndIndexOfNextWalkRepeatedKeys) {
-  auto l = Make(__Get_sLinkList_Class);
+  auto l = PollexMake(__Get_sLinkList_Class);
   EXPECT_EQ(-1, l->IndexOfNext(1)) << "nothing remembered yet";
   l->Add(1, P(0xA));
   l->Add(2, P(0xB));
@@ -68,7 +47,7 @@ TEST(PollexLinkList, IndexOfAndIndexOfNextWalkRepeatedKeys) {
 
 TEST(PollexLinkList, InvalidIndexIsLoggedAndChangesNothing) {
   LogCapture log;
-  auto l = Make(__Get_sLinkList_Class);
+  auto l = PollexMake(__Get_sLinkList_Class);
   for (Cardinal k = 1; k <= 3; ++k) l->Add(k, P(k));
   struct Case {
     const char* op;
@@ -94,7 +73,7 @@ TEST(PollexLinkList, InvalidIndexIsLoggedAndChangesNothing) {
 }
 
 TEST(PollexLinkList, InsertBeforeKeepsTheRememberedNode) {
-  auto l = Make(__Get_sLinkList_Class);
+  auto l = PollexMake(__Get_sLinkList_Class);
   l->Add(1, P(1));
   l->Add(2, P(2));
   ASSERT_TRUE(l->Insert(TsLinkItem{9, P(9)}, 0));
@@ -123,7 +102,7 @@ TEST(PollexLinkList, InsertBeforeKeepsTheRememberedNode) {
 // Random positional access against a vector: the walk from the head, the
 // tail or the remembered node always lands on the right node.
 TEST(PollexLinkList, RandomAccessMatchesAVector) {
-  auto l = Make(__Get_sLinkList_Class);
+  auto l = PollexMake(__Get_sLinkList_Class);
   std::vector<Cardinal> model;
   std::mt19937 rng(7);
   for (int step = 0; step < 4000; ++step) {
@@ -158,7 +137,7 @@ TEST(PollexLinkList, RandomAccessMatchesAVector) {
 // ----- Keyed list --------------------------------------------------------------------
 
 TEST(PollexList3, RepeatedKeysLeaveHashAndListAgreeing) {
-  auto l = Make(__Get_sList3_Class);
+  auto l = PollexMake(__Get_sList3_Class);
   l->Init(10);
   l->Add(7, P(0xA));
   l->Add(7, P(0xB));
@@ -189,7 +168,7 @@ TEST(PollexList3, RepeatedKeysLeaveHashAndListAgreeing) {
 // step the list order and every key's value match a model in which both
 // operations take one (key, pointer) item out.
 TEST(PollexList3, StaysConsistentUnderRandomRepeatedKeys) {
-  auto l = Make(__Get_sList3_Class);
+  auto l = PollexMake(__Get_sList3_Class);
   l->Init(7);
   std::vector<std::pair<Cardinal, void*>> model;
   std::mt19937 rng(11);
@@ -234,7 +213,7 @@ TEST(PollexList3, StaysConsistentUnderRandomRepeatedKeys) {
 
 TEST(PollexList3, GetItemOutOfRangeRaisesAndDeleteLogs) {
   LogCapture log;
-  auto l = Make(__Get_sList3_Class);
+  auto l = PollexMake(__Get_sList3_Class);
   l->Init(10);
   for (Cardinal k = 1; k <= 3; ++k) l->Add(k, P(k));
   for (Integer i : {3, 5, -1}) {
@@ -253,7 +232,7 @@ TEST(PollexList3, GetItemOutOfRangeRaisesAndDeleteLogs) {
 // ----- Memory list -------------------------------------------------------------------
 
 TEST(PollexMemList3, SizeLimitsRefuseAndStoreNothing) {
-  auto l = Make(__Get_sMemList3_Class);
+  auto l = PollexMake(__Get_sMemList3_Class);
   l->Init(10, 8);
   const char data[9] = "abcdefgh";
   for (Integer len : {9, -1, 1000}) {
@@ -273,7 +252,7 @@ TEST(PollexMemList3, SizeLimitsRefuseAndStoreNothing) {
 // block left in the list stays readable (ASan would report a read of a
 // freed block) and the next Add reuses the removed one.
 TEST(PollexMemList3, RemoveGivesBackTheBlockItUnlinked) {
-  auto l = Make(__Get_sMemList3_Class);
+  auto l = PollexMake(__Get_sMemList3_Class);
   l->Init(10, 4);
   l->Add(7, "old", 4);
   l->Add(7, "new", 4);
@@ -304,7 +283,7 @@ TEST(PollexMemList3, RemoveGivesBackTheBlockItUnlinked) {
 
 TEST(PollexMemList3, LoadsAFixtureWithATrailingShortPartAndSavesItBack) {
   Scratch dir;
-  auto l = Make(__Get_sMemList3_Class);
+  auto l = PollexMake(__Get_sMemList3_Class);
   l->Init(10, 8);
   l->LoadFromFile((dir / "memlist3_b8_tail.bin").c_str());
   ASSERT_EQ(3, l->GetCount());
@@ -321,7 +300,7 @@ TEST(PollexMemList3, LoadsAFixtureWithATrailingShortPartAndSavesItBack) {
   EXPECT_EQ(l->GetItem(2), v) << "the later record of key 9 answers";
 
   l->SaveToFile((dir / "saved.bin").c_str());
-  EXPECT_EQ(ReadAll(dir / "memlist3_b8_records.bin"), ReadAll(dir / "saved.bin"));
+  EXPECT_EQ(ReadFile(dir / "memlist3_b8_records.bin"), ReadFile(dir / "saved.bin"));
 
   // Loading adds behind what is held; a missing file adds nothing.
   l->LoadFromFile((dir / "saved.bin").c_str());
@@ -331,12 +310,12 @@ TEST(PollexMemList3, LoadsAFixtureWithATrailingShortPartAndSavesItBack) {
   l->Clear();
   EXPECT_EQ(0, l->GetCount());
   l->SaveToFile((dir / "empty.bin").c_str());
-  EXPECT_EQ("", ReadAll(dir / "empty.bin"));
+  EXPECT_EQ("", ReadFile(dir / "empty.bin"));
 }
 
 TEST(PollexMemList3, UnwritableSaveIsLogged) {
   LogCapture log;
-  auto l = Make(__Get_sMemList3_Class);
+  auto l = PollexMake(__Get_sMemList3_Class);
   l->Init(10, 4);
   l->Add(1, "abc", 4);
   l->SaveToFile("/nonexistent-folder/x.bin");
@@ -346,7 +325,7 @@ TEST(PollexMemList3, UnwritableSaveIsLogged) {
 // ----- Integer set and packet list -----------------------------------------------------
 
 TEST(PollexIntList3, KeepsEachValueOnceInOrder) {
-  auto l = Make(__Get_sIntList3_Class);
+  auto l = PollexMake(__Get_sIntList3_Class);
   for (Integer v : {5, 5, -3, 7, 5, -3}) l->Add(v);
   ASSERT_EQ(3, l->GetCount());
   EXPECT_EQ(5, l->GetItem(0));
@@ -364,7 +343,7 @@ TEST(PollexIntList3, KeepsEachValueOnceInOrder) {
 }
 
 TEST(PollexPackList, RecordsCarryTheirHeaderAndData) {
-  auto l = Make(__Get_sPackList_Class);
+  auto l = PollexMake(__Get_sPackList_Class);
   std::vector<Byte> data(1501);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<Byte>(i * 7);
   l->Add(1, 100, 0x0100007F, 5202, data.data(), 1500);

@@ -15,19 +15,12 @@
 
 namespace {
 
-template <class I>
-TIntf<I> Make(void (*factory)(I**)) {
-  TIntf<I> r;
-  factory(r.put());
-  return r;
-}
-
 void* P(std::uintptr_t v) { return reinterpret_cast<void*>(v); }
 
 // ----- Block pool -------------------------------------------------------------------
 
 TEST(PollexMem, BlockSizeBoundsAndZeroFill) {
-  auto mem = Make(__Get_sMem_Class);
+  auto mem = PollexMake(__Get_sMem_Class);
   mem->Init(100);
   // Dirty a block, give it back: handed out again it is zero over the
   // length asked for.
@@ -104,7 +97,7 @@ TEST(PollexMem, BlocksArePointerAlignedAndDistinct) {
 }
 
 TEST(PollexMem, UseBeforeInitHandsOutNothing) {
-  auto mem = Make(__Get_sMem_Class);
+  auto mem = PollexMake(__Get_sMem_Class);
   EXPECT_EQ(nullptr, mem->GetMem(4));
   EXPECT_EQ(0, mem->GetCount());
   mem->FreeMem(nullptr);
@@ -114,7 +107,7 @@ TEST(PollexMem, UseBeforeInitHandsOutNothing) {
 // ----- Hash ---------------------------------------------------------------------------
 
 TEST(PollexHash, RepeatedKeysAnswerTheNewest) {
-  auto h = Make(__Get_sHash_Class);
+  auto h = PollexMake(__Get_sHash_Class);
   h->Init(10);
   h->Add(7, P(0xA));
   h->Add(7, P(0xB));
@@ -132,7 +125,7 @@ TEST(PollexHash, RepeatedKeysAnswerTheNewest) {
 }
 
 TEST(PollexHash, SnapshotListsBucketsInOrderNewestFirst) {
-  auto h = Make(__Get_sHash_Class);
+  auto h = PollexMake(__Get_sHash_Class);
   h->Init(10);
   // 3 and 13 share bucket 3; 10 and 0 share bucket 0.
   for (Cardinal k : {3u, 13u, 10u, 0u}) h->Add(k, P(k + 100));
@@ -151,7 +144,7 @@ TEST(PollexHash, SnapshotListsBucketsInOrderNewestFirst) {
 // Index operations check the position against what the last refresh
 // stored, not the entry count.
 TEST(PollexHash, IndexOperationsUseTheSnapshotCount) {
-  auto h = Make(__Get_sHash_Class);
+  auto h = PollexMake(__Get_sHash_Class);
   h->Init(10);
   h->Add(1, P(1));
   h->Add(2, P(2));
@@ -229,7 +222,7 @@ TEST(PollexHash, KeysAreUnsignedAndBucketCountAtLeastOne) {
 }
 
 TEST(PollexHash, UseBeforeInitHoldsNothing) {
-  auto h = Make(__Get_sHash_Class);
+  auto h = PollexMake(__Get_sHash_Class);
   h->Add(1, P(1));
   void* v;
   EXPECT_FALSE(h->GetValue(1, v));
@@ -240,7 +233,7 @@ TEST(PollexHash, UseBeforeInitHoldsNothing) {
 // ----- Wrappers -------------------------------------------------------------------------
 
 TEST(PollexMemWrappers, InitForwardsAndLockHandsOutTheInnerObject) {
-  auto th = Make(__Get_sThreadSafe_Hash_Class);
+  auto th = PollexMake(__Get_sThreadSafe_Hash_Class);
   th->Init(10);
   TIntf<IsHash> a, b;
   th->Lock(a.put());
@@ -252,7 +245,7 @@ TEST(PollexMemWrappers, InitForwardsAndLockHandsOutTheInnerObject) {
   th->Unlock();
   EXPECT_EQ(1, b->GetCount());
 
-  auto tm = Make(__Get_sThreadSafe_Mem_Class);
+  auto tm = PollexMake(__Get_sThreadSafe_Mem_Class);
   tm->Init(8);
   TIntf<IsMem> m;
   tm->Lock(m.put());

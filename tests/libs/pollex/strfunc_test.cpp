@@ -10,7 +10,6 @@
 namespace {
 
 using pollex_test::Hex;
-using pollex_test::RunScript;
 
 TIntf<IsStrFunc> Func() {
   TIntf<IsStrFunc> f;
@@ -18,8 +17,11 @@ TIntf<IsStrFunc> Func() {
   return f;
 }
 
+// The peer's answer without its line end.
 std::string Peer(const std::vector<std::string>& args) {
-  return RunScript("tests/peers/pollex_str.py", args);
+  std::string out = fixture::RunScript("tests/peers/pollex_str.py", args);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
 }
 
 // Texts with zero bytes, code-page-936 bytes and long runs.

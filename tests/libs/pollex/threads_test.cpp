@@ -22,13 +22,6 @@ namespace {
 
 constexpr int kItems = 100000;
 
-template <class I>
-TIntf<I> Make(void (*factory)(I**)) {
-  TIntf<I> r;
-  factory(r.put());
-  return r;
-}
-
 void* P(std::uintptr_t v) { return reinterpret_cast<void*>(v); }
 
 // Runs F(inner) between the wrapper's Lock and Unlock.
@@ -52,7 +45,7 @@ struct Channel {
 using Maker = Channel (*)();
 
 Channel HashChannel() {
-  auto w = Make(__Get_sThreadSafe_Hash_Class);
+  auto w = PollexMake(__Get_sThreadSafe_Hash_Class);
   w->Init(1000);
   auto next = std::make_shared<int>(1);
   return {[w](int i) { With<IsHash>(w, [&](IsHash& h) { h.Add(static_cast<Cardinal>(i), P(i)); }); },
@@ -68,7 +61,7 @@ Channel HashChannel() {
 }
 
 Channel MemChannel() {
-  auto w = Make(__Get_sThreadSafe_Mem_Class);
+  auto w = PollexMake(__Get_sThreadSafe_Mem_Class);
   w->Init(sizeof(int));
   // The blocks travel through a plain queue; the pool is used from both
   // threads through the wrapper.
@@ -99,7 +92,7 @@ Channel MemChannel() {
 }
 
 Channel LinkListChannel() {
-  auto w = Make(__Get_sThreadSafe_LinkList_Class);
+  auto w = PollexMake(__Get_sThreadSafe_LinkList_Class);
   return {[w](int i) { With<IsLinkList>(w, [&](IsLinkList& l) { l.Add(static_cast<Cardinal>(i), P(i)); }); },
           [w]() -> std::optional<int> {
             return With<IsLinkList>(w, [&](IsLinkList& l) -> std::optional<int> {
@@ -114,7 +107,7 @@ Channel LinkListChannel() {
 }
 
 Channel List3Channel() {
-  auto w = Make(__Get_sThreadSafe_sList3_Class);
+  auto w = PollexMake(__Get_sThreadSafe_sList3_Class);
   w->Init(1000);
   return {[w](int i) { With<IsList3>(w, [&](IsList3& l) { l.Add(static_cast<Cardinal>(i), P(i)); }); },
           [w]() -> std::optional<int> {
@@ -131,7 +124,7 @@ Channel List3Channel() {
 }
 
 Channel MemList3Channel() {
-  auto w = Make(__Get_sThreadSafe_sMemList3_Class);
+  auto w = PollexMake(__Get_sThreadSafe_sMemList3_Class);
   w->Init(1000, sizeof(int));
   return {[w](int i) {
             With<IsMemList3>(w, [&](IsMemList3& l) { l.Add(static_cast<Cardinal>(i), &i, sizeof i); });
@@ -148,7 +141,7 @@ Channel MemList3Channel() {
 }
 
 Channel IntList3Channel() {
-  auto w = Make(__Get_sThreadSafes_IntList3_Class);
+  auto w = PollexMake(__Get_sThreadSafes_IntList3_Class);
   return {[w](int i) { With<IsIntList3>(w, [&](IsIntList3& l) { l.Add(i); }); },
           [w]() -> std::optional<int> {
             return With<IsIntList3>(w, [&](IsIntList3& l) -> std::optional<int> {
@@ -161,7 +154,7 @@ Channel IntList3Channel() {
 }
 
 Channel PackListChannel() {
-  auto w = Make(__Get_sThreadSafe_sPackList_Class);
+  auto w = PollexMake(__Get_sThreadSafe_sPackList_Class);
   return {[w](int i) {
             With<IsPackList>(w, [&](IsPackList& l) {
               l.Add(static_cast<Cardinal>(i), static_cast<Cardinal>(i), 0x0100007F, 7, &i, sizeof i);
@@ -181,7 +174,7 @@ Channel PackListChannel() {
 }
 
 Channel PackCacheChannel() {
-  auto c = Make(__Get_sPackCache_Class);
+  auto c = PollexMake(__Get_sPackCache_Class);
   c->Init(64);
   return {[c](int i) { c->Push(static_cast<Cardinal>(i), 0, 0, &i, sizeof i); },
           [c]() -> std::optional<int> {
@@ -196,7 +189,7 @@ Channel PackCacheChannel() {
 }
 
 Channel SendCacheChannel() {
-  auto c = Make(__Get_sSendCache_Class);
+  auto c = PollexMake(__Get_sSendCache_Class);
   c->Init(64);
   return {[c](int i) { c->Add(static_cast<Cardinal>(i), 0, 0, &i, sizeof i); },
           [c]() -> std::optional<int> {

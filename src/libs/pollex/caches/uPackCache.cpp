@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace pollex {
 
@@ -26,6 +27,20 @@ TsCachePack* NewPack(TQnMemMng& Mem, Integer MaxSize, Cardinal Tag, Cardinal IP,
   return p;
 }
 
+// Builds a record and hands it to Link; a record Link cannot take goes back
+// to the pool.
+template <class F>
+void LinkNewPack(TQnMemMng& Mem, Integer MaxSize, Cardinal Tag, Cardinal IP, Word Port,
+                 const void* Data, Integer Size, F&& Link) {
+  TsCachePack* p = NewPack(Mem, MaxSize, Tag, IP, Port, Data, Size);
+  try {
+    Link(p);
+  } catch (...) {
+    Mem.FreeMem(p);
+    throw;
+  }
+}
+
 }  // namespace
 
 // ----- TPackCache ------------------------------------------------------------------
@@ -38,15 +53,11 @@ TPackCache::~TPackCache() {
 }
 
 void TPackCache::Push(Cardinal Tag, Cardinal IP, Word Port, const void* Data, Integer Size) {
-  TsCachePack* p = NewPack(FMem, FMaxSize, Tag, IP, Port, Data, Size);
-  try {
+  LinkNewPack(FMem, FMaxSize, Tag, IP, Port, Data, Size, [this](TsCachePack* p) {
     std::lock_guard lock(FLock);
     FQueue.push_back(p);
     FCount.fetch_add(1, std::memory_order_relaxed);
-  } catch (...) {
-    FMem.FreeMem(p);
-    throw;
-  }
+  });
 }
 
 bool TPackCache::Pop(TsCachePack*& P) {
@@ -68,15 +79,11 @@ TSendCache::~TSendCache() {
 }
 
 void TSendCache::Add(Cardinal Tag, Cardinal IP, Word Port, const void* Data, Integer Size) {
-  TsCachePack* p = NewPack(FMem, FMaxSize, Tag, IP, Port, Data, Size);
-  try {
+  LinkNewPack(FMem, FMaxSize, Tag, IP, Port, Data, Size, [this](TsCachePack* p) {
     std::lock_guard lock(FLock);
     FList.push_back(p);
     FCount.store(static_cast<Integer>(FList.size()), std::memory_order_relaxed);
-  } catch (...) {
-    FMem.FreeMem(p);
-    throw;
-  }
+  });
 }
 
 bool TSendCache::PeekFirst(TsCachePack*& P) {

@@ -30,3 +30,11 @@ POLLEX_EXPORT void __Get_sIntList3_Class(IsIntList3** out);
 POLLEX_EXPORT void __Get_sThreadSafes_IntList3_Class(IsThreadSafeIntList3** out);
 POLLEX_EXPORT void __Get_sPackList_Class(IsPackList** out);
 POLLEX_EXPORT void __Get_sThreadSafe_sPackList_Class(IsThreadSafePackList** out);
+
+// An object made by one of the factories above, held by one reference.
+template <class I>
+TIntf<I> PollexMake(void (*Factory)(I**)) {
+  TIntf<I> r;
+  Factory(r.put());
+  return r;
+}
