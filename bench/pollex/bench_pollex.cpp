@@ -7,7 +7,7 @@
 //   list3      add 10,000 items, then remove each by key in random order,
 //              against a std::list indexed by an unordered_multimap of
 //              iterators;
-//   packcache  10,000 packets of 200 bytes pushed on this thread and popped
+//   packcache  100,000 packets of 200 bytes pushed on this thread and popped
 //              on another, against malloc'd records in a std::deque under a
 //              std::mutex.
 #include <algorithm>
@@ -154,7 +154,7 @@ void BM_List3Std(benchmark::State& state) {
 
 // ----- Pack cache across two threads ------------------------------------------------
 
-constexpr int kPackets = 10000;
+constexpr int kPackets = 100000;
 constexpr int kPacketSize = 200;
 
 // Runs one round: Push on this thread, Pop on a consumer thread until all
