@@ -61,13 +61,16 @@ TEST(PollexLibrary, ExportsTheFactoriesAndNothingElse) {
     auto f = reinterpret_cast<Factory>(lib.Sym(name));
     ASSERT_NE(nullptr, f) << name;
     // A factory releases what the output held and stores a new object.
-    TIntf<IInterface> a, b;
-    f(a.put());
-    ASSERT_TRUE(a) << name;
-    b = a;
-    f(b.put());
-    ASSERT_TRUE(b) << name;
-    EXPECT_NE(a.get(), b.get()) << name;
+    IInterface* out = nullptr;
+    f(&out);
+    ASSERT_NE(nullptr, out) << name;
+    IInterface* first = out;
+    first->AddRef();
+    f(&out);
+    ASSERT_NE(nullptr, out) << name;
+    EXPECT_NE(first, out) << name;
+    EXPECT_EQ(0, first->Release()) << name << ": the factory released the old reference";
+    EXPECT_EQ(0, out->Release()) << name;
   }
   EXPECT_EQ(nullptr, lib.Sym("__Get_MemMng_Class")) << "no factory of the other library";
   EXPECT_EQ(nullptr, lib.Sym("_ZN6pollex6TsHash4InitEi"));
