@@ -1,6 +1,7 @@
 #include "vg_sceneclasses.h"
 
 #include "vg_ani.h"
+#include "vg_control.h"
 #include "vg_frame.h"
 #include "vg_objects.h"
 #include "vg_scene.h"
@@ -11,6 +12,7 @@ void vgRegisterSceneClasses() {
     vgRegisterClass(TvgScene::StaticClass());
     vgRegisterAnimationClasses();
     vgRegisterShapes();
+    vgRegisterControlClasses();
     return true;
   }();
   (void)done;
