@@ -185,15 +185,9 @@ void TvgResources::ReadFile() {
   namespace fs = std::filesystem;
   const Utf8String name = plat::AnsiToUtf8(FFileName);
   std::error_code ec;
-  std::vector<Utf8String> candidates{plat::ResolvePath(plat::AppPath() + name)};
-  if (!name.empty() && name[0] == '/') {
-    candidates.push_back(plat::ResolvePath(name));
-  } else {
-    const fs::path cwd = fs::current_path(ec);
-    if (!ec) candidates.push_back(plat::ResolvePath(cwd.string() + "/" + name));
-  }
+  const Utf8String candidates[] = {plat::ResolvePath(plat::AppPath() + name), vgPathAsGiven(name)};
   for (const Utf8String& path : candidates) {
-    if (!fs::exists(path, ec)) continue;
+    if (path.empty() || !fs::exists(path, ec)) continue;
     // An existing file that cannot be read counts as missing: logged, and
     // the text stays as it was.
     const auto size = fs::is_regular_file(path, ec) ? fs::file_size(path, ec) : 0;

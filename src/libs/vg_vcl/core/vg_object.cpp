@@ -55,6 +55,13 @@ bool SameName(const AnsiString& a, const AnsiString& b) { return plat::EqualsNoC
 }  // namespace
 
 void vgSetUiFileHost(TvgUiFileHost host) { UiHost() = std::move(host); }
+
+Utf8String vgPathAsGiven(const Utf8String& name) {
+  if (!name.empty() && name[0] == '/') return plat::ResolvePath(name);
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  return ec ? Utf8String() : plat::ResolvePath(cwd.string() + "/" + name);
+}
 void vgSetProcessMessages(std::function<void()> pump) { ProcessMessages() = std::move(pump); }
 
 // ---- Class table -----------------------------------------------------------------------
@@ -402,10 +409,7 @@ void TvgObject::LoadFromUiFile(const AnsiString& s) {
   // platform matches each component to what is on disk.
   const Utf8String name = plat::AnsiToUtf8(s);
   std::error_code ec;
-  const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  std::filesystem::path path;
-  if (!name.empty() && name[0] == '/') path = plat::ResolvePath(name);
-  else if (!ec) path = plat::ResolvePath(cwd.string() + "/" + name);
+  std::filesystem::path path = vgPathAsGiven(name);
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
     const Utf8String app = UiHost().AppPath ? plat::AnsiToUtf8(UiHost().AppPath()) : plat::AppPath();
     path = plat::ResolvePath(app + name);
