@@ -131,6 +131,8 @@ class TvgControl : public TvgVisualObject {
 
  protected:
   bool IsHelpStored() const;
+  // The style is looked up again on the next ApplyResource.
+  void SetNeedResource() { FNeedResource = true; }
   // Text controls show an action's caption; nullptr for other controls.
   virtual IvgTextControl* TextControl() { return nullptr; }
 

@@ -543,6 +543,9 @@ void TvgCustomScene::Notification(TComponent* AComponent, TOperation Operation) 
   if (is(vgDragTarget())) vgDragTarget() = nullptr;
   if (FDragSource && is(FDragSource->Tagged)) FDragSource->Tagged = nullptr;
   if (FOpenInFrame && static_cast<TComponent*>(FOpenInFrame) == AComponent) FOpenInFrame = nullptr;
+  // Nothing here refers to it any more: an object that only left the scene
+  // (it lives on elsewhere) must not tell this scene of its end later.
+  if (auto* o = dynamic_cast<TvgObject*>(AComponent)) o->RemoveFreeNotify(this);
 }
 
 void TvgCustomScene::GetChildren(const std::function<void(TComponent*)>& proc) {

@@ -4,6 +4,7 @@
 #include "vg_control.h"
 #include "vg_frame.h"
 #include "vg_objects.h"
+#include "vg_popup.h"
 #include "vg_scene.h"
 
 void vgRegisterSceneClasses() {
@@ -13,6 +14,7 @@ void vgRegisterSceneClasses() {
     vgRegisterAnimationClasses();
     vgRegisterShapes();
     vgRegisterControlClasses();
+    vgRegisterPopupClasses();
     return true;
   }();
   (void)done;
