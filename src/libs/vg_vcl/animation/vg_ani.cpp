@@ -431,7 +431,9 @@ void TvgPathAnimation::ApplyFrame() {
   if (FPolygon.empty() || !FObj || !FSpline) return;
   const Single t = EasedProgress();
   Single x = 0, y = 0;
-  FSpline->SplineXY(t * static_cast<Single>(FPolygon.size()), x, y);
+  // The spline runs from point 0 to point n - 1: t = 1 ends on the last
+  // point (scaling by n would carry the object a segment past the end).
+  FSpline->SplineXY(t * static_cast<Single>(FPolygon.size() - 1), x, y);
   const TvgPoint old = FObj->Position()->Point();
   const TvgPoint now{FStart.X + x, FStart.Y + y};
   FObj->Position()->SetPoint(now);
