@@ -343,6 +343,11 @@ class GtkWin final : public WindowBase {
   }
   static gboolean OnButton(GtkWidget*, GdkEventButton* e, GtkWin* self) {
     int x = int(e->x), y = int(e->y);
+    // A press activates the window, as a click-to-focus window manager
+    // would (also where none runs), unless it is a popup that leaves
+    // activation where it is.
+    if (e->type == GDK_BUTTON_PRESS && !self->noActivate_ && !gtk_window_is_active(GTK_WINDOW(self->w_)))
+      gtk_window_present_with_time(GTK_WINDOW(self->w_), e->time);
     if (e->type == GDK_BUTTON_PRESS)
       self->InMouseDown(ButtonOf(e->button), x, y, Mods(e->state), ClickKind::Single);
     else if (e->type == GDK_2BUTTON_PRESS)

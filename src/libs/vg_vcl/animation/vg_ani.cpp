@@ -65,16 +65,16 @@ VG_CLASS_END
 VG_CLASS_BEGIN(TvgKeys, TvgCollection)
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TvgColorKeyAnimation, TvgPropertyAnimation)
+VG_CLASS_BEGIN(TvgKeyAnimation, TvgPropertyAnimation)
   P::Prop("PropertyName", &Self::PropertyName, &Self::SetPropertyName),
   P::Object("Keys", &Self::Keys),
   P::Prop("StartFromCurrent", &Self::StartFromCurrent, &Self::SetStartFromCurrent).Default(false),
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TvgFloatKeyAnimation, TvgPropertyAnimation)
-  P::Prop("PropertyName", &Self::PropertyName, &Self::SetPropertyName),
-  P::Object("Keys", &Self::Keys),
-  P::Prop("StartFromCurrent", &Self::StartFromCurrent, &Self::SetStartFromCurrent).Default(false),
+VG_CLASS_BEGIN(TvgColorKeyAnimation, TvgKeyAnimation)
+VG_CLASS_END
+
+VG_CLASS_BEGIN(TvgFloatKeyAnimation, TvgKeyAnimation)
 VG_CLASS_END
 
 VG_CLASS_BEGIN(TvgPathAnimation, TvgAnimation)
@@ -369,38 +369,39 @@ bool TvgKeys::FindKeys(Single t, TvgKey*& k1, TvgKey*& k2) const {
   return false;
 }
 
-TvgColorKeyAnimation::TvgColorKeyAnimation(TComponent* AOwner)
-    : TvgPropertyAnimation(AOwner), FKeys(std::make_unique<TvgKeys>(vgItemFactory<TvgColorKey>)) {}
-TvgColorKeyAnimation::~TvgColorKeyAnimation() = default;
+TvgKeyAnimation::TvgKeyAnimation(TComponent* AOwner, TvgCollection::TItemFactory AFactory)
+    : TvgPropertyAnimation(AOwner), FKeys(std::make_unique<TvgKeys>(AFactory)) {}
+TvgKeyAnimation::~TvgKeyAnimation() = default;
 
-void TvgColorKeyAnimation::TakeCurrent() {
-  TvgColor c;
-  if (FKeys->Count() > 0 && ReadColor(FTarget, c)) static_cast<TvgColorKey*>(FKeys->Keys(0))->SetIntValue(c);
-}
-
-void TvgColorKeyAnimation::ApplyFrame() {
+void TvgKeyAnimation::ApplyFrame() {
   const Single t = EasedProgress();
   TvgKey *k1, *k2;
   if (!FKeys->FindKeys(t, k1, k2) || k2->Key() == k1->Key()) return;
-  const Single local = (t - k1->Key()) / (k2->Key() - k1->Key());
+  WriteBetween(k1, k2, (t - k1->Key()) / (k2->Key() - k1->Key()));
+}
+
+TvgColorKeyAnimation::TvgColorKeyAnimation(TComponent* AOwner)
+    : TvgKeyAnimation(AOwner, vgItemFactory<TvgColorKey>) {}
+
+void TvgColorKeyAnimation::TakeCurrent() {
+  TvgColor c;
+  if (Keys()->Count() > 0 && ReadColor(FTarget, c)) static_cast<TvgColorKey*>(Keys()->Keys(0))->SetIntValue(c);
+}
+
+void TvgColorKeyAnimation::WriteBetween(TvgKey* k1, TvgKey* k2, Single local) {
   WriteColor(CurrentTarget(), vgAniColor(static_cast<TvgColorKey*>(k1)->IntValue(),
                                          static_cast<TvgColorKey*>(k2)->IntValue(), local));
 }
 
 TvgFloatKeyAnimation::TvgFloatKeyAnimation(TComponent* AOwner)
-    : TvgPropertyAnimation(AOwner), FKeys(std::make_unique<TvgKeys>(vgItemFactory<TvgFloatKey>)) {}
-TvgFloatKeyAnimation::~TvgFloatKeyAnimation() = default;
+    : TvgKeyAnimation(AOwner, vgItemFactory<TvgFloatKey>) {}
 
 void TvgFloatKeyAnimation::TakeCurrent() {
   Single v;
-  if (FKeys->Count() > 0 && ReadFloat(FTarget, v)) static_cast<TvgFloatKey*>(FKeys->Keys(0))->SetValue(v);
+  if (Keys()->Count() > 0 && ReadFloat(FTarget, v)) static_cast<TvgFloatKey*>(Keys()->Keys(0))->SetValue(v);
 }
 
-void TvgFloatKeyAnimation::ApplyFrame() {
-  const Single t = EasedProgress();
-  TvgKey *k1, *k2;
-  if (!FKeys->FindKeys(t, k1, k2) || k2->Key() == k1->Key()) return;
-  const Single local = (t - k1->Key()) / (k2->Key() - k1->Key());
+void TvgFloatKeyAnimation::WriteBetween(TvgKey* k1, TvgKey* k2, Single local) {
   const Single a = static_cast<TvgFloatKey*>(k1)->Value(), b = static_cast<TvgFloatKey*>(k2)->Value();
   WriteFloat(CurrentTarget(), a + (b - a) * local);
 }

@@ -234,34 +234,42 @@ class TvgKeys : public TvgCollection {
   bool FindKeys(Single t, TvgKey*& k1, TvgKey*& k2) const;
 };
 
-class TvgColorKeyAnimation : public TvgPropertyAnimation {
-  VG_CLASS(TvgColorKeyAnimation)
+// Key-framed values: the step interpolates between the first neighbouring
+// pair of keys around t (at least two keys at different times).
+class TvgKeyAnimation : public TvgPropertyAnimation {
+  VG_CLASS(TvgKeyAnimation)
  public:
-  explicit TvgColorKeyAnimation(TComponent* AOwner);
-  ~TvgColorKeyAnimation() override;
+  TvgKeyAnimation(TComponent* AOwner, TvgCollection::TItemFactory AFactory);
+  ~TvgKeyAnimation() override;
   void ApplyFrame() override;
   TvgKeys* Keys() const { return FKeys.get(); }
 
  protected:
-  void TakeCurrent() override;
+  // Writes the value between two keys at local time 0..1.
+  virtual void WriteBetween(TvgKey* k1, TvgKey* k2, Single local) = 0;
 
  private:
   std::unique_ptr<TvgKeys> FKeys;
 };
 
-class TvgFloatKeyAnimation : public TvgPropertyAnimation {
-  VG_CLASS(TvgFloatKeyAnimation)
+class TvgColorKeyAnimation : public TvgKeyAnimation {
+  VG_CLASS(TvgColorKeyAnimation)
  public:
-  explicit TvgFloatKeyAnimation(TComponent* AOwner);
-  ~TvgFloatKeyAnimation() override;
-  void ApplyFrame() override;
-  TvgKeys* Keys() const { return FKeys.get(); }
+  explicit TvgColorKeyAnimation(TComponent* AOwner);
 
  protected:
   void TakeCurrent() override;
+  void WriteBetween(TvgKey* k1, TvgKey* k2, Single local) override;
+};
 
- private:
-  std::unique_ptr<TvgKeys> FKeys;
+class TvgFloatKeyAnimation : public TvgKeyAnimation {
+  VG_CLASS(TvgFloatKeyAnimation)
+ public:
+  explicit TvgFloatKeyAnimation(TComponent* AOwner);
+
+ protected:
+  void TakeCurrent() override;
+  void WriteBetween(TvgKey* k1, TvgKey* k2, Single local) override;
 };
 
 // Moves its visual parent along a path (relative to where it stood at the

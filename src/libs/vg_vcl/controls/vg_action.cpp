@@ -72,60 +72,31 @@ void TBasicAction::Change() {
 
 // ---- Custom action ---------------------------------------------------------------------
 
+// Tells the linked clients of a new value (each link changes its client
+// only where it still follows the action), then takes it.
+template <class T, class Setter>
+void TCustomAction::Update(T& field, const T& value, bool (TActionLink::*linked)(), Setter set) {
+  if (value == field) return;
+  for (TActionLink* l : FClients)
+    if ((l->*linked)()) (l->*set)(value);
+  field = value;
+  Change();
+}
+
 void TCustomAction::SetCaption(const UnicodeString& v) {
-  if (v == FCaption) return;
-  for (TActionLink* l : FClients)
-    if (l->IsCaptionLinked()) l->SetCaption(v);
-  FCaption = v;
-  Change();
+  Update(FCaption, v, &TActionLink::IsCaptionLinked, &TActionLink::SetCaption);
 }
-
-void TCustomAction::SetEnabled(bool v) {
-  if (v == FEnabled) return;
-  for (TActionLink* l : FClients)
-    if (l->IsEnabledLinked()) l->SetEnabled(v);
-  FEnabled = v;
-  Change();
-}
-
-void TCustomAction::SetHint(const UnicodeString& v) {
-  if (v == FHint) return;
-  for (TActionLink* l : FClients)
-    if (l->IsHintLinked()) l->SetHint(v);
-  FHint = v;
-  Change();
-}
-
-void TCustomAction::SetVisible(bool v) {
-  if (v == FVisible) return;
-  for (TActionLink* l : FClients)
-    if (l->IsVisibleLinked()) l->SetVisible(v);
-  FVisible = v;
-  Change();
-}
-
+void TCustomAction::SetEnabled(bool v) { Update(FEnabled, v, &TActionLink::IsEnabledLinked, &TActionLink::SetEnabled); }
+void TCustomAction::SetHint(const UnicodeString& v) { Update(FHint, v, &TActionLink::IsHintLinked, &TActionLink::SetHint); }
+void TCustomAction::SetVisible(bool v) { Update(FVisible, v, &TActionLink::IsVisibleLinked, &TActionLink::SetVisible); }
 void TCustomAction::SetHelpType(THelpType v) {
-  if (v == FHelpType) return;
-  for (TActionLink* l : FClients)
-    if (l->IsHelpLinked()) l->SetHelpType(v);
-  FHelpType = v;
-  Change();
+  Update(FHelpType, v, &TActionLink::IsHelpLinked, &TActionLink::SetHelpType);
 }
-
 void TCustomAction::SetHelpKeyword(const AnsiString& v) {
-  if (v == FHelpKeyword) return;
-  for (TActionLink* l : FClients)
-    if (l->IsHelpLinked()) l->SetHelpKeyword(v);
-  FHelpKeyword = v;
-  Change();
+  Update(FHelpKeyword, v, &TActionLink::IsHelpLinked, &TActionLink::SetHelpKeyword);
 }
-
 void TCustomAction::SetHelpContext(Integer v) {
-  if (v == FHelpContext) return;
-  for (TActionLink* l : FClients)
-    if (l->IsHelpLinked()) l->SetHelpContext(v);
-  FHelpContext = v;
-  Change();
+  Update(FHelpContext, v, &TActionLink::IsHelpLinked, &TActionLink::SetHelpContext);
 }
 
 bool TCustomAction::DoHint(UnicodeString& HintStr) {

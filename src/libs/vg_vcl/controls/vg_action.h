@@ -66,6 +66,8 @@ class TCustomAction : public TBasicAction {
   bool DoHint(UnicodeString& HintStr);
 
  private:
+  template <class T, class Setter>
+  void Update(T& field, const T& value, bool (TActionLink::*linked)(), Setter set);
   UnicodeString FCaption, FHint;
   bool FEnabled = true, FVisible = true;
   THelpType FHelpType = htContext;

@@ -53,15 +53,18 @@ VG_CLASS_BEGIN(TvgResources, TComponent)
   P::Prop("FileName", &Self::FileName, &Self::SetFileName),
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TvgBrushObject, TvgObject)
+VG_CLASS_BEGIN(TvgResourceObject, TvgObject)
+VG_CLASS_END
+
+VG_CLASS_BEGIN(TvgBrushObject, TvgResourceObject)
   P::Object("Brush", &Self::Brush),
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TvgPathObject, TvgObject)
+VG_CLASS_BEGIN(TvgPathObject, TvgResourceObject)
   P::Object("Path", &Self::Path),
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TvgBitmapObject, TvgObject)
+VG_CLASS_BEGIN(TvgBitmapObject, TvgResourceObject)
   P::Object("Bitmap", &Self::Bitmap),
 VG_CLASS_END
 
@@ -245,39 +248,26 @@ void TvgResources::DefineProperties(TvgDefinedProps& props) {
 
 // ---- Style resource objects -----------------------------------------------------------------
 
-namespace {
-void NameAsResource(TvgObject& o, const AnsiString& name) {
-  if (o.ResourceName().empty()) o.SetResourceName(name);
+void TvgResourceObject::SetName(const AnsiString& Value) {
+  TvgObject::SetName(Value);
+  if (ResourceName().empty()) SetResourceName(Value);
 }
-}  // namespace
 
 TvgBrushObject::TvgBrushObject(TComponent* AOwner)
-    : TvgObject(AOwner), FBrush(std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFFu)) {}
+    : TvgResourceObject(AOwner), FBrush(std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFFu)) {}
 TvgBrushObject::~TvgBrushObject() { FBrush.reset(); }
-void TvgBrushObject::SetName(const AnsiString& Value) {
-  TvgObject::SetName(Value);
-  NameAsResource(*this, Value);
-}
 void TvgBrushObject::SetBrush(const TvgBrush* Value) {
   if (Value && Value != FBrush.get()) FBrush->Assign(Value);
 }
 
-TvgPathObject::TvgPathObject(TComponent* AOwner) : TvgObject(AOwner), FPath(std::make_unique<TvgPathData>()) {}
+TvgPathObject::TvgPathObject(TComponent* AOwner) : TvgResourceObject(AOwner), FPath(std::make_unique<TvgPathData>()) {}
 TvgPathObject::~TvgPathObject() { FPath.reset(); }
-void TvgPathObject::SetName(const AnsiString& Value) {
-  TvgObject::SetName(Value);
-  NameAsResource(*this, Value);
-}
 void TvgPathObject::SetPath(const TvgPathData* Value) {
   if (Value && Value != FPath.get()) FPath->Assign(Value);
 }
 
-TvgBitmapObject::TvgBitmapObject(TComponent* AOwner) : TvgObject(AOwner), FBitmap(std::make_unique<TvgBitmap>(1, 1)) {}
+TvgBitmapObject::TvgBitmapObject(TComponent* AOwner) : TvgResourceObject(AOwner), FBitmap(std::make_unique<TvgBitmap>(1, 1)) {}
 TvgBitmapObject::~TvgBitmapObject() { FBitmap.reset(); }
-void TvgBitmapObject::SetName(const AnsiString& Value) {
-  TvgObject::SetName(Value);
-  NameAsResource(*this, Value);
-}
 void TvgBitmapObject::SetBitmap(const TvgBitmap* Value) {
   if (Value && Value != FBitmap.get()) FBitmap->Assign(Value);
 }

@@ -59,13 +59,21 @@ class TvgResources : public TComponent {
   AnsiString FFileName;
 };
 
+// The base of the style resource objects: a name given to one also becomes
+// its resource name while that is empty, so styles find it by name.
+class TvgResourceObject : public TvgObject {
+  VG_CLASS(TvgResourceObject)
+ public:
+  using TvgObject::TvgObject;
+  void SetName(const AnsiString& Value) override;
+};
+
 // A named brush that styles share.
-class TvgBrushObject : public TvgObject, public IvgBrushResource {
+class TvgBrushObject : public TvgResourceObject, public IvgBrushResource {
   VG_CLASS(TvgBrushObject)
  public:
   explicit TvgBrushObject(TComponent* AOwner);
   ~TvgBrushObject() override;
-  void SetName(const AnsiString& Value) override;
   TvgBrush* ResourceBrushOf() override { return FBrush.get(); }
   TvgBrush* Brush() const { return FBrush.get(); }
   void SetBrush(const TvgBrush* Value);
@@ -75,12 +83,11 @@ class TvgBrushObject : public TvgObject, public IvgBrushResource {
 };
 
 // A named outline that path objects share.
-class TvgPathObject : public TvgObject {
+class TvgPathObject : public TvgResourceObject {
   VG_CLASS(TvgPathObject)
  public:
   explicit TvgPathObject(TComponent* AOwner);
   ~TvgPathObject() override;
-  void SetName(const AnsiString& Value) override;
   TvgPathData* ResourcePathData() override { return FPath.get(); }
   TvgPathData* Path() const { return FPath.get(); }
   void SetPath(const TvgPathData* Value);
@@ -90,12 +97,11 @@ class TvgPathObject : public TvgObject {
 };
 
 // A named picture that bitmaps share.
-class TvgBitmapObject : public TvgObject, public IvgBitmapResource {
+class TvgBitmapObject : public TvgResourceObject, public IvgBitmapResource {
   VG_CLASS(TvgBitmapObject)
  public:
   explicit TvgBitmapObject(TComponent* AOwner);
   ~TvgBitmapObject() override;
-  void SetName(const AnsiString& Value) override;
   TvgBitmap* ResourceBitmapOf() override { return FBitmap.get(); }
   TvgBitmap* Bitmap() const { return FBitmap.get(); }
   void SetBitmap(const TvgBitmap* Value);

@@ -446,10 +446,10 @@ void TvgObject::LoadFromUiFile(const AnsiString& s) {
 }
 
 std::unique_ptr<TvgObject> TvgObject::Clone(TComponent* AOwner) {
-  TvgTextObject tree = vgObjectToTextTree(*this);
   std::unique_ptr<TvgObject> copy(dynamic_cast<TvgObject*>(ClassType().Create(AOwner)));
   if (!copy) return nullptr;
-  (void)vgTextTreeToObject(tree, *copy, TvgNames::Blank);
+  // What writing and reading the object text would give, without the text.
+  (void)vgCopyObjectTree(*this, *copy, TvgNames::Blank);
   return copy;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -165,17 +166,21 @@ TEST(VgPathData, BoundsScaleAndFlatten) {
 }
 
 std::vector<Byte> Record(std::uint32_t count, std::initializer_list<TvgPathPoint> pts, bool old) {
-  std::vector<Byte> b(4);
+  // Built in a string: GCC 12 at -O3 misreads growing a byte vector here
+  // as an overflow.
+  std::string b(4, '\0');
   std::memcpy(b.data(), &count, 4);
   for (const auto& p : pts) {
-    if (old) b.push_back(static_cast<Byte>(p.Kind));
-    else for (int i = 0; i < 4; ++i) b.push_back(static_cast<Byte>(p.Kind >> (8 * i)));
-    Byte f[8];
+    const std::uint32_t kind = static_cast<std::uint32_t>(p.Kind);
+    char k[4];
+    std::memcpy(k, &kind, 4);
+    b.append(k, old ? 1 : 4);
+    char f[8];
     std::memcpy(f, &p.Point.X, 4);
     std::memcpy(f + 4, &p.Point.Y, 4);
-    b.insert(b.end(), f, f + 8);
+    b.append(f, 8);
   }
-  return b;
+  return std::vector<Byte>(b.begin(), b.end());
 }
 
 TEST(VgPathData, BinaryPathProperty) {
