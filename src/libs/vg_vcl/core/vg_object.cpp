@@ -314,16 +314,19 @@ void TvgObject::StartTriggerAnimation(TvgObject* AInstance, const AnsiString& AT
 
 void TvgObject::StartTriggerAnimationWait(TvgObject* AInstance, const AnsiString& ATrigger) {
   StopTriggerAnimation(AInstance);
+  // Other handlers run while we wait: the child, or this object itself, may
+  // go away meanwhile.
+  const TvgLiveCheck self(this);
   for (std::size_t i = 0; i < FChildren.size(); ++i) {
     TvgObject* c = FChildren[i].get();
     if (IvgAnimationNode* a = c->AsAnimation()) {
       a->StartTrigger(AInstance, ATrigger);
-      // Other handlers run while we wait; the child may go away meanwhile.
       const std::size_t id = c->RegistryId();
       while (ProcessMessages() && ObjectRegistry()[id] == c && a->Running()) ProcessMessages()();
     } else if (c->PassesTriggers()) {
       c->StartTriggerAnimationWait(AInstance, ATrigger);
     }
+    if (!self.Alive()) return;
   }
 }
 

@@ -102,6 +102,17 @@ struct ReadContext {
   std::vector<TComponent*> Loaded;
 };
 
+// Every object read (or copied), root first, hears that loading is over.
+void TellLoaded(ReadContext& ctx) {
+  for (TComponent* c : ctx.Loaded) {
+    try {
+      c->Loaded();
+    } catch (const std::exception& e) {
+      ctx.Report.Add(std::string("error after loading: ") + e.what());
+    }
+  }
+}
+
 void ReadChildren(TComponent& parent, const std::vector<TvgTextObject>& children, ReadContext& ctx) {
   for (const auto& t : children) {
     const TvgClassInfo* cls = vgFindClass(t.ClassName);
@@ -159,13 +170,7 @@ TvgReadReport vgTextTreeToObject(const TvgTextObject& tree, TComponent& root, Tv
   else root.SetName("");
   vgApplyTextProps(root, tree.Props, report);
   ReadChildren(root, tree.Children, ctx);
-  for (TComponent* c : ctx.Loaded) {
-    try {
-      c->Loaded();
-    } catch (const std::exception& e) {
-      report.Add(std::string("error after loading: ") + e.what());
-    }
-  }
+  TellLoaded(ctx);
   return report;
 }
 
@@ -261,12 +266,6 @@ TvgReadReport vgCopyObjectTree(TComponent& source, TComponent& dest, TvgNames na
   dest.SetName(names == TvgNames::Keep ? source.Name() : AnsiString());
   CopyProps(source, dest, report, 0);
   CopyChildren(source, dest, ctx, 0);
-  for (TComponent* c : ctx.Loaded) {
-    try {
-      c->Loaded();
-    } catch (const std::exception& e) {
-      report.Add(std::string("error after loading: ") + e.what());
-    }
-  }
+  TellLoaded(ctx);
   return report;
 }

@@ -122,6 +122,19 @@ TvgPopup::~TvgPopup() {
   MarkDestroying();
   *FAlive = false;
   CloseNow();
+  // Freed in the middle of its own close (a handler ran while it waited):
+  // the window must not keep pointing at it.
+  if (FDragTimer) plat::GuiLoop().StopTimer(FDragTimer);
+  if (TvgPopupForm* form = FPopupForm; form && form->FPopup == this) {
+    form->FPopup = nullptr;
+    if (!form->FNoFree) {
+      form->Hide();
+      plat::GuiLoop().Post([form] { delete form; });
+    }
+  }
+  if (FPopupScene) FPopupScene->RemoveObject(this);
+  FPopupForm = nullptr;
+  FPopupScene = nullptr;
   Unlist(this);
   if (FPlacementTarget) FPlacementTarget->RemoveFreeNotify(this);
   if (FSaveParent) FSaveParent->RemoveFreeNotify(this);
