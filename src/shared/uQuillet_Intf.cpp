@@ -78,7 +78,11 @@ TsTimerEvent::TsTimerEvent()
     : _LastTick(plat::GetTickCount()), FAlive(std::make_shared<bool>(true)) {
   _Timer.SetInterval(1);
   _Timer.SetOnTimer(plat::Method(this, &TsTimerEvent::Poll));
-  _Timer.SetEnabled(true);
+}
+
+void TsTimerEvent::UpdateTimer() {
+  const bool want = FRunning && !_List.empty();
+  if (want != _Timer.GetEnabled()) _Timer.SetEnabled(want);
 }
 
 TsTimerEvent::~TsTimerEvent() {
@@ -95,6 +99,7 @@ void TsTimerEvent::AddEvent(Cardinal ATick, void* AObj, TsDelayEvent AEvent, Car
   item->TagInt1 = ATag;
   item->Serial = ++FNextSerial;
   _List.push_back(std::move(item));
+  UpdateTimer();
 }
 
 void TsTimerEvent::AddEvent2(Cardinal ATick, void* AObj, TsDelayEvent2 AEvent2,
@@ -111,16 +116,19 @@ void TsTimerEvent::AddEvent2(Cardinal ATick, void* AObj, TsDelayEvent2 AEvent2,
   item->TagFloat = ATagFloat;
   item->Serial = ++FNextSerial;
   _List.push_back(std::move(item));
+  UpdateTimer();
 }
 
 void TsTimerEvent::Clear() {
   while (!_List.empty()) _List.pop_back();
+  UpdateTimer();
 }
 
 void TsTimerEvent::SetEnabled(bool Value) {
   FEnabled = Value;
+  FRunning = Value;
   if (Value) _LastTick = plat::GetTickCount();
-  _Timer.SetEnabled(Value);
+  UpdateTimer();
 }
 
 std::unique_ptr<TsEventItem> TsTimerEvent::Take(std::uint64_t Serial) {
@@ -133,7 +141,10 @@ std::unique_ptr<TsEventItem> TsTimerEvent::Take(std::uint64_t Serial) {
 }
 
 void TsTimerEvent::Poll(TsTimer*) {
-  if (_List.empty()) return;
+  if (_List.empty()) {
+    UpdateTimer();
+    return;
+  }
   const Cardinal now = plat::GetTickCount();
   const std::shared_ptr<bool> alive = FAlive;
 
@@ -159,11 +170,16 @@ void TsTimerEvent::Poll(TsTimer*) {
 
   // The head, when it is a queued action whose wait since the last queued
   // action (or the enabling) is over.
-  if (_List.empty()) return;
+  if (_List.empty()) {
+    UpdateTimer();
+    return;
+  }
   const TsEventItem& head = *_List.front();
   if (head.Event && static_cast<Cardinal>(now - _LastTick) >= head.Tick) {
     std::unique_ptr<TsEventItem> item = Take(head.Serial);
     _LastTick = now;
     Guarded("TsTimerEvent", [&] { item->Event(item->Obj, static_cast<Integer>(item->TagInt1)); });
+    if (!*alive) return;
   }
+  UpdateTimer();
 }

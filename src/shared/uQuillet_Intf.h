@@ -817,7 +817,8 @@ struct TsEventItem {
   std::uint64_t Serial = 0;  // order of adding, to find the item again
 };
 
-// One-shot delayed actions on the GUI thread, polled every millisecond.
+// One-shot delayed actions on the GUI thread, polled every millisecond
+// while any are pending.
 //
 // Queued actions (AddEvent) fire one at a time in the order they were
 // added, each at least its Tick ms after the previous queued action fired
@@ -853,8 +854,12 @@ class TsTimerEvent {
  private:
   void Poll(TsTimer* Sender);
   std::unique_ptr<TsEventItem> Take(std::uint64_t Serial);
+  // The 1 ms poll runs only while the scheduler runs and has actions: an
+  // idle scheduler (every scene has one) wakes nobody.
+  void UpdateTimer();
 
   bool FEnabled = false;
+  bool FRunning = true;  // from creation until disabled
   std::vector<std::unique_ptr<TsEventItem>> _List;
   TsTimer _Timer;
   Cardinal _LastTick = 0;
