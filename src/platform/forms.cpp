@@ -310,8 +310,12 @@ void Form::SetColor(std::uint32_t argb) {
 void Form::SetLayered(bool on) {
   if (on == layered_) return;
   layered_ = on;
-  window_->SetPerPixelAlpha(on);
-  if (!on) layeredPicture_ = {};
+  const bool alpha = window_->SetPerPixelAlpha(on);
+  if (!on) {
+    layeredPicture_ = {};
+    if (layeredShaped_) window_->SetShape({});
+  }
+  layeredShaped_ = on && !alpha;
   InvalidateAll();
 }
 
@@ -320,6 +324,7 @@ void Form::UpdateLayered(const Bitmap32& picture, const Rect& screen) {
   layeredPicture_ = picture;
   if (screen.Left != Left() || screen.Top != Top() || screen.Width() != Width() || screen.Height() != Height())
     SetBounds(screen.Left, screen.Top, screen.Width(), screen.Height());
+  if (layeredShaped_) window_->SetShape(AlphaShape(picture));
   window_->InvalidateAll();
   window_->Update();
 }
