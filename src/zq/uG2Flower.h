@@ -114,6 +114,7 @@ class TG2Flower : public TG2Engin {
   TF2Lable* Label(int Index) { return FLabels.at(static_cast<std::size_t>(Index)).get(); }
   static constexpr int kLabelCount = 5;
   TG2AniMng& AniMng() { return *FAniMng; }
+  TsTimerEvent& Events() { return *FEvents; }  // holds the end of the effect
   // The flower picture of this gift, anew for every frame.
   const UnicodeString& FlowerFileName() const { return FFlowerFile; }
 

@@ -79,10 +79,8 @@ int zqRun(const std::vector<UnicodeString>& Args, const UnicodeString& AppPath, 
   const UnicodeString xmlPath = AppPath + u"skin\\DynamicEffects\\" + fields[2] + u"\\flower.xml";
 
   auto flower = std::make_unique<TG2Flower>(AppPath, Hooks.Random);
-  if (!flower->Play(GiftIdOf(fields[1]), xmlPath, fields[3], fields[4], fields[5], fields[6])) {
-    v4Func.Log("zq: effect %s refused", plat::ToUtf8(fields[2]).c_str());
-    return zqBadEffect;
-  }
+  // A refused effect has said why.
+  if (!flower->Play(GiftIdOf(fields[1]), xmlPath, fields[3], fields[4], fields[5], fields[6])) return zqBadEffect;
   if (Hooks.Playing) Hooks.Playing(*flower);
 
   // Every timer of the effect runs inside this loop; a guard timer wakes it

@@ -20,11 +20,11 @@ PICTURES = [
     ("img_back2", r"DynamicEffects\Common\bow.png", 440, 8),
 ]
 LABELS = [  # name, left, top, caption (replaced when the effect starts)
-    ("L_sNickName", 176, 528, "送礼人"),
-    ("L_Give", 336, 528, "送给"),
-    ("L_dNickName", 386, 528, "收礼人"),
-    ("L_GiftUnit", 590, 528, "朵"),
-    ("L_GiftName", 612, 528, "礼物"),
+    ("L_sNickName", 186, 528, "送礼人"),
+    ("L_Give", 340, 528, "送给"),
+    ("L_dNickName", 382, 528, "收礼人"),
+    ("L_GiftUnit", 570, 528, "朵"),
+    ("L_GiftName", 590, 528, "礼物"),
 ]
 
 DIGITS = {  # 5 x 7 dot matrix, top row first
