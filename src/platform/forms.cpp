@@ -401,8 +401,9 @@ void Form::OnPaint(Bitmap32& surface, const Rect& dirty) {
   if (layered_ && !layeredPicture_.Empty()) {
     const int w = std::min(surface.Width, layeredPicture_.Width);
     const int h = std::min(surface.Height, layeredPicture_.Height);
-    for (int y = dirty.Top; y < std::min(dirty.Bottom, h); ++y)
-      for (int x = dirty.Left; x < std::min(dirty.Right, w); ++x) surface.Row(y)[x] = layeredPicture_.Row(y)[x];
+    const int left = std::max(dirty.Left, 0), right = std::min(dirty.Right, w);
+    for (int y = std::max(dirty.Top, 0); y < std::min(dirty.Bottom, h) && left < right; ++y)
+      std::copy(layeredPicture_.Row(y) + left, layeredPicture_.Row(y) + right, surface.Row(y) + left);
     return;
   }
   Paint(surface, 0, 0, dirty);
