@@ -266,18 +266,46 @@ void TG2Flower::StartTimeline() {
 void TG2Flower::Paint(TG2AniMng*) {
   if (FDone) return;
   try {
-    TvgBitmap frame(kWidth, kHeight);  // fresh and fully transparent
-    if (Compose(frame)) Present(frame);
+    if (ComposeFrame()) Present(FFrame);
   } catch (const std::exception& e) {
     plat::LogLine(std::string("TG2Flower: frame not drawn: ") + e.what());
   }
 }
 
-bool TG2Flower::Compose(TvgBitmap& Frame) {
+void TG2Flower::ClearFrame() {
+  const plat::Rect all{0, 0, FFrame.Width(), FFrame.Height()};
+  auto clear = [this](const plat::Rect& r) {
+    for (int y = r.Top; y < r.Bottom; ++y)
+      std::fill_n(FFrame.ScanLine(y) + r.Left, static_cast<std::size_t>(r.Width()), 0u);
+  };
+  // Each drawn rectangle, unless they overlap so much that the one around
+  // them all is less to clear.
+  plat::Rect around;
+  Int64 area = 0;
+  for (plat::Rect& r : FDrawn) {
+    r = plat::IntersectRect(r, all);
+    around = plat::UnionRect(around, r);
+    area += static_cast<Int64>(r.Width()) * r.Height();
+  }
+  if (FDrawnText) {
+    FFrame.Clear(0);
+  } else if (area > static_cast<Int64>(around.Width()) * around.Height()) {
+    clear(around);
+  } else {
+    for (const plat::Rect& r : FDrawn) clear(r);
+  }
+  FDrawn.clear();
+  FDrawnText = false;
+}
+
+bool TG2Flower::ComposeFrame() {
+  ClearFrame();
   // The flower picture, read anew for every frame.
   TvgBitmap flower;
   std::string why;
-  if (!LoadPictureFile(plat::ResolvePath(FFlowerFile), flower, why)) {
+  if (FFlowerPath.empty()) FFlowerPath = plat::ResolvePath(FFlowerFile);
+  if (!LoadPictureFile(FFlowerPath, flower, why)) {
+    FFlowerPath.clear();
     if (!FFlowerReported) {
       plat::LogLine("TG2Flower: flower picture " + Utf8(FFlowerFile) + " cannot be loaded (" + why +
                     "); frames are not shown");
@@ -288,12 +316,14 @@ bool TG2Flower::Compose(TvgBitmap& Frame) {
   // A frame that would lack a picture is not shown.
   if ((FBack->Visible && !FBack->Loaded()) || (FBack2->Visible && !FBack2->Loaded())) return false;
 
-  TvgCanvas* canvas = Frame.Canvas();
+  TvgCanvas* canvas = FFrame.Canvas();
   if (!canvas || !canvas->BeginScene()) return false;
-  auto draw = [canvas](TvgBitmap& pic, Integer x, Integer y) {
+  auto draw = [this, canvas](TvgBitmap& pic, Integer x, Integer y) {
     const Single w = static_cast<Single>(pic.Width()), h = static_cast<Single>(pic.Height());
     const Single l = static_cast<Single>(x), t = static_cast<Single>(y);
     canvas->DrawBitmap(&pic, {0, 0, w, h}, {l, t, l + w, t + h}, 1, true);
+    const Int64 right = static_cast<Int64>(x) + pic.Width(), bottom = static_cast<Int64>(y) + pic.Height();
+    FDrawn.push_back({x, y, ClampToInteger(right), ClampToInteger(bottom)});
   };
   if (FBack->Visible) draw(FBack->Picture(), FBack->Left, FBack->Top);
   for (Integer i = 0; i < FFlowers->GetCount(); ++i) {
@@ -302,17 +332,21 @@ bool TG2Flower::Compose(TvgBitmap& Frame) {
   }
   if (FBack2->Visible) draw(FBack2->Picture(), FBack2->Left, FBack2->Top);
 
-  canvas->Font()->SetFamily(plat::ToAnsi(u"黑体"));
-  canvas->Font()->SetSize(kLabelPixels);
-  canvas->Font()->SetStyle(vgFontRegular);
-  canvas->Fill()->SetStyle(vgBrushSolid);
-  canvas->Fill()->SetSolidColor(kLabelColor);
   const TvgRect all{0, 0, static_cast<Single>(kWidth), static_cast<Single>(kHeight)};
   for (const auto& l : FLabels) {
     if (!l->Visible || l->Caption.empty()) continue;
+    if (!FDrawnText) {
+      static const AnsiString family = plat::ToAnsi(u"黑体");
+      canvas->Font()->SetFamily(family);
+      canvas->Font()->SetSize(kLabelPixels);
+      canvas->Font()->SetStyle(vgFontRegular);
+      canvas->Fill()->SetStyle(vgBrushSolid);
+      canvas->Fill()->SetSolidColor(kLabelColor);
+    }
     // The caption's top-left point at (Left, Top); plain text, one line.
     const Single x = static_cast<Single>(l->Left), y = static_cast<Single>(l->Top);
     canvas->FillText({x, y, x + kWidth, y + kHeight}, all, l->Caption, false, 1, vgTextAlignNear, vgTextAlignNear);
+    FDrawnText = true;
   }
   canvas->EndScene();
   return true;

@@ -2,7 +2,7 @@
 // of the gift count's folder, scatters the flowers, reveals them in waves,
 // flies them home, shows the two pictures and the five labels, and ends
 // itself after 12 seconds. Frames are composed only after an animation
-// tick that changed something, each into a fresh frame of the window's
+// tick that changed something, each into a cleared frame of the window's
 // size, and handed to the window whole.
 //
 // flower.xml: one child element of the root per object; its Name says what
@@ -103,6 +103,11 @@ class TG2Flower : public TG2Engin {
   bool Play(Integer GiftID, const UnicodeString& XmlPath, const UnicodeString& Sender,
             const UnicodeString& Receiver, const UnicodeString& GiftUnit, const UnicodeString& GiftName);
   bool Done() const { return FDone; }
+  // Draws the current frame: the window-sized frame cleared to transparent,
+  // the flower picture read anew, then the visible objects in their order.
+  // False when a picture the frame needs cannot be loaded.
+  bool ComposeFrame();
+  const TvgBitmap& Frame() const { return FFrame; }
 
   // What the effect holds, for the tests and tools that look at it.
   int FlowerCount() { return FFlowers->GetCount(); }
@@ -122,7 +127,8 @@ class TG2Flower : public TG2Engin {
   bool LoadXml(const UnicodeString& Path);
   void StartTimeline();
   void Paint(TG2AniMng* Sender);
-  bool Compose(TvgBitmap& Frame);
+  // Clears what the last frame drew, so the frame is transparent again.
+  void ClearFrame();
   Integer Random(Integer N);
   // The file of a picture named under skin\; empty when the name would
   // leave that folder.
@@ -135,6 +141,12 @@ class TG2Flower : public TG2Engin {
   std::unique_ptr<TsTimerEvent> FEvents;
   Integer FGiftID = 0;
   UnicodeString FFlowerFile;
+  Utf8String FFlowerPath;  // FFlowerFile on disk, found again after a miss
+  // The frame every paint starts afresh: cleared rather than allocated, and
+  // only where the last frame drew (all of it once it drew text).
+  TvgBitmap FFrame{kWidth, kHeight};
+  std::vector<plat::Rect> FDrawn;
+  bool FDrawnText = false;
   bool FDone = false;
   std::unique_ptr<TF2BackImage> FBack, FBack2;
   std::array<std::unique_ptr<TF2Lable>, kLabelCount> FLabels;
