@@ -1,5 +1,6 @@
 #include "uzqMain.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -46,41 +47,60 @@ AnsiString StringDecrypt(Tv4Func& Func, const AnsiString& S, Word Key) {
   return AnsiString(dest, ::strnlen(dest, sizeof dest));
 }
 
-int zqRun(const std::vector<UnicodeString>& Args, const UnicodeString& AppPath, const TzqHooks& Hooks) {
+bool zqReadArgument(const std::vector<UnicodeString>& Args, TzqGift& Gift, std::string& Why) {
+  char line[160];
   if (Args.empty()) {
-    v4Func.Log("zq: no argument; nothing to play");
-    return zqBadArgument;
+    Why = "zq: no argument; nothing to play";
+    return false;
   }
   const UnicodeString& arg = Args.front();
   if (arg.size() > kzqMaxArgument) {
-    v4Func.Log("zq: argument of %zu characters refused (at most %zu)", arg.size(), kzqMaxArgument);
-    return zqBadArgument;
+    std::snprintf(line, sizeof line, "zq: argument of %zu characters refused (at most %zu)", arg.size(),
+                  kzqMaxArgument);
+    Why = line;
+    return false;
   }
   const UnicodeString text = plat::FromAnsi(StringDecrypt(v4Func, plat::ToAnsi(arg), kGiftEffectKey));
   if (text.size() < 2 || text[0] != u'z' || text[1] != u'q') {
-    v4Func.Log("zq: the argument does not unscramble to a text marked \"zq\"");
-    return zqBadArgument;
+    Why = "zq: the argument does not unscramble to a text marked \"zq\"";
+    return false;
   }
   Tv4StringA50 fields;
   const Integer n = v4Func.Splite(text, u'|', fields);
   if (n != 7) {
-    if (n >= v4StringA50Count)
-      v4Func.Log("zq: the argument has at least %d fields, 7 expected", static_cast<int>(n));
-    else
-      v4Func.Log("zq: the argument has %d fields, 7 expected", static_cast<int>(n));
-    return zqBadArgument;
+    std::snprintf(line, sizeof line, n >= v4StringA50Count ? "zq: the argument has at least %d fields, 7 expected"
+                                                          : "zq: the argument has %d fields, 7 expected",
+                  static_cast<int>(n));
+    Why = line;
+    return false;
   }
   // The count names the effect's folder: digits only, so the path stays
   // inside skin\DynamicEffects\.
   if (!IsDecimalDigits(fields[2])) {
-    v4Func.Log("zq: gift count \"%s\" is not a decimal number", plat::ToUtf8(fields[2]).c_str());
+    Why = "zq: gift count \"" + plat::ToUtf8(fields[2]) + "\" is not a decimal number";
+    return false;
+  }
+  Gift.GiftID = GiftIdOf(fields[1]);
+  Gift.Count = fields[2];
+  Gift.Sender = fields[3];
+  Gift.Receiver = fields[4];
+  Gift.GiftUnit = fields[5];
+  Gift.GiftName = fields[6];
+  return true;
+}
+
+int zqRun(const std::vector<UnicodeString>& Args, const UnicodeString& AppPath, const TzqHooks& Hooks) {
+  TzqGift gift;
+  std::string why;
+  if (!zqReadArgument(Args, gift, why)) {
+    v4Func.Log("%s", why.c_str());
     return zqBadArgument;
   }
-  const UnicodeString xmlPath = AppPath + u"skin\\DynamicEffects\\" + fields[2] + u"\\flower.xml";
+  const UnicodeString xmlPath = AppPath + u"skin\\DynamicEffects\\" + gift.Count + u"\\flower.xml";
 
   auto flower = std::make_unique<TG2Flower>(AppPath, Hooks.Random);
   // A refused effect has said why.
-  if (!flower->Play(GiftIdOf(fields[1]), xmlPath, fields[3], fields[4], fields[5], fields[6])) return zqBadEffect;
+  if (!flower->Play(gift.GiftID, xmlPath, gift.Sender, gift.Receiver, gift.GiftUnit, gift.GiftName)) return zqBadEffect;
   if (Hooks.Playing) Hooks.Playing(*flower);
 
   // Every timer of the effect runs inside this loop; a guard timer wakes it

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "types.h"
@@ -34,6 +35,17 @@ constexpr std::uint64_t kzqMaxRunMs = 40000;
 // Unscrambles S with Key through the class library's function object; the
 // text up to its first zero byte.
 AnsiString StringDecrypt(Tv4Func& Func, const AnsiString& S, Word Key);
+
+// The gift the client's argument names.
+struct TzqGift {
+  Integer GiftID = 1;      // 1 when the field is no number
+  UnicodeString Count;     // decimal digits: the effect's folder
+  UnicodeString Sender, Receiver, GiftUnit, GiftName;
+};
+
+// Reads the client's arguments: false, with the cause (UTF-8) for the log,
+// when they are refused.
+bool zqReadArgument(const std::vector<UnicodeString>& Args, TzqGift& Gift, std::string& Why);
 
 // What a test or tool may watch or replace in a run.
 struct TzqHooks {
