@@ -15,6 +15,7 @@
 #include "text.h"
 #include "vg_brush.h"
 #include "vg_classes.h"
+#include "zq_test_util.h"
 
 namespace {
 
@@ -68,8 +69,6 @@ class AniMng : public ::testing::TestWithParam<std::uint64_t> {
   void SetUp() override {
     plat::UseVirtualClock(GetParam());
     plat::SelectLoop(plat::LoopBackend::Manual);
-    plat::SetLogSink([](void* d, std::string_view t) { static_cast<std::vector<std::string>*>(d)->emplace_back(t); },
-                     &log);
     mng = std::make_unique<TG2AniMng>();
     mng->SetOnChange([this](TG2AniMng* sender) {
       EXPECT_EQ(sender, mng.get());
@@ -78,7 +77,6 @@ class AniMng : public ::testing::TestWithParam<std::uint64_t> {
   }
   void TearDown() override {
     mng.reset();
-    plat::SetLogSink(nullptr, nullptr);
     plat::SelectLoop(plat::LoopBackend::GLib);
     plat::UseSystemClock();
   }
@@ -96,7 +94,8 @@ class AniMng : public ::testing::TestWithParam<std::uint64_t> {
   TTarget target;
   std::unique_ptr<TG2AniMng> mng;
   std::vector<std::uint64_t> changes;
-  std::vector<std::string> log;
+  zqtest::LogCapture captured;
+  std::vector<std::string>& log = captured.lines;
 };
 
 INSTANTIATE_TEST_SUITE_P(Ticks, AniMng, ::testing::Values(50ull, 1000000ull, 0xFFFFFFFFull - 2000),

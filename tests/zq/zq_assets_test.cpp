@@ -17,16 +17,8 @@ namespace {
 
 class ShippedEffects : public VirtualTime {
  protected:
-  void SetUp() override {
-    VirtualTime::SetUp();
-    plat::SetLogSink([](void* d, std::string_view t) { static_cast<std::vector<std::string>*>(d)->emplace_back(t); },
-                     &log);
-  }
-  void TearDown() override {
-    plat::SetLogSink(nullptr, nullptr);
-    VirtualTime::TearDown();
-  }
-  std::vector<std::string> log;
+  LogCapture captured;
+  std::vector<std::string>& log = captured.lines;
 };
 
 const UnicodeString kApp = plat::FromUtf8(std::string(DUNSO_BINARY_DIR) + "/app/");

@@ -29,15 +29,6 @@ constexpr std::uint32_t kOrange = 0xFFFF8000u;
 
 class Flower : public VirtualTime {
  protected:
-  void SetUp() override {
-    VirtualTime::SetUp();
-    plat::SetLogSink([](void* d, std::string_view t) { static_cast<std::vector<std::string>*>(d)->emplace_back(t); },
-                     &log);
-  }
-  void TearDown() override {
-    plat::SetLogSink(nullptr, nullptr);
-    VirtualTime::TearDown();
-  }
   std::unique_ptr<TG2Flower> Make(TG2Flower::TRandom r = {}) {
     return std::make_unique<TG2Flower>(AppPath(), r ? std::move(r) : random.Fn());
   }
@@ -58,7 +49,8 @@ class Flower : public VirtualTime {
   }
 
   ScriptedRandom random;
-  std::vector<std::string> log;
+  LogCapture captured;
+  std::vector<std::string>& log = captured.lines;
 };
 
 // Scatter draws for n flowers: flower i goes right by 100 + i and up by

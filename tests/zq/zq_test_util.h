@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "log.h"
 #include "loop.h"
 #include "py_fixture.h"
 #include "text.h"
@@ -100,6 +101,19 @@ class ScriptedRandom {
 
  private:
   std::deque<Integer> values_;
+};
+
+// The log lines of a test, caught instead of going to the monitor or to
+// standard error, for as long as the object lives.
+struct LogCapture {
+  LogCapture() {
+    plat::SetLogSink([](void* d, std::string_view t) { static_cast<std::vector<std::string>*>(d)->emplace_back(t); },
+                     &lines);
+  }
+  ~LogCapture() { plat::SetLogSink(nullptr, nullptr); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  std::vector<std::string> lines;
 };
 
 // A test on the manual loop and the virtual clock, with headless windows
