@@ -14,30 +14,25 @@
 #include "uv4List.h"
 #include "vg_canvas.h"
 
-VG_CLASS_BEGIN(TF2Item, TPersistent)
+VG_CLASS_BEGIN(TF2Object, TPersistent)
   P::Prop("Visible", &Self::Visible, &Self::Visible),
+  P::Prop("Left", &Self::Left, &Self::Left),
+  P::Prop("Top", &Self::Top, &Self::Top),
+  P::Prop("Tag", &Self::Tag, &Self::Tag),
+VG_CLASS_END
+
+VG_CLASS_BEGIN(TF2Item, TF2Object)
   P::Prop("xLeft", &Self::xLeft, &Self::xLeft),
   P::Prop("xTop", &Self::xTop, &Self::xTop),
-  P::Prop("Left", &Self::Left, &Self::Left),
-  P::Prop("Top", &Self::Top, &Self::Top),
   P::Prop("Alpha", &Self::Alpha, &Self::Alpha),
-  P::Prop("Tag", &Self::Tag, &Self::Tag),
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TF2BackImage, TPersistent)
-  P::Prop("Visible", &Self::Visible, &Self::Visible),
-  P::Prop("Left", &Self::Left, &Self::Left),
-  P::Prop("Top", &Self::Top, &Self::Top),
+VG_CLASS_BEGIN(TF2BackImage, TF2Object)
   P::Prop("Alpha", &Self::Alpha, &Self::Alpha),
-  P::Prop("Tag", &Self::Tag, &Self::Tag),
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TF2Lable, TPersistent)
+VG_CLASS_BEGIN(TF2Lable, TF2Object)
   P::Prop("Caption", &Self::Caption, &Self::Caption),
-  P::Prop("Visible", &Self::Visible, &Self::Visible),
-  P::Prop("Left", &Self::Left, &Self::Left),
-  P::Prop("Top", &Self::Top, &Self::Top),
-  P::Prop("Tag", &Self::Tag, &Self::Tag),
 VG_CLASS_END
 
 namespace {

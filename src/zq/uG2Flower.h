@@ -29,20 +29,27 @@
 #include "vg_bitmap.h"
 #include "vg_classes.h"
 
-// One flower: its home (xLeft, xTop) and where it is drawn (Left, Top).
-class TF2Item : public TPersistent {
-  VG_CLASS(TF2Item)
+// What every object of the effect has: hidden at first, drawn at (Left,
+// Top) in the window.
+class TF2Object : public TPersistent {
+  VG_CLASS(TF2Object)
  public:
   bool Visible = false;
-  Integer xLeft = 0, xTop = 0;
   Integer Left = 0, Top = 0;
-  Integer Alpha = 255;  // kept, not drawn
   Integer Tag = 0;
+};
+
+// One flower: its home (xLeft, xTop) and where it is drawn (Left, Top).
+class TF2Item : public TF2Object {
+  VG_CLASS(TF2Item)
+ public:
+  Integer xLeft = 0, xTop = 0;
+  Integer Alpha = 255;  // kept, not drawn
 };
 
 // A picture of the effect, loaded when the object is made. A picture that
 // cannot be loaded stays empty; frames that would draw it are not shown.
-class TF2BackImage : public TPersistent {
+class TF2BackImage : public TF2Object {
   VG_CLASS(TF2BackImage)
  public:
   explicit TF2BackImage(const UnicodeString& FileName);
@@ -50,10 +57,7 @@ class TF2BackImage : public TPersistent {
   const UnicodeString& FileName() const { return FFileName; }
   TvgBitmap& Picture() { return FPicture; }
 
-  bool Visible = false;
-  Integer Left = 0, Top = 0;
   Integer Alpha = 255;
-  Integer Tag = 0;
 
  private:
   UnicodeString FFileName;
@@ -61,13 +65,10 @@ class TF2BackImage : public TPersistent {
 };
 
 // A caption drawn as plain text.
-class TF2Lable : public TPersistent {
+class TF2Lable : public TF2Object {
   VG_CLASS(TF2Lable)
  public:
   UnicodeString Caption;
-  bool Visible = false;
-  Integer Left = 0, Top = 0;
-  Integer Tag = 0;
 };
 
 // Reads a picture file and decodes it (premultiplied) under the decoders'
