@@ -167,6 +167,7 @@ TEST(VgPathData, BoundsScaleAndFlatten) {
 std::vector<Byte> Record(std::uint32_t count, std::initializer_list<TvgPathPoint> pts, bool old) {
   std::vector<Byte> b(4);
   std::memcpy(b.data(), &count, 4);
+  b.reserve(4 + pts.size() * 12);
   for (const auto& p : pts) {
     if (old) b.push_back(static_cast<Byte>(p.Kind));
     else for (int i = 0; i < 4; ++i) b.push_back(static_cast<Byte>(p.Kind >> (8 * i)));
