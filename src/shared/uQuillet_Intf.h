@@ -817,8 +817,9 @@ struct TsEventItem {
   std::uint64_t Serial = 0;  // order of adding, to find the item again
 };
 
-// One-shot delayed actions on the GUI thread, polled every millisecond
-// while any are pending.
+// One-shot delayed actions on the GUI thread. The list is looked at when
+// its next action is due (never sooner than 1 ms after the last look), so
+// a long wait costs one timer and an empty list none.
 //
 // Queued actions (AddEvent) fire one at a time in the order they were
 // added, each at least its Tick ms after the previous queued action fired
@@ -853,10 +854,10 @@ class TsTimerEvent {
 
  private:
   void Poll(TsTimer* Sender);
+  void RunDue();
+  // Sets the timer to the next due action, or stops it.
+  void Rearm();
   std::unique_ptr<TsEventItem> Take(std::uint64_t Serial);
-  // The 1 ms poll runs only while the scheduler runs and has actions: an
-  // idle scheduler (every scene has one) wakes nobody.
-  void UpdateTimer();
 
   bool FEnabled = false;
   bool FRunning = true;  // from creation until disabled

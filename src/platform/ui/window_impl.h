@@ -37,6 +37,8 @@ class WindowBase : public Window {
   // loop), so each side hears the other's name.
   void Activated();
   void Deactivated();
+  void SetClickThrough(bool on) override;
+  bool ClickThrough() const override { return clickThrough_; }
 
   // Input as it arrives (window coordinates).
   void InMouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k);
@@ -76,6 +78,7 @@ class WindowBase : public Window {
   virtual void ApplyCursor() {}
   virtual void ApplyHint() {}
   virtual void ApplyImeCursor() {}
+  virtual void ApplyClickThrough() {}
   // A new size or place, from the owner or the window system.
   void BoundsChanged(const Rect& b);
   // Shown now: it goes on top of the windows shown before.
@@ -88,6 +91,7 @@ class WindowBase : public Window {
   bool visible_ = false;
   bool capture_ = false;
   bool alpha_ = false;
+  bool clickThrough_ = false;
   bool paintPending_ = false;
   std::vector<Rect> shape_;
   Cursor cursor_ = Cursor::Arrow;
