@@ -38,8 +38,8 @@ class Tree:
             f.write(textwrap.dedent(text))
         os.chmod(path, mode)
 
-    def run(self, *argv, timeout=400):
-        env = dict(os.environ, DUNSO_JOBS="2", CCACHE_DISABLE="1")
+    def run(self, *argv, timeout=400, env=None):
+        env = dict(os.environ, DUNSO_JOBS="2", CCACHE_DISABLE="1", **(env or {}))
         r = subprocess.run([os.path.join(self.root, argv[0])] + list(argv[1:]), cwd=self.root,
                            capture_output=True, text=True, timeout=timeout, env=env,
                            stdin=subprocess.DEVNULL)
@@ -187,7 +187,7 @@ FUZZ_TREE = {
         void* volatile sink;
         extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
           if (size > 0 && data[0] == 'S') {
-            sink = std::malloc(std::size_t{3} << 30);  // past the memory limit
+            sink = std::malloc(std::size_t{1536} << 20);  // past the limit the test sets
             std::free(sink);
           }
           return 0;
@@ -211,14 +211,14 @@ class FuzzScript(unittest.TestCase):
     def test_every_kind_of_report_fails_the_run_and_is_printed(self):
         tree = Tree(FUZZ_TREE)
         try:
-            r = tree.run("scripts/fuzz", "2")
+            r = tree.run("scripts/fuzz", "2", env={"DUNSO_FUZZ_FLAGS": "-malloc_limit_mb=1024"})
             out = r.stdout
             self.assertNotEqual(r.returncode, 0, out + r.stderr)
             self.assertEqual(r.last, "fuzz: 4 of 5 targets failed: fuzz_leak fuzz_oom fuzz_ub fuzz_ubsoft", out)
             self.assertIn("ok     fuzz_clean: Done", out)
             for name, says in [("fuzz_ub", "runtime error: signed integer overflow"),
                                ("fuzz_ubsoft", "runtime error: signed integer overflow"),
-                               ("fuzz_oom", "ERROR: libFuzzer: out-of-memory (malloc(3221225472))"),
+                               ("fuzz_oom", "ERROR: libFuzzer: out-of-memory (malloc(1610612736))"),
                                ("fuzz_leak", "ERROR: LeakSanitizer: detected memory leaks")]:
                 with self.subTest(name):
                     report = out.split("FAILED %s: " % name, 1)[1].split("\nok ", 1)[0].split("\nFAILED ", 1)[0]
