@@ -159,7 +159,11 @@ def serve(conn, args, host):
 
 def client(args):
     """Through the proxy at args.client to a UDP socket of our own and back."""
-    conn = socket.create_connection(args.client, timeout=5)
+    try:
+        conn = socket.create_connection(args.client, timeout=5)
+    except OSError as e:
+        print("cannot reach the proxy at %s:%d: %s" % (args.client + (e.strerror or e,)), file=sys.stderr)
+        return 1
     method = 2 if args.user is not None else 0
     conn.sendall(bytes([5, 1, method]))
     if recv_exact(conn, 2) != bytes([5, method]):
