@@ -7,6 +7,13 @@
 //   scene-view FILE.UI --png OUT.png       no window: draws off screen and saves
 //       [--size WxH] [--after MS] [--click X,Y]... [--dblclick X,Y]...
 //       [--move X,Y]... [--key VK]... [--transparent] [--fill #AARRGGBB]
+//       [--screen-png]
+//   either way: [--style FILE] [--open-popup OBJ=POPUP]...
+//
+// --style gives the scene a style book (as the client's data module gives
+// every window skin\Common\vg.sk1); --open-popup makes a click on object
+// OBJ open the popup POPUP; --screen-png saves the whole screen (popups in
+// windows of their own included) instead of the window alone.
 //
 // Without --size the form takes the size of the object "bg" when the file
 // has one, else 640 x 480. Off screen, time is virtual: the first repaint,
@@ -28,6 +35,8 @@
 #include "loop.h"
 #include "stopsignals.h"
 #include "text.h"
+#include "vg_popup.h"
+#include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_sceneclasses.h"
 #include "window.h"
@@ -57,12 +66,16 @@ struct Options {
   std::vector<Input> input;
   bool transparent = false;
   std::string fill;
+  std::string style;
+  std::vector<std::pair<std::string, std::string>> popups;  // object, popup
+  bool screenPng = false;
 };
 
 constexpr const char* kUsage =
     "usage: scene-view FILE.UI [--png OUT.png] [--size WxH] [--after MS]\n"
     "                  [--click X,Y]... [--dblclick X,Y]... [--move X,Y]... [--key VK]...\n"
-    "                  [--transparent] [--fill #AARRGGBB]\n"
+    "                  [--transparent] [--fill #AARRGGBB] [--screen-png]\n"
+    "                  [--style FILE] [--open-popup OBJ=POPUP]...\n"
     "\n"
     "Shows the scene of FILE.UI in a window; Escape, closing the window, SIGTERM\n"
     "or Ctrl-C ends it. With --png it opens no window: it draws the scene off\n"
@@ -78,6 +91,10 @@ constexpr const char* kUsage =
     "  --key VK           a key press, virtual-key code 1 to 255 (27 is Escape)\n"
     "  --transparent      the scene's empty parts stay transparent\n"
     "  --fill #AARRGGBB   the colour around and behind the scene\n"
+    "  --screen-png       save the whole screen, popups in windows of their own\n"
+    "                     included, instead of the window alone\n"
+    "  --style FILE       the style book the scene draws its styles from\n"
+    "  --open-popup OBJ=POPUP  a click on object OBJ opens the popup POPUP\n"
     "  --help             this text\n"
     "\n"
     "Input is handed over in the order given. Exit status: 0 done, 1 the file\n"
@@ -133,7 +150,8 @@ bool Parse(int argc, char** argv, Options& o, bool& help, std::string& why) {
       return true;
     }
     const bool takes_value = a == "--png" || a == "--size" || a == "--after" || a == "--click" ||
-                             a == "--dblclick" || a == "--move" || a == "--key" || a == "--fill";
+                             a == "--dblclick" || a == "--move" || a == "--key" || a == "--fill" || a == "--style" ||
+                             a == "--open-popup";
     if (takes_value && i + 1 >= argc) return fail(a + " needs a value");
     const std::string v = takes_value ? argv[++i] : std::string();
     const std::string at = a + " " + v + ": ";
@@ -170,6 +188,16 @@ bool Parse(int argc, char** argv, Options& o, bool& help, std::string& why) {
     } else if (a == "--fill") {
       if (!IsArgbText(v)) return fail(at + "expected a colour #AARRGGBB, e.g. #FF00FF00");
       o.fill = v;
+    } else if (a == "--style") {
+      if (v.empty()) return fail(at + "expected the name of a style book");
+      o.style = v;
+    } else if (a == "--open-popup") {
+      const std::size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == v.size())
+        return fail(at + "expected OBJECT=POPUP, e.g. button=menu");
+      o.popups.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+    } else if (a == "--screen-png") {
+      o.screenPng = true;
     } else if (!a.empty() && a[0] == '-') {
       return fail("unknown option " + a);
     } else if (o.file.empty()) {
@@ -268,7 +296,30 @@ int main(int argc, char** argv) {
 
   plat::Form form;
   TvgScene scene(nullptr);
-  auto* root = new TvgVisualObject(nullptr);
+  TvgResources style(nullptr);
+  if (!opt.style.empty()) {
+    std::string book;
+    if (!ReadText(opt.style, book, why)) {
+      std::fprintf(stderr, "scene-view: cannot read %s: %s\n", opt.style.c_str(), why.c_str());
+      return 1;
+    }
+    style.SetFileName(plat::Utf8ToAnsi(std::filesystem::absolute(opt.style).string()));
+    if (!style.Root()) {
+      std::fprintf(stderr, "scene-view: %s is no style book\n", opt.style.c_str());
+      return 1;
+    }
+    scene.SetStyle(&style);
+  }
+  // The root is of the file's own class when that is a visual one (skins
+  // load into a TvgBackground), else a plain visual object.
+  TvgVisualObject* root = nullptr;
+  {
+    TvgTextObject tree;
+    const TvgClassInfo* cls = vgReadObjectText(text, tree).Ok() ? vgFindClass(tree.ClassName) : nullptr;
+    if (cls && cls->InheritsFrom(TvgVisualObject::StaticClass()))
+      root = dynamic_cast<TvgVisualObject*>(cls->Create(nullptr));
+    if (!root) root = new TvgVisualObject(nullptr);
+  }
   root->SetName("root1");
   root->SetHitTest(false);
   scene.AddObject(root);
@@ -279,6 +330,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const std::string& m : r.Report.Messages) std::fprintf(stderr, "scene-view: skipped: %s\n", m.c_str());
+  for (const auto& [objName, popupName] : opt.popups) {
+    TvgObject* obj = root->FindChildObj(objName);
+    auto* popup = dynamic_cast<TvgPopup*>(root->FindChildObj(popupName));
+    if (!obj || !obj->IsVisual() || !popup) {
+      std::fprintf(stderr, "scene-view: --open-popup %s=%s: no such object or popup\n", objName.c_str(),
+                   popupName.c_str());
+      return 1;
+    }
+    obj->Visual()->OnClick = [popup](TvgObject*) { popup->SetIsOpen(true); };
+  }
 
   int w = opt.width, h = opt.height;
   if (w == 0) {
@@ -324,14 +385,25 @@ int main(int argc, char** argv) {
       case Input::Click: plat::headless::Click(win, in.x, in.y); break;
       case Input::DblClick: plat::headless::DoubleClick(win, in.x, in.y); break;
       case Input::Move: plat::headless::MouseMove(win, in.x, in.y); break;
-      case Input::Key: plat::headless::Key(win, in.x); break;
+      case Input::Key: {
+        // Keys reach the active window (an open popup's), as typing would.
+        plat::Window* active = plat::ActiveWindow();
+        plat::headless::Key(active ? *active : win, in.x);
+        break;
+      }
     }
     loop.RunFor(1);
   }
   loop.RunFor(opt.afterMs);
   loop.ProcessPending();
   win.Update();
-  if (!plat::headless::DumpPng(win, opt.png)) {
+  if (opt.screenPng) {
+    // Windows of popups draw from the loop as well.
+    loop.ProcessPending();
+    for (TvgPopup* p : TvgPopup::OpenPopups())
+      if (p->PopupForm()) p->PopupForm()->GetWindow().Update();
+  }
+  if (!(opt.screenPng ? plat::headless::DumpScreenPng(opt.png) : plat::headless::DumpPng(win, opt.png))) {
     std::fprintf(stderr, "scene-view: cannot write %s\n", opt.png.c_str());
     return 1;
   }

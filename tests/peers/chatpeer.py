@@ -178,3 +178,15 @@ def short_str_at(data, at, cap, encoding="utf-8"):
     """The text of a string[cap] field of an answer."""
     n = min(data[at], cap)
     return data[at + 1:at + 1 + n].decode(encoding, "replace")
+
+
+def serve(port, control, close):
+    """Prints "PORT <n>", hands each control line of stdin to control until
+    stdin closes (or Ctrl-C), then closes the server. Returns the exit code."""
+    print("PORT %d" % port, flush=True)
+    try:
+        control_loop(control)
+    except KeyboardInterrupt:
+        pass
+    close()
+    return 0

@@ -38,8 +38,8 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
 import peercli  # noqa: E402
-from chatpeer import (Fields, ask, control_loop, emit, md5_hex, parse_addr,  # noqa: E402
-                      put_short_str, short_str_at)
+from chatpeer import (Fields, ask, emit, md5_hex, parse_addr, put_short_str, serve,  # noqa: E402
+                      short_str_at)
 
 IMAGE_SIZE = 65856
 
@@ -198,13 +198,7 @@ def main(argv):
         if len(o["image"]) != IMAGE_SIZE:
             p.error("--image %s: the image must be %d bytes" % (a.image, IMAGE_SIZE))
     server = HallServer(o)
-    print("PORT %d" % o["port"], flush=True)
-    try:
-        control_loop(server.control)
-    except KeyboardInterrupt:
-        pass
-    server.close()
-    return 0
+    return serve(o["port"], server.control, server.close)
 
 
 if __name__ == "__main__":

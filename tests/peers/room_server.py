@@ -40,8 +40,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
 import peercli  # noqa: E402
-from chatpeer import (Fields, ask, control_loop, emit, md5_hex, parse_addr,  # noqa: E402
-                      put_short_str, short_str_at, user_record)
+from chatpeer import (Fields, ask, emit, md5_hex, parse_addr, put_short_str, serve,  # noqa: E402
+                      short_str_at, user_record)
 
 HEADER_ONLY = {30103: "leave", 30104: "keepalive", 30105: "welcome", 31022: "micstate",
                31101: "userlist", 35006: "timermsgs", 42011: "pmicconn", 42013: "pmicfriends",
@@ -239,13 +239,7 @@ def main(argv):
         server = RoomServer(o)
     except OSError as e:
         peercli.cannot_bind(a.bind, e)
-    print("PORT %d" % server.peer.addr[1], flush=True)
-    try:
-        control_loop(server.control)
-    except KeyboardInterrupt:
-        pass
-    server.peer.close()
-    return 0
+    return serve(server.peer.addr[1], server.control, server.peer.close)
 
 
 if __name__ == "__main__":
