@@ -49,6 +49,23 @@ BAD_OPTIONS = {
         (["--mode", "odd"], "invalid choice"),
         (["--client", "x"], "not HOST:PORT"),
     ],
+    "bull_server.py": [
+        (["--bind"], "expected one argument"),
+        (["--bind", "127.0.0.1:port"], "not HOST or HOST:PORT"),
+        (["--desk", "[1"], "not JSON"),
+        (["--desk", "[1]"], "not a JSON object"),
+        (["--money", "lots"], "invalid float"),
+    ],
+    "pollex_str.py": [
+        ([], "required: MODE"),
+        (["enc", "1"], "required: TEXT_HEX"),
+        (["pack", "zz"], "invalid fromhex"),
+    ],
+    "zq_launch.py": [
+        (["build/app", "7", "520"], "required: SENDER"),
+        (["build/app", "seven", "520", "A", "B", "C", "D"], "invalid int"),
+        (["/nonexistent", "7", "520", "A", "B", "C", "D"], "/nonexistent/zq: no player there"),
+    ],
     "str_scramble.py": [
         (["enc", "1"], "required: TEXT_HEX"),
         (["enc", "x", "00"], "invalid int"),
@@ -59,6 +76,7 @@ BAD_OPTIONS = {
 BIND = {
     "hall_server.py": lambda host, port: ["--line", host, "--port", str(port)],
     "room_server.py": lambda host, port: ["--bind", "%s:%d" % (host, port)],
+    "bull_server.py": lambda host, port: ["--bind", "%s:%d" % (host, port)],
     "packudp.py": lambda host, port: ["echo", "--bind", "%s:%d" % (host, port)],
     "lossy_proxy.py": lambda host, port: ["--target", "127.0.0.1:7", "--listen", "%s:%d" % (host, port)],
     "socks5_proxy.py": lambda host, port: ["--host", host, "--port", str(port)],
