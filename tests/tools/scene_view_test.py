@@ -228,6 +228,10 @@ class Errors(SceneViewCase):
                                    timeout=20, env=env)
                 self.assert_one_line(r, 1, f"cannot read {target}: {why}")
                 self.assertFalse(os.path.exists(out))
+        # A style book that cannot be read says why the same way.
+        book = self.path("missing.sk1")
+        r = run([ui.FIXTURE, "--png", out, "--style", book])
+        self.assert_one_line(r, 1, f"cannot read {book}: no such file")
 
     def test_malformed_files_exit_1_naming_the_byte(self):
         head = "object root1: TvgVisualObject\n  Width = 10\n"
@@ -272,7 +276,7 @@ class Errors(SceneViewCase):
         self.assertEqual(r.stderr, "")
         self.assertTrue(r.stdout.startswith("usage: scene-view FILE.UI"), r.stdout)
         for option in ("--png", "--size", "--after", "--click", "--dblclick", "--move", "--key",
-                       "--transparent", "--fill", "--help"):
+                       "--transparent", "--fill", "--screen-png", "--style", "--open-popup", "--help"):
             self.assertIn(f"  {option} ", r.stdout)
         self.assertEqual(run([ui.FIXTURE, "--size", "1x1", "--help"]).returncode, 0)
 
@@ -300,6 +304,10 @@ class Errors(SceneViewCase):
             ([f, "--png", out, "--key"], "--key needs a value"),
             ([f, "--png", out, "--fill", "red"], "--fill red: expected a colour #AARRGGBB"),
             ([f, "--png", out, "--fill", "#FF00FF0G"], "--fill #FF00FF0G: expected a colour #AARRGGBB"),
+            ([f, "--png", out, "--style"], "--style needs a value"),
+            ([f, "--png", out, "--style", ""], "--style : expected the name of a style book"),
+            ([f, "--png", out, "--open-popup", "button"], "--open-popup button: expected OBJECT=POPUP"),
+            ([f, "--png", out, "--open-popup", "=menu"], "--open-popup =menu: expected OBJECT=POPUP"),
         ]:
             with self.subTest(args=args):
                 r = run(args)
