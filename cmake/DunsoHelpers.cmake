@@ -35,14 +35,19 @@ function(dunso_bench name)
   set_property(GLOBAL APPEND PROPERTY DUNSO_BENCHES ${name})
 endfunction()
 
-# dunso_fuzz(NAME SOURCES... LIBS ...): a libFuzzer target.
+# dunso_fuzz(NAME SOURCES... LIBS ...): a libFuzzer target. The target
+# "fuzzers" builds every one of them (and only what they need).
 function(dunso_fuzz name)
   cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${F_SOURCES} ${F_UNPARSED_ARGUMENTS})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
   set_property(GLOBAL APPEND PROPERTY DUNSO_FUZZERS ${name})
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
 endfunction()
 
 # Add a subdirectory only when it has a CMakeLists.txt, so areas can grow
@@ -75,6 +80,10 @@ function(dunso_shared_from_static static_target shared_name version_script)
   target_link_libraries(${shared_name} PRIVATE
     -Wl,--whole-archive ${static_target} -Wl,--no-whole-archive)
   target_link_options(${shared_name} PRIVATE
-    -Wl,--version-script=${version_script} -Wl,-Bsymbolic -Wl,--no-undefined)
+    -Wl,--version-script=${version_script} -Wl,-Bsymbolic)
+  # clang leaves the sanitizer runtime of a fuzz build to the executable.
+  if(NOT DUNSO_FUZZ)
+    target_link_options(${shared_name} PRIVATE -Wl,--no-undefined)
+  endif()
   set_target_properties(${shared_name} PROPERTIES LINK_DEPENDS ${version_script})
 endfunction()

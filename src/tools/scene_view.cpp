@@ -1,6 +1,7 @@
 // scene-view: shows a `.UI` scene file in a scene control on a borderless
 // form, the way the skinned windows show theirs.
 //
+//   scene-view --help                      every option and its limits
 //   scene-view FILE.UI                     a real window (Escape, closing it,
 //                                          SIGTERM or Ctrl-C ends it)
 //   scene-view FILE.UI --png OUT.png       no window: draws off screen and saves
@@ -18,7 +19,7 @@
 // has one, else 640 x 480. Off screen, time is virtual: the first repaint,
 // then the input in the order given, then MS milliseconds of animation.
 #include <cctype>
-#include <cstring>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "clock.h"
@@ -69,27 +71,54 @@ struct Options {
   bool screenPng = false;
 };
 
-int Usage() {
-  std::fputs(
-      "usage: scene-view FILE.UI [--png OUT.png] [--size WxH] [--after MS]\n"
-      "                  [--click X,Y]... [--dblclick X,Y]... [--move X,Y]... [--key VK]...\n"
-      "                  [--transparent] [--fill #AARRGGBB] [--screen-png]\n"
-      "                  [--style FILE] [--open-popup OBJ=POPUP]...\n",
-      stderr);
-  return 2;
+constexpr const char* kUsage =
+    "usage: scene-view FILE.UI [--png OUT.png] [--size WxH] [--after MS]\n"
+    "                  [--click X,Y]... [--dblclick X,Y]... [--move X,Y]... [--key VK]...\n"
+    "                  [--transparent] [--fill #AARRGGBB] [--screen-png]\n"
+    "                  [--style FILE] [--open-popup OBJ=POPUP]...\n"
+    "\n"
+    "Shows the scene of FILE.UI in a window; Escape, closing the window, SIGTERM\n"
+    "or Ctrl-C ends it. With --png it opens no window: it draws the scene off\n"
+    "screen on a virtual clock and saves the picture to OUT.png.\n"
+    "\n"
+    "  --png OUT.png      draw off screen and save to OUT.png (the name ends in .png)\n"
+    "  --size WxH         the window's size, 1 to 8192 a side (default: the size\n"
+    "                     of the object \"bg\", else 640x480)\n"
+    "  --after MS         milliseconds of animation after the input, 0 to 600000\n"
+    "  --click X,Y        a click at X,Y (window pixels, -100000 to 100000)\n"
+    "  --dblclick X,Y     a double click at X,Y\n"
+    "  --move X,Y         the pointer moves to X,Y\n"
+    "  --key VK           a key press, virtual-key code 1 to 255 (27 is Escape)\n"
+    "  --transparent      the scene's empty parts stay transparent\n"
+    "  --fill #AARRGGBB   the colour around and behind the scene\n"
+    "  --screen-png       save the whole screen, popups in windows of their own\n"
+    "                     included, instead of the window alone\n"
+    "  --style FILE       the style book the scene draws its styles from\n"
+    "  --open-popup OBJ=POPUP  a click on object OBJ opens the popup POPUP\n"
+    "  --help             this text\n"
+    "\n"
+    "Input is handed over in the order given. Exit status: 0 done, 1 the file\n"
+    "cannot be read or drawn, 2 a bad option.\n";
+
+// The largest coordinate of a point given on the command line.
+constexpr long kMaxCoord = 100000;
+// The longest animation time after the input, in milliseconds.
+constexpr unsigned long kMaxAfterMs = 600000;
+
+// A decimal integer that is the whole of s, or false.
+bool WholeNumber(const char* s, long& out) {
+  if (*s == 0 || std::isspace(static_cast<unsigned char>(*s))) return false;
+  char* end = nullptr;
+  errno = 0;
+  out = std::strtol(s, &end, 10);
+  return *end == 0 && errno == 0;
 }
 
-bool ParsePair(const char* s, char sep, int& a, int& b) {
-  char* end = nullptr;
-  const long x = std::strtol(s, &end, 10);
-  if (end == s || *end != sep) return false;
-  const char* t = end + 1;
-  const long y = std::strtol(t, &end, 10);
-  if (end == t || *end != 0) return false;
-  if (x < -100000 || x > 100000 || y < -100000 || y > 100000) return false;
-  a = static_cast<int>(x);
-  b = static_cast<int>(y);
-  return true;
+// Two integers "A<sep>B".
+bool SplitPair(const std::string& s, char sep, long& a, long& b) {
+  const std::size_t at = s.find(sep);
+  if (at == std::string::npos) return false;
+  return WholeNumber(s.substr(0, at).c_str(), a) && WholeNumber(s.c_str() + at + 1, b);
 }
 
 // "#AARRGGBB", exactly.
@@ -100,80 +129,130 @@ bool IsArgbText(const std::string& s) {
   return true;
 }
 
-bool Parse(int argc, char** argv, Options& o) {
+bool EndsWithPng(const std::string& s) {
+  if (s.size() < 5) return false;  // a name before the ".png"
+  std::string tail = s.substr(s.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".png";
+}
+
+// Reads the command line into o; else false with why: one line naming the
+// argument and the rule it broke.
+bool Parse(int argc, char** argv, Options& o, bool& help, std::string& why) {
+  auto fail = [&why](std::string text) {
+    why = std::move(text);
+    return false;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--help" || a == "-h") {
+      help = true;
+      return true;
+    }
+    const bool takes_value = a == "--png" || a == "--size" || a == "--after" || a == "--click" ||
+                             a == "--dblclick" || a == "--move" || a == "--key" || a == "--fill" || a == "--style" ||
+                             a == "--open-popup";
+    if (takes_value && i + 1 >= argc) return fail(a + " needs a value");
+    const std::string v = takes_value ? argv[++i] : std::string();
+    const std::string at = a + " " + v + ": ";
     if (a == "--png") {
-      const char* v = next();
-      if (!v) return false;
+      if (!EndsWithPng(v)) return fail(at + "the picture's name must end in .png");
       o.png = v;
     } else if (a == "--size") {
-      const char* v = next();
-      if (!v || !ParsePair(v, 'x', o.width, o.height) || o.width <= 0 || o.height <= 0 || o.width > kMaxSide ||
-          o.height > kMaxSide)
-        return false;
+      long w = 0, h = 0;
+      if (!SplitPair(v, 'x', w, h)) return fail(at + "expected WIDTHxHEIGHT, e.g. 400x300");
+      if (w < 1 || h < 1) return fail(at + "the smallest size is 1");
+      if (w > kMaxSide || h > kMaxSide) return fail(at + "the largest size is " + std::to_string(kMaxSide));
+      o.width = static_cast<int>(w);
+      o.height = static_cast<int>(h);
     } else if (a == "--after") {
-      const char* v = next();
-      if (!v) return false;
-      char* end = nullptr;
-      if (*v < '0' || *v > '9') return false;
-      const unsigned long ms = std::strtoul(v, &end, 10);
-      if (*end != 0 || ms > 600000) return false;
+      long ms = 0;
+      if (!WholeNumber(v.c_str(), ms) || ms < 0) return fail(at + "expected milliseconds, 0 or more");
+      if (static_cast<unsigned long>(ms) > kMaxAfterMs)
+        return fail(at + "the longest time is " + std::to_string(kMaxAfterMs) + " ms");
       o.afterMs = static_cast<std::uint32_t>(ms);
     } else if (a == "--click" || a == "--dblclick" || a == "--move") {
-      Input in{a == "--click" ? Input::Click : a == "--dblclick" ? Input::DblClick : Input::Move};
-      const char* v = next();
-      if (!v || !ParsePair(v, ',', in.x, in.y)) return false;
-      o.input.push_back(in);
+      long x = 0, y = 0;
+      if (!SplitPair(v, ',', x, y)) return fail(at + "expected X,Y, e.g. 250,50");
+      if (x < -kMaxCoord || x > kMaxCoord || y < -kMaxCoord || y > kMaxCoord)
+        return fail(at + "coordinates lie within -" + std::to_string(kMaxCoord) + " and " +
+                    std::to_string(kMaxCoord));
+      o.input.push_back({a == "--click" ? Input::Click : a == "--dblclick" ? Input::DblClick : Input::Move,
+                         static_cast<int>(x), static_cast<int>(y)});
     } else if (a == "--key") {
-      const char* v = next();
-      if (!v) return false;
-      char* end = nullptr;
-      if (*v < '0' || *v > '9') return false;
-      const long vk = std::strtol(v, &end, 10);
-      if (*end != 0 || vk <= 0 || vk > 255) return false;
+      long vk = 0;
+      if (!WholeNumber(v.c_str(), vk) || vk < 1 || vk > 255) return fail(at + "a key code is 1 to 255");
       o.input.push_back({Input::Key, static_cast<int>(vk), 0});
     } else if (a == "--transparent") {
       o.transparent = true;
     } else if (a == "--fill") {
-      const char* v = next();
-      if (!v || !IsArgbText(v)) return false;
+      if (!IsArgbText(v)) return fail(at + "expected a colour #AARRGGBB, e.g. #FF00FF00");
       o.fill = v;
     } else if (a == "--style") {
-      const char* v = next();
-      if (!v || !*v) return false;
+      if (v.empty()) return fail(at + "expected the name of a style book");
       o.style = v;
     } else if (a == "--open-popup") {
-      const char* v = next();
-      const char* eq = v ? std::strchr(v, '=') : nullptr;
-      if (!eq || eq == v || !eq[1]) return false;
-      o.popups.emplace_back(std::string(v, eq), std::string(eq + 1));
+      const std::size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == v.size())
+        return fail(at + "expected OBJECT=POPUP, e.g. button=menu");
+      o.popups.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     } else if (a == "--screen-png") {
       o.screenPng = true;
     } else if (!a.empty() && a[0] == '-') {
-      return false;
+      return fail("unknown option " + a);
     } else if (o.file.empty()) {
       o.file = a;
     } else {
-      return false;
+      return fail(a + ": one scene file only (" + o.file + " is the first)");
     }
   }
-  return !o.file.empty();
+  if (o.file.empty()) return fail("no scene file given");
+  return true;
 }
 
 // The whole file, when it is a readable regular file no larger than the
-// object-text reader accepts.
-bool ReadText(const std::string& path, std::string& out) {
+// object-text reader accepts; else false with the reason in why.
+bool ReadText(const std::string& path, std::string& out, std::string& why) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > TvgTextLimits{}.MaxInput) return false;
+  const fs::file_status st = fs::status(path, ec);
+  if (st.type() == fs::file_type::not_found) {
+    why = "no such file";
+    return false;
+  }
+  if (ec) {
+    why = ec == std::errc::permission_denied ? "no permission to reach it" : ec.message();
+    return false;
+  }
+  if (st.type() == fs::file_type::directory) {
+    why = "it is a folder";
+    return false;
+  }
+  if (st.type() != fs::file_type::regular) {
+    why = "not a regular file";
+    return false;
+  }
+  const std::uintmax_t size = fs::file_size(path, ec);
+  const std::size_t limit = TvgTextLimits{}.MaxInput;
+  if (ec || size > limit) {
+    why = ec ? ec.message()
+             : "too large (" + std::to_string(size) + " bytes; the largest is " + std::to_string(limit) + ")";
+    return false;
+  }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  if (!in) {
+    why = errno == EACCES || errno == EPERM ? "no permission to read it"
+          : errno != 0                      ? std::generic_category().message(errno)
+                                            : "it cannot be opened";
+    return false;
+  }
   std::ostringstream ss;
   ss << in.rdbuf();
-  if (!in && !in.eof()) return false;
+  if (in.bad()) {
+    why = "reading it failed";
+    return false;
+  }
   out = ss.str();
   return true;
 }
@@ -182,7 +261,23 @@ bool ReadText(const std::string& path, std::string& out) {
 
 int main(int argc, char** argv) {
   Options opt;
-  if (!Parse(argc, argv, opt)) return Usage();
+  bool help = false;
+  std::string why;
+  if (!Parse(argc, argv, opt, help, why)) {
+    std::fprintf(stderr, "scene-view: %s (scene-view --help shows the usage)\n", why.c_str());
+    return 2;
+  }
+  if (help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  // The file is read before any window or font is set up, so a bad name
+  // answers at once.
+  std::string text;
+  if (!ReadText(opt.file, text, why)) {
+    std::fprintf(stderr, "scene-view: cannot read %s: %s\n", opt.file.c_str(), why.c_str());
+    return 1;
+  }
   const bool offscreen = !opt.png.empty();
   if (offscreen) {
     plat::UseUiBackend(plat::UiBackend::Headless);
@@ -199,19 +294,13 @@ int main(int argc, char** argv) {
   plat::SetupFonts();
   vgRegisterSceneClasses();
 
-  std::string text;
-  if (!ReadText(opt.file, text)) {
-    std::fprintf(stderr, "scene-view: cannot read %s\n", opt.file.c_str());
-    return 1;
-  }
-
   plat::Form form;
   TvgScene scene(nullptr);
   TvgResources style(nullptr);
   if (!opt.style.empty()) {
     std::string book;
-    if (!ReadText(opt.style, book)) {
-      std::fprintf(stderr, "scene-view: cannot read %s\n", opt.style.c_str());
+    if (!ReadText(opt.style, book, why)) {
+      std::fprintf(stderr, "scene-view: cannot read %s: %s\n", opt.style.c_str(), why.c_str());
       return 1;
     }
     style.SetFileName(plat::Utf8ToAnsi(std::filesystem::absolute(opt.style).string()));

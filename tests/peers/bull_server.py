@@ -13,6 +13,7 @@ chatpeer.py) with "acked": whether it was sent for acknowledgement.
                    [--bank-password 密码] [--session 777] [--error 0]
                    [--desk JSON] [--money 1000] [--bank 5000]
                    [--ticket-price 2]
+    bull_server.py --client HOST[:44015] [--user 10001 --password 密码]
 
 --desk gives fields of the table record (TDeskInfo) by name, e.g.
 '{"State": 1, "BankerName": "庄家", "bA": [1, 10, 100]}'. Prints "PORT <n>"
@@ -22,6 +23,16 @@ once bound and runs until stdin closes. Control lines on stdin:
 "to" defaults to every client seen so far; "via": "other" sends from a
 second endpoint on another port of the same address; "pace" messages go
 out per millisecond at most.
+
+With --client it is a client instead: it logs in to the bull-game server at
+HOST and prints the answer as "REPLY <json>".
+
+A session: start the server, then log in to it.
+
+    $ tests/peers/bull_server.py --bind 127.0.0.92 --password secret --money 250
+    PORT 44015
+    $ tests/peers/bull_server.py --client 127.0.0.92 --password secret
+    REPLY {"cmd": 2, "error": 0, "session": 777, "user": 10001, "nick": "user10001", "money": 250.0}
 """
 
 import json
@@ -33,7 +44,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
-from chatpeer import Fields, emit, md5_hex, parse_addr, put_short_str, serve  # noqa: E402
+import peercli  # noqa: E402
+from chatpeer import (Fields, ask, emit, md5_hex, parse_addr, put_short_str, serve,  # noqa: E402
+                      short_str_at)
 
 PORT = 44015
 HEX = set("0123456789abcdefABCDEF")
@@ -295,38 +308,62 @@ class BullServer:
             self.other.close()
 
 
+def _bind(text):
+    """HOST or HOST:PORT (the port defaults to the game's)."""
+    host, sep, port = text.partition(":")
+    if not host or (sep and (not port.isdigit() or int(port) > 65535)):
+        raise peercli.argparse.ArgumentTypeError("%r is not HOST or HOST:PORT" % text)
+    return host, int(port) if sep else PORT
+
+
+def _desk(text):
+    try:
+        desk = json.loads(text)
+    except ValueError as e:
+        raise peercli.argparse.ArgumentTypeError("not JSON: %s" % e)
+    if not isinstance(desk, dict):
+        raise peercli.argparse.ArgumentTypeError("not a JSON object of fields")
+    return desk
+
+
+def login_request(user, password):
+    """The client's login (1): user, password digest, machine fingerprint."""
+    req = bytearray(64)
+    struct.pack_into("<II", req, 0, 1, user)
+    put_short_str(req, 8, 32, md5_hex(password).encode("ascii"))
+    put_short_str(req, 41, 20, b"0123456789abcdef0123")
+    return bytes(req)
+
+
+def login_answer(a):
+    return {"error": a[4], "session": struct.unpack_from("<I", a, 8)[0],
+            "user": struct.unpack_from("<I", a, 12)[0], "nick": short_str_at(a, 20, 16, "gbk"),
+            "money": struct.unpack_from("<d", a, 38)[0]}
+
+
 def main(argv):
-    o = {"bind": ("127.0.0.1", PORT), "user": 10001, "password": "secret",
-         "bank_password": "bank", "session": 777, "error": 0, "desk": {},
-         "money": 1000.0, "bank": 5000.0, "ticket_price": 2.0}
-    args = list(argv)
-    while args:
-        a = args.pop(0)
-        if a == "--bind":
-            host, _, port = args.pop(0).partition(":")
-            o["bind"] = (host, int(port or PORT))
-        elif a == "--user":
-            o["user"] = int(args.pop(0))
-        elif a == "--password":
-            o["password"] = args.pop(0)
-        elif a == "--bank-password":
-            o["bank_password"] = args.pop(0)
-        elif a == "--session":
-            o["session"] = int(args.pop(0))
-        elif a == "--error":
-            o["error"] = int(args.pop(0))
-        elif a == "--desk":
-            o["desk"] = json.loads(args.pop(0))
-        elif a == "--money":
-            o["money"] = float(args.pop(0))
-        elif a == "--bank":
-            o["bank"] = float(args.pop(0))
-        elif a == "--ticket-price":
-            o["ticket_price"] = float(args.pop(0))
-        else:
-            print(__doc__, file=sys.stderr)
-            return 2
-    server = BullServer(o)
+    p = peercli.parser(__doc__)
+    p.add_argument("--bind", type=_bind, default=("127.0.0.1", PORT), metavar="HOST[:PORT]")
+    p.add_argument("--user", type=int, default=10001)
+    p.add_argument("--password", default="secret")
+    p.add_argument("--bank-password", default="bank")
+    p.add_argument("--session", type=int, default=777)
+    p.add_argument("--error", type=int, default=0, choices=range(256), metavar="0..255")
+    p.add_argument("--desk", type=_desk, default={}, metavar="JSON")
+    p.add_argument("--money", type=float, default=1000.0)
+    p.add_argument("--bank", type=float, default=5000.0)
+    p.add_argument("--ticket-price", type=float, default=2.0)
+    p.add_argument("--client", type=_bind, metavar="HOST[:PORT]")
+    a = p.parse_args(argv)
+    if a.client:
+        return ask(a.client, login_request(a.user, a.password), 2, login_answer)
+    o = {"bind": a.bind, "user": a.user, "password": a.password, "bank_password": a.bank_password,
+         "session": a.session, "error": a.error, "desk": a.desk, "money": a.money, "bank": a.bank,
+         "ticket_price": a.ticket_price}
+    try:
+        server = BullServer(o)
+    except OSError as e:
+        peercli.cannot_bind(a.bind, e)
     return serve(server.peer.addr[1], server.control, server.close)
 
 

@@ -1,6 +1,6 @@
 """Shared pieces of the scripted hall and room servers: field readers that
-record what they find wrong, the report lines on stdout and the control
-lines on stdin. Standard library only.
+record what they find wrong, the report lines on stdout, the control lines
+on stdin and the small client mode. Standard library only.
 
 Every received request is printed as one line "RECV <json>" with the
 decoded fields and a list "errors" of every field that is not what the wire
@@ -13,6 +13,8 @@ import json
 import struct
 import sys
 import threading
+
+import packudp
 
 _out_lock = threading.Lock()
 
@@ -146,6 +148,36 @@ def control_loop(handler):
 def parse_addr(text):
     host, _, port = text.rpartition(":")
     return host, int(port)
+
+
+def ask(server, request, answer_cmd, decode, wait=5.0):
+    """The client mode of a scripted server: sends one request to the
+    server's packet-UDP endpoint and prints its answer as "REPLY <json>"
+    with the fields decode(answer) picks out. Returns the exit status."""
+    got = []
+    arrived = threading.Event()
+
+    def on_message(_peer, _addr, msg):
+        if len(msg) >= 4 and struct.unpack_from("<I", msg, 0)[0] == answer_cmd:
+            got.append(msg)
+            arrived.set()
+
+    peer = packudp.PackUdpPeer((server[0], 0), on_message)
+    try:
+        peer.send_pack(server, request)
+        if not arrived.wait(wait):
+            sys.stderr.write("no answer %d from %s:%d within %g s\n" % ((answer_cmd,) + tuple(server) + (wait,)))
+            return 1
+        emit("REPLY", dict(cmd=answer_cmd, **decode(got[0])))
+        return 0
+    finally:
+        peer.close()
+
+
+def short_str_at(data, at, cap, encoding="utf-8"):
+    """The text of a string[cap] field of an answer."""
+    n = min(data[at], cap)
+    return data[at + 1:at + 1 + n].decode(encoding, "replace")
 
 
 def serve(port, control, close):

@@ -11,10 +11,21 @@ request. Each received request is checked field by field and printed as
                    [--user 10001 --password 密码 --session-key 777]
                    [--image FILE] [--room-server 127.0.0.31:40000]
                    [--port 5202]
+    hall_server.py --client HOST:PORT [--user 10001 --password 密码]
 
 A line "ADDR:DELAY" answers its probes DELAY ms late. Prints "PORT <n>"
-once bound and runs until stdin closes. Control lines on stdin:
+once bound and runs until stdin closes or Ctrl-C. Control lines on stdin:
     {"push": "raw", "hex": "...", "line": "127.0.0.21", "to": "ip:port"}
+
+With --client it is a client instead: it logs in to the hall server at
+HOST:PORT and prints the answer as "REPLY <json>".
+
+A session: start the server on one line, then log in to it.
+
+    $ tests/peers/hall_server.py --line 127.0.0.91 --user 10001 --password secret
+    PORT 5202
+    $ tests/peers/hall_server.py --client 127.0.0.91:5202 --user 10001 --password secret
+    REPLY {"cmd": 10104, "accepted": true, "user": 10001, "nick": "user10001", "session_key": 777}
 """
 
 import os
@@ -26,7 +37,9 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
-from chatpeer import Fields, emit, md5_hex, parse_addr, put_short_str, serve  # noqa: E402
+import peercli  # noqa: E402
+from chatpeer import (Fields, ask, emit, md5_hex, parse_addr, put_short_str, serve,  # noqa: E402
+                      short_str_at)
 
 IMAGE_SIZE = 65856
 
@@ -37,9 +50,13 @@ class HallServer:
         self.key = 0
         self.peers = {}
         for addr, delay in opts["lines"]:
-            self.peers[addr] = (packudp.PackUdpPeer(
-                (addr, opts["port"]),
-                lambda p, a, m, d=delay: self.on_message(p, a, m, d)), delay)
+            try:
+                peer = packudp.PackUdpPeer((addr, opts["port"]),
+                                           lambda p, a, m, d=delay: self.on_message(p, a, m, d))
+            except OSError as e:
+                self.close()
+                peercli.cannot_bind((addr, opts["port"]), e)
+            self.peers[addr] = (peer, delay)
 
     def on_message(self, peer, addr, msg, delay):
         if len(msg) < 4:
@@ -135,35 +152,51 @@ class HallServer:
             p.close()
 
 
+def _line(text):
+    """ADDR or ADDR:DELAY (milliseconds)."""
+    addr, _, delay = text.partition(":")
+    if not addr or (delay and not delay.isdigit()):
+        raise peercli.argparse.ArgumentTypeError("%r is not ADDR or ADDR:DELAY" % text)
+    return addr, int(delay or 0)
+
+
+def login_request(user, password):
+    req = bytearray(84)
+    struct.pack_into("<II", req, 0, 10103, 0)
+    struct.pack_into("<I", req, 12, user)
+    put_short_str(req, 16, 32, md5_hex(password).encode("ascii"))
+    put_short_str(req, 49, 32, md5_hex("hardware").encode("ascii"))
+    return bytes(req)
+
+
+def login_answer(a):
+    return {"accepted": a[12] == 0, "user": struct.unpack_from("<I", a, 13)[0],
+            "nick": short_str_at(a, 17, 30), "session_key": struct.unpack_from("<I", a, 172)[0]}
+
+
 def main(argv):
-    o = {"lines": [], "user": 10001, "password": "secret", "session_key": 777,
-         "image": None, "room_server": None, "port": 5202}
-    args = list(argv)
-    while args:
-        a = args.pop(0)
-        if a == "--line":
-            addr, _, delay = args.pop(0).partition(":")
-            o["lines"].append((addr, int(delay or 0)))
-        elif a == "--user":
-            o["user"] = int(args.pop(0))
-        elif a == "--password":
-            o["password"] = args.pop(0)
-        elif a == "--session-key":
-            o["session_key"] = int(args.pop(0))
-        elif a == "--image":
-            o["image"] = open(args.pop(0), "rb").read()
-            if len(o["image"]) != IMAGE_SIZE:
-                print("image must be %d bytes" % IMAGE_SIZE, file=sys.stderr)
-                return 2
-        elif a == "--room-server":
-            o["room_server"] = parse_addr(args.pop(0))
-        elif a == "--port":
-            o["port"] = int(args.pop(0))
-        else:
-            print(__doc__, file=sys.stderr)
-            return 2
-    if not o["lines"]:
-        o["lines"].append(("127.0.0.1", 0))
+    p = peercli.parser(__doc__)
+    p.add_argument("--line", type=_line, action="append", default=[], dest="lines", metavar="ADDR[:DELAY]")
+    p.add_argument("--user", type=int, default=10001)
+    p.add_argument("--password", default="secret")
+    p.add_argument("--session-key", type=int, default=777)
+    p.add_argument("--image", metavar="FILE")
+    p.add_argument("--room-server", type=peercli.address, metavar="HOST:PORT")
+    p.add_argument("--port", type=int, default=5202)
+    p.add_argument("--client", type=peercli.address, metavar="HOST:PORT")
+    a = p.parse_args(argv)
+    if a.client:
+        return ask(a.client, login_request(a.user, a.password), 10104, login_answer)
+    o = {"lines": a.lines or [("127.0.0.1", 0)], "user": a.user, "password": a.password,
+         "session_key": a.session_key, "image": None, "room_server": a.room_server, "port": a.port}
+    if a.image:
+        try:
+            with open(a.image, "rb") as f:
+                o["image"] = f.read()
+        except OSError as e:
+            p.error("--image %s: %s" % (a.image, e.strerror))
+        if len(o["image"]) != IMAGE_SIZE:
+            p.error("--image %s: the image must be %d bytes" % (a.image, IMAGE_SIZE))
     server = HallServer(o)
     return serve(o["port"], server.control, server.close)
 

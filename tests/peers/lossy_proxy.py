@@ -9,7 +9,17 @@ random generator. Standard library only.
 Each client that sends to the listen address gets an upstream socket of its
 own towards the target; the target's answers to that socket go back to the
 client from the listen address. Prints "PORT <n>" once listening and runs
-until stdin closes. Statistics go to stderr at the end.
+until stdin closes or Ctrl-C. Statistics go to stderr at the end.
+
+A session: a packet-UDP echo peer behind a proxy that loses a third of
+the datagrams; the message still arrives and comes back, resent as needed.
+
+    $ tests/peers/packudp.py echo --bind 127.0.0.94:7094
+    PORT 7094
+    $ tests/peers/lossy_proxy.py --target 127.0.0.94:7094 --listen 127.0.0.94:7095 --drop 0.3
+    PORT 7095
+    $ tests/peers/packudp.py send 127.0.0.94:7095 hello
+    REPLY hello
 """
 
 import heapq
@@ -19,6 +29,8 @@ import socket
 import sys
 import threading
 import time
+
+import peercli
 
 
 class LossyProxy:
@@ -114,29 +126,20 @@ class LossyProxy:
             s.close()
 
 
-def _addr(text):
-    host, _, port = text.rpartition(":")
-    return host or "127.0.0.1", int(port)
-
-
 def main(argv):
-    opts = dict(listen="127.0.0.1:0", seed="1", drop="0", dup="0", reorder="0", delay_ms="0")
-    target = None
-    args = list(argv)
-    while args:
-        a = args.pop(0)
-        if a == "--target":
-            target = _addr(args.pop(0))
-        elif a.startswith("--") and a[2:].replace("-", "_") in opts:
-            opts[a[2:].replace("-", "_")] = args.pop(0)
-        else:
-            print(__doc__, file=sys.stderr)
-            return 2
-    if target is None:
-        print(__doc__, file=sys.stderr)
-        return 2
-    proxy = LossyProxy(target, _addr(opts["listen"]), int(opts["seed"]), float(opts["drop"]),
-                       float(opts["dup"]), float(opts["reorder"]), float(opts["delay_ms"]))
+    p = peercli.parser(__doc__)
+    p.add_argument("--target", type=peercli.address, required=True, metavar="HOST:PORT")
+    p.add_argument("--listen", type=peercli.address, default=("127.0.0.1", 0), metavar="HOST:PORT")
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--drop", type=float, default=0.0, metavar="P")
+    p.add_argument("--dup", type=float, default=0.0, metavar="P")
+    p.add_argument("--reorder", type=float, default=0.0, metavar="P")
+    p.add_argument("--delay-ms", type=float, default=0.0, metavar="MAX")
+    a = p.parse_args(argv)
+    try:
+        proxy = LossyProxy(a.target, a.listen, a.seed, a.drop, a.dup, a.reorder, a.delay_ms)
+    except OSError as e:
+        peercli.cannot_bind(a.listen, e)
     print("PORT %d" % proxy.port, flush=True)
     try:
         sys.stdin.read()

@@ -4,11 +4,22 @@ and reassembly, written from the wire tables. Standard library only.
 
 Use as a module (scripted servers build on PackUdpPeer) or run it:
 
-    packudp.py echo [--bind 127.0.0.1:0] [--tries 30]
+    packudp.py echo [--bind HOST:PORT] [--tries N]
         echoes every complete message back to its sender; prints
-        "PORT <n>" once bound, runs until stdin closes or it is killed.
+        "PORT <n>" once bound, runs until stdin closes or Ctrl-C.
+    packudp.py send HOST:PORT TEXT [--tries N] [--wait SECONDS]
+        sends TEXT as one reliable message and prints the first message
+        that comes back as "REPLY <text>" (status 1 when none does).
     packudp.py scramble SEED HEX      prints the scrambled bytes as hex
     packudp.py unscramble SEED HEX    prints the unscrambled bytes as hex
+
+A session: start the echo peer, then send it a message from another
+terminal.
+
+    $ tests/peers/packudp.py echo --bind 127.0.0.93:7093
+    PORT 7093
+    $ tests/peers/packudp.py send 127.0.0.93:7093 hello
+    REPLY hello
 """
 
 import os
@@ -18,6 +29,8 @@ import struct
 import sys
 import threading
 import time
+
+import peercli
 
 KIND_DATA = 1
 KIND_ACK = 2
@@ -334,38 +347,72 @@ class PackUdpPeer:
         self.sock.close()
 
 
-def _parse_addr(text):
-    host, _, port = text.rpartition(":")
-    return host or "127.0.0.1", int(port)
+def _echo(args):
+    try:
+        peer = PackUdpPeer(args.bind, lambda p, addr, msg: p.send_pack(addr, msg, args.tries))
+    except OSError as e:
+        peercli.cannot_bind(args.bind, e)
+    print("PORT %d" % peer.addr[1], flush=True)
+    try:
+        sys.stdin.read()   # until our parent closes the pipe
+    except KeyboardInterrupt:
+        pass
+    peer.close()
+    return 0
+
+
+def _send(args):
+    got = []
+    arrived = threading.Event()
+    to = (socket.gethostbyname(args.to[0]), args.to[1])
+
+    def on_message(_peer, addr, msg):
+        if addr == to:
+            got.append(msg)
+            arrived.set()
+
+    try:
+        peer = PackUdpPeer(args.bind, on_message)
+    except OSError as e:
+        peercli.cannot_bind(args.bind, e)
+    try:
+        peer.send_pack(to, args.text.encode("utf-8"), args.tries)
+        if not arrived.wait(args.wait):
+            print("no reply from %s:%d within %g s" % (to + (args.wait,)), file=sys.stderr)
+            return 1
+        print("REPLY " + got[0].decode("utf-8", "replace"), flush=True)
+        return 0
+    finally:
+        peer.close()
+
+
+def _scramble(args):
+    fn = scramble if args.command == "scramble" else unscramble
+    print(fn(args.seed, args.hex).hex().upper())
+    return 0
 
 
 def main(argv):
-    if len(argv) >= 3 and argv[0] in ("scramble", "unscramble"):
-        seed = int(argv[1], 0)
-        data = bytes.fromhex(argv[2])
-        fn = scramble if argv[0] == "scramble" else unscramble
-        print(fn(seed, data).hex().upper())
-        return 0
-    if argv and argv[0] == "echo":
-        bind = ("127.0.0.1", 0)
-        tries = 30
-        args = argv[1:]
-        while args:
-            a = args.pop(0)
-            if a == "--bind":
-                bind = _parse_addr(args.pop(0))
-            elif a == "--tries":
-                tries = int(args.pop(0))
-        peer = PackUdpPeer(bind, lambda p, addr, msg: p.send_pack(addr, msg, tries))
-        print("PORT %d" % peer.addr[1], flush=True)
-        try:
-            sys.stdin.read()   # until our parent closes the pipe
-        except KeyboardInterrupt:
-            pass
-        peer.close()
-        return 0
-    print(__doc__, file=sys.stderr)
-    return 2
+    p = peercli.parser(__doc__)
+    sub = p.add_subparsers(dest="command", required=True, metavar="COMMAND")
+    echo = sub.add_parser("echo", help="echo every message back")
+    echo.add_argument("--bind", type=peercli.address, default=("127.0.0.1", 0), metavar="HOST:PORT")
+    echo.add_argument("--tries", type=int, default=30)
+    echo.set_defaults(run=_echo)
+    send = sub.add_parser("send", help="send one message and print the reply")
+    send.add_argument("to", type=peercli.address, metavar="HOST:PORT")
+    send.add_argument("text")
+    send.add_argument("--bind", type=peercli.address, default=("127.0.0.1", 0), metavar="HOST:PORT")
+    send.add_argument("--tries", type=int, default=30)
+    send.add_argument("--wait", type=float, default=10.0, metavar="SECONDS")
+    send.set_defaults(run=_send)
+    for name in ("scramble", "unscramble"):
+        sc = sub.add_parser(name, help="%s bytes with a seed" % name)
+        sc.add_argument("seed", type=lambda t: int(t, 0))
+        sc.add_argument("hex", type=bytes.fromhex)
+        sc.set_defaults(run=_scramble)
+    args = p.parse_args(argv)
+    return args.run(args)
 
 
 if __name__ == "__main__":

@@ -8,9 +8,11 @@ field by field and printed as "RECV <json>" (see chatpeer.py).
     room_server.py [--bind 127.0.0.31:0] [--room 501] [--user 10001]
                    [--password secret] [--room-pass ""] [--session-key 9090]
                    [--users 3]
+    room_server.py --client HOST:PORT [--room 501] [--user 10001]
+                   [--password secret] [--room-pass ""]
 
-Prints "PORT <n>" once bound and runs until stdin closes. Control lines on
-stdin push to the client that logged in last (or to "to": "ip:port"):
+Prints "PORT <n>" once bound and runs until stdin closes or Ctrl-C. Control
+lines on stdin push to the client that logged in last (or to "to": "ip:port"):
     {"push": "chat", "from": 10002, "target": 0, "text": "<0 .../>hi", "private": 0}
     {"push": "arrive", "users": [[10009, "nick"], ...]}
     {"push": "arrive_burst", "count": 500}   one 31013 per user, send time in Money
@@ -18,6 +20,16 @@ stdin push to the client that logged in last (or to "to": "ip:port"):
     {"push": "kick", "actor": 10002, "target": 10001}
     {"push": "big", "size": 60000}
     {"push": "raw", "hex": "..."}
+
+With --client it is a client instead: it logs in to the room server at
+HOST:PORT and prints the answer as "REPLY <json>".
+
+A session: start the server, then log in to its room.
+
+    $ tests/peers/room_server.py --bind 127.0.0.92:7092 --room 501 --password secret
+    PORT 7092
+    $ tests/peers/room_server.py --client 127.0.0.92:7092 --room 501 --password secret
+    REPLY {"cmd": 30102, "accepted": true, "room": 501, "session_key": 9090, "room_name": "测试房间"}
 """
 
 import os
@@ -27,8 +39,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
-from chatpeer import (Fields, emit, md5_hex, parse_addr, serve,  # noqa: E402
-                      put_short_str, user_record)
+import peercli  # noqa: E402
+from chatpeer import (Fields, ask, emit, md5_hex, parse_addr, put_short_str, serve,  # noqa: E402
+                      short_str_at, user_record)
 
 HEADER_ONLY = {30103: "leave", 30104: "keepalive", 30105: "welcome", 31022: "micstate",
                31101: "userlist", 35006: "timermsgs", 42011: "pmicconn", 42013: "pmicfriends",
@@ -192,22 +205,40 @@ class RoomServer:
         emit("SENT", {"push": kind, "to": "%s:%d" % to, "size": len(msg)})
 
 
+def login_request(room, user, password, room_pass):
+    req = bytearray(126)
+    struct.pack_into("<IIII", req, 0, 30101, 0, room, user)
+    put_short_str(req, 16, 32, md5_hex(password).encode("ascii"))
+    put_short_str(req, 49, 32, room_pass.encode("gbk"))
+    put_short_str(req, 83, 32, md5_hex("hardware").encode("ascii"))
+    struct.pack_into("<I", req, 117, 261)
+    return bytes(req)
+
+
+def login_answer(a):
+    return {"accepted": a[1341] == 0, "room": struct.unpack_from("<I", a, 8)[0],
+            "session_key": struct.unpack_from("<I", a, 12)[0], "room_name": short_str_at(a, 149, 100)}
+
+
 def main(argv):
-    o = {"bind": ("127.0.0.1", 0), "room": 501, "user": 10001, "password": "secret",
-         "room_pass": "", "session_key": 9090, "users": 3}
-    args = list(argv)
-    while args:
-        a = args.pop(0)
-        if a == "--bind":
-            o["bind"] = parse_addr(args.pop(0))
-        elif a in ("--room", "--user", "--session-key", "--users"):
-            o[a[2:].replace("-", "_")] = int(args.pop(0))
-        elif a in ("--password", "--room-pass"):
-            o[a[2:].replace("-", "_")] = args.pop(0)
-        else:
-            print(__doc__, file=sys.stderr)
-            return 2
-    server = RoomServer(o)
+    p = peercli.parser(__doc__)
+    p.add_argument("--bind", type=peercli.address, default=("127.0.0.1", 0), metavar="HOST:PORT")
+    p.add_argument("--room", type=int, default=501)
+    p.add_argument("--user", type=int, default=10001)
+    p.add_argument("--password", default="secret")
+    p.add_argument("--room-pass", default="")
+    p.add_argument("--session-key", type=int, default=9090)
+    p.add_argument("--users", type=int, default=3)
+    p.add_argument("--client", type=peercli.address, metavar="HOST:PORT")
+    a = p.parse_args(argv)
+    if a.client:
+        return ask(a.client, login_request(a.room, a.user, a.password, a.room_pass), 30102, login_answer)
+    o = {"bind": a.bind, "room": a.room, "user": a.user, "password": a.password,
+         "room_pass": a.room_pass, "session_key": a.session_key, "users": a.users}
+    try:
+        server = RoomServer(o)
+    except OSError as e:
+        peercli.cannot_bind(a.bind, e)
     return serve(server.peer.addr[1], server.control, server.peer.close)
 
 

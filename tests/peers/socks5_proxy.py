@@ -19,15 +19,27 @@ relay send the client a set of malformed datagrams (too short, fragment 1,
 domain address type) followed by a good one carrying b"after-bad".
 
 Prints "PORT <tcp port>" on standard output once listening; exits when
-standard input closes or after --lifetime seconds.
+standard input closes, on Ctrl-C or after --lifetime seconds.
+
+With --client HOST:PORT it is a client instead: it asks that proxy for a UDP
+association, sends --say TEXT through the relay to a UDP socket of its own,
+which answers through the relay, and prints the answer as "REPLY <text>".
+
+A session: start the proxy, then send a datagram through it.
+
+    $ tests/peers/socks5_proxy.py --host 127.0.0.95 --port 1095 --user ann --password pw
+    PORT 1095
+    $ tests/peers/socks5_proxy.py --client 127.0.0.95:1095 --user ann --password pw --say hello
+    REPLY hello
 """
-import argparse
 import select
 import socket
 import struct
 import sys
 import threading
 import time
+
+import peercli
 
 
 def send_reply(conn, data, split):
@@ -145,29 +157,83 @@ def serve(conn, args, host):
         conn.close()
 
 
+def client(args):
+    """Through the proxy at args.client to a UDP socket of our own and back."""
+    try:
+        conn = socket.create_connection(args.client, timeout=5)
+    except OSError as e:
+        print("cannot reach the proxy at %s:%d: %s" % (args.client + (e.strerror or e,)), file=sys.stderr)
+        return 1
+    method = 2 if args.user is not None else 0
+    conn.sendall(bytes([5, 1, method]))
+    if recv_exact(conn, 2) != bytes([5, method]):
+        print("the proxy refused the method", file=sys.stderr)
+        return 1
+    if method == 2:
+        user, password = args.user.encode(), args.password.encode()
+        conn.sendall(bytes([1, len(user)]) + user + bytes([len(password)]) + password)
+        if recv_exact(conn, 2) != b"\x01\x00":
+            print("the proxy refused the user and password", file=sys.stderr)
+            return 1
+    here = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    here.bind((args.client[0], 0))
+    far = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    far.bind((args.client[0], 0))
+    for s in (here, far):
+        s.settimeout(5)
+    conn.sendall(b"\x05\x03\x00" + udp_header(*here.getsockname())[3:])
+    reply = recv_exact(conn, 10)
+    if reply[1] != 0 or reply[3] != 1:
+        print("the proxy refused the UDP association (reply %d)" % reply[1], file=sys.stderr)
+        return 1
+    relay_addr = (socket.inet_ntoa(reply[4:8]), struct.unpack(">H", reply[8:10])[0])
+    try:
+        here.sendto(udp_header(*far.getsockname()) + args.say.encode(), relay_addr)
+        data, src = far.recvfrom(65535)
+        far.sendto(data, src)
+        data, _ = here.recvfrom(65535)
+    except socket.timeout:
+        print("no datagram came back through the relay", file=sys.stderr)
+        return 1
+    print("REPLY " + data[10:].decode("utf-8", "replace"), flush=True)
+    return 0
+
+
 def main():
-    p = argparse.ArgumentParser()
+    p = peercli.parser(__doc__)
     p.add_argument("--host", default="127.0.0.1")
     p.add_argument("--port", type=int, default=0)
-    p.add_argument("--mode", default="ok")
+    p.add_argument("--mode", default="ok", choices=["ok", "split", "zero-bind", "domain-bind",
+                                                    "refuse-method", "refuse-udp", "close-early"])
     p.add_argument("--user")
     p.add_argument("--password", default="")
     p.add_argument("--lifetime", type=float, default=60)
+    p.add_argument("--client", type=peercli.address, metavar="HOST:PORT")
+    p.add_argument("--say", default="hello", metavar="TEXT")
     args = p.parse_args()
+    if args.client:
+        return client(args)
     srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    srv.bind((args.host, args.port))
+    try:
+        srv.bind((args.host, args.port))
+    except OSError as e:
+        peercli.cannot_bind((args.host, args.port), e)
     srv.listen(8)
     print("PORT %d" % srv.getsockname()[1], flush=True)
     deadline = time.time() + args.lifetime
-    while time.time() < deadline:
-        r, _, _ = select.select([srv, sys.stdin], [], [], 0.2)
-        if sys.stdin in r and not sys.stdin.buffer.read1(1):
-            break
-        if srv in r:
-            conn, _ = srv.accept()
-            threading.Thread(target=serve, args=(conn, args, args.host), daemon=True).start()
+    try:
+        while time.time() < deadline:
+            r, _, _ = select.select([srv, sys.stdin], [], [], 0.2)
+            if sys.stdin in r and not sys.stdin.buffer.read1(1):
+                break
+            if srv in r:
+                conn, _ = srv.accept()
+                threading.Thread(target=serve, args=(conn, args, args.host), daemon=True).start()
+    except KeyboardInterrupt:
+        pass
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """Independent string scrambler for the tests.
 
-usage: str_scramble.py enc|dec KEY TEXT_HEX
+    str_scramble.py enc|dec KEY TEXT_HEX
+
 TEXT_HEX is the input's bytes in hexadecimal (so any bytes pass the shell);
-prints the result's bytes in hexadecimal.
+prints the result's bytes in hexadecimal. "ABC" with key 4660:
+
+    $ tests/peers/str_scramble.py enc 4660 414243
+    353333334644
 """
 import sys
+
+import peercli
 
 MUL = 0xA3C5  # shared key-step constants of the scrambler
 ADD = 0x3B17
@@ -49,10 +55,15 @@ def decrypt(text, key):
 
 
 def main():
-    mode, key, data = sys.argv[1], int(sys.argv[2]), bytes.fromhex(sys.argv[3])
-    res = encrypt(data, key) if mode == "enc" else decrypt(data, key)
+    p = peercli.parser(__doc__)
+    p.add_argument("mode", choices=["enc", "dec"])
+    p.add_argument("key", type=int)
+    p.add_argument("text_hex", type=bytes.fromhex, metavar="TEXT_HEX")
+    a = p.parse_args()
+    res = encrypt(a.text_hex, a.key) if a.mode == "enc" else decrypt(a.text_hex, a.key)
     print(res.hex())
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

@@ -7,12 +7,18 @@ APPDIR. The client does not wait; with --wait this script does and exits
 with the player's status.
 
 usage: zq_launch.py [--wait] APPDIR GIFT_ID COUNT SENDER RECEIVER UNIT NAME
+
+Without --wait it prints the player's process id. For example, seven
+sports cars from Alice to Bob, with the application folder of a build:
+
+    zq_launch.py build/app 7 520 Alice Bob 辆 跑车
 """
 import os
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peercli  # noqa: E402
 from str_scramble import encrypt  # noqa: E402
 
 GIFT_EFFECT_KEY = 0x5A3C  # the key the client and the player share
@@ -30,15 +36,19 @@ def launch(appdir, gift_id, count, sender, receiver, unit, name, **popen):
 
 
 def main():
-    args = sys.argv[1:]
-    wait = bool(args) and args[0] == "--wait"
-    if wait:
-        args = args[1:]
-    if len(args) != 7:
-        print(__doc__, file=sys.stderr)
-        return 2
-    proc = launch(args[0], int(args[1]), int(args[2]), *args[3:])
-    if not wait:
+    p = peercli.parser(__doc__)
+    p.add_argument("--wait", action="store_true", help="wait for the player and exit with its status")
+    p.add_argument("appdir", metavar="APPDIR")
+    p.add_argument("gift_id", type=int, metavar="GIFT_ID")
+    p.add_argument("count", type=int, metavar="COUNT")
+    for name in ("sender", "receiver", "unit", "name"):
+        p.add_argument(name, metavar=name.upper())
+    a = p.parse_args()
+    player = os.path.join(os.path.abspath(a.appdir), "zq")
+    if not os.access(player, os.X_OK):
+        p.error("%s: no player there (build the application folder first)" % player)
+    proc = launch(a.appdir, a.gift_id, a.count, a.sender, a.receiver, a.unit, a.name)
+    if not a.wait:
         print(proc.pid)
         return 0
     return proc.wait()

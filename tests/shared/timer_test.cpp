@@ -428,5 +428,10 @@ TEST(TimerOnGlib, DelayedActionsWaitOnTheRealClock) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   GuiLoop().RunUntil([&] { return ev.Count() == 0 || std::chrono::steady_clock::now() > end; });
   EXPECT_GE(first, 30u);
-  EXPECT_GE(second, first + 20);
+  // Queued: the second waits 20 ms from the moment the scheduler fired the
+  // first (at 30 or later), not from its own adding. That moment is the
+  // scheduler's own reading, which the first handler's reading may pass by
+  // a tick, so the bound is taken from the start.
+  EXPECT_GE(second, 50u);
+  EXPECT_GE(second, first);
 }

@@ -184,16 +184,54 @@ class Hover(SceneViewCase):
 
 
 class Errors(SceneViewCase):
-    def test_unreadable_files_exit_1(self):
-        missing = self.path("missing.UI")
-        out = self.path("out.png")
-        for target in (missing, self.tmp.name):
-            with self.subTest(target=target):
-                r = run([target, "--png", out])
-                self.assertEqual(r.returncode, 1)
-                self.assertIn("cannot read", r.stderr)
-                self.assertIn(target, r.stderr)
+    def assert_one_line(self, r, status, *parts):
+        """Exit status `status` and one line on stderr holding each part."""
+        self.assertEqual(r.returncode, status, r.stderr)
+        lines = r.stderr.splitlines()
+        self.assertEqual(len(lines), 1, r.stderr)
+        self.assertTrue(lines[0].startswith("scene-view: "), lines[0])
+        for part in parts:
+            self.assertIn(part, lines[0])
+
+    def test_unreadable_files_say_why(self):
+        os.chmod(self.tmp.name, 0o755)
+        folder = self.path("shared")
+        os.mkdir(folder)
+        os.chmod(folder, 0o755)
+        hidden = self.path("hidden")
+        os.mkdir(hidden)
+        os.chmod(hidden, 0o700)
+        behind = os.path.join(hidden, "behind.UI")
+        with open(behind, "w", encoding="ascii") as f:
+            f.write("object root1: TvgVisualObject\nend\n")
+        big = self.path("big.UI")
+        with open(big, "wb") as f:
+            f.truncate((64 << 20) + 1)  # one byte past what the reader takes; sparse
+        locked = os.path.join(folder, "locked.UI")
+        with open(locked, "w", encoding="ascii") as f:
+            f.write("object root1: TvgVisualObject\nend\n")
+        os.chmod(locked, 0)
+        # Root reads any file, so the permission cases run as "nobody".
+        as_other = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] if os.geteuid() == 0 else []
+        out = os.path.join(folder, "out.png")
+        for target, why, prefix in [
+            (self.path("missing.UI"), "no such file", []),
+            (self.tmp.name, "it is a folder", []),
+            (big, "too large (67108865 bytes; the largest is 67108864)", []),
+            ("/dev/null", "not a regular file", []),
+            (locked, "no permission to read it", as_other),
+            (behind, "no permission to reach it", as_other),
+        ]:
+            with self.subTest(why):
+                env = dict(os.environ, DUNSO_HEADLESS="1")
+                r = subprocess.run(prefix + [SCENE_VIEW, target, "--png", out], capture_output=True, text=True,
+                                   timeout=20, env=env)
+                self.assert_one_line(r, 1, f"cannot read {target}: {why}")
                 self.assertFalse(os.path.exists(out))
+        # A style book that cannot be read says why the same way.
+        book = self.path("missing.sk1")
+        r = run([ui.FIXTURE, "--png", out, "--style", book])
+        self.assert_one_line(r, 1, f"cannot read {book}: no such file")
 
     def test_malformed_files_exit_1_naming_the_byte(self):
         head = "object root1: TvgVisualObject\n  Width = 10\n"
@@ -230,34 +268,53 @@ class Errors(SceneViewCase):
     def test_unwritable_output_exits_1(self):
         out = os.path.join(self.path("no-such-folder"), "out.png")
         r = run([ui.FIXTURE, "--png", out])
-        self.assertEqual(r.returncode, 1)
-        self.assertIn("cannot write", r.stderr)
+        self.assert_one_line(r, 1, f"cannot write {out}")
 
-    def test_bad_options_exit_2_with_the_usage(self):
+    def test_help_shows_every_option(self):
+        r = run(["--help"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")
+        self.assertTrue(r.stdout.startswith("usage: scene-view FILE.UI"), r.stdout)
+        for option in ("--png", "--size", "--after", "--click", "--dblclick", "--move", "--key",
+                       "--transparent", "--fill", "--screen-png", "--style", "--open-popup", "--help"):
+            self.assertIn(f"  {option} ", r.stdout)
+        self.assertEqual(run([ui.FIXTURE, "--size", "1x1", "--help"]).returncode, 0)
+
+    def test_bad_options_exit_2_naming_the_argument_and_the_rule(self):
         out = self.path("out.png")
         f = ui.FIXTURE
-        for args in [
-            [],
-            [f, "second.UI", "--png", out],
-            [f, "--png"],
-            [f, "--png", out, "--bogus"],
-            [f, "--png", out, "--size", "0x5"],
-            [f, "--png", out, "--size", "9000x10"],
-            [f, "--png", out, "--size", "10x"],
-            [f, "--png", out, "--after", "-1"],
-            [f, "--png", out, "--after", ""],
-            [f, "--png", out, "--after", "600001"],
-            [f, "--png", out, "--click", "5"],
-            [f, "--png", out, "--dblclick", "1,2,3"],
-            [f, "--png", out, "--key", "256"],
-            [f, "--png", out, "--fill", "red"],
-            [f, "--png", out, "--fill", "#FF00FF0G"],
+        for args, says in [
+            ([], "no scene file given"),
+            ([f, "second.UI", "--png", out], "second.UI: one scene file only"),
+            ([f, "--png"], "--png needs a value"),
+            ([f, "--png", self.path("out.jpg")], f"--png {self.path('out.jpg')}: the picture's name must end in .png"),
+            ([f, "--png", ".png"], "--png .png: the picture's name must end in .png"),
+            ([f, "--png", out, "--bogus"], "unknown option --bogus"),
+            ([f, "--png", out, "--size", "0x5"], "--size 0x5: the smallest size is 1"),
+            ([f, "--png", out, "--size", "8193x100"], "--size 8193x100: the largest size is 8192"),
+            ([f, "--png", out, "--size", "100x99999999999999999999"], "--size 100x99999999999999999999: expected"),
+            ([f, "--png", out, "--size", "10x"], "--size 10x: expected WIDTHxHEIGHT"),
+            ([f, "--png", out, "--after", "-1"], "--after -1: expected milliseconds"),
+            ([f, "--png", out, "--after", ""], "--after : expected milliseconds"),
+            ([f, "--png", out, "--after", "600001"], "--after 600001: the longest time is 600000 ms"),
+            ([f, "--png", out, "--click", "5"], "--click 5: expected X,Y"),
+            ([f, "--png", out, "--dblclick", "1,2,3"], "--dblclick 1,2,3: expected X,Y"),
+            ([f, "--png", out, "--move", "100001,0"], "--move 100001,0: coordinates lie within -100000 and 100000"),
+            ([f, "--png", out, "--key", "256"], "--key 256: a key code is 1 to 255"),
+            ([f, "--png", out, "--key"], "--key needs a value"),
+            ([f, "--png", out, "--fill", "red"], "--fill red: expected a colour #AARRGGBB"),
+            ([f, "--png", out, "--fill", "#FF00FF0G"], "--fill #FF00FF0G: expected a colour #AARRGGBB"),
+            ([f, "--png", out, "--style"], "--style needs a value"),
+            ([f, "--png", out, "--style", ""], "--style : expected the name of a style book"),
+            ([f, "--png", out, "--open-popup", "button"], "--open-popup button: expected OBJECT=POPUP"),
+            ([f, "--png", out, "--open-popup", "=menu"], "--open-popup =menu: expected OBJECT=POPUP"),
         ]:
             with self.subTest(args=args):
                 r = run(args)
-                self.assertEqual(r.returncode, 2, r.stderr)
-                self.assertIn("usage: scene-view", r.stderr)
+                self.assert_one_line(r, 2, says, "scene-view --help")
                 self.assertFalse(os.path.exists(out))
+        # Upper-case extensions are PNG names too.
+        self.assertEqual(run([f, "--png", self.path("OUT.PNG")]).returncode, 0)
 
 
 if __name__ == "__main__":

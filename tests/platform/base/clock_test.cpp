@@ -131,9 +131,17 @@ TEST(Clock, OleDateOfAKnownMomentFollowsTheLocalZone) {
 TEST(Clock, NowIsTheLocalTimeOfTheSystemClock) {
   UseSystemClock();
   ScopedTz tz("CST-8");
-  const time_t before = time(nullptr);
+  // Bounds read from the clock Now() reads, to the millisecond it keeps.
+  // (time() reads the kernel's coarse clock, which lags by up to a tick:
+  // just after a second boundary Now() is already past it.)
+  auto read = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return OleDateFromUnix(ts.tv_sec, static_cast<int>(ts.tv_nsec / 1000000));
+  };
+  const double before = read();
   const double now = Now();
-  const time_t after = time(nullptr);
-  EXPECT_GE(now, OleDateFromUnix(before, 0) - 1e-9);
-  EXPECT_LE(now, OleDateFromUnix(after, 999) + 1e-9);
+  const double after = read();
+  EXPECT_GE(now, before - 1e-9);
+  EXPECT_LE(now, after + 1e-9);
 }

@@ -3,8 +3,10 @@
 namespace quillet {
 namespace {
 
+// In unsigned arithmetic: the product passes the range of int (which would
+// be undefined), and only its low 16 bits count.
 inline std::uint16_t NextKey(std::uint16_t key, std::uint8_t v) {
-  return static_cast<std::uint16_t>((v + key) * kScrambleMul + kScrambleAdd);
+  return static_cast<std::uint16_t>((std::uint32_t{v} + key) * kScrambleMul + kScrambleAdd);
 }
 
 inline std::uint8_t HexValue(char ch) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
-#include <ranges>
 
 #include "clock.h"
 #include "dialogs.h"
@@ -58,7 +57,8 @@ void Tv2CustMng::DoTimer() {
   try {
     const Cardinal now = plat::GetTickCount();
     const auto anis = v2Snapshot(FAniList);
-    for (const auto& w : anis | std::views::reverse) {
+    for (auto it = anis.rbegin(); it != anis.rend(); ++it) {
+      const auto& w = *it;
       if (self.expired()) return;
       if (!w.Alive()) continue;
       Tv2AniBase* ani = w.Item;
@@ -77,7 +77,8 @@ void Tv2CustMng::DoTimer() {
       }
     }
     const auto timers = v2Snapshot(fSkinTimerList);
-    for (const auto& w : timers | std::views::reverse) {
+    for (auto it = timers.rbegin(); it != timers.rend(); ++it) {
+      const auto& w = *it;
       if (self.expired()) return;
       if (w.Alive() && w.Item->Enabled()) w.Item->Step(now);
     }

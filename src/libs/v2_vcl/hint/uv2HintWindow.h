@@ -17,7 +17,9 @@
 
 enum THintState { hsPreparShow, hsShowing, hsHide };
 
-class Tv2HintWindow : private plat::WindowEvents {
+// Final: it is deleted through its own type only, and no window derives
+// from it (the events base has no virtual destructor).
+class Tv2HintWindow final : private plat::WindowEvents {
  public:
   Tv2HintWindow();  // hidden, 30 x 20 at (0, 0), polling
   ~Tv2HintWindow();

@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""scripts/test, scripts/run and scripts/fuzz on small throw-away trees that
+hold copies of the real scripts, a CMakeLists.txt of the case and a
+setup-deps that installs nothing.
+
+usage: scripts_test.py SOURCE_DIR [unittest options]"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+TOP = None
+SCRIPTS = ["scripts/test", "scripts/run", "scripts/fuzz", "scripts/lib/build-modes.sh",
+           "cmake/DunsoHelpers.cmake"]
+
+
+class Tree:
+    """A project folder: the real scripts, a stub setup-deps and the files given."""
+
+    def __init__(self, files):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.root = self.tmp.name
+        for rel in SCRIPTS:
+            dst = os.path.join(self.root, rel)
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            shutil.copy2(os.path.join(TOP, rel), dst)
+        self.write("scripts/setup-deps", "#!/bin/sh\nexit 0\n", mode=0o755)
+        for rel, text in files.items():
+            self.write(rel, text)
+
+    def write(self, rel, text, mode=0o644):
+        path = os.path.join(self.root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="ascii") as f:
+            f.write(textwrap.dedent(text))
+        os.chmod(path, mode)
+
+    def run(self, *argv, timeout=400, env=None):
+        env = dict(os.environ, DUNSO_JOBS="2", CCACHE_DISABLE="1", **(env or {}))
+        r = subprocess.run([os.path.join(self.root, argv[0])] + list(argv[1:]), cwd=self.root,
+                           capture_output=True, text=True, timeout=timeout, env=env,
+                           stdin=subprocess.DEVNULL)
+        r.last = r.stdout.strip().splitlines()[-1] if r.stdout.strip() else ""
+        return r
+
+    def cache(self, folder, name):
+        with open(os.path.join(self.root, folder, "CMakeCache.txt"), encoding="utf-8") as f:
+            for line in f:
+                if line.startswith(name + ":"):
+                    return line.strip().split("=", 1)[1]
+        return None
+
+    def close(self):
+        self.tmp.cleanup()
+
+
+def project(tests):
+    """A CMake project without code whose tests (when DUNSO_TESTS is on)
+    are the given add_test lines."""
+    return {"CMakeLists.txt": "cmake_minimum_required(VERSION 3.25)\n"
+                              "project(t LANGUAGES NONE)\n"
+                              "option(DUNSO_TESTS \"\" ON)\n"
+                              "if(DUNSO_TESTS)\n  enable_testing()\n" + "".join(
+                                  "  %s\n" % t for t in tests) + "endif()\n"}
+
+
+PASS = "add_test(NAME pass COMMAND true)"
+FAIL = "add_test(NAME fail COMMAND false)"
+
+
+class TestScript(unittest.TestCase):
+    def check(self, files, argv, status, last):
+        tree = Tree(files)
+        try:
+            r = tree.run(*argv)
+            self.assertEqual(r.last, last, r.stdout + r.stderr)
+            if status == 0:
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            else:
+                self.assertNotEqual(r.returncode, 0, r.stdout + r.stderr)
+            return tree, r
+        except BaseException:
+            tree.close()
+            raise
+
+    def test_the_last_line_and_the_status(self):
+        for name, files, argv, status, last in [
+            ("one test passes", project([PASS]), ["scripts/test"], 0, "normal: 1 passed, 0 failed"),
+            ("a test fails", project([PASS, FAIL]), ["scripts/test"], 1, "normal: 1 passed, 1 failed"),
+            ("no tests", project([]), ["scripts/test"], 1, "normal: 0 passed, 1 failed (no tests were found)"),
+            ("a build without tests", {"CMakeLists.txt": "cmake_minimum_required(VERSION 3.25)\n"
+                                                         "project(t LANGUAGES NONE)\n"},
+             ["scripts/test"], 1, "normal: 0 passed, 1 failed (no tests were found)"),
+            ("the build fails", {"CMakeLists.txt": "message(FATAL_ERROR broken)\n"}, ["scripts/test"], 1,
+             "normal: 0 passed, 1 failed (the build failed)"),
+            ("release", project([PASS]), ["scripts/test", "--release"], 0, "release: 1 passed, 0 failed"),
+            ("debug", project([PASS]), ["scripts/test", "--debug"], 0, "debug: 1 passed, 0 failed"),
+        ]:
+            with self.subTest(name):
+                tree, _ = self.check(files, argv, status, last)
+                tree.close()
+
+    def test_each_mode_has_its_folder_and_build_type(self):
+        tree = Tree(project([PASS]))
+        try:
+            for argv, folder, build_type in [(["scripts/test"], "build", "RelWithDebInfo"),
+                                             (["scripts/test", "--release"], "build-rel", "Release"),
+                                             (["scripts/test", "--debug"], "build-debug", "Debug")]:
+                with self.subTest(argv=argv):
+                    self.assertEqual(tree.run(*argv).returncode, 0)
+                    self.assertEqual(tree.cache(folder, "CMAKE_BUILD_TYPE"), build_type)
+            r = tree.run("scripts/test", "--fast")
+            self.assertEqual(r.returncode, 2)
+            self.assertIn("usage: scripts/test", r.stderr)
+        finally:
+            tree.close()
+
+    def test_run_and_test_share_one_build_and_never_undo_each_other(self):
+        tree = Tree(project([PASS]))
+        try:
+            # A folder left configured without tests gets them back.
+            subprocess.run(["cmake", "-S", ".", "-B", "build", "-G", "Ninja", "-DDUNSO_TESTS=OFF"],
+                           cwd=tree.root, check=True, capture_output=True)
+            r = tree.run("scripts/run")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn("the chat-room client is not built yet", r.stdout)
+            self.assertEqual(tree.cache("build", "DUNSO_TESTS"), "ON")
+            r = tree.run("scripts/test")
+            self.assertEqual(r.last, "normal: 1 passed, 0 failed", r.stdout + r.stderr)
+            r = tree.run("scripts/run")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            r = tree.run("scripts/test")
+            self.assertEqual(r.last, "normal: 1 passed, 0 failed", r.stdout + r.stderr)
+            self.assertEqual(tree.cache("build", "CMAKE_BUILD_TYPE"), "RelWithDebInfo")
+        finally:
+            tree.close()
+
+
+# Fuzz targets that each find one kind of fault on the seed in their corpus
+# (fuzz/corpus/NAME/seed), and one that finds nothing.
+FUZZ_TREE = {
+    "CMakeLists.txt": """\
+        cmake_minimum_required(VERSION 3.25)
+        project(t CXX)
+        list(APPEND CMAKE_MODULE_PATH ${CMAKE_SOURCE_DIR}/cmake)
+        include(DunsoHelpers)
+        option(DUNSO_FUZZ "" OFF)
+        option(ONLY_CLEAN "" OFF)
+        if(DUNSO_FUZZ)
+          add_subdirectory(fuzz)
+        endif()
+        """,
+    "fuzz/CMakeLists.txt": """\
+        dunso_fuzz(fuzz_clean SOURCES clean.cpp)
+        if(NOT ONLY_CLEAN)
+          foreach(kind ub oom leak)
+            dunso_fuzz(fuzz_${kind} SOURCES ${kind}.cpp)
+          endforeach()
+          # Undefined behaviour that is reported and run past.
+          dunso_fuzz(fuzz_ubsoft SOURCES ub.cpp)
+          target_compile_options(fuzz_ubsoft PRIVATE -fsanitize-recover=undefined)
+        endif()
+        """,
+    "fuzz/clean.cpp": """\
+        #include <cstddef>
+        #include <cstdint>
+        extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return 0; }
+        """,
+    "fuzz/ub.cpp": """\
+        #include <climits>
+        #include <cstddef>
+        #include <cstdint>
+        volatile int sink;
+        extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+          volatile int big = INT_MAX;
+          if (size > 0 && data[0] == 'S') sink = big + static_cast<int>(size);  // signed overflow
+          return 0;
+        }
+        """,
+    "fuzz/oom.cpp": """\
+        #include <cstddef>
+        #include <cstdint>
+        #include <cstdlib>
+        void* volatile sink;
+        extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+          if (size > 0 && data[0] == 'S') {
+            sink = std::malloc(std::size_t{1536} << 20);  // past the limit the test sets
+            std::free(sink);
+          }
+          return 0;
+        }
+        """,
+    "fuzz/leak.cpp": """\
+        #include <cstddef>
+        #include <cstdint>
+        void* volatile sink;
+        extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+          if (size > 0 && data[0] == 'S') sink = new char[64];  // never freed
+          return 0;
+        }
+        """,
+}
+for _kind in ("ub", "oom", "leak", "ubsoft"):
+    FUZZ_TREE["fuzz/corpus/fuzz_%s/seed" % _kind] = "S"
+
+
+class FuzzScript(unittest.TestCase):
+    def test_every_kind_of_report_fails_the_run_and_is_printed(self):
+        tree = Tree(FUZZ_TREE)
+        try:
+            r = tree.run("scripts/fuzz", "2", env={"DUNSO_FUZZ_FLAGS": "-malloc_limit_mb=1024"})
+            out = r.stdout
+            self.assertNotEqual(r.returncode, 0, out + r.stderr)
+            self.assertEqual(r.last, "fuzz: 4 of 5 targets failed: fuzz_leak fuzz_oom fuzz_ub fuzz_ubsoft", out)
+            self.assertIn("ok     fuzz_clean: Done", out)
+            for name, says in [("fuzz_ub", "runtime error: signed integer overflow"),
+                               ("fuzz_ubsoft", "runtime error: signed integer overflow"),
+                               ("fuzz_oom", "ERROR: libFuzzer: out-of-memory (malloc(1610612736))"),
+                               ("fuzz_leak", "ERROR: LeakSanitizer: detected memory leaks")]:
+                with self.subTest(name):
+                    report = out.split("FAILED %s: " % name, 1)[1].split("\nok ", 1)[0].split("\nFAILED ", 1)[0]
+                    self.assertIn(says, report)
+            # The inputs that stopped a target are kept to replay.
+            kept = os.listdir(os.path.join(tree.root, "build-fuzz", "artifacts"))
+            for name in ("fuzz_ub", "fuzz_oom", "fuzz_leak"):
+                self.assertTrue(any(k.startswith(name + "-") for k in kept), kept)
+        finally:
+            tree.close()
+
+    def test_a_clean_run_passes(self):
+        tree = Tree(FUZZ_TREE)
+        try:
+            subprocess.run(["cmake", "-S", ".", "-B", "build-fuzz", "-G", "Ninja", "-DONLY_CLEAN=ON"], cwd=tree.root,
+                           check=True, capture_output=True, env=dict(os.environ, CC="clang", CXX="clang++"))
+            r = tree.run("scripts/fuzz", "1")
+            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+            self.assertEqual(r.last, "fuzz: 1 targets ran clean")
+        finally:
+            tree.close()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    TOP = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
