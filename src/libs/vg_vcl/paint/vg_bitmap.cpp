@@ -394,7 +394,7 @@ bool TvgFilterPlatform::LoadFromFile(const AnsiString& AFileName, Single Rotate,
     plat::LogLine("picture refused: " + r.Error);
     return false;
   }
-  if (Rotate != 0 && std::fmod(Rotate, 90.0f) == 0) RotateQuarter(pic, static_cast<int>(Rotate / 90));
+  if (Rotate != 0 && std::fmod(Rotate, 90.0f) == 0) RotateQuarter(pic, static_cast<int>(std::fmod(Rotate / 90, 4.0f)));
   PutPicture(pic, Bitmap, plat::SniffFormat(data) == plat::PictureFormat::Jpeg);
   return true;
 }
@@ -406,8 +406,8 @@ bool TvgFilterPlatform::LoadThumbnailFromFile(const AnsiString& AFileName, Singl
   TvgRect r{0, 0, static_cast<Single>(full.Width()), static_cast<Single>(full.Height())};
   const TvgRect bound{0, 0, AFitWidth, AFitHeight};
   if (r.Right > AFitWidth || r.Bottom > AFitHeight) vgRectFitIn(r, bound);
-  const int w = std::max(1, static_cast<int>(std::nearbyint(vgRectWidthOf(r))));
-  const int h = std::max(1, static_cast<int>(std::nearbyint(vgRectHeightOf(r))));
+  const int w = std::max(1, vgRoundInt(vgRectWidthOf(r)));
+  const int h = std::max(1, vgRoundInt(vgRectHeightOf(r)));
   Bitmap.SetSize(w, h);
   if (Bitmap.IsEmpty()) return false;
   Bitmap.Clear(0);
