@@ -1,7 +1,9 @@
 #include "vg_objstream.h"
 
+#include <atomic>
 #include <exception>
 
+#include "gfx.h"
 #include "log.h"
 #include "text.h"
 
@@ -150,7 +152,15 @@ TvgTextObject vgObjectToTextTree(TComponent& root) {
   return out;
 }
 
+namespace {
+std::atomic<std::int64_t> picture_budget{plat::PictureBudget::kDefaultBytes};
+}  // namespace
+
+void vgSetPictureBudget(std::int64_t bytes) { picture_budget.store(bytes); }
+std::int64_t vgPictureBudget() { return picture_budget.load(); }
+
 TvgReadReport vgTextTreeToObject(const TvgTextObject& tree, TComponent& root, TvgNames names) {
+  const plat::PictureBudgetScope pictures(picture_budget.load());
   TvgReadReport report;
   ReadContext ctx{root, names, report, {}};
   root.SetLoading(true);

@@ -3,6 +3,7 @@
 // nested objects by class name through the class registry.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,14 @@ TvgTextObject vgObjectToTextTree(TComponent& root);
 // (its class name is not checked), nested objects are created by class with
 // root as their owner and placed by SetParentComponent. With
 // TvgNames::Blank every name read is left empty (root's own included).
+// The pictures of one read share the picture budget below: past it a
+// picture is left out (logged) and the rest of the tree still loads.
 TvgReadReport vgTextTreeToObject(const TvgTextObject& tree, TComponent& root, TvgNames names);
+
+// Bytes of decoded pictures one read of object text may hold (a setting of
+// the program; 256 MB until set).
+void vgSetPictureBudget(std::int64_t bytes);
+std::int64_t vgPictureBudget();
 
 // Applies property lines to one object (also used for collection items).
 void vgApplyTextProps(TPersistent& obj, const std::vector<TvgTextProp>& props, TvgReadReport& report);

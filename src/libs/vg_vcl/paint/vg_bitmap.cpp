@@ -372,11 +372,24 @@ AnsiString ExtOf(const AnsiString& name) {
 
 bool TvgFilterPlatform::LoadFromBytes(std::span<const Byte> data, TvgBitmap& Bitmap) {
   plat::Bitmap32 pic;
-  if (auto r = plat::DecodePicture(data, pic); !r) {
-    plat::LogLine("picture refused: " + r.Error);
+  if (!Decode(data, pic)) return false;
+  PutPicture(pic, Bitmap, plat::SniffFormat(data) == plat::PictureFormat::Jpeg);
+  return true;
+}
+
+bool TvgFilterPlatform::Decode(std::span<const Byte> data, plat::Bitmap32& pic) {
+  // Inside a document's load the picture spends from the document's budget.
+  plat::PictureBudget* budget = plat::PictureBudgetScope::Current();
+  const std::int64_t max = budget ? budget->PixelsLeft() : plat::PictureLimits::kMaxPixels;
+  if (auto r = plat::DecodePicture(data, pic, max); !r) {
+    if (budget && max < plat::PictureLimits::kMaxPixels)
+      plat::LogLine("picture left out: " + r.Error + " (" + std::to_string(max * 4 >> 20) +
+                    " MB left of the document's picture budget)");
+    else
+      plat::LogLine("picture refused: " + r.Error);
     return false;
   }
-  PutPicture(pic, Bitmap, plat::SniffFormat(data) == plat::PictureFormat::Jpeg);
+  if (budget) budget->Spend(static_cast<std::int64_t>(pic.Width) * pic.Height);
   return true;
 }
 
@@ -390,10 +403,7 @@ bool TvgFilterPlatform::LoadFromFile(const AnsiString& AFileName, Single Rotate,
   std::vector<Byte> data;
   if (!plat::ReadFileBytes(plat::AnsiToUtf8(AFileName), data)) return false;
   plat::Bitmap32 pic;
-  if (auto r = plat::DecodePicture(data, pic); !r) {
-    plat::LogLine("picture refused: " + r.Error);
-    return false;
-  }
+  if (!Decode(data, pic)) return false;
   if (Rotate != 0 && std::fmod(Rotate, 90.0f) == 0) RotateQuarter(pic, static_cast<int>(std::fmod(Rotate / 90, 4.0f)));
   PutPicture(pic, Bitmap, plat::SniffFormat(data) == plat::PictureFormat::Jpeg);
   return true;
