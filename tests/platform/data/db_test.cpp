@@ -209,6 +209,23 @@ TEST(DbPostgres, ScenarioOnARealServer) {
   EXPECT_NE(err.find("nosuchdb"), std::string::npos) << err;
 }
 
+// Runs sql on db while another thread cancels it after ms: the statement
+// must fail as cancelled, and soon.
+void ExpectCancelled(DbConnection& db, std::atomic<bool>& cancel, const char* sql, int ms) {
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    cancel = true;
+    db.Interrupt();
+  });
+  std::string err;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(db.Exec(sql, err));
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(err, "statement cancelled");
+  cancel = false;
+}
+
 // Untrusted SQL on SQLite: what reaches beyond the database file is refused,
 // the rest runs; the file outside is never created or read.
 TEST_F(DbSqlite, UntrustedStatementsStayInsideTheDatabase) {
@@ -285,15 +302,7 @@ TEST_F(DbSqlite, TimeLimitCancelAndTransactions) {
 
   guard.timeout_ms = 0;
   ASSERT_TRUE(db->SetGuard(guard));
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    cancel = true;
-    db->Interrupt();
-  });
-  EXPECT_FALSE(db->Exec(forever, err));
-  stopper.join();
-  EXPECT_EQ(err, "statement cancelled");
-  cancel = false;
+  ExpectCancelled(*db, cancel, forever, 100);
 
   // Waiting for a lock another connection holds: cancelled, it stops
   // waiting long before the five seconds a lock is waited for.
@@ -364,17 +373,7 @@ TEST(DbPostgres, OrdinaryRoleTimeLimitAndCancel) {
   EXPECT_NE(err.find("statement timeout"), std::string::npos) << err;
   guard.timeout_ms = 0;
   ASSERT_TRUE(db->SetGuard(guard));
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    cancel = true;
-    db->Interrupt();
-  });
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(db->Exec("select pg_sleep(30)", err));
-  stopper.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-  EXPECT_EQ(err, "statement cancelled");
-  cancel = false;
+  ExpectCancelled(*db, cancel, "select pg_sleep(30)", 200);
   EXPECT_TRUE(db->Exec("begin", err));
   EXPECT_TRUE(db->InTransaction());
   EXPECT_TRUE(db->Exec("rollback", err));

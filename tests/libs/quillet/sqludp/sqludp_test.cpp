@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../support/pg_test_server.h"
