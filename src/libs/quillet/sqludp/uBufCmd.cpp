@@ -101,7 +101,12 @@ void TBufCmdServer::Answer(Cardinal IP, Word Port, const bufcmd::TBufCmdFrame& f
     std::lock_guard lock(cmd_mu_);
     handler = on_cmd_;
   }
-  if (handler) handler(IP, Port, f.Data, static_cast<Integer>(f.Size), out.data(), out_len);
+  if (handler) {
+    // Requests may be answered on several threads; the owner's callback
+    // still sees one at a time.
+    std::lock_guard one(handler_call_mu_);
+    handler(IP, Port, f.Data, static_cast<Integer>(f.Size), out.data(), out_len);
+  }
   if (out_len <= 0 || out_len > bufcmd::kMaxResponse) return;  // longer ones are not sent
   bufcmd::WriteFrame(frame, bufcmd::kKindResponse, f.RequestID, f.Flag, out.data(), static_cast<Word>(out_len));
   SendPack(IP, Port, frame.data(), static_cast<Integer>(frame.size()), kResponseTries);

@@ -82,6 +82,7 @@ class TBufCmdServer : public Tv4PackUdpServer, public Iv4BufCmdServer {
  private:
   std::mutex cmd_mu_;
   TOnBufCmd on_cmd_;
+  std::mutex handler_call_mu_;
   std::vector<Byte> out_;    // response data, receive thread only
   std::vector<Byte> frame_;  // response frame, receive thread only
 };
