@@ -168,7 +168,11 @@ void Tv4db_Server::SetActive(Boolean Value) {
 
 void Tv4db_Server::StopStatements() {
   std::unique_lock lock(queue_mu_);
-  while (running_ > 0) {
+  // Called from a request's own callback, that request is not waited for.
+  const bool on_worker = std::any_of(workers_.begin(), workers_.end(),
+                                     [](const std::thread& t) { return t.get_id() == std::this_thread::get_id(); });
+  const int others = on_worker ? 1 : 0;
+  while (running_ > others) {
     lock.unlock();
     {
       // A cancel request can cross a statement that is only starting:
@@ -177,7 +181,7 @@ void Tv4db_Server::StopStatements() {
       for (plat::DbConnection* c : busy_) c->Interrupt();
     }
     lock.lock();
-    idle_cv_.wait_for(lock, std::chrono::milliseconds(20), [this] { return running_ == 0; });
+    idle_cv_.wait_for(lock, std::chrono::milliseconds(20), [&] { return running_ <= others; });
   }
 }
 

@@ -166,6 +166,7 @@ TEST(VgPathData, BoundsScaleAndFlatten) {
 
 std::vector<Byte> Record(std::uint32_t count, std::initializer_list<TvgPathPoint> pts, bool old) {
   std::vector<Byte> b(4);
+  b.reserve(4 + pts.size() * 12);  // also keeps GCC 12's -O3 overflow warning quiet
   std::memcpy(b.data(), &count, 4);
   for (const auto& p : pts) {
     if (old) b.push_back(static_cast<Byte>(p.Kind));
