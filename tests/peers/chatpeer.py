@@ -146,3 +146,15 @@ def control_loop(handler):
 def parse_addr(text):
     host, _, port = text.rpartition(":")
     return host, int(port)
+
+
+def serve(port, control, close):
+    """Prints "PORT <n>", hands each control line of stdin to control until
+    stdin closes (or Ctrl-C), then closes the server. Returns the exit code."""
+    print("PORT %d" % port, flush=True)
+    try:
+        control_loop(control)
+    except KeyboardInterrupt:
+        pass
+    close()
+    return 0

@@ -26,7 +26,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
-from chatpeer import Fields, control_loop, emit, md5_hex, parse_addr, put_short_str  # noqa: E402
+from chatpeer import Fields, emit, md5_hex, parse_addr, put_short_str, serve  # noqa: E402
 
 IMAGE_SIZE = 65856
 
@@ -165,13 +165,7 @@ def main(argv):
     if not o["lines"]:
         o["lines"].append(("127.0.0.1", 0))
     server = HallServer(o)
-    print("PORT %d" % o["port"], flush=True)
-    try:
-        control_loop(server.control)
-    except KeyboardInterrupt:
-        pass
-    server.close()
-    return 0
+    return serve(o["port"], server.control, server.close)
 
 
 if __name__ == "__main__":

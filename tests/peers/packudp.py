@@ -213,6 +213,7 @@ class PackUdpPeer:
         self.lock = threading.Lock()
         self.pending = {}      # seq -> [datagram, addr, tries_left, due]
         self.reasm = Reassembly()
+        self.last_header = None
         self.stop = threading.Event()
         self.wake = threading.Event()
         self.threads = [threading.Thread(target=self._recv_loop, daemon=True),
@@ -254,7 +255,9 @@ class PackUdpPeer:
                 for seq, dg in chunks:
                     self.pending[seq] = [dg, addr, tries - 1, now + self.interval]
         self._send_paced([(dg, addr) for _, dg in chunks])
-        if tries > 1:
+        # The resend loop looks every 20 ms anyway; waking it for every
+        # message would scan the pending table once per send.
+        if tries > 1 and self.interval < 0.02:
             self.wake.set()
 
     def send_raw(self, addr, data):
@@ -310,6 +313,9 @@ class PackUdpPeer:
             if self.reasm.is_duplicate(addr, h["seq"], h["tick"]):
                 continue
             msg = self.reasm.add(addr, h)
+            # The header of the message's last chunk, for owners that check
+            # how it was sent (need_ack); set before on_message runs.
+            self.last_header = h
             if msg is not None and self.on_message:
                 try:
                     self.on_message(self, addr, msg)

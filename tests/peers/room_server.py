@@ -27,7 +27,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
-from chatpeer import (Fields, control_loop, emit, md5_hex, parse_addr,  # noqa: E402
+from chatpeer import (Fields, emit, md5_hex, parse_addr, serve,  # noqa: E402
                       put_short_str, user_record)
 
 HEADER_ONLY = {30103: "leave", 30104: "keepalive", 30105: "welcome", 31022: "micstate",
@@ -208,13 +208,7 @@ def main(argv):
             print(__doc__, file=sys.stderr)
             return 2
     server = RoomServer(o)
-    print("PORT %d" % server.peer.addr[1], flush=True)
-    try:
-        control_loop(server.control)
-    except KeyboardInterrupt:
-        pass
-    server.peer.close()
-    return 0
+    return serve(server.peer.addr[1], server.control, server.peer.close)
 
 
 if __name__ == "__main__":

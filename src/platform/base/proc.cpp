@@ -4,6 +4,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "log.h"
 #include "text.h"
 
 extern char** environ;
@@ -242,6 +246,54 @@ bool EndChild(pid_t pid, int grace_ms) {
 void ReapChildren() {
   std::lock_guard lock(g_mutex);
   ReapLocked();
+}
+
+namespace {
+
+// The user's runtime folder: $XDG_RUNTIME_DIR when it names an absolute
+// path, else /tmp/dunso-<uid>, made private to the user. Empty when that
+// folder is not a real folder of ours (someone else's, or a link).
+std::string RuntimeFolder() {
+  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+  if (xdg && xdg[0] == '/') return xdg;
+  const std::string dir = "/tmp/dunso-" + std::to_string(getuid());
+  mkdir(dir.c_str(), 0700);
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return {};
+  return dir;
+}
+
+}  // namespace
+
+InstanceGuard::InstanceGuard(const Utf8String& name) {
+  const std::string dir = RuntimeFolder();
+  const bool plain = !name.empty() && name.find('/') == Utf8String::npos && name != "." && name != "..";
+  if (dir.empty() || !plain) {
+    LogLine("instance guard: no runtime folder for " + name);
+    return;
+  }
+  const std::string path = dir + "/" + name + ".lock";
+  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd_ < 0) {
+    LogLine("instance guard: cannot open " + path + ": " + std::to_string(errno));
+    return;
+  }
+  int rc;
+  do {
+    rc = flock(fd_, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) {
+    state_ = State::Owned;
+    return;
+  }
+  state_ = errno == EWOULDBLOCK ? State::HeldElsewhere : State::Unavailable;
+  if (state_ == State::Unavailable) LogLine("instance guard: cannot lock " + path);
+  close(fd_);
+  fd_ = -1;
+}
+
+InstanceGuard::~InstanceGuard() {
+  if (fd_ >= 0) close(fd_);  // drops the lock
 }
 
 }  // namespace plat

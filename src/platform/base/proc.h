@@ -1,6 +1,7 @@
 // Child processes: start a program with an argument vector (never through a
 // shell, so no argument is ever taken as a command), wait for it, and find
-// and end the program's own children by executable name.
+// and end the program's own children by executable name. And the guard that
+// keeps a program to one running copy per user.
 #pragma once
 
 #include <sys/types.h>
@@ -55,5 +56,30 @@ bool EndChild(pid_t pid, int grace_ms = 1000);
 // started-and-forgotten programs do not linger as zombies. Spawn and
 // FindChildren call it too.
 void ReapChildren();
+
+// One running copy per user: a lock file "<name>.lock" in the user's runtime
+// folder ($XDG_RUNTIME_DIR, else a private folder /tmp/dunso-<uid>), held
+// with flock while the guard lives. The kernel drops the lock when the
+// process ends in any way, so a killed copy leaves nothing stale behind.
+// The descriptor is not inherited by children.
+class InstanceGuard {
+ public:
+  enum class State {
+    Owned,         // this process is the one copy
+    HeldElsewhere, // another process holds the lock
+    Unavailable,   // no lock file could be made (logged); nothing is known
+  };
+  explicit InstanceGuard(const Utf8String& name);
+  ~InstanceGuard();
+  InstanceGuard(const InstanceGuard&) = delete;
+  InstanceGuard& operator=(const InstanceGuard&) = delete;
+
+  State GetState() const { return state_; }
+  bool HeldElsewhere() const { return state_ == State::HeldElsewhere; }
+
+ private:
+  int fd_ = -1;
+  State state_ = State::Unavailable;
+};
 
 }  // namespace plat

@@ -7,15 +7,13 @@
 #include <string>
 
 #include "log.h"
+#include "sdlaudio.h"
 
 namespace plat {
 
 SoundOutput::SoundOutput(Device device) {
   if (device == Device::None) return;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    LogLine(std::string("sound: no audio: ") + SDL_GetError());
-    return;
-  }
+  if (!sdlaudio::Acquire()) return;
   SDL_AudioSpec want{}, have{};
   want.freq = kRate;
   want.format = AUDIO_S16SYS;
@@ -26,7 +24,7 @@ SoundOutput::SoundOutput(Device device) {
   dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (dev_ == 0) {
     LogLine(std::string("sound: cannot open the audio device: ") + SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdlaudio::Release();
     return;
   }
   SDL_PauseAudioDevice(dev_, 0);
@@ -37,7 +35,7 @@ SoundOutput::~SoundOutput() {
     // Closing waits for the device thread; that thread never calls back into
     // code that could own this mixer, so it cannot be the one closing it.
     SDL_CloseAudioDevice(dev_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdlaudio::Release();
   }
 }
 

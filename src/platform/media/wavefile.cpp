@@ -14,6 +14,15 @@ std::uint32_t Le32(const std::uint8_t* p) {
 }
 std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 
+void Put16(std::vector<std::uint8_t>& b, unsigned v) {
+  b.push_back(std::uint8_t(v));
+  b.push_back(std::uint8_t(v >> 8));
+}
+void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
+  Put16(b, v & 0xffff);
+  Put16(b, v >> 16);
+}
+
 }  // namespace
 
 const char* WaveStatusText(WaveStatus s) {
@@ -96,6 +105,37 @@ WaveResult LoadWaveFile(const std::string& path, WaveData& out) {
   }
   if (std::ferror(f.get())) return {WaveStatus::FileError, bytes.size()};
   return ParseWave(bytes.data(), bytes.size(), out);
+}
+
+std::vector<std::uint8_t> MakeWave16(const WaveData& w) {
+  std::vector<std::uint8_t> b;
+  const std::uint64_t data = std::uint64_t(w.samples.size()) * 2;
+  if (w.channels < 1 || w.channels > 8 || w.sampleRate <= 0 || data > 0xffffffffull - 36) return b;
+  const unsigned block = unsigned(w.channels) * 2;
+  b.reserve(44 + std::size_t(data));
+  b.insert(b.end(), {'R', 'I', 'F', 'F'});
+  Put32(b, std::uint32_t(36 + data));
+  b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  Put32(b, 16);
+  Put16(b, 1);  // PCM
+  Put16(b, unsigned(w.channels));
+  Put32(b, std::uint32_t(w.sampleRate));
+  Put32(b, std::uint32_t(w.sampleRate) * block);
+  Put16(b, block);
+  Put16(b, 16);
+  b.insert(b.end(), {'d', 'a', 't', 'a'});
+  Put32(b, std::uint32_t(data));
+  for (std::int16_t s : w.samples) Put16(b, std::uint16_t(s));
+  return b;
+}
+
+bool SaveWaveFile(const std::string& path, const WaveData& w) {
+  const std::vector<std::uint8_t> b = MakeWave16(w);
+  if (b.empty()) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!f) return false;
+  if (std::fwrite(b.data(), 1, b.size(), f.get()) != b.size()) return false;
+  return std::fclose(f.release()) == 0;
 }
 
 }  // namespace plat

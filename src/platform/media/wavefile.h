@@ -39,4 +39,10 @@ const char* WaveStatusText(WaveStatus s);
 WaveResult ParseWave(const std::uint8_t* data, std::size_t size, WaveData& out);
 WaveResult LoadWaveFile(const std::string& path, WaveData& out);
 
+// A RIFF wave file of 16-bit PCM holding `w` (its bitsPerSample is not
+// looked at); empty when the format or the size cannot be written.
+std::vector<std::uint8_t> MakeWave16(const WaveData& w);
+// Writes MakeWave16(w) to `path`; false when that fails.
+bool SaveWaveFile(const std::string& path, const WaveData& w);
+
 }  // namespace plat

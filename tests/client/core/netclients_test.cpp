@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../fixtures/py_fixture.h"
+#include "../../support/net_test_util.h"
 #include "clock.h"
 #include "log.h"
 #include "loop.h"
@@ -45,31 +46,6 @@ struct TGot {
   std::uint32_t Cmd() const { return data.size() >= 4 ? U32At(data, 0) : 0; }
 };
 
-// Log lines of the process, from every thread.
-class TLogCapture {
- public:
-  TLogCapture() { plat::SetLogSink(&TLogCapture::Sink, this); }
-  ~TLogCapture() { plat::SetLogSink(nullptr, nullptr); }
-  std::vector<std::string> Lines() {
-    std::lock_guard l(mu_);
-    return lines_;
-  }
-  std::size_t Count(const std::string& piece) {
-    std::size_t n = 0;
-    for (auto& l : Lines()) n += l.find(piece) != std::string::npos;
-    return n;
-  }
-
- private:
-  static void Sink(void* d, std::string_view text) {
-    auto* self = static_cast<TLogCapture*>(d);
-    std::lock_guard l(self->mu_);
-    self->lines_.emplace_back(text);
-  }
-  std::mutex mu_;
-  std::vector<std::string> lines_;
-};
-
 // Session object on a scratch program folder, the manual loop on the
 // virtual clock, and the captured log.
 class NetFixture : public ::testing::Test {
@@ -89,24 +65,11 @@ class NetFixture : public ::testing::Test {
     for (const auto& l : log.Lines())
       for (const auto& s : secrets) EXPECT_EQ(l.find(s), std::string::npos) << l;
   }
-  // One tick of the GUI loop and a short real pause for the network.
-  static void Tick() {
-    plat::GuiManualLoop().RunFor(1);
-    std::this_thread::sleep_for(200us);
+  static void Tick() { manualpump::Tick(); }
+  static bool PumpUntil(const std::function<bool()>& done, int real_ms = 5000) {
+    return manualpump::PumpUntil(done, real_ms);
   }
-  bool PumpUntil(const std::function<bool()>& done, int real_ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Tick();
-    }
-    return true;
-  }
-  // Ticks for a while of real time, letting late packets arrive.
-  void PumpFor(int real_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
-    while (std::chrono::steady_clock::now() < end) Tick();
-  }
+  static void PumpFor(int real_ms) { manualpump::PumpFor(real_ms); }
 
   TLogCapture log;
   fixture::TempDir dir;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,4 +161,65 @@ TEST_F(ProcTest, AStartedAndForgottenChildIsCollected) {
   auto status = WaitProcess(r.pid, 0);
   ASSERT_TRUE(status);
   EXPECT_EQ(status->code, 3);
+}
+
+TEST_F(ProcTest, InstanceGuardHoldsItsNameWhileItLivesAndNotInChildren) {
+  ASSERT_EQ(setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1), 0);
+  SpawnResult child;
+  {
+    const InstanceGuard a("Hornfra");
+    EXPECT_EQ(a.GetState(), InstanceGuard::State::Owned);
+    // A second open of the lock file is refused as another process would be.
+    const InstanceGuard b("Hornfra");
+    EXPECT_TRUE(b.HeldElsewhere());
+    EXPECT_EQ(InstanceGuard("Other").GetState(), InstanceGuard::State::Owned);
+    struct stat st {};
+    ASSERT_EQ(stat((dir_ + "/Hornfra.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    child = Spawn(kChild, {"sleep"});
+    ASSERT_TRUE(child);
+  }
+  // The child started while the lock was held does not keep it.
+  EXPECT_EQ(InstanceGuard("Hornfra").GetState(), InstanceGuard::State::Owned);
+  EXPECT_TRUE(EndChild(child.pid));
+  for (const char* bad : {"", "a/b", "..", "."})
+    EXPECT_EQ(InstanceGuard(bad).GetState(), InstanceGuard::State::Unavailable) << bad;
+}
+
+TEST_F(ProcTest, AKilledHolderLeavesNoStaleLock) {
+  ASSERT_EQ(setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    const InstanceGuard g("Killed");
+    const char state = g.GetState() == InstanceGuard::State::Owned ? 'y' : 'n';
+    [[maybe_unused]] const ssize_t n = write(ready[1], &state, 1);
+    for (;;) pause();
+  }
+  char state = 0;
+  ASSERT_EQ(read(ready[0], &state, 1), 1);
+  EXPECT_EQ(state, 'y');
+  EXPECT_TRUE(InstanceGuard("Killed").HeldElsewhere());
+  kill(holder, SIGKILL);
+  ASSERT_EQ(waitpid(holder, nullptr, 0), holder);
+  EXPECT_EQ(InstanceGuard("Killed").GetState(), InstanceGuard::State::Owned);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST_F(ProcTest, InstanceGuardWithoutARuntimeFolderUsesAPrivateOneInTmp) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string name = "guard-test-" + std::to_string(getpid());
+  {
+    const InstanceGuard g(name);
+    EXPECT_EQ(g.GetState(), InstanceGuard::State::Owned);
+    const std::string folder = "/tmp/dunso-" + std::to_string(getuid());
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_TRUE(fs::exists(folder + "/" + name + ".lock"));
+    fs::remove(folder + "/" + name + ".lock");
+  }
 }

@@ -179,3 +179,24 @@ TEST(SoundMixer, UnknownVoicesAreIgnored) {
   EXPECT_EQ(m.AddVoice(nullptr), -1);
   EXPECT_EQ(m.VoiceCount(), 0u);
 }
+
+TEST(WaveFile, WritesSixteenBitFilesThatReadBack) {
+  WaveData w;
+  w.channels = 2;
+  w.sampleRate = 22050;
+  w.samples = {1, -1, 32767, -32768, 0x1234, 0};
+  const auto bytes = MakeWave16(w);
+  ASSERT_EQ(bytes.size(), 44u + 12u);
+  // The same header the test helper builds by hand.
+  const auto want = Wave(2, 22050, 16, {1, 0, 0xff, 0xff, 0xff, 0x7f, 0x00, 0x80, 0x34, 0x12, 0, 0});
+  EXPECT_EQ(bytes, want);
+  WaveData back;
+  ASSERT_TRUE(ParseWave(bytes.data(), bytes.size(), back).ok());
+  EXPECT_EQ(back.samples, w.samples);
+  EXPECT_EQ(back.channels, 2);
+
+  WaveData bad = w;
+  bad.channels = 0;
+  EXPECT_TRUE(MakeWave16(bad).empty());
+  EXPECT_FALSE(SaveWaveFile("/nonexistent-dir/x.wav", w));
+}

@@ -1,11 +1,9 @@
 #include "uHallNetMng.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "clock.h"
 #include "log.h"
-#include "net.h"
 #include "text.h"
 #include "uCommon.h"
 #include "uConfig.h"
@@ -195,16 +193,7 @@ bool THallNetMng::Accept(Cardinal IP, Word Port, const void* Buf, Integer Size) 
   }
   if (ok && cmd == kCmdLoginAnswer) ok = FLoginPending.exchange(false);
   if (ok && cmd == kCmdRegisterAnswer) ok = FRegisterPending.exchange(false);
-  if (!ok) {
-    std::uint32_t held = 0;
-    if (FDropLog.Allow(held)) {
-      char line[160];
-      std::snprintf(line, sizeof line, "hall: dropped %u from %s:%u (%u more dropped before)",
-                    static_cast<unsigned>(cmd), plat::Ipv4ToText(IP).c_str(),
-                    static_cast<unsigned>(Port), static_cast<unsigned>(held));
-      plat::LogLine(line);
-    }
-  }
+  if (!ok) LogDropped(FDropLog, "hall", cmd, IP, Port);
   return ok;
 }
 

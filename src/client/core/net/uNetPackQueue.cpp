@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "clock.h"
-
 extern "C" void __Get_ThreadSafePackList_Class(Iv4ThreadSafePackList** out);
 
 namespace {
@@ -58,17 +56,4 @@ bool TNetPackQueue::TakeFirst() {
 Integer TNetPackQueue::Count() {
   TListLock l(FList.get());
   return l ? l->GetCount() : 0;
-}
-
-bool TLogLimiter::Allow(std::uint32_t& Suppressed) {
-  const std::uint64_t now = plat::GetTickCount64();
-  std::uint64_t next = FNext.load();
-  while (now >= next || next == 0) {
-    if (FNext.compare_exchange_weak(next, now + FInterval)) {
-      Suppressed = FHeld.exchange(0);
-      return true;
-    }
-  }
-  FHeld.fetch_add(1);
-  return false;
 }

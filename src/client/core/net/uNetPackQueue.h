@@ -4,11 +4,11 @@
 // the largest message the transport reassembles.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "uLogLimiter.h"
 #include "uQuillet_Intf.h"
 
 // Largest message the packet-UDP transport puts together (101 chunks).
@@ -35,19 +35,4 @@ class TNetPackQueue {
  private:
   TIntf<Iv4ThreadSafePackList> FList;
   std::vector<std::uint64_t> FBuf;  // header and data, 8-byte aligned
-};
-
-// Writes a log line at most once per interval; lines held back in between
-// are counted and reported with the next line that goes out. Safe from any
-// thread.
-class TLogLimiter {
- public:
-  explicit TLogLimiter(std::uint32_t IntervalMs = 1000) : FInterval(IntervalMs) {}
-  // True when the caller should write its line now.
-  bool Allow(std::uint32_t& Suppressed);
-
- private:
-  std::uint32_t FInterval;
-  std::atomic<std::uint64_t> FNext{0};
-  std::atomic<std::uint32_t> FHeld{0};
 };

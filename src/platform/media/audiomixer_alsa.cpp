@@ -1,0 +1,218 @@
+// ALSA backend of the mixer: the card controls read through the control
+// interface (not the simple mixer, which splits a "Capture Source"
+// enumeration into pseudo switches and hides it).
+#include <alsa/asoundlib.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "audiomixer.h"
+#include "log.h"
+
+namespace plat {
+
+namespace {
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool IsSourceSelector(std::string_view name) {
+  return name == "Capture Source" || name == "Input Source" || EndsWith(name, " Capture Source") ||
+         EndsWith(name, " Input Source") || EndsWith(name, " Capture Enum");
+}
+
+// "Mic Capture Switch" -> "Mic"; "Capture Switch" -> "Capture"; else "".
+std::string CaptureSwitchElement(std::string_view name) {
+  if (name == "Capture Switch") return "Capture";
+  constexpr std::string_view tail = " Capture Switch";
+  if (EndsWith(name, tail) && name.size() > tail.size())
+    return std::string(name.substr(0, name.size() - tail.size()));
+  return {};
+}
+
+struct Control {
+  unsigned numid = 0;
+  unsigned count = 0;  // values (channels) of the control
+};
+
+class AlsaMixer final : public MixerBackend {
+ public:
+  ~AlsaMixer() override { CloseCard(); }
+
+  std::vector<std::string> Cards() override {
+    devices_.clear();
+    std::vector<std::string> names;
+    const char* setting = std::getenv("DUNSO_MIXER_DEVICES");
+    if (setting && *setting) {
+      std::string_view rest(setting);
+      while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        std::string_view one = rest.substr(0, comma);
+        if (!one.empty()) devices_.emplace_back(one);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      }
+    } else {
+      int card = -1;
+      while (snd_card_next(&card) == 0 && card >= 0) devices_.push_back("hw:" + std::to_string(card));
+    }
+    for (const std::string& dev : devices_) names.push_back(CardName(dev));
+    listed_ = true;
+    return names;
+  }
+
+  bool OpenCard(int card) override {
+    CloseCard();
+    if (!listed_) Cards();
+    if (card < 0 || std::size_t(card) >= devices_.size()) return false;
+    const std::string& dev = devices_[std::size_t(card)];
+    int err = snd_ctl_open(&ctl_, dev.c_str(), 0);
+    if (err < 0) {
+      ctl_ = nullptr;
+      LogLine("mixer: cannot open " + dev + ": " + snd_strerror(err));
+      return false;
+    }
+    ReadControls();
+    return true;
+  }
+
+  const std::vector<MixerSelector>& Selectors() const override { return selectors_; }
+  const std::vector<std::string>& CaptureSwitches() const override { return switchNames_; }
+
+  int SetSelector(int selector, int item) override {
+    if (!ctl_) return -ENODEV;
+    if (selector < 0 || std::size_t(selector) >= selectors_.size()) return -EINVAL;
+    if (item < 0 || std::size_t(item) >= selectors_[std::size_t(selector)].items.size())
+      return -EINVAL;
+    const Control& c = selectorCtls_[std::size_t(selector)];
+    return Write(c, [&](snd_ctl_elem_value_t* v, unsigned i) {
+      snd_ctl_elem_value_set_enumerated(v, i, unsigned(item));
+    });
+  }
+
+  int GetSelector(int selector, int& item) override {
+    if (!ctl_) return -ENODEV;
+    if (selector < 0 || std::size_t(selector) >= selectors_.size()) return -EINVAL;
+    snd_ctl_elem_value_t* v;
+    snd_ctl_elem_value_alloca(&v);
+    const int err = Read(selectorCtls_[std::size_t(selector)], v);
+    if (err < 0) return err;
+    item = int(snd_ctl_elem_value_get_enumerated(v, 0));
+    return 0;
+  }
+
+  int GetCaptureSwitch(int sw, bool& on) override {
+    if (!ctl_) return -ENODEV;
+    if (sw < 0 || std::size_t(sw) >= switchCtls_.size()) return -EINVAL;
+    const Control& c = switchCtls_[std::size_t(sw)];
+    snd_ctl_elem_value_t* v;
+    snd_ctl_elem_value_alloca(&v);
+    const int err = Read(c, v);
+    if (err < 0) return err;
+    on = false;
+    for (unsigned i = 0; i < c.count; ++i) on = on || snd_ctl_elem_value_get_boolean(v, i);
+    return 0;
+  }
+
+  int SetCaptureSwitch(int sw, bool on) override {
+    if (!ctl_) return -ENODEV;
+    if (sw < 0 || std::size_t(sw) >= switchCtls_.size()) return -EINVAL;
+    return Write(switchCtls_[std::size_t(sw)], [&](snd_ctl_elem_value_t* v, unsigned i) {
+      snd_ctl_elem_value_set_boolean(v, i, on ? 1 : 0);
+    });
+  }
+
+ private:
+  static std::string CardName(const std::string& dev) {
+    snd_ctl_t* ctl = nullptr;
+    std::string name = dev;
+    if (snd_ctl_open(&ctl, dev.c_str(), 0) < 0) return name;
+    snd_ctl_card_info_t* info;
+    snd_ctl_card_info_alloca(&info);
+    if (snd_ctl_card_info(ctl, info) == 0) {
+      const char* n = snd_ctl_card_info_get_name(info);
+      if (n && *n) name = n;
+    }
+    snd_ctl_close(ctl);
+    return name;
+  }
+
+  void CloseCard() {
+    if (ctl_) snd_ctl_close(ctl_);
+    ctl_ = nullptr;
+    selectors_.clear();
+    selectorCtls_.clear();
+    switchNames_.clear();
+    switchCtls_.clear();
+  }
+
+  void ReadControls() {
+    snd_ctl_elem_list_t* list;
+    snd_ctl_elem_list_alloca(&list);
+    if (snd_ctl_elem_list(ctl_, list) < 0) return;
+    const unsigned count = snd_ctl_elem_list_get_count(list);
+    if (count == 0 || snd_ctl_elem_list_alloc_space(list, count) < 0) return;
+    if (snd_ctl_elem_list(ctl_, list) == 0) {
+      snd_ctl_elem_info_t* info;
+      snd_ctl_elem_info_alloca(&info);
+      const unsigned used = snd_ctl_elem_list_get_used(list);
+      for (unsigned i = 0; i < used; ++i) {
+        if (snd_ctl_elem_list_get_interface(list, i) != SND_CTL_ELEM_IFACE_MIXER) continue;
+        const std::string name = snd_ctl_elem_list_get_name(list, i);
+        snd_ctl_elem_info_clear(info);
+        snd_ctl_elem_info_set_numid(info, snd_ctl_elem_list_get_numid(list, i));
+        if (snd_ctl_elem_info(ctl_, info) < 0) continue;
+        Control c{snd_ctl_elem_info_get_numid(info), snd_ctl_elem_info_get_count(info)};
+        const snd_ctl_elem_type_t type = snd_ctl_elem_info_get_type(info);
+        if (type == SND_CTL_ELEM_TYPE_ENUMERATED && IsSourceSelector(name)) {
+          MixerSelector sel{name, {}};
+          const unsigned items = snd_ctl_elem_info_get_items(info);
+          for (unsigned k = 0; k < items; ++k) {
+            snd_ctl_elem_info_set_item(info, k);
+            if (snd_ctl_elem_info(ctl_, info) < 0) break;
+            sel.items.emplace_back(snd_ctl_elem_info_get_item_name(info));
+          }
+          selectors_.push_back(std::move(sel));
+          selectorCtls_.push_back(c);
+        } else if (type == SND_CTL_ELEM_TYPE_BOOLEAN) {
+          std::string element = CaptureSwitchElement(name);
+          if (element.empty()) continue;
+          switchNames_.push_back(std::move(element));
+          switchCtls_.push_back(c);
+        }
+      }
+    }
+    snd_ctl_elem_list_free_space(list);
+  }
+
+  int Read(const Control& c, snd_ctl_elem_value_t* v) {
+    snd_ctl_elem_value_clear(v);
+    snd_ctl_elem_value_set_numid(v, c.numid);
+    return snd_ctl_elem_read(ctl_, v);
+  }
+
+  template <class F>
+  int Write(const Control& c, F set) {
+    snd_ctl_elem_value_t* v;
+    snd_ctl_elem_value_alloca(&v);
+    int err = Read(c, v);
+    if (err < 0) return err;
+    for (unsigned i = 0; i < c.count; ++i) set(v, i);
+    err = snd_ctl_elem_write(ctl_, v);
+    return err < 0 ? err : 0;  // 1 means "changed": still a success
+  }
+
+  bool listed_ = false;
+  std::vector<std::string> devices_;  // control device names, by card index
+  snd_ctl_t* ctl_ = nullptr;
+  std::vector<MixerSelector> selectors_;
+  std::vector<Control> selectorCtls_;
+  std::vector<std::string> switchNames_;
+  std::vector<Control> switchCtls_;
+};
+
+}  // namespace
+
+std::unique_ptr<MixerBackend> MakeAlsaMixer() { return std::make_unique<AlsaMixer>(); }
+
+}  // namespace plat

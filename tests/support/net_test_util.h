@@ -1,0 +1,66 @@
+// Helpers of the network clients' tests: every log line of the process
+// captured, and the GUI loop (the manual pump on the virtual clock) moved a
+// tick at a time while real sockets and peers work in real time.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "log.h"
+#include "loop.h"
+
+// Every log line of the process, from every thread, while it lives.
+class TLogCapture {
+ public:
+  TLogCapture() { plat::SetLogSink(&TLogCapture::Sink, this); }
+  ~TLogCapture() { plat::SetLogSink(nullptr, nullptr); }
+  std::vector<std::string> Lines() {
+    std::lock_guard l(mu_);
+    return lines_;
+  }
+  std::size_t Count(const std::string& piece) {
+    std::size_t n = 0;
+    for (auto& l : Lines()) n += l.find(piece) != std::string::npos;
+    return n;
+  }
+
+ private:
+  static void Sink(void* d, std::string_view text) {
+    auto* self = static_cast<TLogCapture*>(d);
+    std::lock_guard l(self->mu_);
+    self->lines_.emplace_back(text);
+  }
+  std::mutex mu_;
+  std::vector<std::string> lines_;
+};
+
+namespace manualpump {
+
+// One tick of the GUI loop and a short real pause for the network.
+inline void Tick() {
+  plat::GuiManualLoop().RunFor(1);
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+// Ticks until done, at most real_ms of real time; false when it ran out.
+inline bool PumpUntil(const std::function<bool()>& done, int real_ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Tick();
+  }
+  return true;
+}
+
+// Ticks for a while of real time, letting late packets arrive.
+inline void PumpFor(int real_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
+  while (std::chrono::steady_clock::now() < end) Tick();
+}
+
+}  // namespace manualpump
