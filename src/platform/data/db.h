@@ -90,6 +90,13 @@ class DbConnection {
   virtual void Interrupt() = 0;
   // True while a transaction begun by a statement is open.
   virtual bool InTransaction() const = 0;
+  // Leaves the session as the guard set it up, for the next user of a
+  // shared connection: an open transaction is rolled back; on PostgreSQL
+  // whatever statements left in the session goes as well (settings, the
+  // time limit among them, temporary tables, session locks, prepared
+  // statements) and the guard's time limit is set again. False, with the
+  // reason in error, when the session may not be clean (drop the connection).
+  [[nodiscard]] virtual bool ResetSession(std::string& error);
   // nullptr on failure, with the backend's message in error.
   virtual std::unique_ptr<DbStatement> Prepare(std::string_view sql, std::string& error) = 0;
   // Runs a statement without parameters (schema, transactions).

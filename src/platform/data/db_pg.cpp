@@ -158,6 +158,23 @@ class TPgConnection final : public DbConnection {
 
   bool InTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
 
+  bool ResetSession(std::string& error) override {
+    // "set statement_timeout = 0" from one request would otherwise lift the
+    // limit for every later one on this connection. DISCARD ALL may not run
+    // inside a transaction, so the rollback comes first, on its own.
+    if (!DbConnection::ResetSession(error)) return false;
+    PGresult* r = PQexec(conn_, "discard all");
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) error = TrimmedError(PQerrorMessage(conn_));
+    if (r) PQclear(r);
+    if (!ok) return false;
+    if (!ApplyTimeout()) {
+      error = "the statement time limit could not be set";
+      return false;
+    }
+    return true;
+  }
+
   void Interrupt() override {
     std::lock_guard lock(cancel_mu_);
     char err[256];

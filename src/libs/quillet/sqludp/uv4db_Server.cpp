@@ -427,14 +427,14 @@ void Tv4db_Server::DoCmd(Cardinal IP, Word Port, const void* InBuf, Integer InLe
       }
       st.reset();
     }
-    bool keep = true;
-    if (db.InTransaction()) {
-      // Connections are shared by every client: a transaction never
-      // outlives the request that began it.
-      std::string rollback_error;
-      keep = db.Exec("rollback", rollback_error);
-      DbLog(" open transaction rolled back UserID:" + std::to_string(req.UserID));
-    }
+    // Connections are shared by every client: nothing a statement leaves in
+    // the session (a transaction, a setting such as the time limit)
+    // outlives the request.
+    const bool open_transaction = db.InTransaction();
+    std::string reset_error;
+    const bool keep = db.ResetSession(reset_error);
+    if (open_transaction) DbLog(" open transaction rolled back UserID:" + std::to_string(req.UserID));
+    if (!keep) DbLog(" connection dropped: " + reset_error);
     CheckIn(std::move(pooled), keep);
     if (!ok) {
       DbLog("!! Open Error " + sql + " " + error + " UserID:" + std::to_string(req.UserID) +

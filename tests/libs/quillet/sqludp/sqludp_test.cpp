@@ -717,6 +717,30 @@ TEST(SqlUdpPostgres, ScenarioOnARealServerUnderAnOrdinaryRole) {
   }
   EXPECT_FALSE(std::filesystem::exists(marker));
   SlowStatementStallsNothing(rig, "select pg_sleep(60)");
+
+  // What a client sets in its session ends with its request: lifting the
+  // time limit, or holding a session lock, does not carry over to the next
+  // request on the same (only) connection.
+  TDbServerLimits one = SlowLimits(1000);
+  one.Workers = 1;
+  TDbRig single(conn, true, one);
+  for (const char* sql : {"set statement_timeout = 0", "select pg_advisory_lock(7)"})
+    EXPECT_EQ(single.Run(dbudp::kModeQuery, sql).status, 0) << sql;
+  {
+    // Another session takes the lock at once.
+    std::string err;
+    auto other = plat::DbConnection::Open(conn, err);
+    ASSERT_TRUE(other) << err;
+    plat::DbGuard guard;
+    guard.timeout_ms = 2000;
+    ASSERT_TRUE(other->SetGuard(guard));
+    EXPECT_TRUE(other->Exec("select pg_advisory_lock(7)", err)) << err;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const TAnswer slow = single.Run(dbudp::kModeQuery, "select pg_sleep(60)", {}, kUser, kPass, 20000);
+  ASSERT_TRUE(slow.answered);
+  EXPECT_EQ(slow.status, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace
