@@ -269,6 +269,7 @@ void CopyChildren(TComponent& src, TComponent& dst, ReadContext& ctx, int depth)
 }  // namespace
 
 TvgReadReport vgCopyObjectTree(TComponent& source, TComponent& dest, TvgNames names) {
+  const plat::PictureBudgetScope pictures(picture_budget.load());
   TvgReadReport report;
   ReadContext ctx{dest, names, report, {}};
   dest.SetLoading(true);

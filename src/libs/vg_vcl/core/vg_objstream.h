@@ -33,8 +33,8 @@ TvgTextObject vgObjectToTextTree(TComponent& root);
 // picture is left out (logged) and the rest of the tree still loads.
 TvgReadReport vgTextTreeToObject(const TvgTextObject& tree, TComponent& root, TvgNames names);
 
-// Bytes of decoded pictures one read of object text may hold (a setting of
-// the program; 256 MB until set).
+// Bytes of decoded pictures one read of object text, or one copy of a tree,
+// may hold (a setting of the program; 256 MB until set).
 void vgSetPictureBudget(std::int64_t bytes);
 std::int64_t vgPictureBudget();
 

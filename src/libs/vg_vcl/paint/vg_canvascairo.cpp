@@ -45,12 +45,6 @@ void Channels(TvgColor c, double& r, double& g, double& b, double& a) {
   b = (c & 0xFF) / 255.0;
 }
 
-// Pango's line breaking takes time quadratic in the length of a run it may
-// not break (a word of 100,000 characters takes half a minute to wrap).
-// Runs longer than any line get a zero-width space every 64 characters: a
-// break opportunity that shows nothing, inside a run that has to be cut
-// anyway. Never before a combining mark or around a joiner, so no
-// character's cluster is split.
 // Pango breaks a paragraph into lines item by item, and for each line it
 // sums the widths of the rest of the current item: a long text laid out as
 // one item costs time quadratic in its length (a word of 100,000 characters
