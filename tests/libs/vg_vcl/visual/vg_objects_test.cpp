@@ -446,6 +446,19 @@ TEST(VgShapesText, PicturesOfOneDocumentShareABudget) {
       EXPECT_NE(back.FindChildObj("After"), nullptr);
     }
   }
+  // A copy of a tree is held to the budget as a read is.
+  vgSetPictureBudget(1 << 20);
+  {
+    PictureLog log;
+    TvgVisualObject copy(nullptr);
+    (void)vgCopyObjectTree(doc, copy, TvgNames::Keep);
+    int loaded = 0;
+    for (int i = 0; i < 6; ++i)
+      if (auto* r = dynamic_cast<TvgRectangle*>(copy.FindChildObj("Pic" + std::to_string(i))))
+        loaded += r->Fill()->Bitmap()->Bitmap()->Width() == 256;
+    EXPECT_EQ(loaded, 4);
+    EXPECT_EQ(log.Count("picture left out:"), 2);
+  }
   // Outside a document's load only the per-picture cap applies.
   vgSetPictureBudget(1);
   std::ostringstream png;
