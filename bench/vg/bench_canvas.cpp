@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
@@ -161,6 +162,38 @@ void BM_LibJpeg(benchmark::State& st) {
 }
 BENCHMARK(BM_LibJpeg);
 
+// A text object's paint of a mebibyte of text in a 300 x 200 box (the
+// canvas call TvgText::Paint makes), with word wrap and without: one word
+// of 1,048,576 characters, and ordinary words of four letters. Without
+// wrap the text is one line, laid out once; the goal is that wrapping it
+// costs less than ten times that.
+const std::u16string& MebibyteText(bool words) {
+  static const std::u16string word(1u << 20, u'x');
+  static const std::u16string text = [] {
+    std::u16string t;
+    while (t.size() < (1u << 20)) t += u"word ";
+    t.resize(1u << 20);
+    return t;
+  }();
+  return words ? text : word;
+}
+
+void BM_TextMebibyte(benchmark::State& st) {
+  const bool words = st.range(0) != 0, wrap = st.range(1) != 0;
+  auto c = vgCreateBufferedCanvas(300, 200);
+  c->Font()->SetFamily("Tahoma");
+  c->Font()->SetSize(11);
+  c->Fill()->SetSolidColor(0xFF000000u);
+  const std::u16string& text = MebibyteText(words);
+  for (auto _ : st) {
+    if (!c->BeginScene()) st.SkipWithError("no canvas");
+    c->FillText({0, 0, 300, 200}, {0, 0, 300, 200}, text, wrap, 1, vgTextAlignNear, vgTextAlignNear);
+    c->EndScene();
+    benchmark::DoNotOptimize(c->BufferBits()[0]);
+  }
+}
+BENCHMARK(BM_TextMebibyte)->ArgNames({"words", "wrap"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(2);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,5 +202,9 @@ int main(int argc, char** argv) {
                         {"canvas_fill_vs_memset", {"BM_CanvasFill", "BM_Memset"}},
                         {"canvas_draw_bitmap_vs_cairo", {"BM_CanvasDrawBitmap", "BM_CairoPaintSurface"}},
                         {"filter_png_vs_libpng", {"BM_FilterPng", "BM_LibPng"}},
-                        {"filter_jpeg_vs_libjpeg", {"BM_FilterJpeg", "BM_LibJpeg"}}});
+                        {"filter_jpeg_vs_libjpeg", {"BM_FilterJpeg", "BM_LibJpeg"}},
+                        {"text_1mib_word_wrap_vs_nowrap",
+                         {"BM_TextMebibyte/words:0/wrap:1/iterations:2", "BM_TextMebibyte/words:0/wrap:0/iterations:2"}},
+                        {"text_1mib_words_wrap_vs_nowrap",
+                         {"BM_TextMebibyte/words:1/wrap:1/iterations:2", "BM_TextMebibyte/words:1/wrap:0/iterations:2"}}});
 }

@@ -5,11 +5,14 @@ random generator. Standard library only.
 
     lossy_proxy.py --target HOST:PORT [--listen HOST:PORT] [--seed N]
                    [--drop P] [--dup P] [--reorder P] [--delay-ms MAX]
+                   [--strict 1]
 
 Each client that sends to the listen address gets an upstream socket of its
 own towards the target; the target's answers to that socket go back to the
-client from the listen address. Prints "PORT <n>" once listening and runs
-until stdin closes or Ctrl-C. Statistics go to stderr at the end.
+client from the listen address. With --strict 1 only answers that come from
+the target's very address and port pass, as a NAT or a stateful firewall
+lets them; others are counted as foreign and dropped. Prints "PORT <n>" once
+listening and runs until stdin closes or Ctrl-C. Statistics go to stderr at the end.
 
 A session: a packet-UDP echo peer behind a proxy that loses a third of
 the datagrams; the message still arrives and comes back, resent as needed.
@@ -35,8 +38,9 @@ import peercli
 
 class LossyProxy:
     def __init__(self, target, listen=("127.0.0.1", 0), seed=1, drop=0.0, dup=0.0,
-                 reorder=0.0, delay_ms=0.0):
+                 reorder=0.0, delay_ms=0.0, strict=False):
         self.target = target
+        self.strict = strict
         self.rng = random.Random(seed)
         self.drop, self.dup, self.reorder, self.delay = drop, dup, reorder, delay_ms / 1000.0
         self.front = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -48,7 +52,7 @@ class LossyProxy:
         self.timers = []       # (due, n, sock, data, addr)
         self.held = {}         # direction -> datagram held back for reordering
         self.counter = 0
-        self.stats = dict(seen=0, dropped=0, duplicated=0, reordered=0)
+        self.stats = dict(seen=0, dropped=0, duplicated=0, reordered=0, foreign=0)
         self.stopped = threading.Event()
         self.thread = threading.Thread(target=self._loop, daemon=True)
         self.thread.start()
@@ -115,6 +119,8 @@ class LossyProxy:
                 if s is self.front:
                     up = self._upstream_for(addr)
                     self._forward(up, data, self.target, ("up", addr))
+                elif self.strict and addr != self.target:
+                    self.stats["foreign"] += 1
                 else:
                     client = self.client_of[s]
                     self._forward(self.front, data, client, ("down", client))
@@ -135,9 +141,11 @@ def main(argv):
     p.add_argument("--dup", type=float, default=0.0, metavar="P")
     p.add_argument("--reorder", type=float, default=0.0, metavar="P")
     p.add_argument("--delay-ms", type=float, default=0.0, metavar="MAX")
+    p.add_argument("--strict", type=int, choices=(0, 1), default=0)
     a = p.parse_args(argv)
     try:
-        proxy = LossyProxy(a.target, a.listen, a.seed, a.drop, a.dup, a.reorder, a.delay_ms)
+        proxy = LossyProxy(a.target, a.listen, a.seed, a.drop, a.dup, a.reorder, a.delay_ms,
+                           a.strict == 1)
     except OSError as e:
         peercli.cannot_bind(a.listen, e)
     print("PORT %d" % proxy.port, flush=True)

@@ -36,6 +36,19 @@ class TPgTestServer {
            " dbname=postgres user=postgres connect_timeout=5";
   }
 
+  // Creates an ordinary role (no superuser, no rights on the server's files
+  // or programs) with a database of its own, the way a server that runs
+  // its clients' SQL should connect; returns its connection string, empty
+  // on failure.
+  std::string OrdinaryRole(const std::string& role) const {
+    const std::string psql = bin_ + "/psql -q -h 127.0.0.1 -p " + std::to_string(port_) + " -U postgres -d postgres";
+    if (Run(psql + " -c \"create role " + role + " login nosuperuser\" >/dev/null 2>&1") != 0 ||
+        Run(psql + " -c \"create database " + role + " owner " + role + "\" >/dev/null 2>&1") != 0)
+      return {};
+    return "pg:host=127.0.0.1 port=" + std::to_string(port_) + " dbname=" + role + " user=" + role +
+           " connect_timeout=5";
+  }
+
  private:
   static int FreePort() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);

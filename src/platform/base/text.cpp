@@ -161,6 +161,20 @@ UnicodeString FromUtf8(std::string_view s) {
   return out;
 }
 
+Utf8String RepairUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t at = i;
+    if (NextUtf8(s, i) == kReplacement && s.substr(at, i - at) != "\xEF\xBF\xBD")
+      AppendUtf8(out, kReplacement);
+    else
+      out.append(s.substr(at, i - at));
+  }
+  return out;
+}
+
 AnsiString ToAnsi(std::u16string_view s) {
   std::string out;
   out.reserve(s.size() * 2);

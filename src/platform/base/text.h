@@ -9,6 +9,9 @@ namespace plat {
 // UTF-16 <-> UTF-8. Invalid input becomes U+FFFD.
 Utf8String ToUtf8(std::u16string_view s);
 UnicodeString FromUtf8(std::string_view s);
+// UTF-8 from bytes that should be UTF-8: each invalid sequence becomes
+// U+FFFD, valid text (NUL characters included) comes back unchanged.
+Utf8String RepairUtf8(std::string_view s);
 
 // Code page 936 <-> UTF-16. Characters outside the code page become '?'
 // (as the system's own conversion does); invalid byte sequences become U+FFFD.

@@ -44,6 +44,10 @@ std::unique_ptr<DbConnection> DbConnection::Open(std::string_view conn, std::str
   return OpenSqlite(conn, error);
 }
 
+bool DbConnection::ResetSession(std::string& error) {
+  return !InTransaction() || Exec("rollback", error);
+}
+
 bool DbConnection::Exec(std::string_view sql, std::string& error) {
   auto st = Prepare(sql, error);
   if (!st) return false;

@@ -12,6 +12,8 @@
 // A connection and its statements are used from one thread at a time.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,10 +58,45 @@ class DbStatement {
 };
 
 
+// Bounds of the statements of a connection whose SQL comes from outside (the
+// clients of a server).
+struct DbGuard {
+  // A statement fails once it has run this long; 0: no limit.
+  std::uint32_t timeout_ms = 0;
+  // While set, statements fail as soon as they notice (Interrupt makes a
+  // running one notice at once).
+  const std::atomic<bool>* cancel = nullptr;
+  // The SQL is untrusted. SQLite then refuses what reaches beyond the
+  // database file: ATTACH (but the temporary database of a plain VACUUM),
+  // DETACH, VACUUM INTO, extensions, and pragmas with an argument except
+  // the table introspection ones and a few harmless switches; its defensive
+  // mode keeps ordinary SQL from corrupting the file. On PostgreSQL the
+  // connection's role decides what SQL may reach: it must be an ordinary
+  // role (not a superuser, not a member of pg_read_server_files,
+  // pg_write_server_files or pg_execute_server_program), holding rights on
+  // the application's tables only; a superuser role is logged at open.
+  bool untrusted = false;
+};
+
 class DbConnection {
  public:
   virtual ~DbConnection() = default;
   virtual DbBackend Backend() const = 0;
+  // Applies to the statements prepared from here on. False when the
+  // backend could not apply it (the reason goes to the log).
+  [[nodiscard]] virtual bool SetGuard(const DbGuard& guard) = 0;
+  // Makes a running statement notice the guard's cancel flag now. Safe
+  // from any thread; does nothing when no statement runs.
+  virtual void Interrupt() = 0;
+  // True while a transaction begun by a statement is open.
+  virtual bool InTransaction() const = 0;
+  // Leaves the session as the guard set it up, for the next user of a
+  // shared connection: an open transaction is rolled back; on PostgreSQL
+  // whatever statements left in the session goes as well (settings, the
+  // time limit among them, temporary tables, session locks, prepared
+  // statements) and the guard's time limit is set again. False, with the
+  // reason in error, when the session may not be clean (drop the connection).
+  [[nodiscard]] virtual bool ResetSession(std::string& error);
   // nullptr on failure, with the backend's message in error.
   virtual std::unique_ptr<DbStatement> Prepare(std::string_view sql, std::string& error) = 0;
   // Runs a statement without parameters (schema, transactions).

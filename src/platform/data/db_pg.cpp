@@ -4,9 +4,11 @@
 #include <libpq-fe.h>
 
 #include <cctype>
+#include <mutex>
 #include <optional>
 
 #include "db_backends.h"
+#include "log.h"
 
 namespace plat {
 
@@ -17,11 +19,17 @@ constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid 
               kFloat4 = 700, kFloat8 = 701, kNumeric = 1700, kDate = 1082,
               kTimestamp = 1114, kTimestampTz = 1184;
 
+std::string TrimmedError(const char* text) {
+  std::string e = text ? text : "";
+  while (!e.empty() && (e.back() == '\n' || e.back() == ' ')) e.pop_back();
+  return e;
+}
+
 class TPgStatement final : public DbStatement {
  public:
-  TPgStatement(PGconn* conn, DbSqlScan scan)
+  TPgStatement(PGconn* conn, DbSqlScan scan, const std::atomic<bool>* cancel)
       : conn_(conn), sql_(std::move(scan.sql)), names_(std::move(scan.names)),
-        values_(names_.size()) {}
+        values_(names_.size()), cancel_(cancel) {}
   ~TPgStatement() override {
     if (res_) PQclear(res_);
   }
@@ -41,6 +49,11 @@ class TPgStatement final : public DbStatement {
   DbStep Step() override {
     if (!res_) {
       if (failed_) return DbStep::Error;
+      if (cancel_ && cancel_->load()) {
+        error_ = "statement cancelled";
+        failed_ = true;
+        return DbStep::Error;
+      }
       std::vector<const char*> params(values_.size());
       for (std::size_t i = 0; i < values_.size(); ++i)
         params[i] = values_[i] ? values_[i]->c_str() : nullptr;
@@ -48,8 +61,8 @@ class TPgStatement final : public DbStatement {
                           params.data(), nullptr, nullptr, 0);
       const ExecStatusType st = res_ ? PQresultStatus(res_) : PGRES_FATAL_ERROR;
       if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
-        error_ = res_ ? PQresultErrorMessage(res_) : PQerrorMessage(conn_);
-        while (!error_.empty() && (error_.back() == '\n' || error_.back() == ' ')) error_.pop_back();
+        error_ = cancel_ && cancel_->load() ? std::string("statement cancelled")
+                                            : TrimmedError(res_ ? PQresultErrorMessage(res_) : PQerrorMessage(conn_));
         if (res_) PQclear(res_);
         res_ = nullptr;
         failed_ = true;
@@ -116,14 +129,57 @@ class TPgStatement final : public DbStatement {
   int row_ = -1;
   bool failed_ = false;
   std::string error_;
+  const std::atomic<bool>* cancel_;
 };
 
 class TPgConnection final : public DbConnection {
  public:
-  explicit TPgConnection(PGconn* conn) : conn_(conn) {}
-  ~TPgConnection() override { PQfinish(conn_); }
+  explicit TPgConnection(PGconn* conn) : conn_(conn) { NewCancel(); }
+  ~TPgConnection() override {
+    if (cancel_) PQfreeCancel(cancel_);
+    PQfinish(conn_);
+  }
 
   DbBackend Backend() const override { return DbBackend::PostgreSQL; }
+
+  bool SetGuard(const DbGuard& guard) override {
+    guard_ = guard;
+    if (guard.untrusted) {
+      // What client SQL may do is the role's business; a superuser may
+      // read and write the server's files and run programs on it.
+      PGresult* r = PQexec(conn_, "select rolsuper from pg_roles where rolname = current_user");
+      if (r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't')
+        LogLine("database: connected as the superuser role " + std::string(PQuser(conn_)) +
+                "; statements from clients can reach the server's files and programs");
+      if (r) PQclear(r);
+    }
+    return ApplyTimeout();
+  }
+
+  bool InTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
+
+  bool ResetSession(std::string& error) override {
+    // "set statement_timeout = 0" from one request would otherwise lift the
+    // limit for every later one on this connection. DISCARD ALL may not run
+    // inside a transaction, so the rollback comes first, on its own.
+    if (!DbConnection::ResetSession(error)) return false;
+    PGresult* r = PQexec(conn_, "discard all");
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) error = TrimmedError(PQerrorMessage(conn_));
+    if (r) PQclear(r);
+    if (!ok) return false;
+    if (!ApplyTimeout()) {
+      error = "the statement time limit could not be set";
+      return false;
+    }
+    return true;
+  }
+
+  void Interrupt() override {
+    std::lock_guard lock(cancel_mu_);
+    char err[256];
+    if (cancel_) (void)PQcancel(cancel_, err, sizeof err);
+  }
 
   std::unique_ptr<DbStatement> Prepare(std::string_view sql, std::string& error) override {
     if (PQstatus(conn_) != CONNECTION_OK) {
@@ -133,12 +189,37 @@ class TPgConnection final : public DbConnection {
         error = PQerrorMessage(conn_);
         return nullptr;
       }
+      // Session settings went with the old connection.
+      NewCancel();
+      if (!ApplyTimeout()) {
+        error = "the statement time limit could not be set";
+        return nullptr;
+      }
     }
-    return std::make_unique<TPgStatement>(conn_, DbScanParams(sql, true));
+    return std::make_unique<TPgStatement>(conn_, DbScanParams(sql, true), guard_.cancel);
   }
 
  private:
+  void NewCancel() {
+    std::lock_guard lock(cancel_mu_);
+    if (cancel_) PQfreeCancel(cancel_);
+    cancel_ = PQgetCancel(conn_);
+  }
+
+  // The server ends statements that run past the limit itself.
+  bool ApplyTimeout() {
+    const std::string sql = "set statement_timeout = " + std::to_string(guard_.timeout_ms);
+    PGresult* r = PQexec(conn_, sql.c_str());
+    const bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) LogLine("database: statement time limit not set: " + TrimmedError(PQerrorMessage(conn_)));
+    if (r) PQclear(r);
+    return ok;
+  }
+
   PGconn* conn_;
+  DbGuard guard_;
+  std::mutex cancel_mu_;  // Interrupt comes from other threads
+  PGcancel* cancel_ = nullptr;
 };
 
 }  // namespace

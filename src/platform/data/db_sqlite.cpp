@@ -1,8 +1,12 @@
 // SQLite backend: a file database opened read-write (created when missing).
 #include <sqlite3.h>
 
+#include <array>
 #include <cctype>
+#include <chrono>
 #include <ctime>
+#include <string_view>
+#include <thread>
 
 #include "db_backends.h"
 
@@ -17,9 +21,69 @@ bool DeclContains(const char* decl, std::string_view word) {
   return up.find(word) != std::string::npos;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// What the statements of one connection run under; shared by the
+// connection and the handlers SQLite calls back.
+struct TSqliteGuard {
+  DbGuard guard;
+  Clock::time_point deadline = Clock::time_point::max();
+  bool Cancelled() const { return guard.cancel && guard.cancel->load(std::memory_order_relaxed); }
+  bool Expired() const { return Clock::now() >= deadline; }
+};
+
+// Pragmas that may be given an argument by untrusted SQL: table
+// introspection and switches that stay inside the connection.
+constexpr std::array<std::string_view, 14> kPragmasWithArgument = {
+    "table_info",  "table_xinfo",      "index_info",         "index_xinfo",         "index_list",
+    "foreign_key_list", "foreign_key_check", "integrity_check", "quick_check", "foreign_keys",
+    "defer_foreign_keys", "recursive_triggers", "case_sensitive_like", "optimize"};
+
+bool EqualsNoCase(const char* a, std::string_view b) {
+  std::size_t i = 0;
+  for (; a[i] && i < b.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+  return a[i] == 0 && i == b.size();
+}
+
+int Authorize(void*, int action, const char* a1, const char* a2, const char*, const char*) {
+  switch (action) {
+    case SQLITE_ATTACH:
+      // A plain VACUUM attaches its temporary database, named "".
+      return a1 && a1[0] == 0 ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_DETACH:
+      return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+      return a2 && EqualsNoCase(a2, "load_extension") ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_PRAGMA:
+      if (!a2) return SQLITE_OK;  // reading a setting
+      for (std::string_view p : kPragmasWithArgument)
+        if (a1 && EqualsNoCase(a1, p)) return SQLITE_OK;
+      return SQLITE_DENY;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+int Progress(void* p) {
+  const auto* g = static_cast<const TSqliteGuard*>(p);
+  return g->Cancelled() || g->Expired() ? 1 : 0;
+}
+
+// Waits for a lock held by another connection for up to five seconds, in
+// short naps, giving up early when the statement is cancelled or out of
+// time.
+int Busy(void* p, int count) {
+  constexpr int kNapMs = 10, kBusyMs = 5000;
+  const auto* g = static_cast<const TSqliteGuard*>(p);
+  if (count * kNapMs >= kBusyMs || g->Cancelled() || g->Expired()) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kNapMs));
+  return 1;
+}
+
 class TSqliteStatement final : public DbStatement {
  public:
-  TSqliteStatement(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {
+  TSqliteStatement(sqlite3* db, sqlite3_stmt* st, TSqliteGuard* guard) : db_(db), st_(st), guard_(guard) {
     const int n = sqlite3_bind_parameter_count(st_);
     for (int i = 1; i <= n; ++i) {
       const char* name = sqlite3_bind_parameter_name(st_, i);
@@ -46,7 +110,12 @@ class TSqliteStatement final : public DbStatement {
     if (rc == SQLITE_ROW) return DbStep::Row;
     done_ = true;
     if (rc == SQLITE_DONE) return DbStep::Done;
-    error_ = sqlite3_errmsg(db_);
+    if (guard_->Cancelled())
+      error_ = "statement cancelled";
+    else if ((rc & 0xFF) == SQLITE_INTERRUPT && guard_->Expired())
+      error_ = "statement ran past its time limit of " + std::to_string(guard_->guard.timeout_ms) + " ms";
+    else
+      error_ = sqlite3_errmsg(db_);
     return DbStep::Error;
   }
 
@@ -110,6 +179,7 @@ class TSqliteStatement final : public DbStatement {
 
   sqlite3* db_;
   sqlite3_stmt* st_;
+  TSqliteGuard* guard_;
   std::vector<std::string> names_;
   std::string error_;
   bool done_ = false;
@@ -117,12 +187,37 @@ class TSqliteStatement final : public DbStatement {
 
 class TSqliteConnection final : public DbConnection {
  public:
-  explicit TSqliteConnection(sqlite3* db) : db_(db) {}
+  explicit TSqliteConnection(sqlite3* db) : db_(db) {
+    sqlite3_busy_handler(db_, &Busy, &guard_);
+  }
   ~TSqliteConnection() override { sqlite3_close_v2(db_); }
 
   DbBackend Backend() const override { return DbBackend::SQLite; }
 
+  bool SetGuard(const DbGuard& guard) override {
+    guard_.guard = guard;
+    // The progress handler runs every thousand virtual machine steps: the
+    // clock is read rarely enough to cost nothing measurable.
+    const bool watch = guard.timeout_ms != 0 || guard.cancel != nullptr;
+    sqlite3_progress_handler(db_, watch ? 1000 : 0, watch ? &Progress : nullptr, &guard_);
+    if (!guard.untrusted) {
+      sqlite3_set_authorizer(db_, nullptr, nullptr);
+      return true;
+    }
+    int on = 0;
+    return sqlite3_set_authorizer(db_, &Authorize, nullptr) == SQLITE_OK &&
+           sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &on) == SQLITE_OK && on == 1 &&
+           sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &on) == SQLITE_OK &&
+           sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &on) == SQLITE_OK;
+  }
+
+  void Interrupt() override { sqlite3_interrupt(db_); }
+  bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+
   std::unique_ptr<DbStatement> Prepare(std::string_view sql, std::string& error) override {
+    // The time limit runs from here to the statement's last step.
+    const std::uint32_t ms = guard_.guard.timeout_ms;
+    guard_.deadline = ms ? Clock::now() + std::chrono::milliseconds(ms) : Clock::time_point::max();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, &tail) !=
@@ -144,11 +239,12 @@ class TSqliteConnection final : public DbConnection {
         return nullptr;
       }
     }
-    return std::make_unique<TSqliteStatement>(db_, st);
+    return std::make_unique<TSqliteStatement>(db_, st, &guard_);
   }
 
  private:
   sqlite3* db_;
+  TSqliteGuard guard_;
 };
 
 }  // namespace
@@ -168,7 +264,6 @@ std::unique_ptr<DbConnection> OpenSqlite(std::string_view file, std::string& err
     sqlite3_close_v2(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, 5000);
   sqlite3_extended_result_codes(db, 1);
   return std::make_unique<TSqliteConnection>(db);
 }

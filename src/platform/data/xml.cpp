@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -172,7 +173,39 @@ XmlNode XmlDocument::MakePath(std::string_view path) const {
   });
 }
 
-XmlResult XmlDocument::LoadFromString(std::string_view utf8) {
+namespace {
+// Depth of the deepest element, walked without recursion; stops counting
+// once past limit.
+int DeepestElement(const pugi::xml_document& doc, int limit) {
+  int depth = 0, deepest = 0;
+  pugi::xml_node n = doc.first_child();
+  while (n) {
+    if (n.type() == pugi::node_element) deepest = std::max(deepest, depth + 1);
+    if (deepest > limit) return deepest;
+    if (n.first_child()) {
+      n = n.first_child();
+      ++depth;
+      continue;
+    }
+    while (n && !n.next_sibling()) {
+      n = n.parent();
+      --depth;
+      if (n == doc) return deepest;
+    }
+    if (n) n = n.next_sibling();
+  }
+  return deepest;
+}
+
+void CheckDepth(pugi::xml_document& doc, const XmlLimits& limits, XmlResult& r) {
+  if (r.status != XmlStatus::Ok || DeepestElement(doc, limits.max_depth) <= limits.max_depth) return;
+  r.status = XmlStatus::TooDeep;
+  r.message = "elements nested deeper than " + std::to_string(limits.max_depth);
+  doc.reset();
+}
+}  // namespace
+
+XmlResult XmlDocument::LoadFromString(std::string_view utf8, const XmlLimits& limits) {
   doc_->reset();
   XmlResult r;
   const pugi::xml_parse_result pr =
@@ -184,11 +217,12 @@ XmlResult XmlDocument::LoadFromString(std::string_view utf8) {
     r.message = pr.description();
     doc_->reset();
   }
+  CheckDepth(*doc_, limits, r);
   EnsureRoot(root_name_);
   return r;
 }
 
-XmlResult XmlDocument::LoadFromFile(const std::filesystem::path& file) {
+XmlResult XmlDocument::LoadFromFile(const std::filesystem::path& file, const XmlLimits& limits) {
   doc_->reset();
   XmlResult r;
   const pugi::xml_parse_result pr = doc_->load_file(file.c_str(), kParseOptions, pugi::encoding_auto);
@@ -204,6 +238,7 @@ XmlResult XmlDocument::LoadFromFile(const std::filesystem::path& file) {
     r.message = pr.description();
     doc_->reset();
   }
+  CheckDepth(*doc_, limits, r);
   EnsureRoot(root_name_);
   return r;
 }

@@ -26,6 +26,16 @@ enum class XmlStatus {
   IoError,
   ParseError,
   NoRoot,
+  TooDeep,
+};
+
+// Bounds of a load. Elements nested deeper than max_depth (the root is depth
+// 1) refuse the document: no file this system reads comes near the default,
+// and the readable layout indents each level, so a deep document would be
+// written back quadratically larger than it was read.
+struct XmlLimits {
+  static constexpr int kDefaultMaxDepth = 256;
+  int max_depth = kDefaultMaxDepth;
 };
 
 // Outcome of a load or save; offset is the byte position of a parse error.
@@ -87,8 +97,8 @@ class XmlDocument {
 
   // Replaces the content. On failure the document is left with an empty
   // root of the default name, so path writes still work.
-  XmlResult LoadFromFile(const std::filesystem::path& file);
-  XmlResult LoadFromString(std::string_view utf8);
+  XmlResult LoadFromFile(const std::filesystem::path& file, const XmlLimits& limits = {});
+  XmlResult LoadFromString(std::string_view utf8, const XmlLimits& limits = {});
 
   // Writes the document atomically (a temporary file renamed over the
   // target). mode gives the permission bits of a newly written file.

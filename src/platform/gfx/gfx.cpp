@@ -86,12 +86,13 @@ std::string SizeText(std::int64_t w, std::int64_t h) {
 
 // ---- PNG --------------------------------------------------------------------------
 
-DecodeResult DecodePng(std::span<const Byte> data, Bitmap32& out) {
+DecodeResult DecodePng(std::span<const Byte> data, Bitmap32& out, std::int64_t max_pixels) {
   png_image img{};
   img.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&img, data.data(), data.size()))
     return Fail(std::string("png: ") + img.message);
-  if (!SizeAllowed(img.width, img.height) || img.width == 0 || img.height == 0) {
+  if (!SizeAllowed(img.width, img.height) || img.width == 0 || img.height == 0 ||
+      std::int64_t{img.width} * img.height > max_pixels) {
     png_image_free(&img);
     return Fail("png: picture too large or empty: " + SizeText(img.width, img.height));
   }
@@ -139,7 +140,7 @@ void JpegErrorExit(j_common_ptr cinfo) {
 void JpegSilent(j_common_ptr, int) {}
 }  // namespace
 
-DecodeResult DecodeJpeg(std::span<const Byte> data, Bitmap32& out) {
+DecodeResult DecodeJpeg(std::span<const Byte> data, Bitmap32& out, std::int64_t max_pixels) {
   if (data.empty()) return Fail("jpeg: no data");
   jpeg_decompress_struct cinfo{};
   JpegError err{};
@@ -156,7 +157,8 @@ DecodeResult DecodeJpeg(std::span<const Byte> data, Bitmap32& out) {
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_read_header(&cinfo, TRUE);
-  if (!SizeAllowed(cinfo.image_width, cinfo.image_height) || cinfo.image_width == 0 || cinfo.image_height == 0) {
+  if (!SizeAllowed(cinfo.image_width, cinfo.image_height) || cinfo.image_width == 0 || cinfo.image_height == 0 ||
+      std::int64_t{cinfo.image_width} * cinfo.image_height > max_pixels) {
     const std::string why = "jpeg: picture too large or empty: " + SizeText(cinfo.image_width, cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
     delete pic;
@@ -238,54 +240,131 @@ struct GifCloser {
 };
 }  // namespace
 
-DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames) {
+namespace {
+// Rows of an interlaced frame come in four passes: every 8th row from 0,
+// every 8th from 4, every 4th from 2, every 2nd from 1.
+int InterlacedRow(int i, int h) {
+  const int p1 = (h + 7) / 8, p2 = (h + 3) / 8, p3 = (h + 1) / 4;
+  if (i < p1) return i * 8;
+  i -= p1;
+  if (i < p2) return 4 + i * 8;
+  i -= p2;
+  if (i < p3) return 2 + i * 4;
+  return 1 + (i - p3) * 2;
+}
+
+// The screen a frame starts from: the previous frame's picture after its
+// disposal.
+void Dispose(Bitmap32& screen, int mode, const GifImageDesc& d, const Bitmap32& before) {
+  if (mode == DISPOSE_BACKGROUND) {
+    for (int y = d.Top; y < d.Top + d.Height; ++y)
+      std::fill(screen.Row(y) + d.Left, screen.Row(y) + d.Left + d.Width, 0u);
+  } else if (mode == DISPOSE_PREVIOUS && !before.Empty()) {
+    screen = before;
+  }
+}
+}  // namespace
+
+DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames, std::int64_t max_pixels,
+                       int max_frames) {
+  max_pixels = std::min(max_pixels, PictureLimits::kMaxPixels);
   GifSource src{data, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&src, GifRead, &error);
   if (!gif) return Fail(std::string("gif: ") + GifErrorString(error));
   GifCloser closer{gif};
-  if (!SizeAllowed(gif->SWidth, gif->SHeight) || gif->SWidth <= 0 || gif->SHeight <= 0)
-    return Fail("gif: picture too large or empty: " + SizeText(gif->SWidth, gif->SHeight));
-  if (DGifSlurp(gif) != GIF_OK && gif->ImageCount == 0)
-    return Fail(std::string("gif: ") + GifErrorString(gif->Error));
   const int W = gif->SWidth, H = gif->SHeight;
-  // Each frame costs a full screen; the caps hold for the whole animation.
-  if (static_cast<std::int64_t>(W) * H * gif->ImageCount > PictureLimits::kMaxPixels)
-    return Fail("gif: animation too large");
+  if (!SizeAllowed(W, H) || W <= 0 || H <= 0 || std::int64_t{W} * H > max_pixels)
+    return Fail("gif: picture too large or empty: " + SizeText(W, H));
+  // Frames are read one by one, each checked before its pixels are: its
+  // rectangle must lie on the screen, and every frame is a whole screen of
+  // pixels, so the frames together must stay within the pixel cap.
   std::vector<GifFrame> result;
-  Bitmap32 screen;
-  if (!screen.Resize(W, H)) return Fail("gif: size refused");
-  Bitmap32 previous;
-  for (int i = 0; i < gif->ImageCount; ++i) {
-    const SavedImage& im = gif->SavedImages[i];
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(gif, i, &gcb);
-    const ColorMapObject* map = im.ImageDesc.ColorMap ? im.ImageDesc.ColorMap : gif->SColorMap;
-    if (!map || !im.RasterBits) continue;
-    if (gcb.DisposalMode == DISPOSE_PREVIOUS) previous = screen;
-    const int fl = im.ImageDesc.Left, ft = im.ImageDesc.Top, fw = im.ImageDesc.Width, fh = im.ImageDesc.Height;
-    for (int y = 0; y < fh; ++y) {
-      const int sy = ft + y;
-      if (sy < 0 || sy >= H) continue;
+  std::int64_t pixels = 0;
+  GraphicsControlBlock gcb{};
+  gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+  GraphicsControlBlock last_gcb = gcb;
+  GifImageDesc last_desc{};
+  Bitmap32 before;  // the screen before the last frame, for its disposal
+  std::vector<GifPixelType> row;
+  std::string stop;  // why reading ended early
+  while (static_cast<int>(result.size()) < max_frames) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+      stop = GifErrorString(gif->Error);
+      break;
+    }
+    if (type == TERMINATE_RECORD_TYPE) break;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* ext = nullptr;
+      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) {
+        stop = GifErrorString(gif->Error);
+        break;
+      }
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_ERROR) {
+        gcb = {};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+      }
+      while (ext) {
+        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) {
+          stop = GifErrorString(gif->Error);
+          ext = nullptr;
+        }
+      }
+      if (!stop.empty()) break;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) == GIF_ERROR) {
+      stop = GifErrorString(gif->Error);
+      break;
+    }
+    const GifImageDesc d = gif->Image;
+    const std::int64_t fl = d.Left, ft = d.Top, fw = d.Width, fh = d.Height;
+    if (fw <= 0 || fh <= 0 || fl < 0 || ft < 0 || fl + fw > W || ft + fh > H)
+      return Fail("gif: frame " + std::to_string(result.size() + 1) + " outside the picture: " + SizeText(fw, fh) +
+                  " at " + std::to_string(fl) + "," + std::to_string(ft) + " on " + SizeText(W, H));
+    if (result.size() >= static_cast<std::size_t>(PictureLimits::kMaxFrames) || pixels + std::int64_t{W} * H > max_pixels)
+      return Fail("gif: animation too large: more than " + std::to_string(result.size()) + " frames of " +
+                  SizeText(W, H));
+    pixels += std::int64_t{W} * H;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+
+    Bitmap32 screen;
+    if (result.empty()) {
+      if (!screen.Resize(W, H)) return Fail("gif: size refused");
+    } else {
+      screen = result.back().Picture;
+      Dispose(screen, last_gcb.DisposalMode, last_desc, before);
+    }
+    before = gcb.DisposalMode == DISPOSE_PREVIOUS ? screen : Bitmap32{};
+    row.resize(static_cast<std::size_t>(fw));
+    int rows = 0;
+    for (; rows < fh; ++rows) {
+      if (DGifGetLine(gif, row.data(), static_cast<int>(fw)) == GIF_ERROR) {
+        stop = GifErrorString(gif->Error);
+        break;
+      }
+      if (!map) continue;
+      const int y = static_cast<int>(ft) + (d.Interlace ? InterlacedRow(rows, static_cast<int>(fh)) : rows);
+      std::uint32_t* out = screen.Row(y) + fl;
       for (int x = 0; x < fw; ++x) {
-        const int sx = fl + x;
-        if (sx < 0 || sx >= W) continue;
-        const int idx = im.RasterBits[static_cast<std::size_t>(y) * fw + x];
+        const int idx = row[static_cast<std::size_t>(x)];
         if (idx == gcb.TransparentColor || idx >= map->ColorCount) continue;
         const GifColorType& c = map->Colors[idx];
-        screen.Row(sy)[sx] = 0xFF000000u | (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
+        out[x] = 0xFF000000u | (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
       }
     }
-    result.push_back({screen, std::max(0, gcb.DelayTime) * 10});
-    if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-      for (int y = std::max(0, ft); y < std::min(H, ft + fh); ++y)
-        for (int x = std::max(0, fl); x < std::min(W, fl + fw); ++x) screen.Row(y)[x] = 0;
-    } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
-      screen = previous;
-    }
+    // A frame cut short keeps the rows it has and ends the animation.
+    if (rows > 0) result.push_back({std::move(screen), std::max(0, gcb.DelayTime) * 10});
+    if (!stop.empty()) break;
+    last_gcb = gcb;
+    last_desc = d;
+    gcb = {};
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
   }
-  if (result.empty()) return Fail("gif: no frames");
+  if (result.empty()) return Fail(std::string("gif: ") + (stop.empty() ? "no frames" : stop));
   frames = std::move(result);
   return Done();
 }
@@ -297,7 +376,7 @@ std::uint32_t Le32(const Byte* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (
 std::uint16_t Le16(const Byte* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 }  // namespace
 
-DecodeResult DecodeBmp(std::span<const Byte> d, Bitmap32& out) {
+DecodeResult DecodeBmp(std::span<const Byte> d, Bitmap32& out, std::int64_t max_pixels) {
   if (d.size() < 14 + 40 || d[0] != 'B' || d[1] != 'M') return Fail("bmp: not a bitmap file");
   const std::uint32_t offBits = Le32(&d[10]);
   const std::uint32_t hdr = Le32(&d[14]);
@@ -310,7 +389,8 @@ DecodeResult DecodeBmp(std::span<const Byte> d, Bitmap32& out) {
   if (hRaw == INT32_MIN) return Fail("bmp: bad height");
   const bool topDown = hRaw < 0;
   const std::int64_t h = topDown ? -static_cast<std::int64_t>(hRaw) : hRaw;
-  if (w <= 0 || h <= 0 || !SizeAllowed(w, h)) return Fail("bmp: picture too large or empty: " + SizeText(w, h));
+  if (w <= 0 || h <= 0 || !SizeAllowed(w, h) || std::int64_t{w} * h > max_pixels)
+    return Fail("bmp: picture too large or empty: " + SizeText(w, h));
   if (!(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24 || bpp == 32)) return Fail("bmp: unsupported depth");
   if (!(comp == 0 || (comp == 3 && bpp == 32))) return Fail("bmp: unsupported compression");
   // Palette
@@ -356,20 +436,34 @@ DecodeResult DecodeBmp(std::span<const Byte> d, Bitmap32& out) {
   return Done();
 }
 
-DecodeResult DecodePicture(std::span<const Byte> data, Bitmap32& out) {
+DecodeResult DecodePicture(std::span<const Byte> data, Bitmap32& out, std::int64_t max_pixels) {
   switch (SniffFormat(data)) {
-    case PictureFormat::Png: return DecodePng(data, out);
-    case PictureFormat::Jpeg: return DecodeJpeg(data, out);
-    case PictureFormat::Bmp: return DecodeBmp(data, out);
+    case PictureFormat::Png: return DecodePng(data, out, max_pixels);
+    case PictureFormat::Jpeg: return DecodeJpeg(data, out, max_pixels);
+    case PictureFormat::Bmp: return DecodeBmp(data, out, max_pixels);
     case PictureFormat::Gif: {
       std::vector<GifFrame> frames;
-      DecodeResult r = DecodeGif(data, frames);
+      DecodeResult r = DecodeGif(data, frames, max_pixels, 1);
       if (r) out = std::move(frames.front().Picture);
       return r;
     }
     default: return Fail("unknown picture format");
   }
 }
+
+namespace {
+thread_local PictureBudget* current_budget = nullptr;
+}  // namespace
+
+PictureBudgetScope::PictureBudgetScope(std::int64_t bytes) : budget_(bytes), installed_(current_budget == nullptr) {
+  if (installed_) current_budget = &budget_;
+}
+
+PictureBudgetScope::~PictureBudgetScope() {
+  if (installed_) current_budget = nullptr;
+}
+
+PictureBudget* PictureBudgetScope::Current() { return current_budget; }
 
 bool ReadFileBytes(const std::string& path, std::vector<Byte>& out) {
   // Plain reads: pictures read for every frame should not pay for a stream.

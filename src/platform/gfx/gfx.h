@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,9 +41,11 @@ struct Bitmap32 {
 };
 
 // Pictures larger than this are refused by every decoder and by Resize.
+// An animation's frames are each a whole picture and count together.
 struct PictureLimits {
   static constexpr int kMaxSide = 16384;
   static constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;  // 256 MB of pixels
+  static constexpr int kMaxFrames = 10000;
 };
 // True when w x h pixels of four bytes may be allocated.
 bool SizeAllowed(std::int64_t w, std::int64_t h);
@@ -69,14 +72,59 @@ struct GifFrame {
   int DelayMs = 0;
 };
 
-// Decoders; each checks the size before allocating.
-DecodeResult DecodePng(std::span<const Byte> data, Bitmap32& out);
-DecodeResult DecodeJpeg(std::span<const Byte> data, Bitmap32& out);
-DecodeResult DecodeBmp(std::span<const Byte> data, Bitmap32& out);
-// Every frame with its delay; disposal and transparency applied.
-DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames);
-// The first picture of any of the formats above.
-DecodeResult DecodePicture(std::span<const Byte> data, Bitmap32& out);
+// Decoders; each checks the size before allocating. max_pixels lowers the
+// cap for one call (what is left of a document's budget, say).
+DecodeResult DecodePng(std::span<const Byte> data, Bitmap32& out,
+                       std::int64_t max_pixels = PictureLimits::kMaxPixels);
+DecodeResult DecodeJpeg(std::span<const Byte> data, Bitmap32& out,
+                        std::int64_t max_pixels = PictureLimits::kMaxPixels);
+DecodeResult DecodeBmp(std::span<const Byte> data, Bitmap32& out,
+                       std::int64_t max_pixels = PictureLimits::kMaxPixels);
+// Every frame (or the first max_frames) with its delay; disposal and transparency
+// applied. Each frame's rectangle must lie on the logical screen, and the
+// frames together (each a whole screen) must fit max_pixels; both are
+// checked before the frame's pixels are read. A frame cut short ends the
+// animation with the rows it has.
+DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames,
+                       std::int64_t max_pixels = PictureLimits::kMaxPixels,
+                       int max_frames = std::numeric_limits<int>::max());
+// The first picture of any of the formats above (a GIF's first frame).
+DecodeResult DecodePicture(std::span<const Byte> data, Bitmap32& out,
+                           std::int64_t max_pixels = PictureLimits::kMaxPixels);
+// The decoded pictures of one document (a scene file, a layout, a chat
+// view) share one budget, so that many pictures, each within the
+// per-picture cap, cannot add up to gigabytes. A loader decodes with at most
+// PixelsLeft() pixels and spends what it kept. One document loads on one
+// thread.
+class PictureBudget {
+ public:
+  static constexpr std::int64_t kDefaultBytes = std::int64_t{256} << 20;
+  explicit PictureBudget(std::int64_t bytes = kDefaultBytes) : left_(bytes > 0 ? bytes / 4 : 0) {}
+  std::int64_t PixelsLeft() const { return left_; }
+  void Spend(std::int64_t pixels) { left_ = pixels >= left_ ? 0 : left_ - pixels; }
+
+ private:
+  std::int64_t left_;  // pixels of four bytes
+};
+
+// Makes a budget current on this thread for the scope's lifetime, so that
+// picture loaders deep inside a document's load spend from it. A scope
+// opened while another is current (a document read inside another) leaves
+// the outer budget current.
+class PictureBudgetScope {
+ public:
+  explicit PictureBudgetScope(std::int64_t bytes);
+  ~PictureBudgetScope();
+  PictureBudgetScope(const PictureBudgetScope&) = delete;
+  PictureBudgetScope& operator=(const PictureBudgetScope&) = delete;
+  // The current budget of this thread; nullptr outside every scope.
+  static PictureBudget* Current();
+
+ private:
+  PictureBudget budget_;
+  bool installed_;
+};
+
 // Reads a whole file (at most 256 MB).
 bool ReadFileBytes(const std::string& path, std::vector<Byte>& out);
 bool WriteFileBytes(const std::string& path, std::span<const Byte> data);

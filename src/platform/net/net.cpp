@@ -17,6 +17,7 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "log.h"
@@ -106,12 +107,51 @@ std::string NetErrorText(int code) {
 
 // ---- UdpSocket -------------------------------------------------------------
 
-UdpSocket::UdpSocket(UdpSocket&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+// Which local address each peer reached this socket at.
+struct UdpSocket::PeerSources {
+  // Peers remembered at most; past it the memory starts over (a peer heard
+  // again is learnt again), so a flood of forged sources costs nothing.
+  static constexpr std::size_t kMaxPeers = 65536;
+  static std::uint64_t Key(Ipv4 ip, std::uint16_t port) { return std::uint64_t{ip} << 16 | port; }
+  mutable std::mutex mu;
+  std::unordered_map<std::uint64_t, Ipv4> local;
+};
+
+namespace {
+
+// Room for one IP_PKTINFO control message.
+union PktInfoControl {
+  char buf[CMSG_SPACE(sizeof(in_pktinfo))];
+  cmsghdr align;
+};
+
+// Puts an IP_PKTINFO naming the source address into msg.
+void SetSource(msghdr& msg, PktInfoControl& control, Ipv4 source) {
+  std::memset(&control, 0, sizeof control);
+  msg.msg_control = control.buf;
+  msg.msg_controllen = sizeof control.buf;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = IPPROTO_IP;
+  c->cmsg_type = IP_PKTINFO;
+  c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+  in_pktinfo info{};
+  info.ipi_spec_dst.s_addr = source;
+  std::memcpy(CMSG_DATA(c), &info, sizeof info);
+}
+
+}  // namespace
+
+UdpSocket::UdpSocket() = default;
+UdpSocket::~UdpSocket() { Close(); }
+
+UdpSocket::UdpSocket(UdpSocket&& o) noexcept
+    : fd_(std::exchange(o.fd_, -1)), sources_(std::move(o.sources_)) {}
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& o) noexcept {
   if (this != &o) {
     Close();
     fd_ = std::exchange(o.fd_, -1);
+    sources_ = std::move(o.sources_);
   }
   return *this;
 }
@@ -123,6 +163,8 @@ int UdpSocket::Open(const UdpOpenOptions& options) {
   int err = 0;
   if (options.reuse_address) err = SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
   if (!err && options.broadcast) err = SetIntOption(fd, SOL_SOCKET, SO_BROADCAST, 1);
+  // Datagrams to a wildcard socket carry the address they arrived at.
+  if (!err && options.bind_ip == kIpv4Any) err = SetIntOption(fd, IPPROTO_IP, IP_PKTINFO, 1);
   if (!err) {
     const sockaddr_in a = MakeAddr(options.bind_ip, options.port);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) err = errno;
@@ -132,6 +174,7 @@ int UdpSocket::Open(const UdpOpenOptions& options) {
     return err;
   }
   fd_ = fd;
+  if (options.bind_ip == kIpv4Any) sources_ = std::make_unique<PeerSources>();
   if (options.send_buffer > 0) err = SetSendBuffer(options.send_buffer);
   if (!err && options.receive_buffer > 0) err = SetReceiveBuffer(options.receive_buffer);
   if (err) Close();
@@ -140,6 +183,7 @@ int UdpSocket::Open(const UdpOpenOptions& options) {
 
 void UdpSocket::Close() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  sources_.reset();
 }
 
 int UdpSocket::SetBroadcast(bool on) {
@@ -175,15 +219,42 @@ Ipv4 UdpSocket::LocalIp() const {
   return a.sin_addr.s_addr;
 }
 
+Ipv4 UdpSocket::SourceFor(Ipv4 ip, std::uint16_t port) const {
+  if (!sources_) return 0;
+  std::lock_guard lock(sources_->mu);
+  const auto it = sources_->local.find(PeerSources::Key(ip, port));
+  return it == sources_->local.end() ? 0 : it->second;
+}
+
+int UdpSocket::SendMsg(msghdr& m, Ipv4 ip, std::uint16_t port) {
+  PktInfoControl control;
+  const Ipv4 source = SourceFor(ip, port);
+  if (source) SetSource(m, control, source);
+  for (;;) {
+    if (sendmsg(fd_, &m, MSG_NOSIGNAL) >= 0) return 0;
+    if (errno == EINTR) continue;
+    if (source && (errno == EINVAL || errno == EADDRNOTAVAIL) && m.msg_control) {
+      // The address is gone from this host: the system chooses again.
+      m.msg_control = nullptr;
+      m.msg_controllen = 0;
+      std::lock_guard lock(sources_->mu);
+      sources_->local.erase(PeerSources::Key(ip, port));
+      continue;
+    }
+    return errno;
+  }
+}
+
 int UdpSocket::SendTo(Ipv4 ip, std::uint16_t port, const void* data, std::size_t size) {
   if (fd_ < 0) return EBADF;
-  const sockaddr_in a = MakeAddr(ip, port);
-  for (;;) {
-    const ssize_t n = sendto(fd_, data, size, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&a),
-                             sizeof a);
-    if (n >= 0) return 0;
-    if (errno != EINTR) return errno;
-  }
+  sockaddr_in a = MakeAddr(ip, port);
+  iovec part{const_cast<void*>(data), size};
+  msghdr m{};
+  m.msg_name = &a;
+  m.msg_namelen = sizeof a;
+  m.msg_iov = &part;
+  m.msg_iovlen = 1;
+  return SendMsg(m, ip, port);
 }
 
 int UdpSocket::SendToMany(const UdpTarget* targets, std::size_t count, const void* data,
@@ -193,19 +264,27 @@ int UdpSocket::SendToMany(const UdpTarget* targets, std::size_t count, const voi
   constexpr std::size_t kBatch = 64;
   sockaddr_in addrs[kBatch];
   mmsghdr msgs[kBatch];
+  PktInfoControl controls[kBatch];
   iovec iov{const_cast<void*>(data), size};
   int first_error = 0;
   std::size_t done = 0;
   std::size_t i = 0;
   while (i < count) {
     const std::size_t n = std::min(kBatch, count - i);
-    for (std::size_t k = 0; k < n; ++k) {
-      addrs[k] = MakeAddr(targets[i + k].ip, targets[i + k].port);
-      msgs[k] = {};
-      msgs[k].msg_hdr.msg_name = &addrs[k];
-      msgs[k].msg_hdr.msg_namelen = sizeof addrs[k];
-      msgs[k].msg_hdr.msg_iov = &iov;
-      msgs[k].msg_hdr.msg_iovlen = 1;
+    {
+      std::unique_lock<std::mutex> lock;
+      if (sources_) lock = std::unique_lock(sources_->mu);
+      for (std::size_t k = 0; k < n; ++k) {
+        addrs[k] = MakeAddr(targets[i + k].ip, targets[i + k].port);
+        msgs[k] = {};
+        msgs[k].msg_hdr.msg_name = &addrs[k];
+        msgs[k].msg_hdr.msg_namelen = sizeof addrs[k];
+        msgs[k].msg_hdr.msg_iov = &iov;
+        msgs[k].msg_hdr.msg_iovlen = 1;
+        if (!sources_) continue;
+        const auto it = sources_->local.find(PeerSources::Key(targets[i + k].ip, targets[i + k].port));
+        if (it != sources_->local.end()) SetSource(msgs[k].msg_hdr, controls[k], it->second);
+      }
     }
     std::size_t at = 0;
     while (at < n) {
@@ -216,7 +295,16 @@ int UdpSocket::SendToMany(const UdpTarget* targets, std::size_t count, const voi
         continue;
       }
       if (r < 0 && errno == EINTR) continue;
-      // The message at 'at' failed: skip it, keep the rest going.
+      // The message at 'at' failed: one from a source address gone from
+      // this host goes again from the system's choice; any other failure
+      // skips it and keeps the rest going.
+      if (r < 0 && (errno == EINVAL || errno == EADDRNOTAVAIL) && msgs[at].msg_hdr.msg_control) {
+        msgs[at].msg_hdr.msg_control = nullptr;
+        msgs[at].msg_hdr.msg_controllen = 0;
+        std::lock_guard lock(sources_->mu);
+        sources_->local.erase(PeerSources::Key(targets[i + at].ip, targets[i + at].port));
+        continue;
+      }
       if (r < 0 && errno != EAGAIN && first_error == 0) first_error = errno;
       ++at;
     }
@@ -236,10 +324,7 @@ int UdpSocket::SendTo2(Ipv4 ip, std::uint16_t port, const void* head, std::size_
   m.msg_namelen = sizeof a;
   m.msg_iov = parts;
   m.msg_iovlen = body_size ? 2 : 1;
-  for (;;) {
-    if (sendmsg(fd_, &m, MSG_NOSIGNAL) >= 0) return 0;
-    if (errno != EINTR) return errno;
-  }
+  return SendMsg(m, ip, port);
 }
 
 UdpReceive UdpSocket::Receive(void* buffer, std::size_t capacity) {
@@ -250,17 +335,45 @@ UdpReceive UdpSocket::Receive(void* buffer, std::size_t capacity) {
     return r;
   }
   sockaddr_in from{};
+  PktInfoControl control;
+  iovec part{buffer, capacity};
   for (;;) {
-    socklen_t len = sizeof from;
+    msghdr m{};
+    m.msg_name = &from;
+    m.msg_namelen = sizeof from;
+    m.msg_iov = &part;
+    m.msg_iovlen = 1;
+    if (sources_) {
+      m.msg_control = control.buf;
+      m.msg_controllen = sizeof control.buf;
+    }
     // MSG_TRUNC makes the call return the datagram's real length, so a cut
     // datagram is recognised.
-    const ssize_t n = recvfrom(fd_, buffer, capacity, MSG_TRUNC | MSG_DONTWAIT,
-                               reinterpret_cast<sockaddr*>(&from), &len);
+    const ssize_t n = recvmsg(fd_, &m, MSG_TRUNC | MSG_DONTWAIT);
     if (n >= 0) {
       r.size = static_cast<std::size_t>(n);
       r.status = r.size > capacity ? UdpReceive::Status::kTruncated : UdpReceive::Status::kData;
       r.ip = from.sin_addr.s_addr;
       r.port = ntohs(from.sin_port);
+      if (sources_) {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+          if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+          in_pktinfo info;
+          std::memcpy(&info, CMSG_DATA(c), sizeof info);
+          // The local address the datagram is for (the interface's own
+          // address when it came as a broadcast).
+          const Ipv4 local = info.ipi_spec_dst.s_addr;
+          const std::uint64_t key = PeerSources::Key(r.ip, r.port);
+          std::lock_guard lock(sources_->mu);
+          auto it = sources_->local.find(key);
+          if (it != sources_->local.end()) {
+            it->second = local;
+          } else {
+            if (sources_->local.size() >= PeerSources::kMaxPeers) sources_->local.clear();
+            sources_->local.emplace(key, local);
+          }
+        }
+      }
       return r;
     }
     if (errno == EINTR) continue;

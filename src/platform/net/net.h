@@ -18,6 +18,8 @@
 #include <string_view>
 #include <thread>
 
+struct msghdr;
+
 namespace plat {
 
 using Ipv4 = std::uint32_t;  // network byte order
@@ -71,10 +73,16 @@ struct UdpReceive {
 };
 
 // A non-blocking IPv4 datagram socket. Move-only; closes on destruction.
+//
+// A socket bound to the wildcard address answers each peer from the local
+// address the peer's datagrams arrived on (kept per peer address and port),
+// so a peer that reached this host at one of its several addresses hears
+// back from that address, not from whichever the system would pick. Peers
+// not heard from yet get the system's choice.
 class UdpSocket {
  public:
-  UdpSocket() = default;
-  ~UdpSocket() { Close(); }
+  UdpSocket();
+  ~UdpSocket();
   UdpSocket(UdpSocket&& o) noexcept;
   UdpSocket& operator=(UdpSocket&& o) noexcept;
   UdpSocket(const UdpSocket&) = delete;
@@ -114,7 +122,15 @@ class UdpSocket {
   int Handle() const { return fd_; }
 
  private:
+  struct PeerSources;
+  // The local address datagrams to this peer go out from; 0 for the
+  // system's choice.
+  Ipv4 SourceFor(Ipv4 ip, std::uint16_t port) const;
+  // Sends with msg, from the peer's source address when one is known.
+  int SendMsg(msghdr& msg, Ipv4 ip, std::uint16_t port);
+
   int fd_ = -1;
+  std::unique_ptr<PeerSources> sources_;  // wildcard sockets only
 };
 
 // A blocking TCP connection with time limits, for short request/answer

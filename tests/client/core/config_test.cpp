@@ -226,3 +226,50 @@ TEST_F(ConfigTest, UnreadableSetFileIsKeptAndFailedSavesAreLoggedWithoutSecrets)
   EXPECT_EQ(lines.find("hunter2secret"), std::string::npos);
   EXPECT_EQ(lines.find(fixture::RunPy({"b64", "hunter2secret"}).substr(0, 12)), std::string::npos);
 }
+
+// Settings files nested deeper than any of them needs are unreadable: never
+// written back (a deep file's indentation would grow it quadratically) and
+// never taken for settings. Exactly the limit still reads.
+TEST_F(ConfigTest, DeeplyNestedFilesAreUnreadable) {
+  auto nested = [](int depth, const std::string& first) {
+    // The root holds the setting and a chain of depth - 1 elements.
+    std::string s = "<root>" + first;
+    for (int i = 1; i < depth; ++i) s += "<a>";
+    for (int i = 1; i < depth; ++i) s += "</a>";
+    return s + "</root>";
+  };
+  struct Case {
+    int depth;
+    bool readable;
+  };
+  for (const Case& c : {Case{64, true}, Case{65, false}, Case{30000, false}}) {
+    SCOPED_TRACE(c.depth);
+    const std::string set = nested(c.depth, "<AppName value='deep'/>");
+    fixture::WriteFile(dir.path() / "Config" / "set.xml", set);
+    const std::string cfg = nested(c.depth, "<LastUser value='4242'/>");
+    fixture::WriteFile(dir.path() / "UserInfo" / "cfg.xml", cfg);
+    plat::ClearPathCache();
+    LogCapture log;
+    {
+      Tv3ConfigMng m(dir.app());
+      EXPECT_EQ(ToUtf8(m.AppName), c.readable ? "deep" : "");
+    }
+    const std::string lines = log.All();
+    EXPECT_EQ(lines.find("set.xml unreadable: elements nested deeper than 64") != std::string::npos,
+              !c.readable) << lines;
+    EXPECT_EQ(lines.find("cfg.xml unreadable") != std::string::npos, !c.readable) << lines;
+    const std::string set_after = fixture::ReadFile(dir.path() / "Config" / "set.xml");
+    const std::string cfg_after = fixture::ReadFile(dir.path() / "UserInfo" / "cfg.xml");
+    if (!c.readable) {
+      EXPECT_EQ(set_after, set);            // kept as it was
+      EXPECT_LT(cfg_after.size(), 4096u);   // rewritten from defaults, small
+    } else {
+      EXPECT_GT(set_after.size(), set.size());  // written back in the readable layout
+    }
+  }
+  // A deep server list is as unreadable as a broken one.
+  fixture::WriteFile(dir.path() / "Config" / "server.xml",
+                     nested(100, "<Server0><Name value='x'/></Server0>"));
+  plat::ClearPathCache();
+  EXPECT_THROW(Tv3ConfigMng c(dir.app()), EConfigError);
+}

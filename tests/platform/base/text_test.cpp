@@ -40,6 +40,26 @@ TEST(Text, Utf8RoundTripAndInvalidInput) {
   EXPECT_EQ(AnsiToUtf8(Utf8ToAnsi("大厅")), "大厅");
 }
 
+TEST(Text, RepairUtf8ReplacesOnlyWhatIsInvalid) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"A\0B"s, "A\0B"s},                                // NUL is a character
+      {"李雷 \xF0\x9F\x98\x80", "李雷 \xF0\x9F\x98\x80"},  // two, three and four bytes
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                  // a real U+FFFD stays one
+      {"a\xFFz", "a\xEF\xBF\xBDz"},                      // a byte that is never UTF-8
+      {"\xC0\xAF", "\xEF\xBF\xBD"},                      // overlong
+      {"\xED\xA0\x80", "\xEF\xBF\xBD"},                  // a surrogate
+      {"\xE6\x9D", "\xEF\xBF\xBD"},                      // cut short at the end
+      {"\xE6\x9Dx", "\xEF\xBF\xBDx"},                    // cut short before a character
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD"},              // beyond U+10FFFF
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::RepairUtf8(c.in), c.want) << c.in;
+}
+
 TEST(Text, CutsOnCharacterBoundaries) {
   const AnsiString a = ToAnsi(U("a中文"));  // 1 + 2 + 2 bytes
   EXPECT_EQ(CutAnsi(a, 2), "a");

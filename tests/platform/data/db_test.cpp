@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "../support/pg_test_server.h"
+#include "log.h"
 
 namespace {
 
@@ -201,6 +207,177 @@ TEST(DbPostgres, ScenarioOnARealServer) {
                                       " dbname=nosuchdb user=postgres",
                                   err));
   EXPECT_NE(err.find("nosuchdb"), std::string::npos) << err;
+}
+
+// Runs sql on db while another thread cancels it after ms: the statement
+// must fail as cancelled, and soon.
+void ExpectCancelled(DbConnection& db, std::atomic<bool>& cancel, const char* sql, int ms) {
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    cancel = true;
+    db.Interrupt();
+  });
+  std::string err;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(db.Exec(sql, err));
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(err, "statement cancelled");
+  cancel = false;
+}
+
+// Untrusted SQL on SQLite: what reaches beyond the database file is refused,
+// the rest runs; the file outside is never created or read.
+TEST_F(DbSqlite, UntrustedStatementsStayInsideTheDatabase) {
+  std::string err;
+  {
+    auto other = DbConnection::Open((dir_ / "other.db").string(), err);
+    ASSERT_TRUE(other && other->Exec("create table secret (x)", err) &&
+                other->Exec("insert into secret values ('hidden')", err))
+        << err;
+  }
+  auto db = DbConnection::Open((dir_ / "g.db").string(), err);
+  ASSERT_TRUE(db) << err;
+  ASSERT_TRUE(db->Exec("create table t (a)", err)) << err;
+  plat::DbGuard guard;
+  guard.untrusted = true;
+  ASSERT_TRUE(db->SetGuard(guard));
+  const std::string other = (dir_ / "other.db").string(), copy = (dir_ / "copy.db").string();
+  struct Case {
+    std::string sql;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"attach database '" + other + "' as o", false},
+      {"attach database ':memory:' as m", false},
+      {"attach database 'file:" + other + "?mode=ro' as o", false},
+      {"detach database main", false},
+      {"vacuum main into '" + copy + "'", false},
+      {"vacuum into '" + copy + "'", false},
+      {"select load_extension('/nonexistent/lib.so')", false},
+      {"pragma journal_mode = wal", false},
+      {"pragma main.journal_mode = delete", false},
+      {"pragma temp_store_directory = '" + dir_.string() + "'", false},
+      {"pragma writable_schema = 1", false},
+      {"pragma mmap_size = 1000000", false},
+      {"pragma locking_mode = exclusive", false},
+      {"pragma busy_timeout = 100000000", false},
+      {"pragma schema_version = 12", false},
+      {"vacuum", true},
+      {"pragma journal_mode", true},
+      {"pragma table_info(t)", true},
+      {"pragma foreign_keys = 1", true},
+      {"pragma integrity_check", true},
+      {"insert into t values (1)", true},
+      {"select count(*) from t", true},
+      {"with recursive c(x) as (select 1 union all select x + 1 from c where x < 10) select sum(x) from c", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(db->Exec(c.sql, err), c.runs) << err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(Rows(*db, "pragma journal_mode").at(1).at(0), "delete");
+  // A trusted connection may do all of it again.
+  ASSERT_TRUE(db->SetGuard({}));
+  EXPECT_TRUE(db->Exec("attach database '" + other + "' as o", err)) << err;
+}
+
+// A statement under a time limit fails when the limit passes, and one that
+// waits for another connection's lock gives up when cancelled.
+TEST_F(DbSqlite, TimeLimitCancelAndTransactions) {
+  std::string err;
+  auto db = DbConnection::Open((dir_ / "t.db").string(), err);
+  ASSERT_TRUE(db) << err;
+  std::atomic<bool> cancel{false};
+  plat::DbGuard guard;
+  guard.timeout_ms = 200;
+  guard.cancel = &cancel;
+  ASSERT_TRUE(db->SetGuard(guard));
+  const char* forever = "with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c";
+  EXPECT_FALSE(db->Exec(forever, err));
+  EXPECT_NE(err.find("time limit of 200 ms"), std::string::npos) << err;
+  // The connection works on afterwards.
+  EXPECT_TRUE(db->Exec("create table t (a)", err)) << err;
+
+  guard.timeout_ms = 0;
+  ASSERT_TRUE(db->SetGuard(guard));
+  ExpectCancelled(*db, cancel, forever, 100);
+
+  // Waiting for a lock another connection holds: cancelled, it stops
+  // waiting long before the five seconds a lock is waited for.
+  auto other = DbConnection::Open((dir_ / "t.db").string(), err);
+  ASSERT_TRUE(other && other->Exec("begin immediate", err)) << err;
+  EXPECT_TRUE(other->InTransaction());
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(db->Exec("insert into t values (1)", err));
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  cancel = false;
+  ASSERT_TRUE(other->Exec("rollback", err));
+  EXPECT_FALSE(other->InTransaction());
+  EXPECT_TRUE(db->Exec("insert into t values (1)", err)) << err;
+}
+
+// On PostgreSQL the role decides what untrusted SQL reaches: an ordinary
+// role cannot run programs or read the server's files; a superuser role is
+// logged. Time limits and cancels end statements on the server.
+TEST(DbPostgres, OrdinaryRoleTimeLimitAndCancel) {
+  TPgTestServer server;
+  if (!server.Available()) GTEST_SKIP() << "PostgreSQL not available: " << server.Reason();
+  std::string err;
+  auto admin = DbConnection::Open(server.ConnString(), err);
+  ASSERT_TRUE(admin) << err;
+  const std::string conn = server.OrdinaryRole("app");
+  ASSERT_FALSE(conn.empty());
+
+  std::vector<std::string> logged;
+  static std::vector<std::string>* sink_lines;
+  sink_lines = &logged;
+  plat::SetLogSink([](void*, std::string_view l) { sink_lines->emplace_back(l); }, nullptr);
+  plat::DbGuard guard;
+  guard.untrusted = true;
+  ASSERT_TRUE(admin->SetGuard(guard));
+  auto db = DbConnection::Open(conn, err);
+  ASSERT_TRUE(db) << err;
+  ASSERT_TRUE(db->SetGuard(guard));
+  plat::SetLogSink(nullptr, nullptr);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("superuser role postgres"), std::string::npos) << logged[0];
+
+  const std::string marker = "/tmp/dunso-pg-program-" + std::to_string(::getpid());
+  const std::string cases[] = {
+      "copy (select 1) to program 'touch " + marker + "'",
+      "copy (select 1) to '" + marker + "'",
+      "select pg_read_file('/etc/hostname')",
+      "select pg_ls_dir('/')",
+      "copy t from '/etc/hostname'",
+  };
+  ASSERT_TRUE(db->Exec("create table t (a text)", err)) << err;
+  for (const std::string& sql : cases) {
+    SCOPED_TRACE(sql);
+    EXPECT_FALSE(db->Exec(sql, err));
+  }
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_TRUE(db->Exec("insert into t values ('ok')", err)) << err;
+
+  std::atomic<bool> cancel{false};
+  guard.timeout_ms = 300;
+  guard.cancel = &cancel;
+  ASSERT_TRUE(db->SetGuard(guard));
+  EXPECT_FALSE(db->Exec("select pg_sleep(30)", err));
+  EXPECT_NE(err.find("statement timeout"), std::string::npos) << err;
+  guard.timeout_ms = 0;
+  ASSERT_TRUE(db->SetGuard(guard));
+  ExpectCancelled(*db, cancel, "select pg_sleep(30)", 200);
+  EXPECT_TRUE(db->Exec("begin", err));
+  EXPECT_TRUE(db->InTransaction());
+  EXPECT_TRUE(db->Exec("rollback", err));
+  EXPECT_FALSE(db->InTransaction());
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "../fixtures/py_fixture.h"
 
 using plat::XmlDocument;
+using plat::XmlLimits;
 using plat::XmlNode;
 using plat::XmlStatus;
 
@@ -56,6 +59,52 @@ TEST(Xml, LoadsWhatPythonWritesAndReportsFaults) {
   EXPECT_GT(bad.offset, 0);
   EXPECT_EQ(doc.LoadFromString("   ").status, XmlStatus::NoRoot);
   EXPECT_TRUE(doc.Root());
+}
+
+// Nesting is bounded on every load: the default bound and a caller's own;
+// depth counts elements only, siblings and text do not add to it.
+TEST(Xml, NestingDeeperThanTheLimitIsRefused) {
+  auto nested = [](int depth, const char* inner) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "<e>";
+    s += inner;
+    for (int i = 0; i < depth; ++i) s += "</e>";
+    return s;
+  };
+  struct Case {
+    std::string text;
+    int limit;
+    XmlStatus want;
+  };
+  const Case cases[] = {
+      {nested(256, ""), XmlLimits::kDefaultMaxDepth, XmlStatus::Ok},
+      {nested(257, ""), XmlLimits::kDefaultMaxDepth, XmlStatus::TooDeep},
+      {nested(1000000, ""), XmlLimits::kDefaultMaxDepth, XmlStatus::TooDeep},
+      {nested(3, "text<!-- c --><x/><y/>"), 4, XmlStatus::Ok},
+      {nested(3, "<x><y/></x>"), 4, XmlStatus::TooDeep},
+      {"<?xml version=\"1.0\"?><!-- top --><r><a/><b><c/></b><d/></r>", 3, XmlStatus::Ok},
+      {"<?xml version=\"1.0\"?><r><a/><b><c><d/></c></b><e/></r>", 3, XmlStatus::TooDeep},
+  };
+  XmlDocument doc;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    const plat::XmlResult r = doc.LoadFromString(c.text, XmlLimits{c.limit});
+    EXPECT_EQ(r.status, c.want);
+    if (c.want == XmlStatus::TooDeep) {
+      // Nothing of it stays: the empty default root, small when written.
+      EXPECT_EQ(doc.Root().Name(), "root");
+      EXPECT_FALSE(doc.Root().FirstChild());
+      EXPECT_LT(doc.WriteToString().size(), 100u);
+    }
+  }
+  fixture::TempDir dir;
+  const auto file = dir.path() / "deep.xml";
+  {
+    std::ofstream out(file);
+    out << nested(30000, "");
+  }
+  EXPECT_EQ(doc.LoadFromFile(file).status, XmlStatus::TooDeep);
+  EXPECT_EQ(doc.LoadFromFile(file, XmlLimits{30000}).status, XmlStatus::Ok);
 }
 
 TEST(Xml, SavesAtomicallyWithTheRequestedMode) {

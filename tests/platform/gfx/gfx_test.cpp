@@ -153,6 +153,121 @@ TEST(GfxCodec, GifFramesDelaysAndTransparency) {
   EXPECT_EQ(frames[2].Picture.Row(1)[1], 0xFF00FF00u);
 }
 
+namespace {
+
+// GIF files written byte by byte: a logical screen with a two-colour table
+// and frames whose rectangles say what the test wants, whatever pixel data
+// follows them.
+struct GifBuilder {
+  std::vector<Byte> bytes;
+  GifBuilder(int w, int h) {
+    for (char c : std::string("GIF89a")) bytes.push_back(static_cast<Byte>(c));
+    Put16(w);
+    Put16(h);
+    bytes.insert(bytes.end(), {0x80, 0, 0});             // global table of 2 colours
+    bytes.insert(bytes.end(), {255, 0, 0, 0, 0, 255});  // red, blue
+  }
+  void Put16(int v) {
+    bytes.push_back(static_cast<Byte>(v));
+    bytes.push_back(static_cast<Byte>(v >> 8));
+  }
+  // A frame; by default its data is one pixel of colour 0 (the data of a
+  // 1 x 1 frame), which a larger frame runs out of.
+  GifBuilder& Frame(int left, int top, int w, int h, std::vector<Byte> data = {2, 2, 0x44, 1, 0}) {
+    bytes.push_back(0x2C);
+    Put16(left);
+    Put16(top);
+    Put16(w);
+    Put16(h);
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return *this;
+  }
+  std::vector<Byte> End() {
+    bytes.push_back(0x3B);
+    return bytes;
+  }
+};
+
+}  // namespace
+
+// Frames are checked before their pixels are read: a rectangle off the
+// screen and frames beyond the pixel cap refuse the picture, whatever the
+// frame claims.
+TEST(GfxCodec, GifFrameRectanglesAndTotalsAreCheckedFirst) {
+  struct Case {
+    const char* what;
+    std::vector<Byte> gif;
+    std::int64_t max_pixels;
+    const char* error;  // nullptr: decodes
+  };
+  const std::int64_t cap = plat::PictureLimits::kMaxPixels;
+  GifBuilder many(1, 1);
+  for (int i = 0; i < plat::PictureLimits::kMaxFrames; ++i) many.Frame(0, 0, 1, 1);
+  GifBuilder too_many = many;
+  too_many.Frame(0, 0, 1, 1);
+  const Case cases[] = {
+      {"a 1.6 GB frame on a 1 x 1 screen", GifBuilder(1, 1).Frame(0, 0, 65535, 25000).End(), cap,
+       "gif: frame 1 outside the picture: 65535x25000 at 0,0 on 1x1"},
+      {"a frame past the right edge", GifBuilder(4, 4).Frame(3, 0, 2, 1).End(), cap, "outside the picture"},
+      {"a frame at a huge offset", GifBuilder(4, 4).Frame(65535, 65535, 1, 1).End(), cap, "outside the picture"},
+      {"an empty frame", GifBuilder(4, 4).Frame(0, 0, 0, 0).End(), cap, "outside the picture"},
+      {"the second frame off the screen", GifBuilder(4, 4).Frame(0, 0, 1, 1).Frame(0, 4, 1, 1).End(), cap,
+       "frame 2 outside the picture"},
+      {"a frame at the corner", GifBuilder(4, 4).Frame(3, 3, 1, 1).End(), cap, nullptr},
+      {"three screens with room for two", GifBuilder(4, 4).Frame(0, 0, 1, 1).Frame(1, 1, 1, 1).Frame(2, 2, 1, 1).End(),
+       32, "gif: animation too large: more than 2 frames of 4x4"},
+      {"three screens with room for three", GifBuilder(4, 4).Frame(0, 0, 1, 1).Frame(1, 1, 1, 1).Frame(2, 2, 1, 1).End(),
+       48, nullptr},
+      {"a screen over the budget", GifBuilder(8, 8).Frame(0, 0, 1, 1).End(), 63, "picture too large"},
+      {"the most frames", many.End(), cap, nullptr},
+      {"one frame more", too_many.End(), cap, "animation too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<plat::GifFrame> frames;
+    const plat::DecodeResult r = plat::DecodeGif(c.gif, frames, c.max_pixels);
+    if (!c.error) {
+      ASSERT_TRUE(r.Ok) << r.Error;
+      EXPECT_FALSE(frames.empty());
+      continue;
+    }
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Error.find(c.error), std::string::npos) << r.Error;
+  }
+  // The first picture of an animation is read without the frames after it.
+  plat::Bitmap32 pic;
+  ASSERT_TRUE(plat::DecodePicture(GifBuilder(4, 4).Frame(3, 3, 1, 1).Frame(0, 9, 1, 1).End(), pic).Ok);
+  EXPECT_EQ(pic.Row(3)[3], 0xFFFF0000u);
+  EXPECT_EQ(pic.Row(0)[0], 0u);
+}
+
+// Frames placed on the screen, interlaced rows, and a cut file that keeps
+// the frames before the cut, checked against what ImageMagick wrote.
+TEST(GfxCodec, GifFramesPlacedInterlacedAndCut) {
+  const fs::path gif = TempDir() / "placed.gif";
+  ASSERT_EQ(Shell("convert -size 6x4 xc:red \\( -size 2x2 xc:blue -repage 6x4+4+2 \\) "
+                  "\\( -size 6x9 gradient:white-black -interlace GIF -repage 6x4+0+0 -crop 6x4+0+0 \\) "
+                  "-interlace GIF '" + gif.string() + "'"),
+            0);
+  const auto bytes = Bytes(gif);
+  std::vector<plat::GifFrame> frames;
+  ASSERT_TRUE(plat::DecodeGif(bytes, frames).Ok);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[1].Picture.Row(3)[5], 0xFF0000FFu);
+  EXPECT_EQ(frames[1].Picture.Row(3)[3], 0xFFFF0000u);
+  // Interlaced rows land in order: brightness falls from top to bottom.
+  const std::string want = MagickPixel(gif.string() + "[2]", 0, 3);
+  EXPECT_EQ(Channels(frames[2].Picture.Row(3)[0]), want);
+  EXPECT_GT(frames[2].Picture.Row(0)[0] & 0xFF, frames[2].Picture.Row(3)[0] & 0xFF);
+  // Cut inside the last frame's data: the frames before stay.
+  std::vector<plat::GifFrame> cut;
+  const auto r = plat::DecodeGif(std::span(bytes.data(), bytes.size() - 12), cut);
+  ASSERT_TRUE(r.Ok) << r.Error;
+  EXPECT_GE(cut.size(), 2u);
+  EXPECT_EQ(cut[1].Picture.Row(3)[5], 0xFF0000FFu);
+}
+
 TEST(GfxCodec, OversizedAndBrokenPicturesAreRefused) {
   // A BMP header claiming 100000 x 100000 pixels.
   std::vector<Byte> bmp(54, 0);

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -74,6 +76,66 @@ TEST(NetUdp, ExchangeReportsSourceAndDetectsOversizedDatagrams) {
   r = b.Receive(buf, sizeof buf);
   EXPECT_EQ(r.status, UdpReceive::Status::kData);
   EXPECT_EQ(r.size, 0u);
+}
+
+// A socket bound to the wildcard address answers each peer from the address
+// the peer reached it at, on every way of sending; the system's own choice
+// for loopback would be 127.0.0.1 for all of them.
+TEST(NetUdp, WildcardSocketAnswersFromTheAddressItWasReachedAt) {
+  UdpSocket server;
+  ASSERT_EQ(server.Open({}), 0);
+  const std::uint16_t port = server.LocalPort();
+  // Each client is bound to 127.0.0.1 and reaches the server at another
+  // address of the loopback network.
+  const Ipv4 reached[] = {MakeIpv4(127, 0, 0, 2), MakeIpv4(127, 0, 0, 3), MakeIpv4(127, 0, 0, 4),
+                          kIpv4Loopback};
+  std::vector<UdpSocket> clients(std::size(reached));
+  std::vector<UdpTarget> targets;
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    ASSERT_EQ(clients[i].Open({.bind_ip = kIpv4Loopback}), 0);
+    ASSERT_EQ(clients[i].SendTo(reached[i], port, "hi", 2), 0);
+    targets.push_back({kIpv4Loopback, clients[i].LocalPort()});
+  }
+  char buf[16];
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    UdpReceive r;
+    for (int wait = 0; wait < 200 && (r = server.Receive(buf, sizeof buf)).status == UdpReceive::Status::kWouldBlock;
+         ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(r.status, UdpReceive::Status::kData);
+  }
+  // Moved, the socket keeps what it learnt.
+  UdpSocket moved = std::move(server);
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    ASSERT_EQ(moved.SendTo(kIpv4Loopback, clients[i].LocalPort(), "one", 3), 0);
+    ASSERT_EQ(moved.SendTo2(kIpv4Loopback, clients[i].LocalPort(), "tw", 2, "o", 1), 0);
+  }
+  std::size_t sent = 0;
+  ASSERT_EQ(moved.SendToMany(targets.data(), targets.size(), "many", 4, &sent), 0);
+  EXPECT_EQ(sent, targets.size());
+  for (std::size_t i = 0; i < clients.size(); ++i) {
+    for (const char* want : {"one", "two", "many"}) {
+      SCOPED_TRACE(Ipv4ToText(reached[i]) + " " + want);
+      UdpReceive r;
+      for (int wait = 0;
+           wait < 200 && (r = clients[i].Receive(buf, sizeof buf)).status == UdpReceive::Status::kWouldBlock; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_EQ(r.status, UdpReceive::Status::kData);
+      EXPECT_EQ(std::string(buf, r.size), want);
+      EXPECT_EQ(r.ip, reached[i]);
+      EXPECT_EQ(r.port, port);
+    }
+  }
+  // A peer not heard from gets the system's choice.
+  UdpSocket stranger;
+  ASSERT_EQ(stranger.Open({.bind_ip = kIpv4Loopback}), 0);
+  ASSERT_EQ(moved.SendTo(kIpv4Loopback, stranger.LocalPort(), "x", 1), 0);
+  UdpReceive r;
+  for (int wait = 0; wait < 200 && (r = stranger.Receive(buf, sizeof buf)).status == UdpReceive::Status::kWouldBlock;
+       ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(r.status, UdpReceive::Status::kData);
+  EXPECT_EQ(r.ip, kIpv4Loopback);
 }
 
 TEST(NetUdp, PortHeldWithoutReuseRefusesSecondBind) {

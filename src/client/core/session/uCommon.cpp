@@ -133,7 +133,7 @@ void TCommon::SaveFastReply() {
 void TCommon::LoadUserSet() {
   const std::string file = UserPath.empty() ? std::string() : plat::ResolvePath(UserPath + "UserSet.xml");
   if (!UserPath.empty() && std::filesystem::exists(file)) {
-    const plat::XmlResult r = UserSetXml->LoadFromFile(file);
+    const plat::XmlResult r = UserSetXml->LoadFromFile(file, kConfigXmlLimits);
     if (!r) plat::LogLine("Common: UserSet.xml unreadable: " + r.message);
   }
   LoadFastReply();

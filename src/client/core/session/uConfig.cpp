@@ -57,7 +57,7 @@ Tv3ConfigMng::Tv3ConfigMng(const std::string& app_path)
   if (!UserList) throw std::runtime_error("no account list");
   const std::string set_file = AppFile(FAppPath, "Config\\set.xml");
   if (std::filesystem::exists(set_file)) {
-    const plat::XmlResult r = FSetXml->LoadFromFile(set_file);
+    const plat::XmlResult r = FSetXml->LoadFromFile(set_file, kConfigXmlLimits);
     if (!r) {
       // Keep the file as it is: it is only read, and writing back what
       // could not be read would wipe it.
@@ -67,7 +67,7 @@ Tv3ConfigMng::Tv3ConfigMng(const std::string& app_path)
   }
   const std::string cfg_file = AppFile(FAppPath, "UserInfo\\cfg.xml");
   if (std::filesystem::exists(cfg_file)) {
-    const plat::XmlResult r = FCfgXml->LoadFromFile(cfg_file);
+    const plat::XmlResult r = FCfgXml->LoadFromFile(cfg_file, kConfigXmlLimits);
     if (!r) plat::LogLine("Config cfg.xml unreadable: " + r.message);
   }
   LoadConfig();
@@ -149,7 +149,7 @@ void Tv3ConfigMng::LoadConfig() {
 
 void Tv3ConfigMng::LoadServerList() {
   plat::XmlDocument doc;
-  const plat::XmlResult r = doc.LoadFromFile(AppFile(FAppPath, "Config\\server.xml"));
+  const plat::XmlResult r = doc.LoadFromFile(AppFile(FAppPath, "Config\\server.xml"), kConfigXmlLimits);
   if (!r) throw EConfigError("Config\\server.xml: " + (r.message.empty() ? std::string("unreadable") : r.message));
   for (TLineItem& l : Lines) l = TLineItem{};
   for (int i = 0; i < kMaxLines; ++i) {

@@ -43,6 +43,11 @@ struct TLineItem {
   Cardinal PingValue = 0;  // from the line's ping answer
 };
 
+// How the client's own settings files are read: none nests more than a few
+// levels, so anything deeper is a damaged or hostile file and is treated as
+// unreadable.
+constexpr plat::XmlLimits kConfigXmlLimits{64};
+
 // server.xml could not be read: the client cannot run without it.
 class EConfigError : public std::runtime_error {
  public:

@@ -9,6 +9,7 @@
 
 #include "clock.h"
 #include "log.h"
+#include "net.h"
 #include "uBufferEnc.h"
 #include "uv4Factory.h"
 
@@ -192,10 +193,6 @@ void Tv4PackUdpServer::SendPack(Cardinal IP, Word Port, const void* Buf, Integer
         kMaxChunks);
     return;
   }
-  // Numbers are reserved atomically: SendPack runs on several threads.
-  const std::uint32_t pack_id = pack_id_.fetch_add(1) + 1;
-  const std::uint32_t first = seq_.fetch_add(n) + 1;
-  const std::uint32_t last = first + n - 1;
   const auto* src = static_cast<const std::uint8_t*>(Buf);
   const bool reliable = AckTries > 1;
   const std::int16_t max_tries = static_cast<std::int16_t>(std::min<Integer>(AckTries, 32767));
@@ -204,11 +201,16 @@ void Tv4PackUdpServer::SendPack(Cardinal IP, Word Port, const void* Buf, Integer
   TPackUdpHeader h;
   h.NeedAck = reliable ? 1 : 0;
   h.Tick = tick;
-  h.PackID = pack_id;
-  h.FirstSeq = first;
-  h.LastSeq = last;
+  // Numbers are reserved atomically: SendPack runs on several threads.
+  auto reserve = [&] {
+    h.PackID = pack_id_.fetch_add(1) + 1;
+    h.FirstSeq = seq_.fetch_add(n) + 1;
+    h.LastSeq = h.FirstSeq + n - 1;
+  };
 
   if (!reliable) {
+    reserve();
+    const std::uint32_t first = h.FirstSeq;
     std::uint8_t dg[kDataRoom];
     for (std::uint32_t i = 0; i < n; ++i) {
       const Integer off = static_cast<Integer>(i) * kChunkSize;
@@ -224,29 +226,49 @@ void Tv4PackUdpServer::SendPack(Cardinal IP, Word Port, const void* Buf, Integer
   }
 
   const std::uint64_t now = Now64();
-  std::size_t count;
+  std::size_t count = 0;
+  char refused[200] = {};
   {
     std::lock_guard lock(mu_);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const Integer off = static_cast<Integer>(i) * kChunkSize;
-      const auto len = static_cast<std::uint16_t>(std::min(kChunkSize, Size - off));
-      h.Seq = first + i;
-      h.Size = len;
-      TResendRecord& r = table_[h.Seq];
-      h.Write(r.Data);
-      std::memcpy(r.Data + kHeaderSize, src + off, len);
-      r.Data[kHeaderSize + len] = 0;
-      r.IP = IP;
-      r.Port = Port;
-      r.Len = len + 26u;
-      r.Due = now;
-      r.MaxTries = max_tries;
-      r.Tries = 0;
+    const std::uint64_t key = DestKey(IP, Port);
+    const auto w = waiting_.find(key);
+    const std::size_t waiting = w == waiting_.end() ? 0 : w->second;
+    if (waiting + n > max_waiting_dest_ || table_.size() + n > max_waiting_) {
+      // No numbers are spent on a refused message.
+      refused_chunks_ += n;
+      std::snprintf(refused, sizeof refused,
+                    "Tv4PackUdpServer.SendPack refused: %zu chunks wait for %s:%d, %zu in all (%llu refused so far)",
+                    waiting, plat::Ipv4ToText(IP).c_str(), Port, table_.size(),
+                    static_cast<unsigned long long>(refused_chunks_));
+    } else {
+      reserve();
+      const std::uint32_t first = h.FirstSeq;
+      waiting_[key] += n;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const Integer off = static_cast<Integer>(i) * kChunkSize;
+        const auto len = static_cast<std::uint16_t>(std::min(kChunkSize, Size - off));
+        h.Seq = first + i;
+        h.Size = len;
+        TResendRecord& r = table_[h.Seq];
+        h.Write(r.Data);
+        std::memcpy(r.Data + kHeaderSize, src + off, len);
+        r.Data[kHeaderSize + len] = 0;
+        r.IP = IP;
+        r.Port = Port;
+        r.Len = len + 26u;
+        r.Due = now;
+        r.MaxTries = max_tries;
+        r.Tries = 0;
+      }
+      TDest& d = dests_[key];
+      for (std::uint32_t i = 0; i < n; ++i) d.Fresh.push_back(first + i);
+      count = table_.size();
+      pending_.store(static_cast<std::int32_t>(count));
     }
-    TDest& d = dests_[DestKey(IP, Port)];
-    for (std::uint32_t i = 0; i < n; ++i) d.Fresh.push_back(first + i);
-    count = table_.size();
-    pending_.store(static_cast<std::int32_t>(count));
+  }
+  if (refused[0]) {
+    refused_log_.Line(refused);  // outside the lock: the sink may be slow
+    return;
   }
   st_queued_.fetch_add(static_cast<std::int32_t>(n), std::memory_order_relaxed);
   RaiseMax(st_max_pending_, static_cast<std::int32_t>(count));
@@ -271,6 +293,23 @@ packudp::TPackUdpStats Tv4PackUdpServer::StatsSnapshot() const {
 std::size_t Tv4PackUdpServer::PendingCount() const {
   std::lock_guard lock(mu_);
   return table_.size();
+}
+
+void Tv4PackUdpServer::SetSendLimits(std::size_t PerDestination, std::size_t Total) {
+  std::lock_guard lock(mu_);
+  if (PerDestination) max_waiting_dest_ = PerDestination;
+  if (Total) max_waiting_ = Total;
+}
+
+std::uint64_t Tv4PackUdpServer::RefusedChunks() const {
+  std::lock_guard lock(mu_);
+  return refused_chunks_;
+}
+
+void Tv4PackUdpServer::EraseRecord(std::unordered_map<std::uint32_t, TResendRecord>::iterator it) {
+  const auto w = waiting_.find(DestKey(it->second.IP, it->second.Port));
+  if (w != waiting_.end() && --w->second == 0) waiting_.erase(w);
+  table_.erase(it);
 }
 
 // ----- Sending ----------------------------------------------------------------
@@ -343,7 +382,7 @@ bool Tv4PackUdpServer::ResendPass() {
       o.Len = r.Len;
       max_tries = std::max<std::int32_t>(max_tries, r.Tries);
       if (r.Tries >= r.MaxTries || (table_.size() > kOverload && r.Tries >= 6))
-        table_.erase(it);
+        EraseRecord(it);
       else
         queue_.push({r.Due, it->first});
     };
@@ -477,7 +516,7 @@ void Tv4PackUdpServer::DoAck(Cardinal IP, Word Port, const std::uint8_t* Buf, In
     auto it = table_.find(seq);
     // Only the address the chunk went to may acknowledge it.
     if (it == table_.end() || it->second.IP != IP || it->second.Port != Port) return;
-    table_.erase(it);
+    EraseRecord(it);
     pending_.store(static_cast<std::int32_t>(table_.size()));
     opened = window_full_.exchange(false);
   }

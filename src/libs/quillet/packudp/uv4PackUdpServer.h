@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "log.h"
 #include "uPackUdpWire.h"
 #include "uQuillet_Intf.h"
 #include "uv4udpPackMng.h"
@@ -34,6 +35,13 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   // (300 in the platform's servers), and a chunk further ahead would
   // overwrite one of a message still being put together.
   static constexpr std::uint32_t kSendWindow = 256;
+  // Chunks that may wait for acknowledgement towards one destination and
+  // in all (about a kilobyte each). An honest peer acknowledges within a
+  // round trip and keeps a few messages waiting; a peer that never does
+  // fills neither, and once a cap is reached SendPack refuses (logged at a
+  // bounded rate) until chunks are acknowledged or run out of tries.
+  static constexpr std::size_t kMaxWaitingPerDestination = 1024;
+  static constexpr std::size_t kMaxWaiting = 65536;
 
   // Threaded: the server runs its own work thread (what the factory hands
   // out). Manual: no thread; the owner calls WorkPass (tests, benchmarks).
@@ -66,6 +74,10 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   packudp::TPackUdpStats StatsSnapshot() const;
   // Chunks waiting for an acknowledgement.
   std::size_t PendingCount() const;
+  // The caps above, for owners that need others (0 keeps a cap as it is).
+  void SetSendLimits(std::size_t PerDestination, std::size_t Total);
+  // Chunks SendPack refused at the caps since creation.
+  std::uint64_t RefusedChunks() const;
 
   // One resend pass, as the work thread runs it (benchmarks time it).
   // Returns true when it stopped at its budget with more to send.
@@ -155,6 +167,14 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   std::unordered_map<std::uint32_t, TResendRecord> table_;
   std::priority_queue<TDue, std::vector<TDue>, std::greater<TDue>> queue_;
   std::unordered_map<std::uint64_t, TDest> dests_;
+  // Chunks in the table per destination.
+  std::unordered_map<std::uint64_t, std::uint32_t> waiting_;
+  std::size_t max_waiting_dest_ = kMaxWaitingPerDestination;
+  std::size_t max_waiting_ = kMaxWaiting;
+  std::uint64_t refused_chunks_ = 0;
+  plat::LogThrottle refused_log_{10, 10000};
+  // Takes a record out of the table (under mu_).
+  void EraseRecord(std::unordered_map<std::uint32_t, TResendRecord>::iterator it);
   std::atomic<bool> window_full_{false};  // fresh chunks wait for acks
   std::vector<TOutgoing> batch_;  // work thread: datagrams of one pass
 

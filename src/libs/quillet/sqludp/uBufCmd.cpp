@@ -89,23 +89,36 @@ void TBufCmdServer::SetActive(Boolean Value) {
 
 void TBufCmdServer::DoCmd(Cardinal, Word, const void*, Integer, void*, Integer&) {}
 
+bool TBufCmdServer::DeferCmd(Cardinal, Word, const bufcmd::TBufCmdFrame&) { return false; }
+
+void TBufCmdServer::Answer(Cardinal IP, Word Port, const bufcmd::TBufCmdFrame& f, std::vector<Byte>& out,
+                           std::vector<Byte>& frame) {
+  out.resize(bufcmd::kResponseRoom);
+  Integer out_len = 0;
+  DoCmd(IP, Port, f.Data, f.Size, out.data(), out_len);
+  TOnBufCmd handler;
+  {
+    std::lock_guard lock(cmd_mu_);
+    handler = on_cmd_;
+  }
+  if (handler) {
+    // Requests may be answered on several threads; the owner's callback
+    // still sees one at a time.
+    std::lock_guard one(handler_call_mu_);
+    handler(IP, Port, f.Data, static_cast<Integer>(f.Size), out.data(), out_len);
+  }
+  if (out_len <= 0 || out_len > bufcmd::kMaxResponse) return;  // longer ones are not sent
+  bufcmd::WriteFrame(frame, bufcmd::kKindResponse, f.RequestID, f.Flag, out.data(), static_cast<Word>(out_len));
+  SendPack(IP, Port, frame.data(), static_cast<Integer>(frame.size()), kResponseTries);
+}
+
 void TBufCmdServer::ProcudpPack(Cardinal IP, Word Port, const void* Buf, Integer Size) {
   try {
     if (!Buf || Size < 1 || static_cast<const Byte*>(Buf)[0] != bufcmd::kKindRequest) return;
     bufcmd::TBufCmdFrame f;
     if (!bufcmd::ReadFrame(Buf, Size, f)) return;
-    Integer out_len = 0;
-    DoCmd(IP, Port, f.Data, f.Size, out_.data(), out_len);
-    TOnBufCmd handler;
-    {
-      std::lock_guard lock(cmd_mu_);
-      handler = on_cmd_;
-    }
-    if (handler) handler(IP, Port, f.Data, static_cast<Integer>(f.Size), out_.data(), out_len);
-    if (out_len <= 0 || out_len > bufcmd::kMaxResponse) return;  // longer ones are not sent
-    bufcmd::WriteFrame(frame_, bufcmd::kKindResponse, f.RequestID, f.Flag, out_.data(),
-                       static_cast<Word>(out_len));
-    SendPack(IP, Port, frame_.data(), static_cast<Integer>(frame_.size()), kResponseTries);
+    if (DeferCmd(IP, Port, f)) return;
+    Answer(IP, Port, f, out_, frame_);
   } catch (const std::exception& e) {
     LogError("TBufCmdServer DoOpen", GetPort(), e.what());
   } catch (...) {

@@ -69,10 +69,20 @@ class TBufCmdServer : public Tv4PackUdpServer, public Iv4BufCmdServer {
   // nothing here. OutLen 0 sends no response.
   virtual void DoCmd(Cardinal IP, Word Port, const void* InBuf, Integer InLen, void* OutBuf,
                      Integer& OutLen);
+  // Takes a request over to be answered later on another thread, which then
+  // calls Answer with it. False here: requests are answered at once on the
+  // receive thread.
+  virtual bool DeferCmd(Cardinal IP, Word Port, const bufcmd::TBufCmdFrame& Frame);
+  // Answers one request: DoCmd, then the request callback, then the response
+  // frame when there is one to send. out has room for
+  // bufcmd::kResponseRoom bytes; frame is working room. Safe from any thread.
+  void Answer(Cardinal IP, Word Port, const bufcmd::TBufCmdFrame& Frame, std::vector<Byte>& out,
+              std::vector<Byte>& frame);
 
  private:
   std::mutex cmd_mu_;
   TOnBufCmd on_cmd_;
+  std::mutex handler_call_mu_;
   std::vector<Byte> out_;    // response data, receive thread only
   std::vector<Byte> frame_;  // response frame, receive thread only
 };

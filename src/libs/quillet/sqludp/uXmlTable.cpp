@@ -2,11 +2,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <unordered_map>
 
 #include "db.h"
+#include "text.h"
 #include "uv4Zlib.h"
 
 namespace {
@@ -97,23 +100,15 @@ void TXmlRequst::Bind() {
   if (!FSQL) FSQL = root.AddChild("SQL");
   FP = root.Child("P");
   if (!FP) FP = root.AddChild("P");
+  // Indexed once, so that walking the parameters by number stays linear.
+  FParams.clear();
+  for (plat::XmlNode n = FP.FirstChild(); n; n = n.NextSibling())
+    if (n.IsElement()) FParams.push_back(n);
 }
 
 plat::XmlNode TXmlRequst::ParamAt(Integer index) const {
-  if (index < 0) return {};
-  Integer i = 0;
-  for (plat::XmlNode n = FP.FirstChild(); n; n = n.NextSibling()) {
-    if (!n.IsElement()) continue;
-    if (i++ == index) return n;
-  }
-  return {};
-}
-
-Integer TXmlRequst::ParamCount() const {
-  Integer i = 0;
-  for (plat::XmlNode n = FP.FirstChild(); n; n = n.NextSibling())
-    if (n.IsElement()) ++i;
-  return i;
+  if (index < 0 || index >= ParamCount()) return {};
+  return FParams[static_cast<std::size_t>(index)];
 }
 
 Utf8String TXmlRequst::ParamValue(std::string_view name) const {
@@ -126,7 +121,10 @@ Utf8String TXmlRequst::SQL() const { return FSQL.Attr(kValue); }
 void TXmlRequst::SetParamValue(std::string_view name, std::string_view value) {
   if (!IsXmlName(name)) return;
   plat::XmlNode n = FP.Child(name);
-  if (!n) n = FP.AddChild(name);
+  if (!n) {
+    n = FP.AddChild(name);
+    FParams.push_back(n);
+  }
   n.SetAttr(kValue, value);
 }
 
@@ -134,7 +132,8 @@ void TXmlRequst::SetSQL(std::string_view sql) {
   FSQL.SetAttr(kValue, sql);
   for (const std::string& name : plat::DbScanParams(sql, false).names) {
     if (!IsXmlName(name) || FP.Child(name)) continue;
-    FP.AddChild(name).SetAttr(kValue, "");
+    FParams.push_back(FP.AddChild(name));
+    FParams.back().SetAttr(kValue, "");
   }
 }
 
@@ -166,7 +165,10 @@ Utf8String TXmlRequst::ParamValueByIndex(Integer index) const {
 
 void TXmlRequst::SetParamValueByIndex(Integer index, std::string_view value) {
   plat::XmlNode n = ParamAt(index);
-  if (!n) n = FP.AddChild("P");
+  if (!n) {
+    n = FP.AddChild("P");
+    FParams.push_back(n);
+  }
   n.SetAttr(kValue, value);
 }
 
@@ -177,42 +179,300 @@ Utf8String TXmlRequst::ParamNameByIndex(Integer index) const {
 
 // ----- TXmlTable ---------------------------------------------------------------------
 
-TXmlTable::TXmlTable() : FXml(kRoot) { Rebind(); }
+namespace {
 
-void TXmlTable::Rebind() {
-  plat::XmlNode root = FXml.Root();
-  FField = root.Child("Field");
-  if (!FField) FField = root.AddChild("Field");
-  FData = root.Child("Data");
-  if (!FData) FData = root.AddChild("Data");
-  FNames.clear();
-  for (std::size_t i = 0;; ++i) {
-    const std::string key = Indexed('f', i);
-    if (!FField.HasAttr(key)) break;
-    FNames.push_back(FField.Attr(key));
+constexpr int kMaxTableDepth = plat::XmlLimits::kDefaultMaxDepth;
+
+// Attribute text the way the readable layout writes it: markup characters
+// and control characters (NUL included) as references, everything else as
+// it stands, invalid UTF-8 replaced.
+void AppendEscaped(std::string& out, std::string_view raw) {
+  const Utf8String text = plat::RepairUtf8(raw);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '"': out += "&quot;"; break;
+      default:
+        if (c < 32) {
+          out += "&#";
+          out += static_cast<char>('0' + c / 10);
+          out += static_cast<char>('0' + c % 10);
+          out += ';';
+        } else {
+          out += ch;
+        }
+    }
   }
-  // Rows are the "d" elements in number order; a document with gaps ends
-  // at the first missing number, as a lookup by name would.
-  FRows.clear();
-  std::vector<plat::XmlNode> all;
-  for (plat::XmlNode n = FData.FirstChild(); n; n = n.NextSibling())
-    if (n.IsElement()) all.push_back(n);
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    const std::string key = Indexed('d', i);
-    plat::XmlNode n = all[i].Name() == key ? all[i] : FData.Child(key);
-    if (!n) break;
-    FRows.push_back(n);
-  }
-  First();
 }
 
-Utf8String TXmlTable::SaveToText() const { return FXml.WriteToString(); }
+void AppendAttr(std::string& out, char prefix, std::size_t index, std::string_view value) {
+  out += ' ';
+  out += prefix;
+  out += std::to_string(index);
+  out += "=\"";
+  AppendEscaped(out, value);
+  out += '"';
+}
+
+// A start tag, an end tag or the end of the text.
+struct TTag {
+  enum Kind { Start, End, Eof } kind = Eof;
+  std::string_view name;
+  std::vector<std::pair<std::string_view, std::string>> attrs;
+  bool empty = false;  // <name ... />
+};
+
+// A strict little reader of elements and attributes: declarations,
+// comments, CDATA and text between tags are passed over; a document type
+// declaration (and with it every entity but the five predefined ones and
+// character references) is refused.
+class TTagReader {
+ public:
+  explicit TTagReader(std::string_view s) : s_(s) {}
+
+  bool Next(TTag& t) {
+    t.attrs.clear();
+    t.empty = false;
+    for (;;) {
+      const std::size_t lt = s_.find('<', p_);
+      if (lt == std::string_view::npos) {
+        t.kind = TTag::Eof;
+        return true;
+      }
+      p_ = lt + 1;
+      if (Skip("?", "?>") || Skip("!--", "-->") || Skip("![CDATA[", "]]>")) {
+        if (p_ == std::string_view::npos) return false;
+        continue;
+      }
+      if (At('!')) return false;  // a document type declaration
+      t.kind = TTag::Start;
+      if (At('/')) {
+        t.kind = TTag::End;
+        ++p_;
+      }
+      t.name = Name();
+      if (t.name.empty()) return false;
+      for (;;) {
+        Blanks();
+        if (p_ >= s_.size()) return false;
+        if (s_[p_] == '>') {
+          ++p_;
+          return true;
+        }
+        if (t.kind == TTag::Start && s_.compare(p_, 2, "/>") == 0) {
+          p_ += 2;
+          t.empty = true;
+          return true;
+        }
+        if (t.kind == TTag::End) return false;
+        const std::string_view name = Name();
+        if (name.empty()) return false;
+        Blanks();
+        if (!At('=')) return false;
+        ++p_;
+        Blanks();
+        std::string value;
+        if (!Value(value)) return false;
+        t.attrs.emplace_back(name, std::move(value));
+      }
+    }
+  }
+
+ private:
+  bool At(char c) const { return p_ < s_.size() && s_[p_] == c; }
+  static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+  void Blanks() {
+    while (p_ < s_.size() && IsBlank(s_[p_])) ++p_;
+  }
+  // Passes over open ... close when the markup at p_ starts with open;
+  // p_ is npos when close is missing.
+  bool Skip(std::string_view open, std::string_view close) {
+    if (s_.compare(p_, open.size(), open) != 0) return false;
+    const std::size_t end = s_.find(close, p_ + open.size());
+    p_ = end == std::string_view::npos ? end : end + close.size();
+    return true;
+  }
+  std::string_view Name() {
+    const std::size_t from = p_;
+    while (p_ < s_.size() && !IsBlank(s_[p_]) && s_[p_] != '>' && s_[p_] != '/' && s_[p_] != '=' &&
+           s_[p_] != '<' && s_[p_] != '"' && s_[p_] != '\'')
+      ++p_;
+    return s_.substr(from, p_ - from);
+  }
+  // A quoted value with its references resolved; line ends and tabs become
+  // blanks, as a conforming reader makes them.
+  bool Value(std::string& out) {
+    if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\'')) return false;
+    const char quote = s_[p_++];
+    while (p_ < s_.size() && s_[p_] != quote) {
+      const char c = s_[p_++];
+      if (c == '<') return false;
+      if (c == '&') {
+        if (!Reference(out)) return false;
+      } else if (c == '\r') {
+        if (At('\n')) ++p_;
+        out += ' ';
+      } else if (c == '\n' || c == '\t') {
+        out += ' ';
+      } else {
+        out += c;
+      }
+    }
+    if (p_ >= s_.size()) return false;
+    ++p_;
+    return true;
+  }
+  bool Reference(std::string& out) {
+    const std::size_t semi = s_.find(';', p_);
+    if (semi == std::string_view::npos || semi - p_ > 10) return false;
+    const std::string_view ref = s_.substr(p_, semi - p_);
+    p_ = semi + 1;
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [n, ch] : kNamed)
+      if (ref == n) {
+        out += ch;
+        return true;
+      }
+    if (ref.size() < 2 || ref[0] != '#') return false;
+    const bool hex = ref[1] == 'x';
+    const std::string_view digits = ref.substr(hex ? 2 : 1);
+    std::uint32_t code = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+    if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || code > 0x10FFFF ||
+        (code >= 0xD800 && code <= 0xDFFF))
+      return false;
+    std::u16string one;
+    if (code >= 0x10000) {
+      one += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      one += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      one += static_cast<char16_t>(code);
+    }
+    out += plat::ToUtf8(one);
+    return true;
+  }
+
+  std::string_view s_;
+  std::size_t p_ = 0;
+};
+
+// "f12" -> 12 for the given prefix; false unless the rest is a number
+// written the way the writer writes it.
+bool IndexOf(std::string_view name, char prefix, std::uint32_t& index) {
+  if (name.size() < 2 || name.size() > 10 || name[0] != prefix || (name[1] == '0' && name.size() > 2))
+    return false;
+  const auto r = std::from_chars(name.data() + 1, name.data() + name.size(), index);
+  return r.ec == std::errc() && r.ptr == name.data() + name.size();
+}
+
+}  // namespace
+
+void TXmlTable::Clear() {
+  FNames.clear();
+  FRows.clear();
+  FRecNo = -1;
+  FEof = true;
+}
+
+Utf8String TXmlTable::SaveToText() const {
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<xmlTable>\r\n\t<Field";
+  for (std::size_t i = 0; i < FNames.size(); ++i) AppendAttr(out, 'f', i, FNames[i]);
+  out += " />\r\n";
+  if (FRows.empty()) {
+    out += "\t<Data />\r\n";
+  } else {
+    out += "\t<Data>\r\n";
+    for (std::size_t r = 0; r < FRows.size(); ++r) {
+      out += "\t\t<d";
+      out += std::to_string(r);
+      for (const auto& [column, value] : FRows[r]) AppendAttr(out, 'v', column, value);
+      out += " />\r\n";
+    }
+    out += "\t</Data>\r\n";
+  }
+  out += "</xmlTable>\r\n";
+  return out;
+}
 
 bool TXmlTable::LoadFromText(std::string_view text) {
-  const bool ok = static_cast<bool>(FXml.LoadFromString(text)) && FXml.Root().Name() == kRoot;
-  if (!ok) FXml.Clear(kRoot);
-  Rebind();
-  return ok;
+  Clear();
+  TTagReader reader(text);
+  TTag tag;
+  std::vector<std::string> open;  // names of the open elements
+  bool seen_root = false, in_data = false, field_done = false, data_done = false;
+  // The children of "Data": rows are taken from them by number below.
+  std::vector<std::pair<std::string, TRow>> children;
+  auto fail = [this] {
+    Clear();
+    return false;
+  };
+  for (;;) {
+    if (!reader.Next(tag)) return fail();
+    if (tag.kind == TTag::Eof) break;
+    if (tag.kind == TTag::End) {
+      if (open.empty() || open.back() != tag.name) return fail();
+      open.pop_back();
+      if (open.size() == 1 && in_data) {
+        in_data = false;
+        data_done = true;
+      }
+      continue;
+    }
+    const std::size_t depth = open.size() + 1;
+    if (depth > static_cast<std::size_t>(kMaxTableDepth)) return fail();
+    if (depth == 1) {
+      if (seen_root || tag.name != "xmlTable") return fail();
+      seen_root = true;
+    } else if (depth == 2 && tag.name == "Field" && !field_done) {
+      field_done = true;
+      // Column names "f0", "f1", ... up to the first one missing.
+      std::vector<const std::string*> by_index(tag.attrs.size(), nullptr);
+      for (const auto& [name, value] : tag.attrs) {
+        std::uint32_t i;
+        if (IndexOf(name, 'f', i) && i < by_index.size() && !by_index[i]) by_index[i] = &value;
+      }
+      for (const std::string* v : by_index) {
+        if (!v) break;
+        FNames.push_back(*v);
+      }
+    } else if (depth == 2 && tag.name == "Data" && !data_done) {
+      in_data = !tag.empty;
+    } else if (depth == 3 && in_data) {
+      TRow row;
+      for (auto& [name, value] : tag.attrs) {
+        std::uint32_t i;
+        if (IndexOf(name, 'v', i)) row.emplace_back(i, std::move(value));
+      }
+      std::stable_sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      row.erase(std::unique(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                row.end());
+      children.emplace_back(std::string(tag.name), std::move(row));
+    }
+    if (!tag.empty) open.emplace_back(tag.name);
+    if (tag.empty && depth == 2 && tag.name == "Data") data_done = true;
+  }
+  if (!seen_root || !open.empty()) return fail();
+  // Rows are the "d" elements in number order; a document with gaps ends at
+  // the first number missing.
+  std::unordered_map<std::string_view, std::size_t> first_of;
+  for (std::size_t i = 0; i < children.size(); ++i) first_of.emplace(children[i].first, i);
+  for (std::size_t r = 0;; ++r) {
+    const std::string key = Indexed('d', r);
+    std::size_t at;
+    if (r < children.size() && children[r].first == key) {
+      at = r;
+    } else {
+      const auto it = first_of.find(key);
+      if (it == first_of.end()) break;
+      at = it->second;
+    }
+    FRows.push_back(children[at].second);
+  }
+  First();
+  return true;
 }
 
 std::string TXmlTable::SaveCompressed() const { return Compress(SaveToText()); }
@@ -220,8 +480,7 @@ std::string TXmlTable::SaveCompressed() const { return Compress(SaveToText()); }
 bool TXmlTable::LoadCompressed(std::string_view data, std::size_t max_text) {
   std::string text;
   if (!Inflate(data, max_text, text)) {
-    FXml.Clear(kRoot);
-    Rebind();
+    Clear();
     return false;
   }
   return LoadFromText(text);
@@ -229,7 +488,10 @@ bool TXmlTable::LoadCompressed(std::string_view data, std::size_t max_text) {
 
 Utf8String TXmlTable::Value(Integer column) const {
   if (FRecNo < 0 || FRecNo >= RowCount() || column < 0) return {};
-  return FRows[static_cast<std::size_t>(FRecNo)].Attr(Indexed('v', static_cast<std::size_t>(column)));
+  const TRow& row = FRows[static_cast<std::size_t>(FRecNo)];
+  const auto c = static_cast<std::uint32_t>(column);
+  const auto it = std::lower_bound(row.begin(), row.end(), c, [](const auto& a, std::uint32_t v) { return a.first < v; });
+  return it != row.end() && it->first == c ? it->second : Utf8String();
 }
 
 Utf8String TXmlTable::ValueByName(std::string_view name) const { return Value(ColumnIndex(name)); }
@@ -273,43 +535,31 @@ void TXmlTable::Last() {
 }
 
 bool TXmlTable::LoadFromDataSet(plat::DbStatement& st, std::size_t max_bytes, std::string& error) {
-  FXml.Clear(kRoot);
-  FField = FXml.Root().AddChild("Field");
-  FData = FXml.Root().AddChild("Data");
-  FNames.clear();
-  FRows.clear();
+  Clear();
   std::size_t bytes = 0;
   bool columns = false;
-  std::vector<std::string> vkeys;
   for (;;) {
     const plat::DbStep step = st.Step();
     if (step == plat::DbStep::Error) {
       error = st.Error();
-      FRecNo = -1;
-      FEof = true;
+      Clear();
       return false;
     }
     if (!columns) {
       const int n = st.ColumnCount();
-      for (int i = 0; i < n; ++i) {
-        FNames.push_back(st.ColumnName(i));
-        FField.SetAttr(Indexed('f', static_cast<std::size_t>(i)), FNames.back());
-        vkeys.push_back(Indexed('v', static_cast<std::size_t>(i)));
-      }
+      for (int i = 0; i < n; ++i) FNames.push_back(st.ColumnName(i));
       columns = true;
     }
     if (step == plat::DbStep::Done) break;
-    plat::XmlNode row = FData.AddChild(Indexed('d', FRows.size()));
-    for (std::size_t i = 0; i < vkeys.size(); ++i) {
-      const Utf8String v = st.ColumnText(static_cast<int>(i));
-      bytes += v.size() + vkeys[i].size() + 4;
-      row.SetAttr(vkeys[i], v);
+    TRow& row = FRows.emplace_back();
+    row.reserve(FNames.size());
+    for (std::size_t i = 0; i < FNames.size(); ++i) {
+      row.emplace_back(static_cast<std::uint32_t>(i), st.ColumnText(static_cast<int>(i)));
+      bytes += row.back().second.size() + 8;
     }
-    FRows.push_back(row);
     if (bytes > max_bytes) {
       error = "result too large";
-      FRecNo = -1;
-      FEof = true;
+      Clear();
       return false;
     }
   }

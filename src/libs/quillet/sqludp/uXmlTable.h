@@ -3,8 +3,10 @@
 // Both travel as zlib streams of their text; values are UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "types.h"
@@ -19,7 +21,7 @@ class TXmlRequst {
  public:
   TXmlRequst();
 
-  Integer ParamCount() const;
+  Integer ParamCount() const { return static_cast<Integer>(FParams.size()); }
   Utf8String ParamValue(std::string_view name) const;
   Utf8String SQL() const;
   // Creates the parameter element when missing.
@@ -44,12 +46,19 @@ class TXmlRequst {
 
   plat::XmlDocument FXml;
   plat::XmlNode FSQL, FP;
+  std::vector<plat::XmlNode> FParams;  // the parameter elements in order, indexed once
 };
 
 // Result document: <xmlTable><Field f0="name" .../><Data><d0 v0="..." .../>...</Data></xmlTable>
+//
+// Values are kept as the database gave them, NUL characters included (written
+// as the character reference "&#00;", the way control characters are); text
+// that is not valid UTF-8 is written with U+FFFD in place of each bad
+// sequence. The document has its own reader and writer: it is small and
+// fixed, and a general XML library cannot hold a NUL inside a value.
 class TXmlTable {
  public:
-  TXmlTable();
+  TXmlTable() = default;
 
   Utf8String SaveToText() const;
   [[nodiscard]] bool LoadFromText(std::string_view text);
@@ -79,12 +88,12 @@ class TXmlTable {
                                      std::string& error);
 
  private:
-  void Rebind();
+  // One row: its values by column number, in column order.
+  using TRow = std::vector<std::pair<std::uint32_t, Utf8String>>;
+  void Clear();
 
-  plat::XmlDocument FXml;
   std::vector<Utf8String> FNames;
-  plat::XmlNode FField, FData;
-  std::vector<plat::XmlNode> FRows;  // the "d" elements by row number
+  std::vector<TRow> FRows;
   Integer FRecNo = -1;
   bool FEof = true;
 };

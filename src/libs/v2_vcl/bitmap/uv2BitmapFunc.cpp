@@ -65,7 +65,8 @@ bool LoadBitmap32FromFile(plat::TBitmap32& Dst, const UnicodeString& FileName) {
   bool ok = plat::ReadFileBytes(path, data);
   if (ok && EndsWithNoCase(path, ".gif")) {
     std::vector<plat::GifFrame> frames;
-    ok = plat::DecodeGif(data, frames) && !frames.empty();
+    // Only the first frame shows: the rest are not decoded.
+    ok = plat::DecodeGif(data, frames, plat::PictureLimits::kMaxPixels, 1) && !frames.empty();
     if (ok) pic = std::move(frames.front().Picture);
   } else if (ok && EndsWithNoCase(path, ".png")) {
     ok = bool(plat::DecodePng(data, pic));

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "vg_aniactions.h"
+#include "vg_types.h"
 #include "vg_visual.h"
 
 VG_CLASS_BEGIN(TvgPropertyAnimation, TvgAnimation)
@@ -327,7 +328,7 @@ void TvgBitmapListAnimation::ApplyFrame() {
   TvgBitmap* target = BitmapTarget(Parent(), FPropertyName, FInstance);
   if (!target) return;
   const Single t = EasedProgress();
-  const int i = static_cast<int>(std::nearbyint(static_cast<double>(t) * (FAnimationCount - 1)));
+  const int i = vgRoundInt(static_cast<double>(t) * (FAnimationCount - 1.0));
   FLastAnimationStep = i;
   FCurrent->SetSize(target->Width(), target->Height());
   FCurrent->Clear(0);

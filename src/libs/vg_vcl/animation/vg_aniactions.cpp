@@ -6,6 +6,7 @@
 #include "clock.h"
 #include "path.h"
 #include "text.h"
+#include "vg_types.h"
 #include "vg_visual.h"
 
 VG_CLASS_BEGIN(TvgIntAnimation, TvgPropertyAnimation)
@@ -117,10 +118,10 @@ void TvgRotaScaleAnimation::Start() {
     FInstance = v;
     _x = v->Left();
     _y = v->Top();
-    _w = static_cast<Integer>(std::nearbyint(v->Width()));
-    _h = static_cast<Integer>(std::nearbyint(v->Height()));
-    _cx = _x + _w / 2;
-    _cy = _y + _h / 2;
+    _w = vgRoundInt(v->Width());
+    _h = vgRoundInt(v->Height());
+    _cx = vgTruncInt(_x + _w / 2.0);
+    _cy = vgTruncInt(_y + _h / 2.0);
   }
   if (!FInstance) return;
   FStepped = false;
@@ -149,13 +150,13 @@ void TvgRotaScaleAnimation::ApplyFrame() {
     freeLast();
   };
   if (FTag5 % 2 == 0) {
-    const Integer W = static_cast<Integer>(std::nearbyint(_w * FScaleMin));
-    const Integer H = static_cast<Integer>(std::nearbyint(_h * FScaleMin));
+    const Integer W = vgRoundInt(static_cast<double>(_w) * FScaleMin);
+    const Integer H = vgRoundInt(static_cast<double>(_h) * FScaleMin);
     to("Width", static_cast<Single>(W));
     to("Height", static_cast<Single>(H));
     // The shrunken object keeps the centre it had at the start.
-    to("Position.X", static_cast<Single>(_cx - W / 2));
-    to("Position.Y", static_cast<Single>(_cy - H / 2));
+    to("Position.X", static_cast<Single>(_cx - static_cast<double>(W / 2)));
+    to("Position.Y", static_cast<Single>(_cy - static_cast<double>(H / 2)));
   } else {
     to("Width", static_cast<Single>(_w));
     to("Height", static_cast<Single>(_h));

@@ -1,7 +1,9 @@
 #include "vg_objstream.h"
 
+#include <atomic>
 #include <exception>
 
+#include "gfx.h"
 #include "log.h"
 #include "text.h"
 
@@ -161,7 +163,15 @@ TvgTextObject vgObjectToTextTree(TComponent& root) {
   return out;
 }
 
+namespace {
+std::atomic<std::int64_t> picture_budget{plat::PictureBudget::kDefaultBytes};
+}  // namespace
+
+void vgSetPictureBudget(std::int64_t bytes) { picture_budget.store(bytes); }
+std::int64_t vgPictureBudget() { return picture_budget.load(); }
+
 TvgReadReport vgTextTreeToObject(const TvgTextObject& tree, TComponent& root, TvgNames names) {
+  const plat::PictureBudgetScope pictures(picture_budget.load());
   TvgReadReport report;
   ReadContext ctx{root, names, report, {}};
   root.SetLoading(true);
@@ -259,6 +269,7 @@ void CopyChildren(TComponent& src, TComponent& dst, ReadContext& ctx, int depth)
 }  // namespace
 
 TvgReadReport vgCopyObjectTree(TComponent& source, TComponent& dest, TvgNames names) {
+  const plat::PictureBudgetScope pictures(picture_budget.load());
   TvgReadReport report;
   ReadContext ctx{dest, names, report, {}};
   dest.SetLoading(true);

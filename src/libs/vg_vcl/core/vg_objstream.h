@@ -3,6 +3,7 @@
 // nested objects by class name through the class registry.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +29,14 @@ TvgTextObject vgObjectToTextTree(TComponent& root);
 // (its class name is not checked), nested objects are created by class with
 // root as their owner and placed by SetParentComponent. With
 // TvgNames::Blank every name read is left empty (root's own included).
+// The pictures of one read share the picture budget below: past it a
+// picture is left out (logged) and the rest of the tree still loads.
 TvgReadReport vgTextTreeToObject(const TvgTextObject& tree, TComponent& root, TvgNames names);
+
+// Bytes of decoded pictures one read of object text, or one copy of a tree,
+// may hold (a setting of the program; 256 MB until set).
+void vgSetPictureBudget(std::int64_t bytes);
+std::int64_t vgPictureBudget();
 
 // Copies source's stored state and subtree into dest, an object of the same
 // class just created, as writing source to object text and reading it into

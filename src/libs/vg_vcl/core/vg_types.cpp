@@ -229,11 +229,23 @@ TvgColor vgColorFromTColor(std::uint32_t c) {
   return 0xFF000000u | (vgSwapRedBlue(c) & 0x00FFFFFFu);
 }
 
+namespace {
+int ClampToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  return static_cast<int>(v);
+}
+}  // namespace
+
+int vgRoundInt(double v) { return ClampToInt(std::nearbyint(v)); }
+int vgTruncInt(double v) { return ClampToInt(std::trunc(v)); }
+
 TvgColor vgColorAsIs(TvgColor c) { return c; }
 
 TvgColor vgFadeColor(TvgColor c, Single opacity) {
   if (opacity >= 1) return c;
-  const int a = std::clamp(static_cast<int>(std::trunc(opacity * ChA(c))), 0, 255);
+  const int a = std::clamp(vgTruncInt(opacity * ChA(c)), 0, 255);
   return (c & 0x00FFFFFFu) | (TvgColor(a) << 24);
 }
 
@@ -259,7 +271,7 @@ TvgColor vgMixColor(TvgColor start, TvgColor stop, Single t) {
   TvgColor r = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     const int s = (start >> shift) & 0xFF, e = (stop >> shift) & 0xFF;
-    const int v = s + static_cast<int>(std::trunc((e - s) * t));
+    const std::int64_t v = s + std::int64_t{vgTruncInt((e - s) * t)};
     r |= TvgColor(v & 0xFF) << shift;
   }
   return r;

@@ -134,6 +134,12 @@ Single vgToRadians(Single degrees);
 Single vgWrapAngle(Single degrees);
 Single vgMixSingle(Single start, Single stop, Single t);
 
+// Floating-point values as whole pixels, positions and sizes: NaN gives 0 and
+// values beyond the int range stop at its ends, so coordinates, sizes and
+// factors read from skin files never make the conversion undefined.
+int vgRoundInt(double v);  // halves to even
+int vgTruncInt(double v);  // towards zero
+
 // Colours.
 TvgColor vgArgb(Byte r, Byte g, Byte b, Byte a);
 TvgColor vgSwapRedBlue(TvgColor c);

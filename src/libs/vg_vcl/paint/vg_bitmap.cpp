@@ -372,11 +372,24 @@ AnsiString ExtOf(const AnsiString& name) {
 
 bool TvgFilterPlatform::LoadFromBytes(std::span<const Byte> data, TvgBitmap& Bitmap) {
   plat::Bitmap32 pic;
-  if (auto r = plat::DecodePicture(data, pic); !r) {
-    plat::LogLine("picture refused: " + r.Error);
+  if (!Decode(data, pic)) return false;
+  PutPicture(pic, Bitmap, plat::SniffFormat(data) == plat::PictureFormat::Jpeg);
+  return true;
+}
+
+bool TvgFilterPlatform::Decode(std::span<const Byte> data, plat::Bitmap32& pic) {
+  // Inside a document's load the picture spends from the document's budget.
+  plat::PictureBudget* budget = plat::PictureBudgetScope::Current();
+  const std::int64_t max = budget ? budget->PixelsLeft() : plat::PictureLimits::kMaxPixels;
+  if (auto r = plat::DecodePicture(data, pic, max); !r) {
+    if (budget && max < plat::PictureLimits::kMaxPixels)
+      plat::LogLine("picture left out: " + r.Error + " (" + std::to_string(max * 4 >> 20) +
+                    " MB left of the document's picture budget)");
+    else
+      plat::LogLine("picture refused: " + r.Error);
     return false;
   }
-  PutPicture(pic, Bitmap, plat::SniffFormat(data) == plat::PictureFormat::Jpeg);
+  if (budget) budget->Spend(static_cast<std::int64_t>(pic.Width) * pic.Height);
   return true;
 }
 
@@ -390,11 +403,8 @@ bool TvgFilterPlatform::LoadFromFile(const AnsiString& AFileName, Single Rotate,
   std::vector<Byte> data;
   if (!plat::ReadFileBytes(plat::AnsiToUtf8(AFileName), data)) return false;
   plat::Bitmap32 pic;
-  if (auto r = plat::DecodePicture(data, pic); !r) {
-    plat::LogLine("picture refused: " + r.Error);
-    return false;
-  }
-  if (Rotate != 0 && std::fmod(Rotate, 90.0f) == 0) RotateQuarter(pic, static_cast<int>(Rotate / 90));
+  if (!Decode(data, pic)) return false;
+  if (Rotate != 0 && std::fmod(Rotate, 90.0f) == 0) RotateQuarter(pic, static_cast<int>(std::fmod(Rotate / 90, 4.0f)));
   PutPicture(pic, Bitmap, plat::SniffFormat(data) == plat::PictureFormat::Jpeg);
   return true;
 }
@@ -406,8 +416,8 @@ bool TvgFilterPlatform::LoadThumbnailFromFile(const AnsiString& AFileName, Singl
   TvgRect r{0, 0, static_cast<Single>(full.Width()), static_cast<Single>(full.Height())};
   const TvgRect bound{0, 0, AFitWidth, AFitHeight};
   if (r.Right > AFitWidth || r.Bottom > AFitHeight) vgRectFitIn(r, bound);
-  const int w = std::max(1, static_cast<int>(std::nearbyint(vgRectWidthOf(r))));
-  const int h = std::max(1, static_cast<int>(std::nearbyint(vgRectHeightOf(r))));
+  const int w = std::max(1, vgRoundInt(vgRectWidthOf(r)));
+  const int h = std::max(1, vgRoundInt(vgRectHeightOf(r)));
   Bitmap.SetSize(w, h);
   if (Bitmap.IsEmpty()) return false;
   Bitmap.Clear(0);

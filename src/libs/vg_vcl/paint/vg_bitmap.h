@@ -17,6 +17,10 @@
 #include "vg_geometry.h"
 #include "vg_types.h"
 
+namespace plat {
+struct Bitmap32;
+}
+
 class TvgCanvas;
 class TvgObject;
 class TvgBitmap;
@@ -57,8 +61,13 @@ class TvgFilterPlatform : public TvgFilter {
   bool LoadFromStream(std::istream& AStream, TvgBitmap& Bitmap) override;
   bool SaveToStream(std::ostream& AStream, TvgBitmap& Bitmap, const AnsiString& Format,
                     const AnsiString& Params) override;
-  // Decodes bytes of any supported format into the bitmap.
+  // Decodes bytes of any supported format into the bitmap. Inside a
+  // document's load (a current plat::PictureBudgetScope) the picture must
+  // fit what is left of the document's budget.
   static bool LoadFromBytes(std::span<const Byte> data, TvgBitmap& Bitmap);
+
+ private:
+  static bool Decode(std::span<const Byte> data, plat::Bitmap32& pic);
 };
 
 using TvgFilterClass = std::function<std::unique_ptr<TvgFilter>()>;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "vg_object.h"
 
@@ -348,7 +349,7 @@ void TvgFont::Assign(const TPersistent* Source) {
 
 void TvgFont::AssignFromClassFont(const TvgClassFont& f) {
   FFamily = f.Name;
-  FSize = static_cast<Single>(std::abs(f.Height));
+  FSize = static_cast<Single>(std::fabs(static_cast<double>(f.Height)));
   if (!f.Underline && !f.StrikeOut)
     FStyle = f.Bold ? (f.Italic ? vgFontBoldItalic : vgFontBold) : (f.Italic ? vgFontItalic : vgFontRegular);
   Changed();
@@ -356,7 +357,7 @@ void TvgFont::AssignFromClassFont(const TvgClassFont& f) {
 
 void TvgFont::AssignToClassFont(TvgClassFont& f) const {
   f.Name = FFamily;
-  f.Height = -static_cast<int>(std::nearbyint(FSize));
+  f.Height = -std::clamp(vgRoundInt(FSize), -std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
   switch (FStyle) {
     case vgFontRegular: f.Bold = f.Italic = f.Underline = f.StrikeOut = false; break;
     case vgFontBold: f.Bold = true, f.Italic = f.Underline = f.StrikeOut = false; break;

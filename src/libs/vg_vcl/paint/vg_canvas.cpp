@@ -193,10 +193,10 @@ void vgCopyBufferRect(const std::uint32_t* Bits, int AWidth, int AHeight, int X,
   if (!Bits || Dst.Empty() || !std::isfinite(ARect.Left) || !std::isfinite(ARect.Top) ||
       !std::isfinite(ARect.Right) || !std::isfinite(ARect.Bottom))
     return;
-  const int l = static_cast<int>(std::max<double>(0, std::floor(ARect.Left)));
-  const int t = static_cast<int>(std::max<double>(0, std::floor(ARect.Top)));
-  const int r = static_cast<int>(std::min<double>(AWidth, std::ceil(ARect.Right)));
-  const int b = static_cast<int>(std::min<double>(AHeight, std::ceil(ARect.Bottom)));
+  const int l = std::max(0, vgTruncInt(std::floor(ARect.Left)));
+  const int t = std::max(0, vgTruncInt(std::floor(ARect.Top)));
+  const int r = std::min(AWidth, vgTruncInt(std::ceil(ARect.Right)));
+  const int b = std::min(AHeight, vgTruncInt(std::ceil(ARect.Bottom)));
   const int x0 = std::max(l, -X), x1 = std::min(r, Dst.Width - X);
   if (x0 >= x1) return;
   const std::size_t n = static_cast<std::size_t>(x1 - x0);

@@ -45,6 +45,111 @@ void Channels(TvgColor c, double& r, double& g, double& b, double& a) {
   b = (c & 0xFF) / 255.0;
 }
 
+// Pango breaks a paragraph into lines item by item, and for each line it
+// sums the widths of the rest of the current item: a long text laid out as
+// one item costs time quadratic in its length (a word of 100,000 characters
+// takes half a minute to wrap), and past about two million pixels the sum
+// overflows and the text is not wrapped at all. A long text to be wrapped
+// is therefore prepared in two steps:
+// - a run of more than 256 characters without a blank (which has to be cut
+//   into lines anyway) gets a zero-width space every 64 characters, a break
+//   opportunity that shows nothing;
+// - the text is cut into items of a few hundred bytes, after a blank or such
+//   a space, by giving every other piece a font-fallback attribute that is
+//   the default already: the pieces look the same, they are only shaped
+//   apart. (An item cut where no line may break makes pango overfill lines.)
+// Neither step goes between a character and its combining marks or joiners.
+constexpr std::size_t kLongRun = 256, kBreakEvery = 64, kItemBytes = 256;
+constexpr gunichar kZeroWidthSpace = 0x200B;
+
+bool IsBlank(gunichar c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x3000; }
+
+// Whether a character may start where c stands, after prev.
+bool StartsCluster(gunichar prev, gunichar c) {
+  if (g_unichar_ismark(c) || prev == 0x200D || c == 0x200D || c == 0x200C) return false;
+  if (c >= 0x1F3FB && c <= 0x1F3FF) return false;  // emoji skin tones
+  const auto regional = [](gunichar u) { return u >= 0x1F1E6 && u <= 0x1F1FF; };
+  return !(regional(prev) && regional(c));
+}
+
+const char* NextChar(const char* p) { return g_utf8_next_char(p); }
+
+Utf8String WithBreaksInLongRuns(Utf8String s) {
+  const char* const begin = s.data();
+  const char* const end = begin + s.size();
+  // Most texts have no such run: they pass untouched.
+  std::size_t run = 0;
+  bool long_run = false;
+  for (const char* p = begin; p < end && !long_run; p = NextChar(p)) {
+    run = IsBlank(g_utf8_get_char(p)) ? 0 : run + 1;
+    long_run = run > kLongRun;
+  }
+  if (!long_run) return s;
+  Utf8String out;
+  out.reserve(s.size() + s.size() / 16);
+  const char* run_start = begin;
+  std::size_t run_length = 0;
+  auto flush_run = [&](const char* run_end) {
+    if (run_length <= kLongRun) {
+      out.append(run_start, run_end);
+      return;
+    }
+    std::size_t since = 0;
+    gunichar prev = 0;
+    for (const char* p = run_start; p < run_end; p = NextChar(p)) {
+      const gunichar c = g_utf8_get_char(p);
+      if (since >= kBreakEvery && StartsCluster(prev, c)) {
+        out += "\u200B";  // kZeroWidthSpace
+        since = 0;
+      }
+      out.append(p, NextChar(p));
+      ++since;
+      prev = c;
+    }
+  };
+  for (const char* p = begin; p < end; p = NextChar(p)) {
+    if (IsBlank(g_utf8_get_char(p))) {
+      flush_run(p);
+      out.append(p, NextChar(p));
+      run_start = NextChar(p);
+      run_length = 0;
+    } else {
+      ++run_length;
+    }
+  }
+  flush_run(end);
+  return out;
+}
+
+void SplitLongTextIntoItems(const Utf8String& utf8, PangoAttrList* attrs) {
+  if (utf8.size() <= 4 * kItemBytes) return;
+  const char* const begin = utf8.data();
+  const char* const end = begin + utf8.size();
+  const char* start = begin;  // of the current piece
+  bool marked = false;        // whether the current piece carries the attribute
+  auto close_piece = [&](const char* at) {
+    if (marked) {
+      PangoAttribute* a = pango_attr_fallback_new(TRUE);
+      a->start_index = static_cast<guint>(start - begin);
+      a->end_index = static_cast<guint>(at - begin);
+      pango_attr_list_insert(attrs, a);
+    }
+    marked = !marked;
+    start = at;
+  };
+  gunichar prev = 0;
+  for (const char* p = begin; p < end; p = NextChar(p)) {
+    const gunichar c = g_utf8_get_char(p);
+    // Runs are never longer than 256 characters of four bytes between two
+    // break opportunities, so pieces stay within a few kilobytes.
+    if (static_cast<std::size_t>(p - start) >= kItemBytes && (IsBlank(prev) || prev == kZeroWidthSpace) &&
+        StartsCluster(prev, c))
+      close_piece(p);
+    prev = c;
+  }
+  close_piece(end);
+}
+
 // A surface over a scene bitmap's pixels; nullptr for an empty bitmap.
 cairo_surface_t* SurfaceOf(TvgBitmap& b) {
   if (b.IsEmpty()) return nullptr;
@@ -372,8 +477,23 @@ class TvgCanvasCairo final : public TvgCanvas {
     cairo_rectangle(cr_, AClipRect.Left, AClipRect.Top, AClipRect.Right - AClipRect.Left,
                     AClipRect.Bottom - AClipRect.Top);
     cairo_clip(cr_);
-    cairo_move_to(cr_, x, y);
-    pango_cairo_layout_path(cr_, layout);
+    cairo_new_path(cr_);
+    // Only the lines the clip lets show become outlines: a long wrapped text
+    // in a small box costs its visible lines, not all of them.
+    double cx1, cy1, cx2, cy2;
+    cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+      PangoRectangle line;
+      pango_layout_iter_get_line_extents(it, nullptr, &line);
+      const double top = y + line.y / double(PANGO_SCALE), height = line.height / double(PANGO_SCALE);
+      // A line's ink may reach past its logical box by about its height.
+      if (top + 2 * height < cy1) continue;
+      if (top - height > cy2) break;
+      cairo_move_to(cr_, x + line.x / double(PANGO_SCALE), y + pango_layout_iter_get_baseline(it) / double(PANGO_SCALE));
+      pango_cairo_layout_line_path(cr_, pango_layout_iter_get_line_readonly(it));
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
     FillCurrent(ARect, AOpacity);
     cairo_restore(cr_);
     g_object_unref(layout);
@@ -505,15 +625,15 @@ class TvgCanvasCairo final : public TvgCanvas {
     if (st == vgFontItalic || st == vgFontBoldItalic) pango_font_description_set_style(fd, PANGO_STYLE_ITALIC);
     pango_layout_set_font_description(layout, fd);
     pango_font_description_free(fd);
-    if (st == vgFontUnderline || st == vgFontStrikeout) {
-      PangoAttrList* attrs = pango_attr_list_new();
+    const Utf8String utf8 = wrap ? WithBreaksInLongRuns(plat::ToUtf8(text)) : plat::ToUtf8(text);
+    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (st == vgFontUnderline || st == vgFontStrikeout)
       pango_attr_list_insert(attrs, st == vgFontUnderline ? pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)
                                                           : pango_attr_strikethrough_new(TRUE));
-      pango_layout_set_attributes(layout, attrs);
-      pango_attr_list_unref(attrs);
-    }
-    const Utf8String utf8 = plat::ToUtf8(text);
-    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+    if (wrap) SplitLongTextIntoItems(utf8, attrs);
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
     if (wrap) {
       const double w = std::max<double>(0, rect.Right - rect.Left);
       pango_layout_set_width(layout, static_cast<int>(std::min(w, 1e6) * PANGO_SCALE));

@@ -103,7 +103,7 @@ void TvgFrame::Paint() {
     TvgVisualObject* root = FSceneObject->Root2();
     TvgCanvas* cv = Canvas();
     if (!root || !cv) return;
-    const int w = static_cast<int>(std::nearbyint(Width())), h = static_cast<int>(std::nearbyint(Height()));
+    const int w = vgRoundInt(Width()), h = vgRoundInt(Height());
     if (w <= 0 || h <= 0) return;
     if (!FBuffer || FBuffer->Width() != w || FBuffer->Height() != h) FBuffer = std::make_unique<TvgBitmap>(w, h);
     FBuffer->Clear(0);

@@ -770,11 +770,11 @@ void TvgCustomScene::MouseMove(int x, int y, unsigned mods) {
     fx -= f->Left();
     fy -= f->Top();
     if (FDragging) {
-      f->SetBounds(static_cast<int>(std::nearbyint(fx - FDownPos.X + f->Left())),
-                   static_cast<int>(std::nearbyint(fy - FDownPos.Y + f->Top())), f->Width(), f->Height());
+      f->SetBounds(vgRoundInt(fx - FDownPos.X + f->Left()), vgRoundInt(fy - FDownPos.Y + f->Top()), f->Width(),
+                   f->Height());
     } else {
-      FResizeWidth += static_cast<int>(std::nearbyint(fx - FDownPos.X));
-      FResizeHeight += static_cast<int>(std::nearbyint(fy - FDownPos.Y));
+      FResizeWidth = vgRoundInt(static_cast<double>(FResizeWidth) + vgRoundInt(fx - FDownPos.X));
+      FResizeHeight = vgRoundInt(static_cast<double>(FResizeHeight) + vgRoundInt(fy - FDownPos.Y));
       f->SetBounds(f->Left(), f->Top(), FResizeWidth, FResizeHeight);
       SetCursorShape(plat::Cursor::SizeNWSE);
       FDownPos = {static_cast<Single>(fx), static_cast<Single>(fy)};

@@ -59,7 +59,11 @@ VG_CLASS_BEGIN(TvgVisualObject, TvgObject)
 VG_CLASS_END
 
 namespace {
-Integer RoundI(Single v) { return static_cast<Integer>(std::nearbyint(v)); }
+Integer RoundI(Single v) { return vgRoundInt(v); }
+// Sums of integer views saturate: a position near the end of the int range
+// plus a width must not wrap.
+Integer AddI(Integer a, Integer b) { return vgTruncInt(static_cast<double>(a) + b); }
+Integer SubI(Integer a, Integer b) { return vgTruncInt(static_cast<double>(a) - b); }
 
 TvgRect TransformedBox(const TvgRect& r, const TvgMatrix& m) {
   TvgPoint pts[4] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}};
@@ -307,22 +311,22 @@ Integer TvgVisualObject::OwnerHeight() const {
 
 TRect TvgVisualObject::DispRect() const {
   const Integer x = Left(), y = Top();
-  return {x, y, x + Width2(), y + Height2()};
+  return {x, y, AddI(x, Width2()), AddI(y, Height2())};
 }
 
 void TvgVisualObject::SetDispRect(const TRect& R) {
   FPosition->SetX(static_cast<Single>(R.Left));
   FPosition->SetY(static_cast<Single>(R.Top));
-  SetWidth(static_cast<Single>(R.Right - R.Left));
-  SetHeight(static_cast<Single>(R.Bottom - R.Top));
+  SetWidth(static_cast<Single>(static_cast<double>(R.Right) - R.Left));
+  SetHeight(static_cast<Single>(static_cast<double>(R.Bottom) - R.Top));
 }
 
 TRect TvgVisualObject::DispRect2() const {
   TRect r = DispRect();
-  r.Left += RoundI(FPadding->Left());
-  r.Top += RoundI(FPadding->Top());
-  r.Right -= RoundI(FPadding->Right());
-  r.Bottom -= RoundI(FPadding->Bottom());
+  r.Left = AddI(r.Left, RoundI(FPadding->Left()));
+  r.Top = AddI(r.Top, RoundI(FPadding->Top()));
+  r.Right = SubI(r.Right, RoundI(FPadding->Right()));
+  r.Bottom = SubI(r.Bottom, RoundI(FPadding->Bottom()));
   return r;
 }
 
@@ -338,10 +342,10 @@ TRect TvgVisualObject::AbsDispRect() {
 
 TRect TvgVisualObject::AbsDispRect2() {
   TRect r = AbsDispRect();
-  r.Left += RoundI(FPadding->Left());
-  r.Top += RoundI(FPadding->Top());
-  r.Right -= RoundI(FPadding->Right());
-  r.Bottom -= RoundI(FPadding->Bottom());
+  r.Left = AddI(r.Left, RoundI(FPadding->Left()));
+  r.Top = AddI(r.Top, RoundI(FPadding->Top()));
+  r.Right = SubI(r.Right, RoundI(FPadding->Right()));
+  r.Bottom = SubI(r.Bottom, RoundI(FPadding->Bottom()));
   return r;
 }
 
@@ -1099,8 +1103,8 @@ void TvgVisualObject::ApplyEffect() {
       TvgRect E = e->GetRect(GetLocalRect());
       if (FUpdateEffects || !FEffectBitmap) {
         E = vgRectScale(E, sc.X, sc.Y);
-        const int bw = static_cast<int>(std::trunc(vgRectWidthOf(E)));
-        const int bh = static_cast<int>(std::trunc(vgRectHeightOf(E)));
+        const int bw = vgTruncInt(vgRectWidthOf(E));
+        const int bh = vgTruncInt(vgRectHeightOf(E));
         if (bw <= 0 || bh <= 0) continue;
         if (!FEffectBitmap) FEffectBitmap = std::make_unique<TvgBitmap>(bw, bh);
         else if (FEffectBitmap->Width() != bw || FEffectBitmap->Height() != bh) FEffectBitmap->SetSize(bw, bh);

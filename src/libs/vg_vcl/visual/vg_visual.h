@@ -254,9 +254,9 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   bool OpacityNotOne() const { return FOpacity != 1; }
   Integer AbsTop() { return AbsDispRect().Top; }
   Integer Right() const { return DispRect().Right; }
-  void SetRight(Integer v) { SetWidth(static_cast<Single>(v - Left())); }
+  void SetRight(Integer v) { SetWidth(static_cast<Single>(static_cast<double>(v) - Left())); }
   Integer Bottom() const { return DispRect().Bottom; }
-  void SetBottom(Integer v) { SetHeight(static_cast<Single>(v - Top())); }
+  void SetBottom(Integer v) { SetHeight(static_cast<Single>(static_cast<double>(v) - Top())); }
   Integer Width2() const;
   void SetWidth2(Integer v) { SetWidth(static_cast<Single>(v)); }
   Integer Height2() const;

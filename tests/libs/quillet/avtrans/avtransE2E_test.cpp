@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,13 +33,16 @@ TIntf<I> Make(F factory) {
 // The seeded lossy proxy of tests/peers in front of target_port.
 class LossyProxy {
  public:
-  bool Start(std::uint16_t target_port, const std::string& seed, const std::string& drop) {
+  // strict: answers pass only from the target's own address, as through a
+  // NAT.
+  bool Start(std::uint16_t target_port, const std::string& seed, const std::string& drop,
+             const std::string& target_host = "127.0.0.1", bool strict = false) {
     const std::string script = std::string(DUNSO_SOURCE_DIR) + "/tests/peers/lossy_proxy.py";
     if (access(script.c_str(), R_OK) != 0) return false;
     const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    if (!child_.Start({python, script, "--target", "127.0.0.1:" + std::to_string(target_port),
+    if (!child_.Start({python, script, "--target", target_host + ":" + std::to_string(target_port),
                        "--seed", seed, "--drop", drop, "--dup", "0.02", "--reorder", "0.02",
-                       "--delay-ms", "3"}))
+                       "--delay-ms", "3", "--strict", strict ? "1" : "0"}))
       return false;
     const std::string line = child_.ReadLine();
     if (line.rfind("PORT ", 0) != 0) return false;
@@ -64,11 +68,11 @@ struct Viewer {
   std::multiset<std::uint32_t> frames;
   std::vector<std::uint8_t> replays;
 
-  Viewer(std::uint32_t user, std::uint16_t relay_port) {
+  Viewer(std::uint32_t user, std::uint16_t relay_port, plat::Ipv4 relay_ip = kLo) {
     recv->SetUserID(user);
     recv->SetSenderUserID(kSenderId);
     recv->SetOnPack(&Cb, this);
-    recv->SetTarget(0, kLo, relay_port);
+    recv->SetTarget(0, relay_ip, relay_port);
   }
   static void Cb(void* self, Byte replay, Cardinal user, const void* buf, Integer size) {
     auto* v = static_cast<Viewer*>(self);
@@ -178,6 +182,39 @@ TEST(AvEndToEnd, RelayRepairsLossesFromTheSender) {
   const auto missing = viewer.Missing(viewer.First(), stream.sent - 5);
   EXPECT_LE(missing.size(), 2u) << ::testing::PrintToString(missing);
   EXPECT_GT(resent, 0) << "the sender answered the relay's requests";
+}
+
+// A relay bound to the wildcard address and reached at 127.0.0.3: its
+// receivers there take data only from that address, and its sender's way in
+// is lossy and passes answers only from the address it sent to (as a NAT
+// does). The relay answers each from the address it was reached at, so the
+// loss requests reach the sender and every receiver gets the whole stream.
+TEST(AvEndToEnd, WildcardRelayReachedAtAnotherAddressRepairsLosses) {
+  if (!HaveProxy()) GTEST_SKIP() << "lossy proxy not present";
+  constexpr plat::Ipv4 kThree = plat::MakeIpv4(127, 0, 0, 3);
+  auto relay = StartRelay();
+  LossyProxy proxy;
+  ASSERT_TRUE(proxy.Start(relay->GetPort(), "13", "0.10", "127.0.0.3", true));
+  std::vector<std::unique_ptr<Viewer>> viewers;
+  for (std::uint32_t u = 1; u <= 2; ++u) viewers.push_back(std::make_unique<Viewer>(u, relay->GetPort(), kThree));
+  for (auto& v : viewers) v->recv->Start();
+  auto* server = static_cast<TmedlTrans_Server*>(relay.get());
+  for (int i = 0; i < 200 && server->ReceiverCount() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(server->ReceiverCount(), 2u);
+  Stream stream(proxy.Port());
+  Integer resent = 0;
+  for (int round = 0; round < 15; ++round) {
+    stream.Send(10, 15);
+    resent = std::max(resent, stream.sender->GetResendRate());
+  }
+  EXPECT_GT(resent, 0) << "the relay's loss requests reached the sender";
+  for (auto& v : viewers) {
+    v->WaitComplete(v->First(), stream.sent - 5, 1200);
+    // As above: a packet whose request and answers were all lost stays lost.
+    const auto missing = v->Missing(v->First(), stream.sent - 5);
+    EXPECT_LE(v->First(), 4u);
+    EXPECT_LE(missing.size(), 2u) << ::testing::PrintToString(missing);
+  }
 }
 
 TEST(AvEndToEnd, LateReceiverStartsWithTheCurrentGroup) {

@@ -399,6 +399,60 @@ TEST_F(PackUdpServerTest, ChunksTowardsOneDestinationStayWithinItsWindow) {
   EXPECT_EQ(d.back().first.Seq, 266u);
 }
 
+// Peers that never acknowledge cannot make the queue grow without bound:
+// chunks waiting per destination and in all stop at their caps, SendPack
+// refuses past them (logged at a bounded rate), and room comes back as
+// chunks are acknowledged. The first row is a server answering 500 ports
+// that never acknowledge, at the default caps.
+TEST_F(PackUdpServerTest, UnacknowledgedChunksStopAtTheCaps) {
+  struct Case {
+    const char* what;
+    std::size_t per_dest, total;  // 0: the defaults
+    int dests, messages, chunks;
+    std::size_t pending;
+    std::uint64_t refused;
+  };
+  const Case cases[] = {
+      {"500 ports at the defaults", 0, 0, 500, 140, 1, Tv4PackUdpServer::kMaxWaiting, 500 * 140 - 65536},
+      {"one port at the defaults", 0, 0, 1, 1100, 1, Tv4PackUdpServer::kMaxWaitingPerDestination, 76},
+      {"500 ports, small caps", 8, 100, 500, 3, 1, 100, 1400},
+      {"one port, three-chunk messages", 8, 100, 1, 3, 3, 6, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    static std::vector<std::string> lines;
+    lines.clear();
+    plat::SetLogSink([](void*, std::string_view t) { lines.emplace_back(t); }, nullptr);
+    server_ = MakeIntf<Tv4PackUdpServer>(Tv4PackUdpServer::TWorkMode::Manual);
+    udp_ = MakeIntf<TFakeUdp>();
+    server_->OpenOn(udp_, 200, 15);
+    server_->SetActive(true);
+    server_->SetSendLimits(c.per_dest, c.total);
+    const std::vector<char> msg(static_cast<std::size_t>(c.chunks) * 900, 'q');
+    for (int m = 0; m < c.messages; ++m)
+      for (int d = 0; d < c.dests; ++d)
+        server_->SendPack(kPeer, static_cast<Word>(20000 + d), msg.data(), static_cast<Integer>(msg.size()), 100);
+    for (int pass = 0; pass < 3; ++pass) server_->WorkPass();
+    plat::SetLogSink(nullptr, nullptr);
+    EXPECT_EQ(server_->PendingCount(), c.pending);
+    EXPECT_EQ(server_->RefusedChunks(), c.refused);
+    EXPECT_EQ(server_->StatsSnapshot().Pending, static_cast<std::int32_t>(c.pending));
+    EXPECT_GE(lines.size(), 1u);
+    EXPECT_LE(lines.size(), 10u);
+    EXPECT_NE(lines[0].find("Tv4PackUdpServer.SendPack refused:"), std::string::npos) << lines[0];
+  }
+  // Acknowledgements make room again (the last case: six chunks wait for
+  // one port, whose cap is eight).
+  udp_->Take();
+  udp_->Inject(kPeer, 20000, Ack(1));
+  const std::vector<char> three(3 * 900, 't');
+  server_->SendPack(kPeer, 20000, three.data(), 2700, 100);
+  EXPECT_EQ(server_->PendingCount(), 8u);
+  EXPECT_EQ(server_->RefusedChunks(), 3u);
+  server_->SendPack(kPeer, 20001, "x", 1, 100);  // another port has its own room
+  EXPECT_EQ(server_->PendingCount(), 9u);
+}
+
 TEST_F(PackUdpServerTest, StatisticsBlockEveryThreeSecondsFromZero) {
   for (int i = 0; i < 9; ++i) udp_->Inject(kPeer, kPeerPort, DataDatagram(i + 1, i + 1, i + 1, "s"));
   udp_->Take();

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../support/pg_test_server.h"
@@ -203,14 +206,15 @@ class TLogCapture {
 
 Boolean STDCALL CheckLogin(void* data, Cardinal, Word, Cardinal user, const char* pass,
                            const char* agent) {
-  ++*static_cast<int*>(data);
+  ++*static_cast<std::atomic<int>*>(data);
   return user == kUser && std::string_view(pass) == kPass && std::string_view(agent) == kAgent;
 }
 
 class TDbRig {
  public:
-  explicit TDbRig(const std::string& conn, bool with_login = true) {
+  explicit TDbRig(const std::string& conn, bool with_login = true, const TDbServerLimits& limits = {}) {
     __Get_db_Server_Class(server_.put());
+    Impl()->SetLimits(limits);
     if (with_login) server_->SetOnLogin(&CheckLogin, &logins_);
     server_->Open(conn.c_str());
     server_->SetPort(0);
@@ -243,10 +247,13 @@ class TDbRig {
   }
 
   Iv4db_Server* Server() { return server_.get(); }
+  Tv4db_Server* Impl() { return static_cast<Tv4db_Server*>(server_.get()); }
   int Logins() const { return logins_; }
+  // Drops the server (and with it every running statement).
+  void Close() { server_.reset(); }
 
  private:
-  int logins_ = 0;
+  std::atomic<int> logins_{0};
   TIntf<Iv4db_Server> server_;
   TIntf<Iv4BufCmdClient> client_;
 };
@@ -443,6 +450,71 @@ void Scenario(const std::string& conn) {
   py.Verify();
 }
 
+TDbServerLimits SlowLimits(Cardinal timeout_ms) {
+  TDbServerLimits l;
+  l.StatementTimeoutMs = timeout_ms;
+  return l;
+}
+
+// One statement that would run for a minute: it ends at its time limit;
+// while it runs another client's login and query and a refused login are
+// answered; deactivating the server in the middle of another one returns
+// promptly; the server works again after.
+void SlowStatementStallsNothing(TDbRig& rig, const std::string& slow) {
+  TLogCapture log;
+  TIntf<Iv4BufCmdClient> other;
+  __Get_BufCmd_Client_Class(other.put());
+  other->SetServer(Loopback(), rig.Server()->GetPort());
+  auto ask = [&](Cardinal user, const char* pass) {
+    TXmlRequst q;
+    q.SetSQL("select 1 as one");
+    const auto req = dbudp::WriteRequest(dbudp::kModeQuery, user, pass, kAgent, q.SaveCompressed());
+    std::vector<Byte> out(51201);
+    Integer len = static_cast<Integer>(out.size());
+    dbudp::TDbResponse r;
+    if (!other->Request(req.data(), static_cast<Integer>(req.size()), out.data(), len, 3000) ||
+        !dbudp::ReadResponse(out.data(), len, r))
+      return -1;
+    return static_cast<int>(r.Status);
+  };
+
+  std::atomic<bool> slow_done{false};
+  TAnswer slow_answer;
+  std::thread runner([&] {
+    slow_answer = rig.Run(dbudp::kModeQuery, slow, {}, kUser, kPass, 20000);
+    slow_done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(ask(kUser, kPass), 0);
+  EXPECT_EQ(ask(kUser, "wrong"), 1);
+  EXPECT_FALSE(slow_done.load()) << "the slow statement ended before the others were answered";
+  runner.join();
+  ASSERT_TRUE(slow_answer.answered);
+  EXPECT_EQ(slow_answer.status, 1);
+  EXPECT_TRUE(log.Contains("Tv4db_Server!! Open Error " + slow));
+
+  // Deactivating while a statement runs under a long limit.
+  TDbServerLimits l = rig.Impl()->Limits();
+  l.StatementTimeoutMs = 120000;
+  rig.Impl()->SetLimits(l);
+  std::thread second([&] { (void)rig.Run(dbudp::kModeQuery, slow, {}, kUser, kPass, 2000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  rig.Server()->SetActive(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  second.join();
+  rig.Server()->SetActive(true);
+  EXPECT_EQ(ask(kUser, kPass), 0);
+
+  // And dropping the server in the middle of one.
+  std::thread third([&] { (void)rig.Run(dbudp::kModeQuery, slow, {}, kUser, kPass, 1000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto drop = std::chrono::steady_clock::now();
+  rig.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - drop, std::chrono::seconds(10));
+  third.join();
+}
+
 class SqlUdpSqlite : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -475,10 +547,200 @@ TEST_F(SqlUdpSqlite, ClosedDatabaseAnswersNothing) {
   EXPECT_TRUE(rig.Run(dbudp::kModeQuery, "select 1 as one").answered);
 }
 
-TEST(SqlUdpPostgres, ScenarioOnARealServer) {
+// The server connects as an ordinary role, as its note asks: the whole
+// behaviour works, and what such a role may not do fails as a statement.
+TEST_F(SqlUdpSqlite, SlowStatementsStallNothing) {
+  TDbRig rig(conn_, true, SlowLimits(1500));
+  SlowStatementStallsNothing(rig, "with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                  "select count(*) from c");
+}
+
+// Client SQL reaches the database and nothing beyond it.
+TEST_F(SqlUdpSqlite, ClientSqlStaysInsideTheDatabase) {
+  const std::string other = (dir_ / "other.db").string(), copy = (dir_ / "copy.db").string();
+  {
+    std::string err;
+    auto db = plat::DbConnection::Open(other, err);
+    ASSERT_TRUE(db && db->Exec("create table secret (x)", err)) << err;
+  }
+  TDbRig rig(conn_);
+  struct Case {
+    std::string sql;
+    Byte status;
+  };
+  const Case cases[] = {
+      {"attach database '" + other + "' as o", 1},
+      {"vacuum main into '" + copy + "'", 1},
+      {"pragma journal_mode = wal", 1},
+      {"select load_extension('/nonexistent/x.so')", 1},
+      {"create table mine (a)", 0},
+      {"vacuum", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const TAnswer a = rig.Run(dbudp::kModeExec, c.sql);
+    ASSERT_TRUE(a.answered);
+    EXPECT_EQ(a.status, c.status);
+  }
+  EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+// A statement that leaves a transaction open has it rolled back when its
+// request ends: the connection goes back to the pool clean, and no lock
+// stays behind to block the others.
+TEST_F(SqlUdpSqlite, TransactionsEndWithTheirRequest) {
+  TDbRig rig(conn_);
+  ASSERT_EQ(rig.Run(dbudp::kModeExec, "create table t (a)").status, 0);
+  ASSERT_EQ(rig.Run(dbudp::kModeExec, "begin immediate").status, 0);
+  ASSERT_EQ(rig.Run(dbudp::kModeExec, "insert into t values (1)").status, 0);
+  const TAnswer a = rig.Run(dbudp::kModeQuery, "select count(*) as n from t");
+  TXmlTable t;
+  ASSERT_TRUE(t.LoadCompressed(a.xml, 1 << 20));
+  EXPECT_EQ(t.IntByName("n"), 1);
+  std::string err;
+  auto direct = plat::DbConnection::Open(conn_, err);
+  ASSERT_TRUE(direct && direct->Exec("insert into t values (2)", err)) << err;
+}
+
+// Requests with many parameters: the parameters are walked once, a request
+// over the cap is refused with one log line, and parameters the statement
+// does not name are logged at a bounded rate.
+TEST_F(SqlUdpSqlite, ManyParametersAreCappedAndCheap) {
+  std::string doc = "<xmlTable><SQL Value=\"select 1 as one\"/><P>";
+  for (int i = 0; i < 60000; ++i) doc += "<P/>";
+  doc += "</P></xmlTable>";
+  const auto z = quillet::ZlibCompress(reinterpret_cast<const std::uint8_t*>(doc.data()), doc.size());
+  const std::string packed(z.begin(), z.end());
+  ASSERT_LT(packed.size(), 2000u);
+  TXmlRequst q;
+  ASSERT_TRUE(q.LoadFromText(doc));
+  ASSERT_EQ(q.ParamCount(), 60000);
+  for (Integer i = 0; i < q.ParamCount(); ++i) ASSERT_EQ(q.ParamNameByIndex(i), "P");
+  const auto req = dbudp::WriteRequest(dbudp::kModeQuery, kUser, kPass, kAgent, packed);
+
+  {
+    TLogCapture log;
+    TDbRig rig(conn_);
+    const TAnswer a = rig.Raw(req);
+    ASSERT_TRUE(a.answered);
+    EXPECT_EQ(a.status, 1);
+    int lines = 0;
+    for (const auto& l : log.Lines()) lines += l.find("60000 parameters, more than 1000") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(log.Lines().size(), 1u);
+  }
+  {
+    TLogCapture log;
+    TDbServerLimits l;
+    l.MaxParams = 100000;
+    TDbRig rig(conn_, true, l);
+    const TAnswer a = rig.Raw(req);
+    ASSERT_TRUE(a.answered);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_LE(log.Lines().size(), 21u);
+  }
+}
+
+// Values come back whole: NUL characters kept, text that is not UTF-8
+// turned into U+FFFD rather than into a document that is not UTF-8.
+TEST_F(SqlUdpSqlite, ValuesKeepNulAndAreValidUtf8) {
+  TDbRig rig(conn_);
+  TPythonCheck py;
+  const TAnswer a = rig.Run(dbudp::kModeQuery,
+                            "select char(65, 0, 66) as nul, cast(x'41ff42c0af43' as text) as bad, "
+                            "char(9, 10, 13, 1) as ctl, '<&\">' as markup");
+  ASSERT_TRUE(a.answered);
+  ASSERT_EQ(a.status, 0);
+  TXmlTable t;
+  ASSERT_TRUE(t.LoadCompressed(a.xml, 1 << 20));
+  using namespace std::string_literals;
+  EXPECT_EQ(t.ValueByName("nul"), "A\0B"s);
+  EXPECT_EQ(t.ValueByName("bad"), "A\xEF\xBF\xBD" "B\xEF\xBF\xBD" "C");
+  EXPECT_EQ(t.ValueByName("ctl"), "\t\n\r\x01");
+  EXPECT_EQ(t.ValueByName("markup"), "<&\">");
+  py.Expect(a.xml, "{\"fields\": [\"nul\", \"bad\", \"ctl\", \"markup\"], \"rows\": [[\"A\\u0000B\", "
+                   "\"A\uFFFDB\uFFFDC\", \"\\t\\n\\r\\u0001\", \"<&\\\">\"]]}");
+  py.Verify();
+}
+
+// Logins: refused ones are logged at a bounded rate, and a password with
+// bytes after a NUL is refused, never cut at the NUL.
+TEST_F(SqlUdpSqlite, RefusedLoginsAndPasswordsWithNul) {
+  TLogCapture log;
+  TDbRig rig(conn_);
+  using namespace std::string_literals;
+  TXmlRequst q;
+  q.SetSQL("select 1 as one");
+  const std::string doc = q.SaveCompressed();
+  struct Case {
+    std::string pass, agent;
+    Byte status;
+  };
+  const Case cases[] = {
+      {kPass, kAgent, 0},
+      {kPass + "\0junk"s, kAgent, 1},
+      {kPass, kAgent + "\0"s, 1},
+      {"\0"s + kPass, kAgent, 1},
+  };
+  for (const Case& c : cases) {
+    const TAnswer a = rig.Raw(dbudp::WriteRequest(dbudp::kModeQuery, kUser, c.pass, c.agent, doc));
+    ASSERT_TRUE(a.answered);
+    EXPECT_EQ(a.status, c.status) << c.pass.size();
+  }
+  for (int i = 0; i < 300; ++i) {
+    const TAnswer a = rig.Raw(dbudp::WriteRequest(dbudp::kModeQuery, 9, "nope", "", doc));
+    ASSERT_TRUE(a.answered);
+    ASSERT_EQ(a.status, 1);
+  }
+  int refused = 0;
+  for (const auto& l : log.Lines()) refused += l.find("login refused") != std::string::npos;
+  EXPECT_GE(refused, 1);
+  EXPECT_LE(refused, 40);
+}
+
+TEST(SqlUdpPostgres, ScenarioOnARealServerUnderAnOrdinaryRole) {
   TPgTestServer server;
   if (!server.Available()) GTEST_SKIP() << "PostgreSQL not available: " << server.Reason();
-  Scenario(server.ConnString());
+  const std::string conn = server.OrdinaryRole("sqludp");
+  ASSERT_FALSE(conn.empty());
+  Scenario(conn);
+
+  TDbRig rig(conn, true, SlowLimits(1000));
+  const std::string marker = "/tmp/dunso-sqludp-program-" + std::to_string(::getpid());
+  for (const std::string& sql : {"copy (select 1) to program 'touch " + marker + "'",
+                                 std::string("select pg_read_file('/etc/hostname')"),
+                                 "copy member to '" + marker + "'"}) {
+    SCOPED_TRACE(sql);
+    const TAnswer a = rig.Run(dbudp::kModeQuery, sql);
+    ASSERT_TRUE(a.answered);
+    EXPECT_EQ(a.status, 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  SlowStatementStallsNothing(rig, "select pg_sleep(60)");
+
+  // What a client sets in its session ends with its request: lifting the
+  // time limit, or holding a session lock, does not carry over to the next
+  // request on the same (only) connection.
+  TDbServerLimits one = SlowLimits(1000);
+  one.Workers = 1;
+  TDbRig single(conn, true, one);
+  for (const char* sql : {"set statement_timeout = 0", "select pg_advisory_lock(7)"})
+    EXPECT_EQ(single.Run(dbudp::kModeQuery, sql).status, 0) << sql;
+  {
+    // Another session takes the lock at once.
+    std::string err;
+    auto other = plat::DbConnection::Open(conn, err);
+    ASSERT_TRUE(other) << err;
+    plat::DbGuard guard;
+    guard.timeout_ms = 2000;
+    ASSERT_TRUE(other->SetGuard(guard));
+    EXPECT_TRUE(other->Exec("select pg_advisory_lock(7)", err)) << err;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const TAnswer slow = single.Run(dbudp::kModeQuery, "select pg_sleep(60)", {}, kUser, kPass, 20000);
+  ASSERT_TRUE(slow.answered);
+  EXPECT_EQ(slow.status, 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -203,6 +204,23 @@ TEST_F(VgAniActions, RotateScaleStepsEvery200ms) {
     a->Stop();
     delete o;
   }
+}
+
+TEST_F(VgAniActions, RotateScaleOnHugeGeometryStaysInTheIntRange) {
+  // Sizes and positions read from a file may be anything a float holds; the
+  // wobble's integer geometry saturates instead (the sanitizer build checks
+  // every conversion).
+  TvgVisualObject* o = Child(2e9f, -2e9f, 1e30f, 3e38f);
+  auto* a = new TvgRotaScaleAnimation(nullptr);
+  o->AddObject(a);
+  a->SetDuration(100);
+  a->Start();
+  ASSERT_EQ(a->Steps(), 1);
+  Run(450);
+  EXPECT_GE(a->Steps(), 2);
+  EXPECT_TRUE(std::isfinite(o->Width()));
+  EXPECT_TRUE(std::isfinite(o->Position()->X()));
+  a->Stop();
 }
 
 TEST_F(VgAniActions, RotateScaleNeedsAVisualParent) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "clock.h"
@@ -242,6 +243,15 @@ TEST_F(VgAniStd, BitmapListShowsFramesOfTheStrip) {
   a->Start();
   At(a, 0.5f);
   EXPECT_EQ(target->PixelAt(1, 1), 0xFF123456u);
+  // A count near the end of the int range under a curve that overshoots 1:
+  // the frame number stays an int (the sanitizer build checks it) and the
+  // frame, past the strip, draws nothing.
+  a->SetAnimationCount(std::numeric_limits<int>::max());
+  a->SetInterpolation(vgInterpolationBack);
+  a->SetAnimationType(vgAnimationOut);
+  a->Start();
+  At(a, 0.9f);
+  EXPECT_EQ(target->PixelAt(1, 1), 0u);
 }
 
 TEST_F(VgAniStd, KeyFramesNeedTwoDistinctKeys) {

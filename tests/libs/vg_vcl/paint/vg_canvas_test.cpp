@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "gfx.h"
 #include "lsan_fonts.h"
@@ -315,6 +317,71 @@ TEST(VgCanvasText, MeasureWrapAndOutline) {
     for (int x = 0; x < 200; ++x) (x < 100 ? left : right) += Alpha(b.PixelAt(x, y)) > 128;
   EXPECT_GT(left, 100);
   EXPECT_EQ(right, 0);
+}
+
+namespace {
+
+// The pixels of a wrapped, top-aligned text laid out in box on a 200 x 100
+// picture.
+std::vector<std::uint32_t> PaintWrapped(const std::u16string& text, const TvgRect& box) {
+  TvgBitmap b(200, 100);
+  TvgCanvas* c = b.Canvas();
+  c->Font()->SetFamily("Tahoma");
+  c->Font()->SetSize(11);
+  c->Fill()->SetSolidColor(0xFF000000u);
+  EXPECT_TRUE(c->BeginScene());
+  c->FillText(box, {0, 0, 200, 100}, text, true, 1, vgTextAlignNear, vgTextAlignNear);
+  c->EndScene();
+  std::vector<std::uint32_t> px;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) px.push_back(b.PixelAt(x, y));
+  return px;
+}
+
+}  // namespace
+
+// A word far longer than any line wraps in time near linear in its length
+// (pango on its own takes minutes over these): it is cut into lines that
+// stay within the box, the box is filled with them, and the whole word is
+// laid out, its height growing with its length.
+TEST(VgCanvasText, LongWordsWrapQuicklyWithinTheBox) {
+  auto repeat = [](std::u16string_view piece, std::size_t n) {
+    std::u16string s;
+    while (s.size() < n) s += piece;
+    return s;
+  };
+  for (std::u16string_view piece :
+       {std::u16string_view(u"x"), std::u16string_view(u"Mississippi"), std::u16string_view(u"e\u0301")}) {
+    SCOPED_TRACE(plat::ToUtf8(piece));
+    const std::u16string text = repeat(piece, 100000);
+    // The box is narrower than the clip: wrapped lines must keep to the box.
+    const auto px = PaintWrapped(text, {0, 0, 120, 100});
+    int inside = 0, beyond = 0, lowest = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        if (Alpha(px[static_cast<std::size_t>(y * 200 + x)]) <= 128) continue;
+        (x < 122 ? inside : beyond) += 1;
+        lowest = y;
+      }
+    EXPECT_GT(inside, 1000);
+    EXPECT_EQ(beyond, 0);
+    EXPECT_GT(lowest, 85);  // lines down to the bottom of the box
+    TvgBitmap b(200, 100);
+    TvgCanvas* c = b.Canvas();
+    c->Font()->SetFamily("Tahoma");
+    c->Font()->SetSize(11);
+    TvgRect small{0, 0, 120, 100}, big{0, 0, 120, 100};
+    c->MeasureText(small, small, repeat(piece, 1000), true, vgTextAlignNear, vgTextAlignNear);
+    c->MeasureText(big, big, text, true, vgTextAlignNear, vgTextAlignNear);
+    EXPECT_NEAR(vgRectHeightOf(big) / vgRectHeightOf(small), 100, 3);
+    EXPECT_LE(vgRectWidthOf(big), 120.5f);
+  }
+  // Ordinary words: a long paragraph, laid out in pieces, shows in the box
+  // exactly what its first kilobyte alone shows.
+  std::u16string words;
+  for (int i = 0; words.size() < 20000; ++i)
+    words += i % 7 == 0 ? u"Mississippi, " : i % 3 == 0 ? u"fine " : u"office waffle ";
+  EXPECT_EQ(PaintWrapped(words, {0, 0, 200, 100}), PaintWrapped(words.substr(0, 1000), {0, 0, 200, 100}));
 }
 
 TEST(VgCanvasMatrix, SingularTransformsDrawNothingAndDoNotBreakTheContext) {

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "log.h"
 #include "lsan_fonts.h"
+#include "vg_objstream.h"
 #include "text.h"
 #include "vg_fake_scene.h"
 
@@ -375,3 +378,94 @@ TEST(VgShapesText, RegistrationIsIdempotentAndCreatesByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// Log lines while alive.
+class PictureLog {
+ public:
+  PictureLog() { plat::SetLogSink(&PictureLog::Sink, this); }
+  ~PictureLog() { plat::SetLogSink(nullptr, nullptr); }
+  int Count(std::string_view s) const {
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                          [&](const std::string& l) { return l.find(s) != std::string::npos; }));
+  }
+
+ private:
+  static void Sink(void* self, std::string_view line) { static_cast<PictureLog*>(self)->lines_.emplace_back(line); }
+  std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+// One document's pictures share a budget: past it a picture is left out with
+// a log line and the rest of the document (other pictures that still fit,
+// later objects) loads. Each document starts with a whole budget.
+TEST(VgShapesText, PicturesOfOneDocumentShareABudget) {
+  vgRegisterShapes();
+  EXPECT_EQ(vgPictureBudget(), std::int64_t{256} << 20);
+  // Six rectangles filled with pictures of 256 x 256, 256 KB each decoded,
+  // then one more object.
+  TvgVisualObject doc(nullptr);
+  doc.SetName("Doc");
+  for (int i = 0; i < 6; ++i) {
+    auto* r = new TvgRectangle(nullptr);
+    r->SetName("Pic" + std::to_string(i));
+    doc.AddObject(r);
+    r->Fill()->SetStyle(vgBrushBitmap);
+    TvgBitmap* b = r->Fill()->Bitmap()->Bitmap();
+    b->SetSize(256, 256);
+    b->Clear(0x80000000u | (0x102030u * static_cast<unsigned>(i + 1)));
+  }
+  auto* after = new TvgRectangle(nullptr);
+  after->SetName("After");
+  doc.AddObject(after);
+  const AnsiString text = doc.SaveToText();
+
+  struct Case {
+    std::int64_t budget;
+    int loaded;
+  };
+  for (const Case& c : {Case{1 << 20, 4}, Case{(1 << 20) - 4, 3}, Case{std::int64_t{256} << 20, 6}}) {
+    SCOPED_TRACE(c.budget);
+    vgSetPictureBudget(c.budget);
+    for (int round = 0; round < 2; ++round) {  // a second document starts afresh
+      PictureLog log;
+      TvgVisualObject back(nullptr);
+      ASSERT_TRUE(back.LoadFromText(text).Ok());
+      int loaded = 0;
+      for (int i = 0; i < 6; ++i) {
+        auto* r = dynamic_cast<TvgRectangle*>(back.FindChildObj("Pic" + std::to_string(i)));
+        ASSERT_NE(r, nullptr) << i;
+        const TvgBitmap* b = r->Fill()->Bitmap()->Bitmap();
+        if (b->Width() == 256) ++loaded;
+        else EXPECT_TRUE(b->IsEmpty()) << i;
+      }
+      EXPECT_EQ(loaded, c.loaded);
+      EXPECT_EQ(log.Count("picture left out:"), 6 - c.loaded);
+      EXPECT_NE(back.FindChildObj("After"), nullptr);
+    }
+  }
+  // A copy of a tree is held to the budget as a read is.
+  vgSetPictureBudget(1 << 20);
+  {
+    PictureLog log;
+    TvgVisualObject copy(nullptr);
+    (void)vgCopyObjectTree(doc, copy, TvgNames::Keep);
+    int loaded = 0;
+    for (int i = 0; i < 6; ++i)
+      if (auto* r = dynamic_cast<TvgRectangle*>(copy.FindChildObj("Pic" + std::to_string(i))))
+        loaded += r->Fill()->Bitmap()->Bitmap()->Width() == 256;
+    EXPECT_EQ(loaded, 4);
+    EXPECT_EQ(log.Count("picture left out:"), 2);
+  }
+  // Outside a document's load only the per-picture cap applies.
+  vgSetPictureBudget(1);
+  std::ostringstream png;
+  ASSERT_TRUE(dynamic_cast<TvgRectangle*>(doc.FindChildObj("Pic0"))->Fill()->Bitmap()->Bitmap()->SaveToStream(png));
+  std::istringstream in(png.str());
+  TvgBitmap lone;
+  EXPECT_TRUE(lone.LoadFromStream(in));
+  EXPECT_EQ(lone.Width(), 256);
+  vgSetPictureBudget(std::int64_t{256} << 20);
+}

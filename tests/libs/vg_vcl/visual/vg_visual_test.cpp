@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 
 #include "clock.h"
 #include "log.h"
 #include "loop.h"
+#include "gfx.h"
 #include "vg_animation.h"
+#include "vg_brush.h"
+#include "vg_canvas.h"
 #include "vg_eval.h"
 #include "vg_fake_scene.h"
 
@@ -408,6 +413,82 @@ TEST_F(VgVisual, ZeroOpacitySurvivesObjectText) {
   EXPECT_EQ(back.Opacity(), 0);
   c->SetOpacity(1);
   EXPECT_EQ(c->SaveToText().find("Opacity"), AnsiString::npos);
+}
+
+// Coordinates and sizes far outside the int range (a hostile or broken skin
+// file) come out of the integer views clamped to the range, never wrapped.
+TEST_F(VgVisual, HugeCoordinatesStayInTheIntRange) {
+  vgRegisterClass(TvgVisualObject::StaticClass());
+  constexpr Integer kMax = std::numeric_limits<Integer>::max(), kMin = std::numeric_limits<Integer>::min();
+  struct Case {
+    const char* props;
+    Integer left, top, width, height;
+  };
+  const Case cases[] = {
+      {"Position.Point = '(1e11,0)'\n  Width = 10\n  Height = 10", kMax, 0, 10, 10},
+      {"Position.Point = '(-1e11,-1e30)'\n  Width = 10\n  Height = 10", kMin, kMin, 10, 10},
+      {"Position.Point = '(5,6)'\n  Width = 1e30\n  Height = 3e9", 5, 6, kMax, kMax},
+      {"Position.Point = '(2147483520,0)'\n  Width = 1000\n  Height = -1e20", 2147483520, 0, 1000, kMin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.props);
+    V o(nullptr);
+    ASSERT_TRUE(o.LoadFromText(std::string("object O: TvgVisualObject\n  ") + c.props + "\nend\n").Ok());
+    EXPECT_EQ(o.Left(), c.left);
+    EXPECT_EQ(o.Top(), c.top);
+    EXPECT_EQ(o.Width2(), c.width);
+    EXPECT_EQ(o.Height2(), c.height);
+    // Sums saturate rather than wrap.
+    const TRect r = o.DispRect();
+    EXPECT_GE(r.Right, r.Left);
+    EXPECT_EQ(r.Right, vgTruncInt(static_cast<double>(c.left) + c.width));
+    o.Padding()->SetRect({-1e30f, -1e30f, -1e30f, -1e30f});
+    const TRect r2 = o.DispRect2();
+    EXPECT_EQ(r2.Left, vgTruncInt(static_cast<double>(c.left) + kMin));
+    EXPECT_EQ(r2.Right, vgTruncInt(static_cast<double>(r.Right) - kMin));
+    (void)o.AbsDispRect2();
+    o.SetRight(kMin);
+    EXPECT_FALSE(std::isnan(o.Width()));
+  }
+}
+
+TEST(VgVisualNumbers, FloatToIntConversionsClamp) {
+  struct Case {
+    double v;
+    int round, trunc;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {2.5, 2, 2},         {3.5, 4, 3},         {-2.5, -2, -2},     {-0.7, -1, 0},
+      {1e11, INT_MAX, INT_MAX}, {-1e11, INT_MIN, INT_MIN}, {inf, INT_MAX, INT_MAX}, {-inf, INT_MIN, INT_MIN},
+      {std::nan(""), 0, 0}, {2147483647.4, INT_MAX, INT_MAX}, {-2147483648.6, INT_MIN, INT_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(vgRoundInt(c.v), c.round);
+    EXPECT_EQ(vgTruncInt(c.v), c.trunc);
+  }
+  // Colour mixing and fading with factors far out of range stay defined.
+  EXPECT_EQ(vgFadeColor(0xFF112233, -1e30f), 0x00112233u);
+  EXPECT_EQ(vgFadeColor(0xFF112233, std::nanf("")), 0x00112233u);
+  (void)vgMixColor(0xFF000000, 0xFFFFFFFF, 1e30f);
+  (void)vgMixColor(0xFF000000, 0xFFFFFFFF, -1e30f);
+  // Fonts of absurd size hand a defined height to class-library fonts.
+  TvgFont f;
+  f.SetSize(1e30f);
+  TvgClassFont cf;
+  f.AssignToClassFont(cf);
+  EXPECT_EQ(cf.Height, -INT_MAX);
+  cf.Height = INT_MIN;
+  f.AssignFromClassFont(cf);
+  EXPECT_GT(f.Size(), 2e9f);
+  // Copying a buffer rectangle that starts beyond the int range copies nothing.
+  const std::uint32_t bits[4] = {0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu, 0xFF0000FFu};
+  plat::Bitmap32 dst;
+  ASSERT_TRUE(dst.Resize(2, 2));
+  vgCopyBufferRect(bits, 2, 2, 0, 0, dst, {1e30f, 1e30f, 2e30f, 2e30f}, TvgFlushMode::Straight);
+  vgCopyBufferRect(bits, 2, 2, 0, 0, dst, {-1e30f, -1e30f, -5e29f, -5e29f}, TvgFlushMode::Straight);
+  EXPECT_EQ(dst.Pixels, std::vector<std::uint32_t>(4, 0));
 }
 
 }  // namespace
