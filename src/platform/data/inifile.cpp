@@ -122,11 +122,13 @@ long long IniFile::ReadInteger(std::string_view section, std::string_view key,
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  constexpr std::string_view kBreaks = "\r\n";
+  constexpr std::string_view kBreaks("\r\n\0", 3);
+  constexpr std::string_view kKeyStops("=\r\n\0", 4);
+  constexpr std::string_view kSectionStops("]\r\n\0", 4);
   const std::string_view k = Trim(key);
   if (k.empty() || k.front() == '[' || k.front() == ';' || k.front() == '#' || Trim(section).empty() ||
-      key.find_first_of("=\r\n") != std::string_view::npos ||
-      section.find_first_of("]\r\n") != std::string_view::npos ||
+      key.find_first_of(kKeyStops) != std::string_view::npos ||
+      section.find_first_of(kSectionStops) != std::string_view::npos ||
       value.find_first_of(kBreaks) != std::string_view::npos)
     return false;
   std::string entry = std::string(Trim(key)) + "=" + std::string(value);

@@ -30,7 +30,7 @@ class IniFile {
   // Sets a key in memory, adding the section (at the end) or the key (after
   // the section's last entry) when missing. False, and nothing changed, for
   // a name or value that cannot stand in the file as given (an empty name,
-  // a line break, "=" in the key or a key that would read as a section or
+  // a line break or zero byte, "=" in the key or a key that would read as a section or
   // a comment, "]" in the section).
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
 

@@ -97,6 +97,7 @@ TEST_F(IniTest, NamesThatCannotStandInTheFileAreRefused) {
     EXPECT_FALSE(ini.WriteString("config", key, "1")) << key;
   EXPECT_FALSE(ini.WriteString("con]fig", "k", "1"));
   EXPECT_FALSE(ini.WriteString("config", "k", "1\n[evil]"));
+  EXPECT_FALSE(ini.WriteString("config", std::string_view("a\0b", 3), "1"));
   ASSERT_EQ(ini.Save(), 0);
   EXPECT_EQ(Read(), "");
 }

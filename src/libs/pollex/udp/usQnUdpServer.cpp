@@ -29,8 +29,14 @@ void TsQnUdpCore::SetPort(Word Port) {
   FSocket.SetPort(Port);
 }
 
+void TsQnUdpCore::SetBindIP(std::optional<plat::Ipv4> IP) {
+  FBindValid.store(IP.has_value());
+  FSocket.SetBindIP(IP.value_or(plat::kIpv4Any));
+}
+
 void TsQnUdpCore::SetActive(bool Value) {
   if (Value == FSocket.GetActive()) return;
+  if (Value && !FBindValid.load()) return;  // no address to bind to: stays closed
   try {
     FSocket.SetActive(Value);
   } catch (const std::exception& e) {

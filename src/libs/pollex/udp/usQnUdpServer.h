@@ -9,7 +9,9 @@
 // port another socket holds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "qnUdpServer.h"
 #include "uPollex_Intf.h"
@@ -36,7 +38,9 @@ class TsQnUdpCore {
   void SetPort(Word Port);
   void SetActive(bool Value);
   bool GetActive() const { return FSocket.GetActive(); }
-  void SetBindIP(plat::Ipv4 IP) { FSocket.SetBindIP(IP); }
+  // The address of the next opening; nothing (text that names no address)
+  // lets that opening fail quietly.
+  void SetBindIP(std::optional<plat::Ipv4> IP);
   // One datagram while open; IP 0 and failures send nothing, silently.
   void Send(Cardinal IP, Word Port, const void* Buf, Integer Size);
   // Closes the socket and ends its thread.
@@ -49,6 +53,7 @@ class TsQnUdpCore {
   const char* const FClassName;
   const TDeliver FDeliver;
   void* const FOwner;
+  std::atomic<bool> FBindValid{true};
   TqnUDPSocket FSocket;
 };
 

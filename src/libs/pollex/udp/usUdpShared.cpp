@@ -19,10 +19,11 @@ std::uint32_t TsLossRate::RandomSeed() {
   return source();
 }
 
-plat::Ipv4 BindAddressOf(const char* Text) {
+std::optional<plat::Ipv4> BindAddressOf(const char* Text) {
   if (!Text || !*Text) return plat::kIpv4Any;
   plat::Ipv4 ip = 0;
-  return plat::ParseIpv4(Text, ip) ? ip : plat::kIpv4Broadcast;
+  if (!plat::ParseIpv4(Text, ip)) return std::nullopt;
+  return ip;
 }
 
 void UdpLog(const char* Format, ...) {

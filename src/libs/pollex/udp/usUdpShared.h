@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -65,10 +66,8 @@ class TsCallbackSlot {
 };
 
 // The address a dotted bind text names: 0 for a nil or empty text (every
-// address), the all-ones address for text that is not an IPv4 address (no
-// socket can bind there, so the next activation fails and the endpoint
-// stays closed).
-plat::Ipv4 BindAddressOf(const char* Text);
+// address), nothing for text that is not an IPv4 address.
+std::optional<plat::Ipv4> BindAddressOf(const char* Text);
 
 // Formats and writes one log line of an endpoint.
 void UdpLog(const char* Format, ...) __attribute__((format(printf, 1, 2)));
