@@ -135,16 +135,22 @@ Utf8String ExecutableName() {
   return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
-Utf8String ModuleFolder(const void* address) {
+Utf8String ModuleFile(const void* address) {
   Dl_info info{};
   link_map* map = nullptr;
   if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map)
     return {};
   // The program itself has an empty name in the loader's list.
-  if (!map->l_name || !*map->l_name) return ExecutableFolder();
+  if (!map->l_name || !*map->l_name) return ExecutableFile();
   char* real = realpath(map->l_name, nullptr);
   std::string file = real ? real : map->l_name;
   std::free(real);
+  return file;
+}
+
+Utf8String ModuleFolder(const void* address) {
+  const std::string file = ModuleFile(address);
+  if (file.empty()) return {};
   const auto slash = file.rfind('/');
   return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
 }

@@ -1,3 +1,4 @@
+#include "Get_BufferEnc_Class.h"
 #include "uBufferEnc.h"
 #include "uv4Factory.h"
 
