@@ -6,11 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "log.h"
+#include "log_capture.h"
 #include "sys.h"
 #include "uBrindle_Intf.h"
 #include "uGiftEffectKey.h"
@@ -24,21 +23,6 @@ std::string Fingerprint(IV2Function& f) {
   f.GetHardWareMd5Str(d);
   return d;
 }
-
-struct LogCapture {
-  std::mutex m;
-  std::vector<std::string> lines;
-  LogCapture() {
-    plat::SetLogSink(
-        [](void* self, std::string_view text) {
-          auto* c = static_cast<LogCapture*>(self);
-          std::lock_guard lock(c->m);
-          c->lines.emplace_back(text);
-        },
-        this);
-  }
-  ~LogCapture() { plat::SetLogSink(nullptr, nullptr); }
-};
 
 const std::string kSerialC = std::to_string(plat::VolumeSerial("C:\\"));
 
@@ -62,7 +46,7 @@ TEST(V2Function2Library, FuncIsTheOlderLibrarys) {
 TEST(V2Function2Library, MissingLibraryFallsBackWithALogLine) {
   const auto empty = std::filesystem::temp_directory_path() / ("v2func_" + std::to_string(getpid()));
   std::filesystem::create_directories(empty);
-  LogCapture log;
+  test_support::LogCapture log;
   {
     TV2Function2 f(empty.string() + "/");
     EXPECT_FALSE(f.LibraryLoaded());
@@ -73,9 +57,9 @@ TEST(V2Function2Library, MissingLibraryFallsBackWithALogLine) {
     EXPECT_EQ(nullptr, f.HttpDownloadFactory());
   }
   std::filesystem::remove_all(empty);
-  std::lock_guard lock(log.m);
-  ASSERT_EQ(1u, log.lines.size());
-  EXPECT_EQ(0u, log.lines[0].rfind("TV2Function2 Load Error ", 0)) << log.lines[0];
+  const auto lines = log.Lines();
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ(0u, lines[0].rfind("TV2Function2 Load Error ", 0)) << lines[0];
 }
 
 // A file of that name that is no library: the same fallback.
@@ -83,14 +67,14 @@ TEST(V2Function2Library, BrokenLibraryFallsBack) {
   const auto dir = std::filesystem::temp_directory_path() / ("v2func_bad_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   { std::FILE* f = std::fopen((dir / TV2Function2::kLibraryFile).c_str(), "w"); std::fputs("not a library", f); std::fclose(f); }
-  LogCapture log;
+  test_support::LogCapture log;
   {
     TV2Function2 f(dir.string() + "/");
     EXPECT_FALSE(f.LibraryLoaded());
     EXPECT_EQ(quillet::Md5Hex(kSerialC), Fingerprint(*f.Func));
   }
   std::filesystem::remove_all(dir);
-  EXPECT_EQ(1u, log.lines.size());
+  EXPECT_EQ(1, log.Count("TV2Function2 Load Error "));
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "elf_exports.h"
 #include "net.h"
 #include "uPollex_Intf.h"
 #include "uQuillet_Intf.h"
@@ -35,17 +35,6 @@ const char* const kFactories[] = {
     "__Get_UnZip_Class",         "__Get_MemoryStream_Class", "__Get_LB_Class", "__Get_Crc32_Class",
     "__Get_Md5_Class",           "__Get_BufferEnc_Class", "__Get_Function_Class", "__Get_Mixer_Class",
 };
-
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 std::string Md5Hex(const std::string& s) {
   unsigned char md[EVP_MAX_MD_SIZE];
@@ -81,16 +70,9 @@ class Brindle {
 };
 
 TEST(BrindleLibrary, DynamicSymbolsAreExactlyTheFactories) {
-  std::set<std::string> names;
-  std::istringstream nm(RunCommand(std::string("nm -D --defined-only ") + BRINDLE_SO));
-  std::string line;
-  while (std::getline(nm, line)) {
-    std::istringstream fields(line);
-    std::string addr, type, name;
-    if (fields >> addr >> type >> name) names.insert(name);
-  }
-  EXPECT_EQ(names, std::set<std::string>(std::begin(kFactories), std::end(kFactories)));
-  const std::string relocs = RunCommand(std::string("readelf -rW ") + BRINDLE_SO);
+  EXPECT_EQ(test_support::DefinedDynamicSymbols(BRINDLE_SO),
+            std::set<std::string>(std::begin(kFactories), std::end(kFactories)));
+  const std::string relocs = test_support::Relocations(BRINDLE_SO);
   ASSERT_NE(relocs.find("Relocation section"), std::string::npos);
   EXPECT_EQ(relocs.find("__Get_"), std::string::npos);
 }

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "elf_exports.h"
 #include "pollex_test_util.h"
 #include "uPollex_Intf.h"
 
@@ -39,18 +39,6 @@ const char* const kFactories[] = {
     "__Get_qn_udp_Server",             "__Get_qn_udp_Server2",
     "__Get_sNetFunc_Class",            "__Get_sNetFunc2_Class",
 };
-
-// Standard output of a command line.
-std::string RunCommand(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 // Every factory has the form void(IInterface**).
 using Factory = void (*)(IInterface**);
@@ -157,16 +145,9 @@ TEST(PollexLibrary, PollingThreadLivesFromLoadToUnload) {
 // at link time, so a program's own factory of the same name never replaces
 // the library's).
 TEST(PollexLibrary, DynamicSymbolsAreExactlyTheFactories) {
-  std::set<std::string> names;
-  std::istringstream nm(RunCommand(std::string("nm -D --defined-only ") + POLLEX_SO));
-  std::string line;
-  while (std::getline(nm, line)) {
-    std::istringstream fields(line);
-    std::string addr, type, name;
-    if (fields >> addr >> type >> name) names.insert(name);
-  }
-  EXPECT_EQ(names, std::set<std::string>(std::begin(kFactories), std::end(kFactories)));
-  const std::string relocs = RunCommand(std::string("readelf -rW ") + POLLEX_SO);
+  EXPECT_EQ(test_support::DefinedDynamicSymbols(POLLEX_SO),
+            std::set<std::string>(std::begin(kFactories), std::end(kFactories)));
+  const std::string relocs = test_support::Relocations(POLLEX_SO);
   ASSERT_NE(relocs.find("Relocation section"), std::string::npos);
   EXPECT_EQ(relocs.find("__Get_"), std::string::npos);
 }

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 
+#include "elf_exports.h"
 #include "udpTestUtil.h"
 #include "uPollex3.h"
 
@@ -56,17 +56,6 @@ std::string Scrambled(unsigned char key, const std::string& body) {
   s += static_cast<char>('D' ^ key);
   for (char c : body) s += static_cast<char>(c ^ key);
   return s;
-}
-
-std::string CommandOutput(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
 }
 
 }  // namespace
@@ -182,16 +171,9 @@ TEST(Pollex3, TheRawSocketsDatagramLands) {
 }
 
 TEST(Pollex3, ExportsExactlyTheTwoFactories) {
-  std::set<std::string> names;
-  std::istringstream nm(CommandOutput(std::string("nm -D --defined-only ") + POLLEX3_SO));
-  std::string line;
-  while (std::getline(nm, line)) {
-    std::istringstream fields(line);
-    std::string addr, type, name;
-    if (fields >> addr >> type >> name) names.insert(name);
-  }
-  EXPECT_EQ(names, (std::set<std::string>{"__Get_id_udp_Server2", "__Get_qn_udp_Server"}));
-  const std::string relocs = CommandOutput(std::string("readelf -rW ") + POLLEX3_SO);
+  EXPECT_EQ(test_support::DefinedDynamicSymbols(POLLEX3_SO),
+            (std::set<std::string>{"__Get_id_udp_Server2", "__Get_qn_udp_Server"}));
+  const std::string relocs = test_support::Relocations(POLLEX3_SO);
   ASSERT_NE(relocs.find("Relocation section"), std::string::npos);
   EXPECT_EQ(relocs.find("__Get_"), std::string::npos);
 }
