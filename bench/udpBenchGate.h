@@ -10,6 +10,7 @@
 #include <string>
 
 #include "net.h"
+#include "types.h"
 
 namespace udpbench {
 
