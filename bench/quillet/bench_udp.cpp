@@ -25,58 +25,14 @@
 #include <vector>
 
 #include "net.h"
+#include "udpBenchGate.h"
 #include "qnUdpServer.h"
 
 namespace {
 
 constexpr int kQueued = 200;  // fits the socket's receive buffer at 1,400 bytes
-using Clock = std::chrono::steady_clock;
-
-void Fill(plat::UdpSocket& out, Word port, const std::string& payload, int count) {
-  for (int i = 0; i < count; ++i)
-    if (out.SendTo(plat::kIpv4Loopback, port, payload.data(), payload.size()) != 0) std::abort();
-}
-
-// Holds a receiving thread until the datagrams are queued.
-struct Gate {
-  std::mutex m;
-  std::condition_variable cv;
-  bool held = false, open = false, done = false;
-  Clock::time_point t0, t1;
-
-  void Reset() {
-    std::lock_guard lock(m);
-    held = open = done = false;
-    cv.notify_all();
-  }
-  // On the receiving thread: wait to be let go, then start the clock.
-  void HoldHere() {
-    std::unique_lock lock(m);
-    held = true;
-    cv.notify_all();
-    cv.wait(lock, [this] { return open; });
-    t0 = Clock::now();
-  }
-  void Finish() {
-    const auto t = Clock::now();
-    std::lock_guard lock(m);
-    t1 = t;
-    done = true;
-    cv.notify_all();
-  }
-  void WaitHeld() {
-    std::unique_lock lock(m);
-    cv.wait(lock, [this] { return held; });
-  }
-  // Lets the receiver go and waits for it; returns its time in seconds.
-  double Release() {
-    std::unique_lock lock(m);
-    open = true;
-    cv.notify_all();
-    cv.wait(lock, [this] { return done; });
-    return std::chrono::duration<double>(t1 - t0).count();
-  }
-};
+using udpbench::Fill;
+using udpbench::Gate;
 
 // The endpoint under test; its first datagram of a round holds the thread.
 struct EndpointReceiver {

@@ -8,8 +8,10 @@
 // Conventions of every interface below:
 // - Keys are Cardinal values; IPv4 addresses are Cardinal values in network
 //   byte order, ports Word values in host order.
-// - Texts of the string helper are AnsiString values (code-page-936 bytes,
-//   which may hold zero bytes); file names are zero-terminated 8-bit texts.
+// - Texts of the string helper and the network helper are AnsiString values
+//   (code-page-936 bytes, which may hold zero bytes); file names and the
+//   texts of the second-generation objects are zero-terminated 8-bit texts,
+//   results of those copied into the caller's Tv4Strings buffer.
 // - A bad index or a missing key answers 0, nil or False and raises nothing,
 //   except where a method says it raises one of the errors at the end.
 // - None of the containers locks; the thread-safe wrappers add one
@@ -23,6 +25,7 @@
 
 #include "intf.h"
 #include "types.h"
+#include "uQuillet_Intf.h"  // Iv4BaseudpServer, Tv4Strings
 
 using Boolean = bool;
 
@@ -116,6 +119,12 @@ class EsListIndexError : public EsPollexError {
 class EsZlibError : public EsPollexError {
  public:
   using EsPollexError::EsPollexError;
+};
+
+// SetPort of a socket endpoint with a port another socket holds.
+class EsPortIsUsed : public EsPollexError {
+ public:
+  explicit EsPortIsUsed(Word Port) : EsPollexError("Port Is Used " + std::to_string(Port)) {}
 };
 
 // ----- Hash and block pool -----------------------------------------------------------
@@ -384,4 +393,162 @@ class IsStrFunc : public IInterface {
   // item. Raises EsListIndexError for a negative Index.
   virtual void GetSplitItem(const AnsiString& Text, char Delim, Integer Index,
                             AnsiString& R) = 0;
+};
+
+// ----- UDP endpoints ---------------------------------------------------------------------
+//
+// IBaseudpServer is the first class library's raw endpoint interface under
+// another name: same identifier, same seven methods, same callback
+// (Data, IP, Port, Buf, Size), so either library's endpoint serves the other's
+// callers.
+using IBaseudpServer = Iv4BaseudpServer;
+constexpr TGUID IID_IBaseudpServer = IID_Iv4BaseudpServer;
+
+constexpr TGUID IID_IBaseudpServer2 = {
+    0x10F78806, 0x8013, 0x4C60, {0xBB, 0x10, 0xD3, 0x62, 0x5A, 0xB4, 0x68, 0x14}};
+
+class IBaseudpServer2;
+
+// Receive callback of IBaseudpServer2, called on the endpoint's receive
+// thread once per datagram. Sender is the endpoint; Buf holds the datagram
+// and is the callee's to change in place during the call.
+using TOnUdpRead2 = void (*)(void* Data, IBaseudpServer2* Sender, Cardinal IP, Word Port,
+                             void* Buf, Integer Size);
+
+// The second-generation endpoint: a simulated loss rate and a bind address.
+// Send never reports a failure; SetActive logs one and leaves the endpoint
+// closed. Once SetActive(False) has returned (called from any thread but
+// the receive thread) the callback is not called again; called from inside
+// the callback it takes effect when the callback returns.
+class IBaseudpServer2 : public IInterface {
+ public:
+  virtual Word GetPort() = 0;  // the bound port while open
+  virtual void SetPort(Word Port) = 0;
+  virtual void SetActive(Boolean Value) = 0;  // only when Value differs
+  virtual Boolean GetActive() = 0;
+  virtual void SetOnRead(TOnUdpRead2 Callback, void* Data) = 0;
+  // Percent of sends dropped at random (0 at creation; 100 drops all).
+  virtual void SetLossRate(Integer Percent) = 0;
+  virtual void SetBindIP(const char* IP) = 0;  // dotted text; empty = every address
+  virtual void Send(Cardinal IP, Word Port, const void* Buf, Integer Size) = 0;
+};
+
+// ----- Network and machine helpers ------------------------------------------------------
+
+constexpr TGUID IID_IsNetFunc = {
+    0x87E0704E, 0x5047, 0x4DBE, {0xBA, 0x8D, 0x58, 0x87, 0x60, 0xD7, 0x35, 0xA3}};
+
+// Port checks bind a socket of the kind on the port and close it again:
+// True when that fails. Addresses are dotted texts; the local addresses are
+// those of the machine's interfaces that are up (loopback left out).
+class IsNetFunc : public IInterface {
+ public:
+  virtual Boolean UdpPortInUse(Word Port) = 0;
+  virtual Boolean TcpPortInUse(Word Port) = 0;
+  // The first address of a host name; False and an empty Text when it does
+  // not resolve.
+  virtual Boolean HostToIPText(const AnsiString& Host, AnsiString& Text) = 0;
+  virtual void LocalIP(AnsiString& Text) = 0;  // the last local address
+  virtual void IPToText(Cardinal IP, AnsiString& Text) = 0;
+  virtual Cardinal HostToIP(const AnsiString& Host) = 0;  // 0 when it does not resolve
+  // The first adapter's hardware address as "00-1A-2B-3C-4D-5E"; empty
+  // without one.
+  virtual void GetMac(AnsiString& Text) = 0;
+  virtual Integer LocalIPCount() = 0;
+  // The address at Index (0 first); past the end the last one, before the
+  // start the first one.
+  virtual void LocalIPByIndex(Integer Index, AnsiString& Text) = 0;
+};
+
+// The same operations with zero-terminated texts, each result copied into
+// the caller's buffer (True when it is not empty), and the disk serial.
+class IsNetFunc2 : public IInterface {
+ public:
+  virtual Boolean UdpPortInUse(Word Port) = 0;
+  virtual Boolean TcpPortInUse(Word Port) = 0;
+  virtual Boolean HostToIPText(const char* Host, Tv4Strings& Text) = 0;
+  virtual Boolean LocalIP(Tv4Strings& Text) = 0;
+  virtual Boolean IPToText(Cardinal IP, Tv4Strings& Text) = 0;
+  virtual Cardinal HostToIP(const char* Host) = 0;
+  virtual Boolean GetMac(Tv4Strings& Text) = 0;
+  virtual Integer LocalIPCount() = 0;
+  virtual Boolean LocalIPByIndex(Integer Index, Tv4Strings& Text) = 0;
+  // Serial number of the machine's first disk as 20 characters (blank
+  // padded), or empty. The text stays valid until the object's next
+  // GetDiskSerial call or its release.
+  virtual const char* GetDiskSerial() = 0;
+};
+
+// ----- Named log ---------------------------------------------------------------------------
+
+constexpr TGUID IID_IsLog = {
+    0x5766E776, 0x85A6, 0x4427, {0xBF, 0x19, 0xDA, 0x36, 0xAD, 0x66, 0x28, 0x0F}};
+constexpr TGUID IID_IsLog2 = {
+    0x30C3B72C, 0xEE0D, 0x469B, {0x92, 0x27, 0x87, 0xCE, 0x9B, 0xCF, 0x1F, 0x44}};
+
+// A log whose lines "[mm-dd hh:mm:ss] [Name]:Text" go as one datagram each
+// to the local monitor (127.0.0.1 port 18001). Whether a name sends is
+// switched in section "config" of LogConfig.ini in the library's folder,
+// re-read at most every 20 seconds; Force sends whatever the switch says.
+// One object serves one thread at a time.
+class IsLog : public IInterface {
+ public:
+  // Counted 8-bit texts (they may hold zero bytes).
+  virtual void SetName(const char* Name, Integer Len) = 0;
+  virtual void Log(const char* Text, Integer Len, Boolean Force) = 0;
+};
+
+class IsLog2 : public IInterface {
+ public:
+  virtual void SetName(const char* Name) = 0;  // zero-terminated
+  virtual void Log(const char* Text, Boolean Force) = 0;
+};
+
+// ----- Small objects -------------------------------------------------------------------------
+
+// CRC-32 over the reflected polynomial 0xEDB88320.
+class IsCrc32 : public IInterface {
+ public:
+  // Standard CRC-32 of the file; 0 when it cannot be opened.
+  virtual void FileCrc(const char* FileName, Cardinal& Crc) = 0;
+  // The register advanced from Start over Len bytes, no final complement.
+  virtual Cardinal BufferCrc(const void* Buf, Integer Len, Cardinal Start) = 0;
+};
+
+// The datagram scrambler of the packet endpoints: Decode(Seed) undoes
+// Encode(Seed); both work in place and do nothing for Len <= 0.
+class IsSimpleEnc : public IInterface {
+ public:
+  virtual void Encode(Cardinal Seed, void* Buf, Integer Len) = 0;
+  virtual void Decode(Cardinal Seed, void* Buf, Integer Len) = 0;
+};
+
+// Microsecond stopwatch.
+class IsTick : public IInterface {
+ public:
+  virtual Cardinal Elapsed() = 0;  // since creation or Restart, low 32 bits
+  virtual void Restart() = 0;
+};
+
+// Blowfish over buffers; the key comes from a pass phrase.
+class IsBF : public IInterface {
+ public:
+  // OutBuf must hold (InSize / 8 + 1) * 8 bytes; returns that count.
+  virtual Cardinal EncryptBuffer(const void* InBuf, Cardinal InSize, void* OutBuf) = 0;
+  // OutBuf must hold InSize bytes; returns the plain size, 0 when InBuf is
+  // not a whole encrypted buffer.
+  virtual Cardinal DecryptBuffer(const void* InBuf, Cardinal InSize, void* OutBuf) = 0;
+  virtual void SetKey(const char* PassPhrase) = 0;
+};
+
+// Byte FIFO with a lock of its own that a caller may hold across calls
+// (re-entrant: the holder's own calls go through).
+class IsMemoryStream : public IInterface {
+ public:
+  virtual void Write(const void* Buf, Integer Size) = 0;
+  // Up to Size bytes from the front; Remove takes them out.
+  virtual Integer Read(void* Buf, Integer Size, Boolean Remove) = 0;
+  virtual Integer GetSize() = 0;
+  virtual Boolean Lock() = 0;  // waits up to 10,000 ms; True when held
+  virtual void Unlock() = 0;
 };

@@ -1,6 +1,8 @@
 #include "path.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +133,26 @@ Utf8String ExecutableName() {
   const std::string& file = ExecutableFile();
   const auto slash = file.rfind('/');
   return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+Utf8String ModuleFile(const void* address) {
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || !map)
+    return {};
+  // The program itself has an empty name in the loader's list.
+  if (!map->l_name || !*map->l_name) return ExecutableFile();
+  char* real = realpath(map->l_name, nullptr);
+  std::string file = real ? real : map->l_name;
+  std::free(real);
+  return file;
+}
+
+Utf8String ModuleFolder(const void* address) {
+  const std::string file = ModuleFile(address);
+  if (file.empty()) return {};
+  const auto slash = file.rfind('/');
+  return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
 }
 
 Utf8String ResolvePath(std::string_view path) {

@@ -27,6 +27,13 @@ Utf8String AppPath();
 // File name of the running executable (no folder), e.g. "dunso".
 Utf8String ExecutableName();
 
+// Folder, with a trailing '/', of the program or shared library file whose
+// code or data holds address (a library finds its own folder by passing one
+// of its functions); empty when the address belongs to no loaded file.
+Utf8String ModuleFolder(const void* address);
+// The full path of that file; empty as above.
+Utf8String ModuleFile(const void* address);
+
 // The real path of a Windows-style path. Both '\' and '/' separate
 // components; a path that does not start with '/' is taken relative to
 // AppPath(). The result uses '/' only. Paths are UTF-8 here.

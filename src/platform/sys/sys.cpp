@@ -266,4 +266,61 @@ std::uint32_t VolumeSerial(std::string_view root) {
   return serial ? serial : 1;
 }
 
+namespace {
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::string s;
+  char buf[512];
+  f.read(buf, sizeof buf);
+  s.assign(buf, static_cast<std::size_t>(f.gcount()));
+  return s;
+}
+
+std::string PrintableTrimmed(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (c >= ' ' && c <= '~') out += c;
+  const auto first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+// Serial text of one disk folder of sysfs; empty when it reports none.
+std::string DiskSerial(const std::string& disk) {
+  for (const char* name : {"/serial", "/device/serial"}) {
+    const std::string s = PrintableTrimmed(ReadSmallFile(disk + name));
+    if (!s.empty()) return s;
+  }
+  // Unit serial number page: a 4-byte header whose last two bytes are the
+  // page length (big-endian), then the serial.
+  const std::string page = ReadSmallFile(disk + "/device/vpd_pg80");
+  if (page.size() < 4 || static_cast<unsigned char>(page[1]) != 0x80) return {};
+  const std::size_t len = static_cast<std::size_t>(static_cast<unsigned char>(page[2]) << 8 |
+                                                   static_cast<unsigned char>(page[3]));
+  return PrintableTrimmed(std::string_view(page).substr(4, len));
+}
+
+}  // namespace
+
+std::string FirstDiskSerial(const std::string& sysfs_root) {
+  const std::string block = sysfs_root + "/block";
+  DIR* d = ::opendir(block.c_str());
+  if (!d) return {};
+  std::vector<std::string> disks;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    const std::string dir = block + "/" + name;
+    // Loop, RAM and mapper devices have no device behind them.
+    if (::access((dir + "/device").c_str(), F_OK) != 0) continue;
+    if (PrintableTrimmed(ReadSmallFile(dir + "/removable")) == "1") continue;
+    disks.push_back(name);
+  }
+  ::closedir(d);
+  if (disks.empty()) return {};
+  std::sort(disks.begin(), disks.end());
+  return DiskSerial(block + "/" + disks.front());
+}
+
 }  // namespace plat

@@ -61,4 +61,12 @@ DriveKind DriveType(std::string_view root);
 // leaves the machine; 0 for a missing drive or when the identity is unknown.
 std::uint32_t VolumeSerial(std::string_view root);
 
+// Serial number of the machine's first whole disk, as the kernel reports it
+// in sysfs (no disk is ever opened): among the disks under
+// <sysfs_root>/block that are backed by a device and not removable, the
+// first in name order; its "serial", "device/serial" or unit serial page
+// "device/vpd_pg80", printable characters only, blanks trimmed. Empty when
+// there is no such disk or it reports no serial.
+std::string FirstDiskSerial(const std::string& sysfs_root = "/sys");
+
 }  // namespace plat

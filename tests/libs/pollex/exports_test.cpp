@@ -6,9 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "elf_exports.h"
 #include "pollex_test_util.h"
 #include "uPollex_Intf.h"
 
@@ -26,7 +31,13 @@ const char* const kFactories[] = {
     "__Get_sThreadSafe_Mem_Class",     "__Get_sPackCache_Class",
     "__Get_sSendCache_Class",          "__Get_sIntList3_Class",
     "__Get_sThreadSafes_IntList3_Class", "__Get_sPackList_Class",
-    "__Get_sThreadSafe_sPackList_Class",
+    "__Get_sThreadSafe_sPackList_Class", "__Get_Crc32_Class",
+    "__Get_SimpleEnc_Class",           "__Get_sTick",
+    "__Get_IB2_Class",                 "__Get_unaMemoryStream",
+    "__Get_sLog_Class",                "__Get_sLog2_Class",
+    "__Get_id_udp_Server",             "__Get_id_udp_Server2",
+    "__Get_qn_udp_Server",             "__Get_qn_udp_Server2",
+    "__Get_sNetFunc_Class",            "__Get_sNetFunc2_Class",
 };
 
 // Every factory has the form void(IInterface**).
@@ -128,3 +139,69 @@ TEST(PollexLibrary, PollingThreadLivesFromLoadToUnload) {
 }
 
 }  // namespace
+
+// What the dynamic symbol table offers is the factories, by name, and no
+// relocation goes through one of them (calls inside the library are bound
+// at link time, so a program's own factory of the same name never replaces
+// the library's).
+TEST(PollexLibrary, DynamicSymbolsAreExactlyTheFactories) {
+  EXPECT_EQ(test_support::DefinedDynamicSymbols(POLLEX_SO),
+            std::set<std::string>(std::begin(kFactories), std::end(kFactories)));
+  const std::string relocs = test_support::Relocations(POLLEX_SO);
+  ASSERT_NE(relocs.find("Relocation section"), std::string::npos);
+  EXPECT_EQ(relocs.find("__Get_"), std::string::npos);
+}
+
+// Loaded by handle, the library keeps its log switches beside its own file.
+TEST(PollexLibrary, TheLogSwitchFileLiesBesideTheLibrary) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::path(POLLEX_SO).parent_path() / "LogConfig.ini";
+  const std::string key = "PollexExportsTest" + std::to_string(getpid());
+  const bool existed = fs::exists(file);
+  {
+    Library lib;
+    ASSERT_TRUE(lib) << dlerror();
+    auto log = lib.Make<IsLog2>("__Get_sLog2_Class");
+    ASSERT_TRUE(log);
+    log->SetName(key.c_str());
+  }
+  std::ifstream in(file);
+  std::string kept, line;
+  bool found = false;
+  while (std::getline(in, line)) {
+    if (line == key + "=1") {
+      found = true;
+    } else {
+      kept += line + "\n";
+    }
+  }
+  in.close();
+  EXPECT_TRUE(found) << file;
+  // Leave the folder as it was.
+  if (existed) {
+    std::ofstream(file) << kept;
+  } else if (kept == "[config]\n") {
+    fs::remove(file);
+  }
+}
+
+// The CRC object agrees with the first class library's from start value 8.
+TEST(PollexLibrary, BufferCrcFromEightEqualsTheFirstLibrarys) {
+  Library lib;
+  ASSERT_TRUE(lib) << dlerror();
+  void* quillet = dlopen(QUILLET_SO, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(quillet, nullptr) << dlerror();
+  {
+    auto crc = lib.Make<IsCrc32>("__Get_Crc32_Class");
+    TIntf<Iv4Crc32> first;
+    reinterpret_cast<void (*)(Iv4Crc32**)>(dlsym(quillet, "__Get_Crc32_Class"))(first.put());
+    ASSERT_TRUE(crc && first);
+    std::string data;
+    for (int i = 0; i < 1000; ++i) {
+      data += static_cast<char>(i * 7);
+      const auto n = static_cast<Integer>(data.size());
+      ASSERT_EQ(crc->BufferCrc(data.data(), n, 8), first->BufferCrc(data.data(), n)) << i;
+    }
+  }
+  dlclose(quillet);
+}

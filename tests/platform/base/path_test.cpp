@@ -1,5 +1,6 @@
 #include "path.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,4 +125,24 @@ TEST_F(PathTest, NonAsciiNamesMatchByteForByte) {
   Touch("skin/主题/Bg.png");
   EXPECT_EQ(ResolvePath(std::string_view("SKIN\\主题\\bg.PNG")), App("skin/主题/Bg.png"));
   EXPECT_EQ(ResolvePath(u"skin\\主题\\BG.png"), App("skin/主题/Bg.png"));
+}
+
+// A library finds its own file's folder through one of its functions; the
+// program's own code gives the program's folder.
+TEST(ModuleFolder, TheFolderOfTheFileHoldingTheAddress) {
+  const std::string self = ModuleFolder(reinterpret_cast<const void*>(&ModuleFolder));
+  ASSERT_FALSE(self.empty());
+  EXPECT_EQ(self, fs::canonical("/proc/self/exe").parent_path().string() + "/");
+
+  const std::string libc = ModuleFolder(dlsym(RTLD_DEFAULT, "abort"));
+  ASSERT_FALSE(libc.empty());
+  EXPECT_EQ(libc.back(), '/');
+  EXPECT_NE(libc, self);
+  bool found = false;
+  for (const auto& e : fs::directory_iterator(libc))
+    if (e.path().filename().string().rfind("libc.so", 0) == 0) found = true;
+  EXPECT_TRUE(found) << libc;
+
+  int on_stack = 0;
+  EXPECT_EQ(ModuleFolder(&on_stack), "");
 }

@@ -92,3 +92,36 @@ TEST(PlatSys, ExeNameMatchingTable) {
   EXPECT_FALSE(plat::ExeNameMatches("/opt/app/a.exe", "app/a.exe"));
   EXPECT_FALSE(plat::ExeNameMatches("/opt/app/a.exe", "a"));
 }
+
+// The disk serial comes from the files the kernel shows in sysfs: a fake
+// tree stands in for /sys.
+TEST(PlatSys, DiskSerialOfTheFirstWholeDiskFromSysfs) {
+  TempDir root;
+  auto disk = [&](const std::string& name, const std::string& removable) {
+    fs::create_directories(root.path() / "block" / name / "device");
+    std::ofstream(root.path() / "block" / name / "removable") << removable << "\n";
+  };
+  EXPECT_EQ(plat::FirstDiskSerial(root.path().string()), "") << "no block folder";
+
+  fs::create_directories(root.path() / "block" / "loop0");  // no device behind it
+  std::ofstream(root.path() / "block" / "loop0" / "serial") << "LOOP\n";
+  disk("sr0", "1");  // removable
+  std::ofstream(root.path() / "block" / "sr0" / "device" / "serial") << "CDROM\n";
+  EXPECT_EQ(plat::FirstDiskSerial(root.path().string()), "");
+
+  disk("vdb", "0");
+  std::ofstream(root.path() / "block" / "vdb" / "serial") << "  VDB-SERIAL \n";
+  EXPECT_EQ(plat::FirstDiskSerial(root.path().string()), "VDB-SERIAL");
+
+  disk("sda", "0");  // first in name order, its serial on the unit serial page
+  const char page[] = {0x00, static_cast<char>(0x80), 0x00, 0x0A, ' ', ' ', 'W', 'D', '-', '1',
+                       '2', '3', '\x01', ' ', 'x', 'x'};
+  std::ofstream(root.path() / "block" / "sda" / "device" / "vpd_pg80", std::ios::binary)
+      .write(page, sizeof page);
+  EXPECT_EQ(plat::FirstDiskSerial(root.path().string()), "WD-123") << "page length and control bytes";
+
+  disk("nvme0n1", "0");  // now first, with no serial at all: empty, not the next disk's
+  EXPECT_EQ(plat::FirstDiskSerial(root.path().string()), "");
+  std::ofstream(root.path() / "block" / "nvme0n1" / "device" / "serial") << "S4EWNX0N123456      \n";
+  EXPECT_EQ(plat::FirstDiskSerial(root.path().string()), "S4EWNX0N123456");
+}

@@ -3,14 +3,33 @@
 #include <filesystem>
 #include <vector>
 
+#include "log.h"
 #include "path.h"
 #include "uv4Function.h"
 
 namespace {
 
-// The older library's factory stands here once that library exists; its
-// scrambler is the same routine as the class library's.
-TIntf<IV2Function> NewFunction() { return TIntf<IV2Function>(MakeIntf<TFunction>()); }
+// The first class library's function object, when the older library is not
+// there; its scrambler is the same routine.
+TIntf<IV2Function> FallbackFunction() { return TIntf<IV2Function>(MakeIntf<TFunction>()); }
+
+// Opens the older library from the program folder and takes its function
+// object; nothing (logged) when either fails.
+std::shared_ptr<plat::SharedLibrary> OpenLibrary(const std::string& folder, TIntf<IV2Function>& func) {
+  auto lib = std::make_shared<plat::SharedLibrary>();
+  const std::string file = folder + TV2Function2::kLibraryFile;
+  if (!lib->Open(file)) {
+    plat::LogLine("TV2Function2 Load Error " + lib->Error());
+    return nullptr;
+  }
+  auto factory = lib->Function<void (*)(IV2Function**)>("__Get_Function_Class");
+  if (factory) factory(func.put());
+  if (!func) {
+    plat::LogLine("TV2Function2 Load Error no function object in " + file);
+    return nullptr;
+  }
+  return lib;
+}
 
 // Name of the running program without its folder and extension.
 std::string ExeStem() {
@@ -22,8 +41,18 @@ std::string ExeStem() {
 }  // namespace
 
 TV2Function2::TV2Function2(const std::string& AppPath_, TIntf<IV2Function> Func_)
-    : AppPath(AppPath_), Func(Func_ ? std::move(Func_) : NewFunction()) {
+    : AppPath(AppPath_), Func(std::move(Func_)) {
   IniFileName = AppPath + ExeStem() + ".ini";
+  if (!Func) FLib = OpenLibrary(AppPath, Func);
+  if (!Func) Func = FallbackFunction();
+}
+
+TV2Function2::TUnZipFactory TV2Function2::UnZipFactory() const {
+  return FLib ? FLib->Function<TUnZipFactory>("__Get_UnZip_Class") : nullptr;
+}
+
+TV2Function2::THttpDownloadFactory TV2Function2::HttpDownloadFactory() const {
+  return FLib ? FLib->Function<THttpDownloadFactory>("__Get_Http_DownLoad_Class") : nullptr;
 }
 
 AnsiString TV2Function2::StringEncrypt(std::string_view S, Word Key) const {

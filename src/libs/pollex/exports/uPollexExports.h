@@ -30,6 +30,19 @@ POLLEX_EXPORT void __Get_sIntList3_Class(IsIntList3** out);
 POLLEX_EXPORT void __Get_sThreadSafes_IntList3_Class(IsThreadSafeIntList3** out);
 POLLEX_EXPORT void __Get_sPackList_Class(IsPackList** out);
 POLLEX_EXPORT void __Get_sThreadSafe_sPackList_Class(IsThreadSafePackList** out);
+POLLEX_EXPORT void __Get_Crc32_Class(IsCrc32** out);
+POLLEX_EXPORT void __Get_SimpleEnc_Class(IsSimpleEnc** out);
+POLLEX_EXPORT void __Get_sTick(IsTick** out);
+POLLEX_EXPORT void __Get_IB2_Class(IsBF** out);
+POLLEX_EXPORT void __Get_unaMemoryStream(IsMemoryStream** out);
+POLLEX_EXPORT void __Get_sLog_Class(IsLog** out);
+POLLEX_EXPORT void __Get_sLog2_Class(IsLog2** out);
+POLLEX_EXPORT void __Get_id_udp_Server(IBaseudpServer** out);
+POLLEX_EXPORT void __Get_id_udp_Server2(IBaseudpServer2** out);
+POLLEX_EXPORT void __Get_qn_udp_Server(IBaseudpServer** out);
+POLLEX_EXPORT void __Get_qn_udp_Server2(IBaseudpServer2** out);
+POLLEX_EXPORT void __Get_sNetFunc_Class(IsNetFunc** out);
+POLLEX_EXPORT void __Get_sNetFunc2_Class(IsNetFunc2** out);
 
 // An object made by one of the factories above, held by one reference.
 template <class I>

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "log.h"
-#include "uv4Factory.h"
 
 namespace {
 
@@ -138,8 +137,4 @@ void TBufferEnc::Encode(Cardinal Seed, void* Buf, Integer Len) {
 
 void TBufferEnc::Decode(Cardinal Seed, void* Buf, Integer Len) {
   BufferDecode(key_, Seed, static_cast<std::uint8_t*>(Buf), Len);
-}
-
-extern "C" __attribute__((visibility("default"))) void __Get_BufferEnc_Class(Iv4BufferEnc** out) {
-  v4Deliver<TBufferEnc>(out, "__Get_BufferEnc_Class");
 }

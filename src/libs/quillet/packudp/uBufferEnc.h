@@ -51,5 +51,3 @@ class TBufferEnc : public TIntfImpl<Iv4BufferEnc> {
  private:
   const TBufferEncKey& key_;
 };
-
-extern "C" __attribute__((visibility("default"))) void __Get_BufferEnc_Class(Iv4BufferEnc** out);

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "clock.h"
-#include "uv4Factory.h"
 
 namespace {
 
@@ -42,11 +41,3 @@ Int64 Tv4TickMng2::Elapsed() {
 Int64 Tv4TickMng2::GetTicksPerUs() { return ticks_per_us_; }
 
 void Tv4TickMng2::Restart() { start_ = CounterReading(); }
-
-extern "C" __attribute__((visibility("default"))) void __Get_TickMng_Class(Iv4TickMng** out) {
-  v4Deliver<Tv4TickMng>(out, "__Get_TickMng_Class");
-}
-
-extern "C" __attribute__((visibility("default"))) void __Get_TickMng2_Class(Iv4TickMng2** out) {
-  v4Deliver<Tv4TickMng2>(out, "__Get_TickMng2_Class");
-}

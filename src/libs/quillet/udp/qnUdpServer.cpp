@@ -6,7 +6,6 @@
 
 #include "qnUdpServer.h"
 #include "udpText.h"
-#include "uv4Factory.h"
 
 namespace {
 
@@ -77,7 +76,7 @@ void TqnUDPSocket::Open() {
   int err;
   {
     std::unique_lock lock(socket_lock_);
-    err = socket_.Open({.bind_ip = plat::kIpv4Any,
+    err = socket_.Open({.bind_ip = bind_ip_.load(),
                         .port = port_.load(),
                         .reuse_address = true,
                         .broadcast = broadcast_.load()});
@@ -421,8 +420,4 @@ void Tv4QnUdpServerBase::DoError(void*, TqnUDPSocket&, TUDPErrorKind kind, int& 
   // UDP may lose it anyway); a failed activation stays an error so that it
   // is logged.
   if (kind != TUDPErrorKind::Open) code = 0;
-}
-
-extern "C" __attribute__((visibility("default"))) void __Get_qn_udp_Server(Iv4BaseudpServer** Intf) {
-  v4Deliver<Tv4QnUdpServer>(Intf, "__Get_qn_udp_Server");
 }

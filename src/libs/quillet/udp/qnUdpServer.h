@@ -70,6 +70,10 @@ class TqnUDPSocket {
   // port after it.
   Word GetPort() const { return port_.load(); }
   void SetPort(Word port) { port_.store(port); }
+  // Local address the next activation binds to; 0 (the default) binds to
+  // every address.
+  plat::Ipv4 GetBindIP() const { return bind_ip_.load(); }
+  void SetBindIP(plat::Ipv4 ip) { bind_ip_.store(ip); }
 
   // Opens or closes the socket when the value differs from Active. Opening
   // raises TUDPException on failure and leaves the socket fully closed.
@@ -126,6 +130,7 @@ class TqnUDPSocket {
 
   const int buffer_size_;
   std::atomic<Word> port_{0};
+  std::atomic<plat::Ipv4> bind_ip_{plat::kIpv4Any};
   std::atomic<bool> active_{false};
   std::atomic<bool> broadcast_{false};
   std::atomic<int> timeout_ms_{-1};
@@ -208,4 +213,6 @@ class Tv4QnUdpServer final : public Tv4QnUdpServerBase {
   ~Tv4QnUdpServer() override { Shutdown(); }
 };
 
+// Defined in a file of its own, so other libraries can link the classes
+// above without taking the factory's name.
 extern "C" __attribute__((visibility("default"))) void __Get_qn_udp_Server(Iv4BaseudpServer** Intf);

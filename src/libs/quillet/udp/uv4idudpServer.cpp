@@ -5,9 +5,8 @@
 #include <stdexcept>
 
 #include "udpText.h"
-#include "uv4Factory.h"
 
-Tv4idudpServer::Tv4idudpServer() { SetPort(0); }
+Tv4idudpServer::Tv4idudpServer(const char* class_name) : class_name_(class_name) { SetPort(0); }
 
 Tv4idudpServer::~Tv4idudpServer() { Close(); }
 
@@ -19,7 +18,7 @@ void Tv4idudpServer::SetPort(Word Port) {
     port_.store(Port);
     binding_port_.store(Port);
   } catch (const std::exception& e) {
-    udptext::Log("Tv4idudpServer.SetPort Error Port:%d Error:%s", Port, e.what());
+    udptext::Log("%s.SetPort Error Port:%d Error:%s", class_name_, Port, e.what());
   }
 }
 
@@ -32,7 +31,7 @@ void Tv4idudpServer::SetActive(Boolean Value) {
       Close();
     }
   } catch (const std::exception& e) {
-    udptext::Log("Tv4idudpServer.SetActive Error Port:%d Error:%s", port_.load(), e.what());
+    udptext::Log("%s.SetActive Error Port:%d Error:%s", class_name_, port_.load(), e.what());
   }
 }
 
@@ -81,7 +80,7 @@ void Tv4idudpServer::Send(Cardinal IP, Word Port, const void* Buf, Integer Size)
     err = socket_.SendTo(IP, Port, Buf, static_cast<std::size_t>(Size));
   }
   if (err && err != EAGAIN)
-    udptext::Log("Tv4idudpServer.Send Error IP:%s Port:%d Size:%d Error:%s",
+    udptext::Log("%s.Send Error IP:%s Port:%d Size:%d Error:%s", class_name_,
                  plat::Ipv4ToText(IP).c_str(), port_.load(), Size, plat::NetErrorText(err).c_str());
 }
 
@@ -107,13 +106,10 @@ bool Tv4idudpServer::DoUdpRead(void* self) {
     // deactivate or release it.
     callback(data, r.ip, r.port, buf, static_cast<Integer>(r.size));
   } catch (const std::exception& e) {
-    udptext::Log("Tv4idudpServer.doudpRead Error Port:%d Error:%s", stored_port, e.what());
+    udptext::Log("%s.doudpRead Error Port:%d Error:%s", me->class_name_, stored_port, e.what());
   } catch (...) {
-    udptext::Log("Tv4idudpServer.doudpRead Error Port:%d Error:%s", stored_port, "unknown exception");
+    udptext::Log("%s.doudpRead Error Port:%d Error:%s", me->class_name_, stored_port,
+                 "unknown exception");
   }
   return true;
-}
-
-extern "C" __attribute__((visibility("default"))) void __Get_id_udp_Server(Iv4BaseudpServer** Intf) {
-  v4Deliver<Tv4idudpServer>(Intf, "__Get_id_udp_Server");
 }

@@ -10,12 +10,14 @@
 #include "types.h"
 #include "uQuillet_Intf.h"
 
-class Tv4idudpServer final : public TIntfImpl<Iv4BaseudpServer> {
+class Tv4idudpServer : public TIntfImpl<Iv4BaseudpServer> {
  public:
   // Largest datagram the listener reads; longer ones are dropped whole.
   static constexpr int kBufferSize = 38528;
 
-  Tv4idudpServer();
+  // class_name: the name its log lines carry (the older library builds the
+  // same endpoint under a name of its own).
+  explicit Tv4idudpServer(const char* class_name = "Tv4idudpServer");
   ~Tv4idudpServer() override;
 
   // The port of the binding: the one SetPort gave, the bound one once
@@ -35,6 +37,7 @@ class Tv4idudpServer final : public TIntfImpl<Iv4BaseudpServer> {
   void Close();
   static bool DoUdpRead(void* self);
 
+  const char* const class_name_;
   std::atomic<Word> port_{0};          // as given to SetPort
   std::atomic<Word> binding_port_{0};  // where the listener binds / is bound
   std::atomic<bool> active_{false};
@@ -47,4 +50,6 @@ class Tv4idudpServer final : public TIntfImpl<Iv4BaseudpServer> {
   plat::ReceiveThread thread_;
 };
 
+// Defined in a file of its own, so other libraries can link the class
+// without taking the factory's name.
 extern "C" __attribute__((visibility("default"))) void __Get_id_udp_Server(Iv4BaseudpServer** Intf);

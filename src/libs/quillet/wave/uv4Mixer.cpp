@@ -7,8 +7,6 @@
 #include "audiocapture.h"
 #include "log.h"
 #include "text.h"
-#include "uv4Factory.h"
-#include "uv4WaveExports.h"
 
 const char* const TMixer::MicrophoneNames = "Microphone,Mic,麦克风,麦克风音量";
 const char* const TMixer::StereoMixNames =
@@ -77,7 +75,7 @@ Integer TMixer::Unmute(int connection) {
   return sw;
 }
 
-void TMixer::MutingPass() {
+void TMixer::RunMutingPass() {
   for (std::size_t i = 0; i < FConnectionNames.size(); ++i) {
     const int sw = FLine.MuteSwitch(int(i));
     if (sw > 0) FLine.SetMute(sw, true);
@@ -87,31 +85,33 @@ void TMixer::MutingPass() {
 Integer TMixer::SelectSource(Byte Mode) {
   if (FDeviceNames.empty()) return 0;
   FMode = Mode;
+  const bool every = FMutingPass == MutingPass::EveryMode;
   switch (Mode) {
     case 1: {
       const int mic = FindMicrophone();
       if (mic < 0) return -1;
       FLine.MakeSource(mic);
-      MutingPass();
+      RunMutingPass();
       return Unmute(mic);
     }
     case 2: {
       const int mix = FindStereoMix();
       if (mix < 0) return -1;
       FLine.MakeSource(mix);
+      if (every) RunMutingPass();
       return Unmute(mix);
     }
     case 3: {
       const int mic = FindMicrophone();
       if (mic < 0) return -1;
+      FLine.MakeSource(mic);
+      if (every) RunMutingPass();
       if (FLine.MuteSwitch(mic) > 0) {
-        FLine.MakeSource(mic);
         Unmute(mic);
         const int mix = FindStereoMix();
         if (mix < 0) return -1;
         return Unmute(mix);
       }
-      FLine.MakeSource(mic);
       return Unmute(mic);
     }
     default:
@@ -127,5 +127,3 @@ void TMixer::GetName(Integer Index, Tv4Strings& Dest) {
   std::memcpy(Dest, cut.data(), cut.size());
   Dest[cut.size()] = '\0';
 }
-
-V4_EXPORT void __Get_Mixer_Class(Iv4Mixer** Intf) { v4Deliver<TMixer>(Intf, "__Get_Mixer_Class"); }

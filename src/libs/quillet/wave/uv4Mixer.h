@@ -25,6 +25,12 @@ class TMixer : public TIntfImpl<Iv4Mixer> {
   // Any backend, with the number of recording devices the system has.
   TMixer(std::unique_ptr<plat::MixerBackend> backend, int waveInDevices);
 
+  // When SelectSource mutes every other connection of the recording line
+  // after making its choice the source: in mode 1 only (this library), or
+  // in every mode (the older library's mixer).
+  enum class MutingPass { MicrophoneMode, EveryMode };
+  void SetMutingPass(MutingPass When) { FMutingPass = When; }
+
   Integer SelectSource(Byte Mode) override;
   Integer GetSource() override { return FMode; }
   Integer GetCount() override { return Integer(FDeviceNames.size()); }
@@ -41,7 +47,7 @@ class TMixer : public TIntfImpl<Iv4Mixer> {
   void Init(int waveInDevices);
   int FindConnection(const std::vector<std::string>& names) const;
   Integer Unmute(int connection);
-  void MutingPass();
+  void RunMutingPass();
 
   std::unique_ptr<plat::MixerBackend> FMixer;
   plat::RecordingLine FLine;
@@ -49,6 +55,7 @@ class TMixer : public TIntfImpl<Iv4Mixer> {
   std::vector<std::string> FMixNames;        // UTF-8
   std::vector<std::string> FDeviceNames;     // UTF-8, one per mixer device
   std::vector<std::string> FConnectionNames; // UTF-8, of the chosen device
+  MutingPass FMutingPass = MutingPass::MicrophoneMode;
   Byte FMode = 0;
   int FDevice = -1;
   int FLineIndex = -1;

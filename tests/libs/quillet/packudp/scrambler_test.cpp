@@ -1,4 +1,5 @@
 #include "uBufferEnc.h"
+#include "Get_BufferEnc_Class.h"
 
 #include <gtest/gtest.h>
 
