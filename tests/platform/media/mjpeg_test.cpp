@@ -114,9 +114,9 @@ TEST(MjpegDecoder, AgreesWithFfmpegOnItsOwnFrames) {
     // The two decoders differ in their inverse transform, chroma
     // upsampling (libjpeg-turbo interpolates, swscale repeats) and colour
     // arithmetic. Measured: mean 0.46 at 160x120 and 0.36 at 640x480,
-    // maximum 3 at both. (On pictures
-    // with one-pixel colour edges, such as ffmpeg's testsrc2, the
-    // upsampling alone makes differences of up to 113 at those edges.)
+    // maximum 3 at both. (On pictures with one-pixel colour edges, such as
+    // ffmpeg's testsrc2, the upsampling alone makes differences of up to
+    // 113 at those edges.)
     double sum = 0;
     int worst = 0;
     for (std::size_t i = 0; i < got.size(); ++i) {
