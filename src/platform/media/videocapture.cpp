@@ -51,9 +51,19 @@ bool Convertible(std::uint32_t f) {
          f == V4L2_PIX_FMT_MJPEG || f == V4L2_PIX_FMT_JPEG;
 }
 
+// The card name fills its field and may end inside a character, which is
+// left out.
 std::string CardName(const v4l2_capability& cap) {
   const char* card = reinterpret_cast<const char*>(cap.card);
-  return std::string(card, ::strnlen(card, sizeof cap.card));
+  std::string name(card, ::strnlen(card, sizeof cap.card));
+  std::size_t start = name.size();
+  while (start > 0 && (static_cast<unsigned char>(name[start - 1]) & 0xC0) == 0x80) --start;
+  if (start > 0) {
+    const auto lead = static_cast<unsigned char>(name[start - 1]);
+    const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (name.size() - (start - 1) < need) name.resize(start - 1);
+  }
+  return name;
 }
 
 bool IsCamera(const v4l2_capability& cap) {
