@@ -427,21 +427,20 @@ class PatternSession final : public Session {
   void Wake() override { waiter_.Wake(); }
 
   std::vector<CaptureControl> Controls() override {
-    CaptureControl b;
-    b.Id = V4L2_CID_BRIGHTNESS;
-    b.Name = "Brightness";
-    b.Minimum = testpattern::kBrightnessMin;
-    b.Maximum = testpattern::kBrightnessMax;
-    b.Default = testpattern::kBrightnessDefault;
-    b.Value = brightness_.load();
-    CaptureControl c;
-    c.Id = V4L2_CID_CONTRAST;
-    c.Name = "Contrast";
-    c.Minimum = testpattern::kContrastMin;
-    c.Maximum = testpattern::kContrastMax;
-    c.Default = testpattern::kContrastDefault;
-    c.Value = contrast_.load();
-    return {b, c};
+    auto control = [](std::uint32_t id, const char* name, int min, int max, int def, int value) {
+      CaptureControl c;
+      c.Id = id;
+      c.Name = name;
+      c.Minimum = min;
+      c.Maximum = max;
+      c.Default = def;
+      c.Value = value;
+      return c;
+    };
+    return {control(V4L2_CID_BRIGHTNESS, "Brightness", testpattern::kBrightnessMin,
+                    testpattern::kBrightnessMax, testpattern::kBrightnessDefault, brightness_.load()),
+            control(V4L2_CID_CONTRAST, "Contrast", testpattern::kContrastMin, testpattern::kContrastMax,
+                    testpattern::kContrastDefault, contrast_.load())};
   }
 
   bool SetControl(std::uint32_t id, int value) override {
