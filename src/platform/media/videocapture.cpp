@@ -513,6 +513,10 @@ bool VideoCapture::Open(int index, const Format& f, OnFrame onFrame, void* owner
     std::lock_guard<std::mutex> g(g_ending_mutex);
     ++g_ending;
   }
+  // The session is published under the lock the thread is started under: a
+  // first callback that closes (or destroys) us waits in Close until the
+  // thread object and live_ are set, so it finds its own session to stop.
+  std::lock_guard<std::mutex> g(lock_);
   // The thread holds the session: closed from its own callback, it ends and
   // frees the device by itself.
   s->thread = std::thread([s]() mutable {
@@ -522,7 +526,6 @@ bool VideoCapture::Open(int index, const Format& f, OnFrame onFrame, void* owner
     --g_ending;
     g_ending_cv.notify_all();
   });
-  std::lock_guard<std::mutex> g(lock_);
   live_ = std::move(s);
   return true;
 }
