@@ -98,6 +98,7 @@ void Curl(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * kSize));
 }
 
+// Fixed iteration counts: the runs are named "<name>/iterations:2".
 BENCHMARK(Ours)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Curl)->Iterations(2)->Unit(benchmark::kMillisecond);
 
@@ -105,5 +106,5 @@ BENCHMARK(Curl)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   for (const char* v : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(v);
-  return RunWithRatios(argc, argv, {{"download_256mb", {"Ours", "Curl"}}});
+  return RunWithRatios(argc, argv, {{"download_256mb", {"Ours/iterations:2", "Curl/iterations:2"}}});
 }

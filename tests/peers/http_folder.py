@@ -6,10 +6,9 @@ listening on --host, exits when standard input closes.
 usage: http_folder.py --host 127.0.0.44 --dir FOLDER"""
 import argparse
 import functools
-import select
-import sys
-import threading
 from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
+
+from http_peer import serve_until_stdin_closes
 
 
 class QuietHandler(SimpleHTTPRequestHandler):
@@ -23,15 +22,7 @@ def main():
     ap.add_argument("--dir", required=True)
     args = ap.parse_args()
     handler = functools.partial(QuietHandler, directory=args.dir)
-    srv = ThreadingHTTPServer((args.host, 0), handler)
-    srv.daemon_threads = True
-    threading.Thread(target=srv.serve_forever, daemon=True).start()
-    print("PORT %d" % srv.server_address[1], flush=True)
-    while True:
-        r, _, _ = select.select([sys.stdin], [], [], 1.0)
-        if r and not sys.stdin.buffer.read1(1):
-            break
-    srv.shutdown()
+    serve_until_stdin_closes(ThreadingHTTPServer((args.host, 0), handler))
 
 
 if __name__ == "__main__":

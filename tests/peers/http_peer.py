@@ -160,7 +160,11 @@ def main():
     ap.add_argument("--log", required=True)
     args = ap.parse_args()
     LOG_FILE = open(args.log, "a", encoding="utf-8")
-    srv = ThreadingHTTPServer((args.host, 0), Handler)
+    serve_until_stdin_closes(ThreadingHTTPServer((args.host, 0), Handler))
+
+
+def serve_until_stdin_closes(srv):
+    """Serves on threads, prints "PORT <port>", returns when stdin closes."""
     srv.daemon_threads = True
     threading.Thread(target=srv.serve_forever, daemon=True).start()
     print("PORT %d" % srv.server_address[1], flush=True)
