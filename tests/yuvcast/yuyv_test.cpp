@@ -90,7 +90,9 @@ TEST(YuyvPicture, BottomUpWithStrideAndRefusals) {
 
 TEST(YuyvPicture, EqualsTheI420ConversionWhenChromaRowsRepeat) {
   std::mt19937 rng(36);
-  for (auto [w, h] : {std::pair{160, 120}, std::pair{176, 144}, std::pair{640, 480}, std::pair{34, 6}}) {
+  for (const auto& size : {std::pair{160, 120}, std::pair{176, 144}, std::pair{640, 480}, std::pair{34, 6}}) {
+    // Plain names, not a structured binding: the kernel lambda below uses them.
+    const int w = size.first, h = size.second;
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     std::vector<uint8_t> i420(yuvcast_test::I420Size(w, h));
     yuvcast_test::FillRandom(i420.data(), i420.size(), rng);

@@ -178,7 +178,6 @@ TEST_F(InetTest, AbortEndsAStalledAnswerAtOnce) {
     get.Abort();
   });
   const auto start = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point aborted;
   const auto r = get.Run(peer_->Url("/stall/2000"), {}, [](const plat::HttpHead&) { return true; },
                          [&](const Byte*, std::size_t) {
                            gotData.store(true);
