@@ -18,6 +18,7 @@
 #include "clock.h"
 #include "gfx.h"
 #include "log.h"
+#include "lsan_fonts.h"
 #include "loop.h"
 #include "testpattern.h"
 #include "text.h"
