@@ -1,4 +1,5 @@
-// Tv4Func, the helper object of the shared unit, and the global v4Func.
+// Tv4Func, the helper object of the shared unit (the program's global one
+// lives in uQuillet_Intf_v4FuncGlobal.cpp).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -61,8 +62,6 @@ UnicodeString Printf(const char* format, double value) {
 }
 
 }  // namespace
-
-Tv4Func v4Func;
 
 Tv4Func::Tv4Func() {
   std::srand(std::random_device{}());

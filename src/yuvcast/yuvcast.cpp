@@ -19,13 +19,18 @@ bool SizeFits(int32_t width, int32_t height) {
   return 3 * static_cast<int64_t>(width) * height <= INT32_MAX;
 }
 
-const KernelSet kGenericSet{"generic", I420RowsGeneric, BgrRowsGeneric, SwapRowsGeneric};
-const KernelSet kPortableSet{"portable", I420RowsPortable, BgrRowsPortable, SwapRowsPortable};
+const KernelSet kGenericSet{"generic", I420RowsGeneric, BgrRowsGeneric, SwapRowsGeneric,
+                            YuyvRowGeneric};
+const KernelSet kPortableSet{"portable", I420RowsPortable, BgrRowsPortable, SwapRowsPortable,
+                             YuyvRowPortable};
 #if defined(YUVCAST_X86)
-const KernelSet kSsse3Set{"ssse3", I420RowsSsse3, BgrRowsSsse3, SwapRowsPortable};
-const KernelSet kAvx2Set{"avx2", I420RowsAvx2, BgrRowsAvx2, SwapRowsAvx2};
-const KernelSet kAvx512Set{"avx512", I420RowsAvx512, BgrRowsAvx512, SwapRowsAvx512};
-const KernelSet kAvx512VbmiSet{"avx512vbmi", I420RowsZmm, BgrRowsZmm, SwapRowsAvx512};
+const KernelSet kSsse3Set{"ssse3", I420RowsSsse3, BgrRowsSsse3, SwapRowsPortable, YuyvRowSsse3};
+const KernelSet kAvx2Set{"avx2", I420RowsAvx2, BgrRowsAvx2, SwapRowsAvx2, YuyvRowAvx2};
+const KernelSet kAvx512Set{"avx512", I420RowsAvx512, BgrRowsAvx512, SwapRowsAvx512,
+                           YuyvRowAvx512};
+// Packed 4:2:2 rows gain nothing from 512-bit permutes: the 256-bit kernel.
+const KernelSet kAvx512VbmiSet{"avx512vbmi", I420RowsZmm, BgrRowsZmm, SwapRowsAvx512,
+                               YuyvRowAvx512};
 #endif
 
 bool Supported(int index) {
@@ -181,6 +186,38 @@ int BgrToI420(const KernelSet& k, const uint8_t* bgr, uint8_t* i420, int32_t wid
     k.bgr_to_i420(s0, s0 + stride, y0, y0 + w, us + i * cw, vs + i * cw, static_cast<int>(cw));
   }
   return ((width | height) & 1) ? -1 : 0;
+}
+
+void YuyvRowGeneric(const uint8_t* yuyv, uint8_t* bgr, int pairs) {
+  for (int j = 0; j < pairs; ++j) {
+    const uint8_t* in = yuyv + 4 * j;
+    const int32_t cu = in[1] - 128;
+    const int32_t cv = in[3] - 128;
+    for (int k = 0; k < 2; ++k) {
+      const int32_t l = coef::kY * (in[2 * k] - 16);
+      const int32_t r = (l + coef::kVR * cv + 32768) >> 16;
+      const int32_t g = (l - coef::kUG * cu - coef::kVG * cv + 32768) >> 16;
+      const int32_t b = (l + coef::kUB * cu + 32768) >> 16;
+      uint8_t* out = bgr + 6 * j + 3 * k;
+      out[0] = Clamp255(b);
+      out[1] = Clamp255(g);
+      out[2] = Clamp255(r);
+    }
+  }
+}
+
+int YuyvToBgr(const KernelSet& k, const uint8_t* yuyv, size_t stride, uint8_t* bgr, int32_t width,
+              int32_t height) {
+  if (yuyv == nullptr || bgr == nullptr || width <= 0 || height <= 0 || (width & 1)) return -1;
+  if (!SizeFits(width, height)) return -1;
+  const size_t w = static_cast<size_t>(width);
+  const size_t h = static_cast<size_t>(height);
+  if (stride < 2 * w) return -1;
+  const size_t out = 3 * w;
+  // Bottom-up output: picture row r lands in buffer row h - 1 - r.
+  for (size_t r = 0; r < h; ++r)
+    k.yuyv_to_bgr(yuyv + r * stride, bgr + (h - 1 - r) * out, static_cast<int>(w / 2));
+  return 0;
 }
 
 void SwapRowsGeneric(uint8_t* a, uint8_t* b, size_t n) {

@@ -75,9 +75,9 @@ struct HalfTerms {
   __m256i key[3];
 };
 
-inline HalfTerms Terms(__m256i cu, __m256i cv, int h) {
-  // h = 0: blocks 0-3 | 8-11, h = 1: blocks 4-7 | 12-15.
-  const __m256i uv = h == 0 ? _mm256_unpacklo_epi16(cu, cv) : _mm256_unpackhi_epi16(cu, cv);
+// uv: four blocks per lane, each dword holding the pair (U, V), i.e.
+// U + 65536 * V.
+inline HalfTerms TermsOf(__m256i uv) {
   const __m256i c[3] = {
       MaddAdd(_mm256_add_epi32(_mm256_slli_epi32(uv, 17), _mm256_set1_epi32(coef::kCB0)), uv,
               Pair(kMulB)),
@@ -94,20 +94,29 @@ inline HalfTerms Terms(__m256i cu, __m256i cv, int h) {
   return t;
 }
 
+inline HalfTerms Terms(__m256i cu, __m256i cv, int h) {
+  // h = 0: blocks 0-3 | 8-11, h = 1: blocks 4-7 | 12-15.
+  return TermsOf(h == 0 ? _mm256_unpacklo_epi16(cu, cv) : _mm256_unpackhi_epi16(cu, cv));
+}
+
 // The luma term kY*Y of one half of a row's 32 pixels as high word and
 // low word ^ 0x8000.
 struct LumaTerm {
   __m256i hi, key;
 };
 
-inline LumaTerm Luma(const uint8_t* ys, int h) {
-  const __m256i yb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys));
-  const __m256i zero = _mm256_setzero_si256();
+// y: sixteen luma values as words.
+inline LumaTerm LumaOf(__m256i y) {
   const __m256i ylow = _mm256_set1_epi16(kYLow);
-  const __m256i y = h == 0 ? _mm256_unpacklo_epi8(yb, zero) : _mm256_unpackhi_epi8(yb, zero);
   return {_mm256_add_epi16(y, _mm256_mulhi_epu16(y, ylow)),
           _mm256_xor_si256(_mm256_mullo_epi16(y, ylow),
                            _mm256_set1_epi16(static_cast<int16_t>(0x8000)))};
+}
+
+inline LumaTerm Luma(const uint8_t* ys, int h) {
+  const __m256i yb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ys));
+  const __m256i zero = _mm256_setzero_si256();
+  return LumaOf(h == 0 ? _mm256_unpacklo_epi8(yb, zero) : _mm256_unpackhi_epi8(yb, zero));
 }
 
 // One component of 16 pixels as words, before clamping.
@@ -275,6 +284,29 @@ void YUVCAST_KERNEL(BgrRows)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* 
   }
   if (j < pairs)
     BgrRowsGeneric(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j, pairs - j);
+}
+
+void YUVCAST_KERNEL(YuyvRow)(const uint8_t* yuyv, uint8_t* bgr, int pairs) {
+  const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
+  int j = 0;
+  for (; j + 16 <= pairs; j += 16) {
+    // Lanes as the other kernels have them: pixels 0-7 | 16-23 and
+    // 8-15 | 24-31. Luma is the low byte of each word; the high bytes of
+    // each dword are the block's (U, V) pair as TermsOf wants it.
+    const uint8_t* in = yuyv + 4 * j;
+    const __m256i a = LoadWindows(in, in + 32);
+    const __m256i b = LoadWindows(in + 16, in + 48);
+    const HalfTerms t0 = TermsOf(_mm256_srli_epi16(a, 8));
+    const LumaTerm l0 = LumaOf(_mm256_and_si256(a, lowBytes));
+    const __m256i x = _mm256_packus_epi16(Component(l0, t0, 0), Component(l0, t0, 1));
+    const __m256i r0 = Component(l0, t0, 2);
+    const HalfTerms t1 = TermsOf(_mm256_srli_epi16(b, 8));
+    const LumaTerm l1 = LumaOf(_mm256_and_si256(b, lowBytes));
+    const __m256i y = _mm256_packus_epi16(r0, Component(l1, t1, 0));
+    const __m256i z = _mm256_packus_epi16(Component(l1, t1, 1), Component(l1, t1, 2));
+    StoreBgr(x, y, z, bgr + 6 * j);
+  }
+  if (j < pairs) YuyvRowGeneric(yuyv + 4 * j, bgr + 6 * j, pairs - j);
 }
 
 void YUVCAST_KERNEL(SwapRows)(uint8_t* a, uint8_t* b, size_t n) {

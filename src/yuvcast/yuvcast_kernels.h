@@ -22,11 +22,16 @@ using BgrRowsFn = void (*)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0
 // Exchanges n bytes of two rows that do not overlap.
 using SwapRowsFn = void (*)(uint8_t* a, uint8_t* b, size_t n);
 
+// Converts `pairs` column pairs of one packed 4:2:2 row (Y0 U Y1 V, as
+// cameras deliver it) into one BGR row, with the arithmetic of I420 -> BGR.
+using YuyvRowFn = void (*)(const uint8_t* yuyv, uint8_t* bgr, int pairs);
+
 struct KernelSet {
   const char* name;
   I420RowsFn i420_to_bgr;
   BgrRowsFn bgr_to_i420;
   SwapRowsFn swap_rows;
+  YuyvRowFn yuyv_to_bgr;
 };
 
 // Table slots, indexed by the processor-type selector.
@@ -51,6 +56,11 @@ int SelectedKernel();
 int I420ToBgr(const KernelSet& k, const uint8_t* i420, uint8_t* bgr, int32_t width, int32_t height);
 int BgrToI420(const KernelSet& k, const uint8_t* bgr, uint8_t* i420, int32_t width, int32_t height);
 int MirrorBgr(const KernelSet& k, uint8_t* bgr, int32_t width, int32_t height);
+// A packed 4:2:2 picture (rows `stride` bytes apart, top row first) to
+// bottom-up BGR rows of 3*W bytes. Returns 0, or -1 on bad arguments, an odd
+// width or a stride shorter than 2*W (nothing is written then).
+int YuyvToBgr(const KernelSet& k, const uint8_t* yuyv, size_t stride, uint8_t* bgr, int32_t width,
+              int32_t height);
 
 // Reference row kernels; the vector kernels hand their tails to these.
 void I420RowsGeneric(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
@@ -58,6 +68,7 @@ void I420RowsGeneric(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, con
 void BgrRowsGeneric(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                     uint8_t* v, int pairs);
 void SwapRowsGeneric(uint8_t* a, uint8_t* b, size_t n);
+void YuyvRowGeneric(const uint8_t* yuyv, uint8_t* bgr, int pairs);
 
 // Vector kernels, each in a unit compiled for its instruction set.
 void I420RowsPortable(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
@@ -65,20 +76,24 @@ void I420RowsPortable(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, co
 void BgrRowsPortable(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                      uint8_t* v, int pairs);
 void SwapRowsPortable(uint8_t* a, uint8_t* b, size_t n);
+void YuyvRowPortable(const uint8_t* yuyv, uint8_t* bgr, int pairs);
 void I420RowsSsse3(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                    uint8_t* bgr0, uint8_t* bgr1, int pairs);
 void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                   uint8_t* v, int pairs);
+void YuyvRowSsse3(const uint8_t* yuyv, uint8_t* bgr, int pairs);
 void I420RowsAvx2(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                   uint8_t* bgr0, uint8_t* bgr1, int pairs);
 void BgrRowsAvx2(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                  uint8_t* v, int pairs);
 void SwapRowsAvx2(uint8_t* a, uint8_t* b, size_t n);
+void YuyvRowAvx2(const uint8_t* yuyv, uint8_t* bgr, int pairs);
 void I420RowsAvx512(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                     uint8_t* bgr0, uint8_t* bgr1, int pairs);
 void BgrRowsAvx512(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,
                    uint8_t* v, int pairs);
 void SwapRowsAvx512(uint8_t* a, uint8_t* b, size_t n);
+void YuyvRowAvx512(const uint8_t* yuyv, uint8_t* bgr, int pairs);
 void I420RowsZmm(const uint8_t* y0, const uint8_t* y1, const uint8_t* u, const uint8_t* v,
                  uint8_t* bgr0, uint8_t* bgr1, int pairs);
 void BgrRowsZmm(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1, uint8_t* u,

@@ -31,8 +31,8 @@ struct HalfTerms {
   __m128i key[3];
 };
 
-inline HalfTerms Terms(__m128i cu, __m128i cv, int h) {
-  const __m128i uv = h == 0 ? _mm_unpacklo_epi16(cu, cv) : _mm_unpackhi_epi16(cu, cv);
+// uv: four blocks, each dword holding the pair (U, V), i.e. U + 65536 * V.
+inline HalfTerms TermsOf(__m128i uv) {
   const __m128i c[3] = {
       _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(uv, 17), _mm_madd_epi16(uv, Pair(kMulB))),
                     _mm_set1_epi32(coef::kCB0)),
@@ -49,19 +49,27 @@ inline HalfTerms Terms(__m128i cu, __m128i cv, int h) {
   return t;
 }
 
+inline HalfTerms Terms(__m128i cu, __m128i cv, int h) {
+  return TermsOf(h == 0 ? _mm_unpacklo_epi16(cu, cv) : _mm_unpackhi_epi16(cu, cv));
+}
+
 // The luma term kY*Y of one half of a row's 16 pixels as high word and
 // low word ^ 0x8000.
 struct LumaTerm {
   __m128i hi, key;
 };
 
+// y: eight luma values as words.
+inline LumaTerm LumaOf(__m128i y) {
+  const __m128i ylow = _mm_set1_epi16(kYLow);
+  return {_mm_add_epi16(y, _mm_mulhi_epu16(y, ylow)),
+          _mm_xor_si128(_mm_mullo_epi16(y, ylow), _mm_set1_epi16(static_cast<int16_t>(0x8000)))};
+}
+
 inline LumaTerm Luma(const uint8_t* ys, int h) {
   const __m128i yb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys));
   const __m128i zero = _mm_setzero_si128();
-  const __m128i ylow = _mm_set1_epi16(kYLow);
-  const __m128i y = h == 0 ? _mm_unpacklo_epi8(yb, zero) : _mm_unpackhi_epi8(yb, zero);
-  return {_mm_add_epi16(y, _mm_mulhi_epu16(y, ylow)),
-          _mm_xor_si128(_mm_mullo_epi16(y, ylow), _mm_set1_epi16(static_cast<int16_t>(0x8000)))};
+  return LumaOf(h == 0 ? _mm_unpacklo_epi8(yb, zero) : _mm_unpackhi_epi8(yb, zero));
 }
 
 // One component of 8 pixels as words, before clamping.
@@ -179,6 +187,28 @@ void BgrRowsSsse3(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t
   }
   if (j < pairs)
     BgrRowsGeneric(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j, pairs - j);
+}
+
+void YuyvRowSsse3(const uint8_t* yuyv, uint8_t* bgr, int pairs) {
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  int j = 0;
+  for (; j + 8 <= pairs; j += 8) {
+    // Pixels 0-7 and 8-15: luma in the low byte of each word, and (U, V)
+    // in the high bytes of each dword, which is the chroma pair as Terms
+    // wants it.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yuyv + 4 * j));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yuyv + 4 * j + 16));
+    const HalfTerms t0 = TermsOf(_mm_srli_epi16(a, 8));
+    const LumaTerm l0 = LumaOf(_mm_and_si128(a, lowBytes));
+    const __m128i x = _mm_packus_epi16(Component(l0, t0, 0), Component(l0, t0, 1));
+    const __m128i r0 = Component(l0, t0, 2);
+    const HalfTerms t1 = TermsOf(_mm_srli_epi16(b, 8));
+    const LumaTerm l1 = LumaOf(_mm_and_si128(b, lowBytes));
+    const __m128i y = _mm_packus_epi16(r0, Component(l1, t1, 0));
+    const __m128i z = _mm_packus_epi16(Component(l1, t1, 1), Component(l1, t1, 2));
+    StoreBgr(x, y, z, bgr + 6 * j);
+  }
+  if (j < pairs) YuyvRowGeneric(yuyv + 4 * j, bgr + 6 * j, pairs - j);
 }
 
 }  // namespace yuvcast

@@ -8,8 +8,14 @@
 
 #include "log.h"
 
+// The shared library's load step (uv4QuilletLib.cpp), run before its first
+// object is handed out; absent where the library's code is linked into a
+// program.
+extern "C" __attribute__((weak, visibility("hidden"))) void v4LibraryLoad();
+
 template <class Impl, class I>
 void v4Deliver(I** out, const char* name) noexcept {
+  if (v4LibraryLoad) v4LibraryLoad();
   if (!out) return;
   I* old = *out;
   *out = nullptr;

@@ -1,8 +1,13 @@
 #include "clock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -142,8 +147,68 @@ void UseVirtualClock(std::uint64_t start_tick, double start_date) {
 
 ClockSource CurrentClockSource() { return g_source.load(std::memory_order_acquire); }
 
+struct ClockWaiter::State {
+  std::mutex m;
+  std::condition_variable cv;
+  bool woken = false;
+};
+
+namespace {
+// Waiters the virtual clock wakes when it moves.
+std::mutex g_waiters_mutex;
+std::vector<ClockWaiter::State*>& Waiters() {
+  static auto* w = new std::vector<ClockWaiter::State*>();  // outlives every waiter
+  return *w;
+}
+}  // namespace
+
+ClockWaiter::ClockWaiter() : state_(new State) {
+  std::lock_guard<std::mutex> g(g_waiters_mutex);
+  Waiters().push_back(state_);
+}
+
+ClockWaiter::~ClockWaiter() {
+  {
+    std::lock_guard<std::mutex> g(g_waiters_mutex);
+    auto& w = Waiters();
+    w.erase(std::remove(w.begin(), w.end(), state_), w.end());
+  }
+  delete state_;
+}
+
+bool ClockWaiter::WaitUntil(std::uint64_t tick) {
+  std::unique_lock<std::mutex> lock(state_->m);
+  for (;;) {
+    if (state_->woken) {
+      state_->woken = false;
+      return false;
+    }
+    const std::uint64_t now = GetTickCount64();
+    if (now >= tick) return true;
+    if (CurrentClockSource() == ClockSource::Virtual) {
+      // AdvanceVirtualClock notifies under this lock: no move is missed.
+      // The bound only matters when the process goes back to the system
+      // clock meanwhile.
+      state_->cv.wait_for(lock, std::chrono::milliseconds(200));
+    } else {
+      state_->cv.wait_for(lock, std::chrono::milliseconds(std::min<std::uint64_t>(tick - now, 1000)));
+    }
+  }
+}
+
+void ClockWaiter::Wake() {
+  std::lock_guard<std::mutex> g(state_->m);
+  state_->woken = true;
+  state_->cv.notify_all();
+}
+
 void AdvanceVirtualClock(std::uint64_t ms) {
   g_virtual_tick.fetch_add(ms, std::memory_order_acq_rel);
+  std::lock_guard<std::mutex> g(g_waiters_mutex);
+  for (ClockWaiter::State* w : Waiters()) {
+    std::lock_guard<std::mutex> wg(w->m);
+    w->cv.notify_all();
+  }
 }
 
 }  // namespace plat

@@ -53,7 +53,28 @@ void UseVirtualClock(std::uint64_t start_tick, double start_date = 0.0);
 ClockSource CurrentClockSource();
 
 // Moves the virtual clock forward (no effect on the system clock). Safe
-// from any thread.
+// from any thread; wakes every ClockWaiter.
 void AdvanceVirtualClock(std::uint64_t ms);
+
+// Lets a worker thread sleep until a tick of the current clock: on the
+// virtual clock the wait ends when a test advances the clock far enough, on
+// the system clock when the time has come. Wake, from any thread, ends the
+// current or the next wait early.
+class ClockWaiter {
+ public:
+  ClockWaiter();
+  ~ClockWaiter();
+  ClockWaiter(const ClockWaiter&) = delete;
+  ClockWaiter& operator=(const ClockWaiter&) = delete;
+
+  // True when GetTickCount64() reached `tick`; false when woken.
+  bool WaitUntil(std::uint64_t tick);
+  void Wake();
+
+  struct State;  // opaque: the clock's own
+
+ private:
+  State* state_;
+};
 
 }  // namespace plat

@@ -3,7 +3,10 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -122,13 +125,45 @@ class Iconv {
   iconv_t cd_;
 };
 
-Iconv& ToCp936() {
-  thread_local Iconv cd("CP936", "UTF-16LE");
-  return cd;
+// Converters cost an open each, so a few are kept for reuse. They are not
+// kept per thread: thread-local objects with destructors would keep a
+// library that converts text on its host's threads from being unloaded.
+class IconvPool {
+ public:
+  IconvPool(const char* to, const char* from) : to_(to), from_(from) {}
+
+  template <class OutT, class InT>
+  void Run(const InT* in, std::size_t in_units, std::basic_string<OutT>& out, OutT unmappable,
+           std::size_t fallback_units) {
+    std::unique_ptr<Iconv> cd;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      if (!free_.empty()) {
+        cd = std::move(free_.back());
+        free_.pop_back();
+      }
+    }
+    if (!cd) cd = std::make_unique<Iconv>(to_, from_);
+    cd->Run(in, in_units, out, unmappable, fallback_units);
+    std::lock_guard<std::mutex> g(lock_);
+    if (free_.size() < kKept) free_.push_back(std::move(cd));
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;  // as many as threads convert at once
+  const char* to_;
+  const char* from_;
+  std::mutex lock_;
+  std::vector<std::unique_ptr<Iconv>> free_;
+};
+
+IconvPool& ToCp936() {
+  static IconvPool pool("CP936", "UTF-16LE");
+  return pool;
 }
-Iconv& FromCp936() {
-  thread_local Iconv cd("UTF-16LE", "CP936");
-  return cd;
+IconvPool& FromCp936() {
+  static IconvPool pool("UTF-16LE", "CP936");
+  return pool;
 }
 
 }  // namespace

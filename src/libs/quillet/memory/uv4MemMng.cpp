@@ -1,8 +1,10 @@
 #include "uv4MemMng.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "uv4Factory.h"
@@ -200,15 +202,28 @@ Integer Tv4MemMng::BlockCount() {
   return static_cast<Integer>(_AllocList.Count());
 }
 
+namespace {
+// Not freed by a program's own exit: collections in static storage may
+// still give blocks back while other statics are destroyed.
+std::atomic<Tv4MemMng*> g_global{nullptr};
+std::mutex g_global_lock;
+}  // namespace
+
 Tv4MemMng& Tv4MemMng::Global() {
-  // Kept for the life of the process: collections in static storage may
-  // still give blocks back while other statics are destroyed.
-  static Tv4MemMng* const g = [] {
-    auto* m = new Tv4MemMng();
+  if (Tv4MemMng* m = g_global.load(std::memory_order_acquire)) return *m;
+  std::lock_guard<std::mutex> lock(g_global_lock);
+  Tv4MemMng* m = g_global.load(std::memory_order_relaxed);
+  if (!m) {
+    m = new Tv4MemMng();
     m->AddRef();
-    return m;
-  }();
-  return *g;
+    g_global.store(m, std::memory_order_release);
+  }
+  return *m;
+}
+
+void Tv4MemMng::FreeGlobal() {
+  std::lock_guard<std::mutex> lock(g_global_lock);
+  if (Tv4MemMng* m = g_global.exchange(nullptr, std::memory_order_acq_rel)) m->Release();
 }
 
 // ----- Tv4MemSource -----------------------------------------------------------------

@@ -79,8 +79,13 @@ class Tv4MemMng : public TIntfImpl<Iv4MemMng> {
   Integer FreeCount(int Class);
   Integer BlockCount();
 
-  // The process-wide manager of the library (made on first use).
+  // The process-wide manager of the library (made on first use). A program
+  // keeps it to the end; the shared library's unload step frees it.
   static Tv4MemMng& Global();
+  // The shared library's load and unload steps. FreeGlobal only once no
+  // object of the library is left.
+  static void CreateGlobal() { Global(); }
+  static void FreeGlobal();
 
  private:
   // Arena record kept in _MemList.
