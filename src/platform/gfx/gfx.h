@@ -15,6 +15,16 @@
 
 namespace plat {
 
+// A rectangle in pixels; right and bottom are exclusive.
+struct Rect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
+  bool operator==(const Rect&) const = default;
+};
+
 // Width x Height pixels, rows top to bottom without padding; each pixel is
 // 0xAARRGGBB with straight (not premultiplied) colour.
 struct Bitmap32 {

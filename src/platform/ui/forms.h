@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap32.h"
 #include "gfx.h"
 #include "types.h"
 #include "window.h"
@@ -178,6 +179,8 @@ class Form : public Control, private WindowEvents {
   void SetColor(std::uint32_t argb);
 
   // Layered (per-pixel alpha) forms show a picture handed to them whole.
+  // Where the window cannot have per-pixel alpha (no compositor), only the
+  // picture's pixels with alpha above 0 show: the picture shapes the window.
   bool Layered() const { return layered_; }
   void SetLayered(bool on);
   void UpdateLayered(const Bitmap32& picture, const Rect& screen);
@@ -193,6 +196,19 @@ class Form : public Control, private WindowEvents {
   Control* HoverControl() const { return hover_; }
 
   void PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) override;
+
+  // The form whose window this is; nullptr for none.
+  static Form* OfWindow(const Window* w);
+  // The program's active form; nullptr when another program is active.
+  static Form* ActiveForm() { return OfWindow(ActiveWindow()); }
+
+ protected:
+  // The form gained (or lost) activation; `other` is the form that lost
+  // (or gained) it, nullptr when it is none of ours.
+  virtual void ActivationChanged(bool active, Form* other) {
+    (void)active;
+    (void)other;
+  }
 
  private:
   friend class Control;
@@ -219,6 +235,7 @@ class Form : public Control, private WindowEvents {
   void OnFocus(bool gained) override;
   void OnCaptureLost() override;
   void OnCloseRequest() override { Close(); }
+  void OnActivate(bool active, Window* other) override { ActivationChanged(active, OfWindow(other)); }
   bool OnDropEnter(const DropData&, int x, int y) override;
   DropEffect OnDropMove(const DropData&, int x, int y) override;
   void OnDropLeave() override;
@@ -239,7 +256,42 @@ class Form : public Control, private WindowEvents {
   Form* ownerForm_ = nullptr;
   std::uint32_t color_ = 0xFFF0F0F0u;
   bool layered_ = false;
+  bool layeredShaped_ = false;  // layered without per-pixel alpha
   Bitmap32 layeredPicture_;
+};
+
+// A control that shows a drawing bitmap at its top-left corner, unscaled
+// (what lies outside the bitmap shows the parent). A press, a move and a
+// release first fire the events below (sender, button, shift, x, y), then
+// reach the subclass through the Image* handlers; a handler that frees the
+// control ends the dispatch.
+class ImageControl : public Control {
+ public:
+  using MouseEvent = std::function<void(ImageControl* sender, MouseButton, unsigned shift, int x, int y)>;
+  using MouseMoveEvent = std::function<void(ImageControl* sender, unsigned shift, int x, int y)>;
+
+  TBitmap32& Bitmap() { return bitmap_; }
+  const TBitmap32& Bitmap() const { return bitmap_; }
+  // Shows the bitmap again after it was drawn on.
+  void Changed() { InvalidateAll(); }
+
+  MouseEvent OnMouseDown;
+  MouseEvent OnMouseUp;
+  MouseMoveEvent OnMouseMove;
+
+  void MouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k) final;
+  void MouseUp(MouseButton b, int x, int y, unsigned mods) final;
+  void MouseMove(int x, int y, unsigned mods) final;
+  void PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) override;
+
+ protected:
+  virtual void ImageMouseDown(MouseButton, unsigned /*shift*/, int /*x*/, int /*y*/, ClickKind) {}
+  virtual void ImageMouseUp(MouseButton, unsigned /*shift*/, int /*x*/, int /*y*/) {}
+  virtual void ImageMouseMove(unsigned /*shift*/, int /*x*/, int /*y*/) {}
+
+ private:
+  TBitmap32 bitmap_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // gone with the control
 };
 
 }  // namespace plat

@@ -12,6 +12,7 @@
 
 #include "lsan_fonts.h"
 #include "loop.h"
+#include "smoke_run.h"
 #include "text.h"
 #include "window.h"
 #include "window_impl.h"
@@ -26,12 +27,8 @@ using namespace plat;
 
 namespace {
 
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  std::printf("%s: %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  if (!ok) ++g_failures;
-}
+using smoke::Check;
+using smoke::Pump;
 
 std::string Utf8(const UnicodeString& s) { return ToUtf8(s); }
 
@@ -65,13 +62,6 @@ struct Recorder : WindowEvents {
     log.push_back("drop " + std::to_string(x) + "," + std::to_string(y));
   }
 };
-
-void Pump(Loop& loop, int ms, const std::function<bool()>& done = [] { return false; }) {
-  auto tick = loop.StartTimer(10, [] {});
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  loop.RunUntil([&] { return done() || std::chrono::steady_clock::now() > until; });
-  loop.StopTimer(tick);
-}
 
 // ---- keys through the input method ----
 
@@ -346,6 +336,6 @@ int main() {
   CheckRegistration(*w);
   CheckInputMethod(*w, ev);
   CheckDrags(loop, *w, ev);
-  std::puts(g_failures ? "failed" : "ok");
-  return g_failures ? 1 : 0;
+  std::puts(smoke::Failures() ? "failed" : "ok");
+  return smoke::Failures() ? 1 : 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "loop.h"
+#include "smoke_run.h"
 #include "window.h"
 
 using namespace plat;
@@ -44,20 +45,14 @@ int main() {
   w->SetTopMost(true);
   w->SetBounds({40, 30, 240, 130});
   w->Show(Activation::NoActivate);
-  auto tick = loop.StartTimer(50, [] {});  // wakes the loop to look at the time
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-  loop.RunUntil([&] { return std::chrono::steady_clock::now() > until && w->PaintCount() > 0; });
-  loop.StopTimer(tick);
+  smoke::Pump(loop, 800);
+  smoke::Pump(loop, 5000, [&] { return w->PaintCount() > 0; });
   if (w->PaintCount() == 0) return Fail("never painted");
 
-  std::string shot = "/tmp/ui_gtk_smoke_" + std::to_string(::getpid()) + ".png";
-  std::string cmd = "import -window root " + shot;
-  if (std::system(cmd.c_str()) != 0) return Fail("import failed");
-  std::ifstream f(shot, std::ios::binary);
-  std::vector<Byte> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string shot = "/tmp/ui_gtk_smoke_" + std::to_string(::getpid()) + ".png";
+  const Bitmap32 pic = smoke::ScreenShot(shot);
   std::remove(shot.c_str());
-  Bitmap32 pic;
-  if (!DecodePng(bytes, pic)) return Fail("screenshot unreadable");
+  if (pic.Empty()) return Fail("no screenshot");
   Rect b = w->Bounds();
   auto at = [&](int x, int y) { return pic.Row(y)[x] & 0xffffffu; };
   std::printf("window at %d,%d %dx%d; left %06x right %06x outside %06x\n", b.Left, b.Top, b.Width(), b.Height(),

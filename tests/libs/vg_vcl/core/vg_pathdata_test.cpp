@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -165,17 +166,21 @@ TEST(VgPathData, BoundsScaleAndFlatten) {
 }
 
 std::vector<Byte> Record(std::uint32_t count, std::initializer_list<TvgPathPoint> pts, bool old) {
-  std::vector<Byte> b(4);
+  // Built in a string: GCC 12 at -O3 misreads growing a byte vector here
+  // as an overflow.
+  std::string b(4, '\0');
   std::memcpy(b.data(), &count, 4);
+  b.reserve(4 + pts.size() * 12);
   for (const auto& p : pts) {
-    if (old) b.push_back(static_cast<Byte>(p.Kind));
-    else for (int i = 0; i < 4; ++i) b.push_back(static_cast<Byte>(p.Kind >> (8 * i)));
-    Byte f[8];
-    std::memcpy(f, &p.Point.X, 4);
-    std::memcpy(f + 4, &p.Point.Y, 4);
-    b.insert(b.end(), f, f + 8);
+    // kind (one byte in the old form, four in the new), then x and y
+    Byte f[12];
+    const std::size_t kindBytes = old ? 1 : 4;
+    for (std::size_t i = 0; i < kindBytes; ++i) f[i] = static_cast<Byte>(p.Kind >> (8 * i));
+    std::memcpy(f + kindBytes, &p.Point.X, 4);
+    std::memcpy(f + kindBytes + 4, &p.Point.Y, 4);
+    b.insert(b.end(), f, f + kindBytes + 8);
   }
-  return b;
+  return std::vector<Byte>(b.begin(), b.end());
 }
 
 TEST(VgPathData, BinaryPathProperty) {

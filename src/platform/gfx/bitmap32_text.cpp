@@ -1,0 +1,169 @@
+// One-line text of the drawing bitmap: pango shapes and measures, cairo
+// renders the coverage into an 8-bit mask, and the font colour is blended
+// through it here, so text lands on straight-alpha pixels like any draw.
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "bitmap32.h"
+#include "text.h"
+
+namespace plat {
+
+namespace {
+
+constexpr int kMaxTextUnits = 4096;  // longer texts are cut: one line never needs more
+constexpr int kMaxFontPixels = 512;
+
+struct CairoFree {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+struct LayoutFree {
+  void operator()(PangoLayout* l) const { g_object_unref(l); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, LayoutFree>;
+
+// Measuring needs a context but no pixels.
+cairo_t* MeasureContext() {
+  static std::unique_ptr<cairo_t, CairoFree> ctx = [] {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* c = cairo_create(s);
+    cairo_surface_destroy(s);
+    return std::unique_ptr<cairo_t, CairoFree>(c);
+  }();
+  return ctx.get();
+}
+
+LayoutPtr MakeLayout(cairo_t* cr, const Font32& font, const UnicodeString& text) {
+  SetupFonts();
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoContext* ctx = pango_layout_get_context(layout);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_ON);
+  pango_cairo_context_set_font_options(ctx, fo);
+  cairo_font_options_destroy(fo);
+  pango_layout_context_changed(layout);
+
+  PangoFontDescription* fd = pango_font_description_new();
+  const Utf8String family = ToUtf8(font.Name);
+  pango_font_description_set_family(fd, family.empty() ? "Tahoma" : family.c_str());
+  // points at 96 pixels per inch
+  const int px = std::clamp(int(std::lround(std::abs(font.Size) * 96.0 / 72.0)), 1, kMaxFontPixels);
+  pango_font_description_set_absolute_size(fd, px * PANGO_SCALE);
+  if (font.Bold) pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
+  pango_layout_set_font_description(layout, fd);
+  pango_font_description_free(fd);
+
+  // one line: line breaks show as blanks
+  UnicodeString line(CutUtf16(text, kMaxTextUnits));
+  for (char16_t& c : line)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  const Utf8String utf8 = ToUtf8(line);
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  return LayoutPtr(layout);
+}
+
+TextSize LogicalSize(PangoLayout* layout) {
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  return {std::max(logical.width, 0), std::max(logical.height, 0)};
+}
+
+bool IsCjk(char16_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == 0x3000; }
+
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+}  // namespace
+
+TextSize MeasureText(const Font32& font, const UnicodeString& text) {
+  if (text.empty()) {
+    // the height of a line still counts
+    TextSize s = LogicalSize(MakeLayout(MeasureContext(), font, u" ").get());
+    return {0, s.Height};
+  }
+  return LogicalSize(MakeLayout(MeasureContext(), font, text).get());
+}
+
+void DrawText(Bitmap32& dst, const Rect& clip, int x, int y, const Font32& font, const UnicodeString& text) {
+  if (text.empty() || dst.Empty()) return;
+  LayoutPtr layout = MakeLayout(MeasureContext(), font, text);
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(layout.get(), &ink, &logical);
+  // the mask covers what the glyphs may touch, inside the clip
+  const Rect glyphs{x + std::min(ink.x, logical.x) - 1, y + std::min(ink.y, logical.y) - 1,
+                    x + std::max(ink.x + ink.width, logical.x + logical.width) + 1,
+                    y + std::max(ink.y + ink.height, logical.y + logical.height) + 1};
+  Rect box{std::max({glyphs.Left, clip.Left, 0}), std::max({glyphs.Top, clip.Top, 0}),
+           std::min({glyphs.Right, clip.Right, dst.Width}), std::min({glyphs.Bottom, clip.Bottom, dst.Height})};
+  if (box.IsEmpty()) return;
+
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width(), box.Height());
+  if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask);
+    return;
+  }
+  {
+    std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(mask));
+    pango_cairo_update_layout(cr.get(), layout.get());
+    cairo_move_to(cr.get(), x - box.Left, y - box.Top);
+    pango_cairo_show_layout(cr.get(), layout.get());
+  }
+  cairo_surface_flush(mask);
+  const unsigned char* cov = cairo_image_surface_get_data(mask);
+  const int stride = cairo_image_surface_get_stride(mask);
+  const std::uint32_t color = 0xff000000u | (font.Color & 0xffffffu);
+  for (int row = 0; row < box.Height(); ++row) {
+    const unsigned char* c = cov + std::size_t(row) * std::size_t(stride);
+    std::uint32_t* d = dst.Row(box.Top + row) + box.Left;
+    for (int i = 0; i < box.Width(); ++i)
+      if (c[i]) d[i] = BlendPixel(color, d[i], c[i]);
+  }
+  cairo_surface_destroy(mask);
+}
+
+UnicodeString EllipsizeWord(const Font32& font, const UnicodeString& text, int width) {
+  if (MeasureText(font, text).Width <= width) return text;
+  static const UnicodeString kDots = u"...";
+  const auto fits = [&](std::size_t n) {
+    UnicodeString t = text.substr(0, n);
+    while (!t.empty() && IsBlank(t.back())) t.pop_back();
+    return MeasureText(font, t + kDots).Width <= width;
+  };
+  // The places a cut may fall: ends of words, then (for a first word that
+  // is too long) ends of characters.
+  std::vector<std::size_t> words, chars;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (IsLowSurrogate(text[i])) continue;
+    chars.push_back(i);
+    const bool blankStarts = IsBlank(text[i]) && !IsBlank(text[i - 1]);
+    const bool cjkEdge = IsCjk(text[i]) || IsCjk(text[i - 1]);
+    if (blankStarts || (cjkEdge && !IsBlank(text[i]) && !IsBlank(text[i - 1]))) words.push_back(i);
+  }
+  // Longer starts are wider: the last place that fits is found by halving.
+  const auto longest = [&](const std::vector<std::size_t>& at) -> std::size_t {
+    std::size_t lo = 0, hi = at.size();  // at[0 .. lo) fit
+    while (lo < hi) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (fits(at[mid])) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo == 0 ? 0 : at[lo - 1];
+  };
+  std::size_t cut = longest(words);
+  if (cut == 0) cut = longest(chars);
+  UnicodeString t = text.substr(0, cut);
+  while (!t.empty() && IsBlank(t.back())) t.pop_back();
+  return t + kDots;
+}
+
+}  // namespace plat

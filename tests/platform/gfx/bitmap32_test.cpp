@@ -1,0 +1,216 @@
+// The drawing bitmap: every stretch filter held to its reference byte for
+// byte, blending against an independent formula, clipping, and one-line
+// text with the word ellipsis.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "bitmap32.h"
+#include "lsan_fonts.h"
+
+using namespace plat;
+
+namespace {
+
+TBitmap32 Solid(int w, int h, std::uint32_t c) {
+  TBitmap32 b(w, h);
+  b.Clear(c);
+  return b;
+}
+
+TBitmap32 Row(std::initializer_list<std::uint32_t> px) {
+  TBitmap32 b(int(px.size()), 1);
+  int i = 0;
+  for (std::uint32_t p : px) b.Row(0)[i++] = p;
+  return b;
+}
+
+// Alpha chosen so that the special values come up often.
+std::uint32_t RandomPixel(std::mt19937& rng) {
+  static const std::uint32_t alphas[] = {0, 255, 255, 1, 128, 254};
+  std::uint32_t a = rng() % 3 ? alphas[rng() % 6] : rng() & 255;
+  return (a << 24) | (rng() & 0xffffffu);
+}
+
+Rect RandomRect(std::mt19937& rng, int w, int h) {
+  // mostly inside, sometimes overlapping an edge, sometimes inverted
+  const int l = int(rng() % unsigned(w + 6)) - 3, t = int(rng() % unsigned(h + 6)) - 3;
+  return {l, t, l + int(rng() % unsigned(w + 4)) - 1, t + int(rng() % unsigned(h + 4)) - 1};
+}
+
+// A destination rectangle that mostly overlaps a w x h picture, at any
+// scale from shrinking to more than doubling.
+Rect RandomTarget(std::mt19937& rng, int w, int h) {
+  const int l = int(rng() % unsigned(w + 4)) - 4, t = int(rng() % unsigned(h + 4)) - 4;
+  return {l, t, l + int(rng() % unsigned(2 * w + 6)) - 1, t + int(rng() % unsigned(2 * h + 6)) - 1};
+}
+
+}  // namespace
+
+TEST(Bitmap32Stretch, FastFormEqualsReferenceForEveryFilterAndMode) {
+  std::mt19937 rng(2024);
+  const StretchFilter filters[] = {StretchFilter::Nearest, StretchFilter::Draft, StretchFilter::Linear};
+  int drawn = 0;
+  for (int round = 0; round < 3000; ++round) {
+    TBitmap32 src(1 + int(rng() % 23), 1 + int(rng() % 17));
+    for (auto& p : src.Pixels) p = RandomPixel(rng);
+    TBitmap32 dst(1 + int(rng() % 41), 1 + int(rng() % 29));
+    for (auto& p : dst.Pixels) p = RandomPixel(rng);
+    if (rng() % 3 == 0) dst.SetClipRect(RandomRect(rng, dst.Width, dst.Height));
+    DrawSettings how;
+    how.Filter = filters[round % 3];
+    how.Mode = rng() % 2 ? DrawMode::Blend : DrawMode::Opaque;
+    how.MasterAlpha = std::uint8_t(rng() % 3 ? 255 : rng() & 255);
+    const Rect srcRect = rng() % 4 ? Rect{0, 0, src.Width, src.Height} : RandomRect(rng, src.Width, src.Height);
+    const Rect dstRect = RandomTarget(rng, dst.Width, dst.Height);
+
+    Bitmap32 fast = dst, ref = dst;
+    StretchDraw(fast, dst.ClipRect(), dstRect, src, srcRect, how);
+    StretchDrawReference(ref, dst.ClipRect(), dstRect, src, srcRect, how);
+    ASSERT_EQ(fast.Pixels, ref.Pixels) << "round " << round << " filter " << int(how.Filter) << " mode "
+                                       << int(how.Mode) << " src " << src.Width << "x" << src.Height << " rect "
+                                       << srcRect.Left << "," << srcRect.Top << "," << srcRect.Right << ","
+                                       << srcRect.Bottom << " dst rect " << dstRect.Left << "," << dstRect.Top
+                                       << "," << dstRect.Right << "," << dstRect.Bottom;
+    drawn += fast.Pixels != dst.Pixels;
+  }
+  EXPECT_GT(drawn, 1500) << "most rounds must draw something";
+}
+
+TEST(Bitmap32Stretch, SamplingRules) {
+  const std::uint32_t a = 0xff000000, b = 0xff0000ff, c = 0xff00ff00, d = 0xffff0000;
+  struct Case {
+    StretchFilter filter;
+    TBitmap32 src;
+    int dstWidth;
+    std::vector<std::uint32_t> want;
+  } cases[] = {
+      // nearest: the pixel under each centre
+      {StretchFilter::Nearest, Row({a, b}), 4, {a, a, b, b}},
+      {StretchFilter::Nearest, Row({a, b, c, d}), 2, {b, d}},
+      {StretchFilter::Nearest, Row({a, b, c}), 5, {a, a, b, c, c}},
+      // draft: the average of what a pixel covers when shrinking
+      {StretchFilter::Draft, Row({a, a, b, b}), 2, {a, b}},
+      {StretchFilter::Draft, Row({0xff000000, 0xffffffff}), 1, {0xff808080}},
+      // a transparent pixel adds no colour, only transparency
+      {StretchFilter::Draft, Row({0x00000000, 0xffff0000}), 1, {0x80ff0000}},
+      {StretchFilter::Draft, Row({a, b}), 4, {a, a, b, b}},
+      // linear: between the centres, the ends held
+      {StretchFilter::Linear, Row({0xff000000, 0xffffffff}), 4, {0xff000000, 0xff404040, 0xffbfbfbf, 0xffffffff}},
+  };
+  for (auto& k : cases) {
+    k.src.SetStretchFilter(k.filter);
+    TBitmap32 dst(k.dstWidth, 1);
+    dst.Draw(dst.BoundsRect(), k.src.BoundsRect(), k.src);
+    EXPECT_EQ(std::vector<std::uint32_t>(dst.Pixels.begin(), dst.Pixels.end()), k.want)
+        << "filter " << int(k.filter) << " to " << k.dstWidth;
+  }
+}
+
+TEST(Bitmap32Blend, AlphaAndMasterAlphaAgainstTheFormula) {
+  const std::uint32_t dstColour = 0xff204060;
+  for (int srcAlpha : {0, 128, 255})
+    for (int master : {0, 128, 255}) {
+      TBitmap32 src = Solid(1, 1, (std::uint32_t(srcAlpha) << 24) | 0xc08040);
+      src.SetDrawMode(DrawMode::Blend);
+      src.SetMasterAlpha(std::uint8_t(master));
+      TBitmap32 dst = Solid(1, 1, dstColour);
+      dst.Draw(0, 0, src);
+      const int a = int(std::lround(srcAlpha * master / 255.0));
+      const auto mix = [a](int s, int d) { return int(std::lround((s * a + d * (255 - a)) / 255.0)); };
+      const std::uint32_t want =
+          0xff000000u | std::uint32_t(mix(0xc0, 0x20) << 16 | mix(0x80, 0x40) << 8 | mix(0x40, 0x60));
+      EXPECT_EQ(dst.Row(0)[0], want) << "alpha " << srcAlpha << " master " << master;
+
+      // onto nothing: the source's colour at its effective alpha
+      TBitmap32 clear = Solid(1, 1, 0);
+      clear.Draw(0, 0, src);
+      EXPECT_EQ(clear.Row(0)[0], a == 0 ? 0u : (std::uint32_t(a) << 24 | 0xc08040u))
+          << "alpha " << srcAlpha << " master " << master;
+    }
+  // opaque drawing copies whatever alpha the source has
+  TBitmap32 src = Solid(1, 1, 0x40c08040);
+  TBitmap32 dst = Solid(1, 1, dstColour);
+  dst.Draw(0, 0, src);
+  EXPECT_EQ(dst.Row(0)[0], 0x40c08040u);
+}
+
+TEST(Bitmap32Clip, DrawsStayInsideAndReadsOutsideGiveTheOuterColour) {
+  TBitmap32 dst = Solid(10, 10, 0xff000000);
+  dst.SetClipRect({2, 3, 6, 7});
+  dst.Draw(dst.BoundsRect(), {0, 0, 1, 1}, Solid(1, 1, 0xffffffff));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x)
+      ASSERT_EQ(dst.Row(y)[x], (x >= 2 && x < 6 && y >= 3 && y < 7) ? 0xffffffffu : 0xff000000u) << x << "," << y;
+  dst.SetOuterColor(0x12345678);
+  EXPECT_EQ(dst.PixelS(2, 3), 0xffffffffu);
+  EXPECT_EQ(dst.PixelS(1, 3), 0x12345678u);
+  EXPECT_EQ(dst.PixelS(-1, -1), 0x12345678u);
+  EXPECT_EQ(dst.PixelS(100, 5), 0x12345678u);
+  ASSERT_TRUE(dst.SetSize(4, 4));
+  EXPECT_EQ(dst.ClipRect(), (Rect{0, 0, 4, 4})) << "a new size clips to the whole bitmap";
+
+  // a source rectangle beyond the source: only the pixels that exist land
+  TBitmap32 small = Solid(2, 2, 0xff00ff00);
+  TBitmap32 big = Solid(4, 4, 0xff000000);
+  big.Draw({0, 0, 4, 4}, {0, 0, 4, 4}, small);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(big.Row(y)[x], x < 2 && y < 2 ? 0xff00ff00u : 0xff000000u);
+}
+
+TEST(Bitmap32Text, MeasuresDrawsAndClips) {
+  Font32 font;
+  font.Size = 12;
+  font.Color = 0x0000ff;
+  const TextSize size = MeasureText(font, u"Hello");
+  EXPECT_GT(size.Width, 10);
+  EXPECT_GT(size.Height, 10);
+  EXPECT_EQ(MeasureText(font, u"").Width, 0);
+  EXPECT_EQ(MeasureText(font, u"").Height, size.Height) << "an empty line keeps its height";
+  font.Bold = true;
+  EXPECT_GE(MeasureText(font, u"Hello").Width, size.Width);
+  font.Bold = false;
+
+  TBitmap32 b = Solid(80, 30, 0xffffffff);
+  b.Font() = font;
+  b.SetClipRect({0, 0, 20, 30});
+  b.Textout(2, 2, u"Hello");
+  int blue = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 80; ++x) {
+      const std::uint32_t p = b.Row(y)[x];
+      if (x >= 20) {
+        ASSERT_EQ(p, 0xffffffffu) << "drawn outside the clip at " << x << "," << y;
+      }
+      if (p == 0xff0000ffu) ++blue;
+      ASSERT_EQ(p >> 24, 0xffu);
+      ASSERT_EQ((p >> 16) & 255, (p >> 8) & 255) << "only blue is added";
+    }
+  EXPECT_GT(blue, 5) << "glyph cores in the font colour";
+}
+
+TEST(Bitmap32Text, EllipsisCutsAtWords) {
+  Font32 font;
+  font.Size = 10;
+  const auto width = [&](const UnicodeString& t) { return MeasureText(font, t).Width; };
+  const UnicodeString text = u"alpha beta gamma";
+  EXPECT_EQ(EllipsizeWord(font, text, width(text)), text) << "what fits stays";
+  EXPECT_EQ(EllipsizeWord(font, text, width(u"alpha beta...")), u"alpha beta...");
+  EXPECT_EQ(EllipsizeWord(font, text, width(u"alpha beta ga...")), u"alpha beta...") << "never half a word";
+  EXPECT_EQ(EllipsizeWord(font, text, width(u"alpha...")), u"alpha...");
+  // a first word too long for any cut at a word: whole characters
+  EXPECT_EQ(EllipsizeWord(font, text, width(u"alp...")), u"alp...");
+  EXPECT_EQ(EllipsizeWord(font, text, 1), u"...");
+  // CJK characters stand alone; a pair never splits
+  EXPECT_EQ(EllipsizeWord(font, u"中文字符测试", width(u"中文字...")), u"中文字...");
+  const UnicodeString pair = u"a\U0001F600\U0001F600\U0001F600";
+  const UnicodeString cut = EllipsizeWord(font, pair, width(u"a\U0001F600..."));
+  EXPECT_EQ(cut, u"a\U0001F600...");
+
+  TBitmap32 b = Solid(200, 20, 0xffffffff);
+  b.Font() = font;
+  b.Textout({0, 0, width(u"alpha..."), 20}, text, TBitmap32::Ellipsis::Word);
+  for (int y = 0; y < 20; ++y)
+    for (int x = width(u"alpha..."); x < 200; ++x) ASSERT_EQ(b.Row(y)[x], 0xffffffffu);
+}
