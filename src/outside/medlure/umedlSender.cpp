@@ -227,6 +227,7 @@ struct SenderCore : std::enable_shared_from_this<SenderCore> {
       s.Crf = crf;
       if (!venc.Open(s)) plat::LogLine("medl sender: the video encoder does not open");
       nextDue = 0;
+      frameNo = 0;
       wasVideoOn = true;
       anyFrame = false;
     }
