@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -29,6 +30,16 @@ constexpr int kAacHeader = 7;
 
 constexpr int kAdtsRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                               22050, 16000, 12000, 11025, 8000,  7350};
+
+// libavcodec's own lines (statistics at close, stream notes) stay out of
+// the program's output; our checks log what matters.
+void QuietLibav() {
+  static const bool once = [] {
+    av_log_set_level(AV_LOG_QUIET);
+    return true;
+  }();
+  (void)once;
+}
 
 }  // namespace
 
@@ -117,6 +128,7 @@ void VideoEncoder::Close() {
 }
 
 bool VideoEncoder::Open(const Settings& s) {
+  QuietLibav();
   Close();
   if (s.Width <= 0 || s.Height <= 0 || (s.Width & 1) || (s.Height & 1) || s.Fps <= 0) return false;
   const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -214,6 +226,7 @@ void VideoDecoder::Close() {
 }
 
 bool VideoDecoder::Open(int width, int height) {
+  QuietLibav();
   Close();
   if (width <= 0 || height <= 0 || (width & 1) || (height & 1)) return false;
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
@@ -320,6 +333,7 @@ void AudioEncoder::Close() {
 }
 
 bool AudioEncoder::Open(int bitRate) {
+  QuietLibav();
   Close();
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (codec == nullptr) return false;
@@ -417,6 +431,7 @@ void AudioDecoder::Close() {
 }
 
 bool AudioDecoder::Open() {
+  QuietLibav();
   Close();
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
   if (codec == nullptr) return false;

@@ -105,8 +105,9 @@ struct SenderCore : std::enable_shared_from_this<SenderCore> {
             });
   }
 
-  // One picture of the camera's size, bottom-up BGR.
-  void OnPicture(const std::uint8_t* bgr, int w, int h) {
+  // One picture of the camera's size, bottom-up BGR. A source that already
+  // runs at the chosen rate (the synthetic camera) sends every picture.
+  void OnPicture(const std::uint8_t* bgr, int w, int h, bool paced = false) {
     std::lock_guard lock(videoLock);
     std::uint8_t* px = block.Pixels();
     if (w == medlFrameWidth && h == medlFrameHeight) {
@@ -127,8 +128,10 @@ struct SenderCore : std::enable_shared_from_this<SenderCore> {
     // Pictures go out at the chosen rate, whatever the camera's.
     const std::uint64_t now64 = plat::GetTickCount64();
     const std::uint64_t period = 1000 / static_cast<std::uint64_t>(std::max(1, fps.load()));
-    if (now64 + 2 < nextDue) return;
-    nextDue = std::max(nextDue + period, now64 + period / 2);
+    // A quarter period of slack absorbs the jitter of the camera's clock.
+    if (!paced && now64 + period / 4 < nextDue) return;
+    nextDue += period;
+    if (nextDue + period <= now64) nextDue = now64 + period;  // after a stall: no burst
     const bool forceKey = !wasVideoOn;
     wasVideoOn = true;
     Bytes unit;
@@ -201,7 +204,7 @@ struct SenderCore : std::enable_shared_from_this<SenderCore> {
       if (camera && due == picDue) {
         synth::DrawFrame(pic.data(), medlFrameWidth, medlFrameHeight,
                          static_cast<std::uint32_t>(frames), userId);
-        OnPicture(pic.data(), medlFrameWidth, medlFrameHeight);
+        OnPicture(pic.data(), medlFrameWidth, medlFrameHeight, true);
         ++frames;
       } else {
         synth::Tone(pcm.data(), kMicBlock, blocks * kMicBlock, userId);
