@@ -207,7 +207,7 @@ TEST_F(MedlE2E, PicturesTravelThroughTheRelay) {
     const auto it = screen.frames.rbegin();
     const Pic sent = cam.Sent(it->first);
     const std::string base = std::string(DUNSO_BINARY_DIR) + "/medlure_frame_";
-    for (const auto& [name, pic] : {std::pair{"sent", &sent}, std::pair{"received", &it->second.pic}}) {
+    for (const auto& [name, pic] : {std::pair{"sent", &sent}, std::pair{"received", static_cast<const Pic*>(&it->second.pic)}}) {
       const std::string raw = base + name + ".bgr";
       if (FILE* f = std::fopen(raw.c_str(), "wb")) {
         std::fwrite(pic->data(), 1, pic->size(), f);
