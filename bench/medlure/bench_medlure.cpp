@@ -97,8 +97,8 @@ void BM_LibavVideoDirect(benchmark::State& state) {
   e->gop_size = 2 * kFps;
   e->max_b_frames = 0;
   e->thread_count = 1;
-  e->rc_max_rate = 600000;
-  e->rc_buffer_size = 600000;
+  e->rc_max_rate = 400000;
+  e->rc_buffer_size = 400000;
   av_opt_set(e->priv_data, "preset", "veryfast", 0);
   av_opt_set(e->priv_data, "tune", "zerolatency", 0);
   av_opt_set_double(e->priv_data, "crf", kCrf, 0);

@@ -24,8 +24,9 @@ namespace medl {
 namespace {
 
 // Caps the rate so that a two-second group of pictures and its sound stay
-// far inside the relay's ring of 400 packets.
-constexpr int kMaxVideoBitRate = 600000;
+// well inside the relay's ring of 400 packets: 2 s at 400 kbit/s is about
+// 104 pieces, the sound (43 units a second, one piece each) 86 more.
+constexpr int kMaxVideoBitRate = 400000;
 constexpr int kAacHeader = 7;
 
 constexpr int kAdtsRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
