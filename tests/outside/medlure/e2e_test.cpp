@@ -15,7 +15,7 @@
 
 #include "medl_test_util.h"
 #include "net.h"
-#include "udpTestUtil.h"
+#include "avtransTestUtil.h"
 #include "umedlRecv.h"
 #include "umedlSender.h"
 #include "uQuillet_Intf.h"
@@ -227,31 +227,10 @@ TEST_F(MedlE2E, PicturesTravelThroughTheRelay) {
   EXPECT_EQ(screen.Count(), after);
 }
 
-// The seeded lossy proxy of tests/peers between the relay and a receiver.
-class LossyProxy {
- public:
-  bool Start(std::uint16_t target_port, const char* seed, const char* drop) {
-    const std::string script = std::string(DUNSO_SOURCE_DIR) + "/tests/peers/lossy_proxy.py";
-    if (access(script.c_str(), R_OK) != 0) return false;
-    if (!child_.Start({"python3", script, "--target", "127.0.0.1:" + std::to_string(target_port),
-                       "--seed", seed, "--drop", drop, "--dup", "0.02", "--reorder", "0.02",
-                       "--delay-ms", "3"}))
-      return false;
-    const std::string line = child_.ReadLine();
-    if (line.rfind("PORT ", 0) != 0) return false;
-    port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
-    return true;
-  }
-  std::uint16_t Port() const { return port_; }
-
- private:
-  udptest::Child child_;
-  std::uint16_t port_ = 0;
-};
-
 TEST_F(MedlE2E, PicturesKeepComingThroughALossyLink) {
+  if (!avtest::HaveProxy()) GTEST_SKIP() << "lossy proxy not present";
   auto relay = StartRelay(500);
-  LossyProxy proxy;
+  avtest::LossyProxy proxy;
   ASSERT_TRUE(proxy.Start(relay->GetPort(), "5", "0.05"));
   Screen screen(1, 500, proxy.Port());
   screen.recv->Start();
