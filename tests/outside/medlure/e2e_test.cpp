@@ -19,6 +19,7 @@
 #include "umedlRecv.h"
 #include "umedlSender.h"
 #include "uQuillet_Intf.h"
+#include "videocapture.h"
 
 extern "C" void __Get_avTrans_Server_Class(ImedlTrans_Server** Intf);
 
@@ -319,4 +320,32 @@ TEST_F(MedlE2E, ClearingCallbacksAndReleasingWhileFramesFlow) {
   cam.sender->SetOnPreviewFrame(nullptr, nullptr);
   cam.sender->SetOnVideoData(nullptr, nullptr);
   std::this_thread::sleep_for(100ms);
+}
+
+TEST(MedlCamera, ThePlatformsCameraIsSentAtTheChosenRate) {
+  // The test-pattern camera of the platform's list delivers 30 pictures a
+  // second; the sender previews each and sends 10 a second.
+  ::unsetenv("DUNSO_SYNTHETIC_AV");
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  plat::SetTestPatternCamera(true);
+  int index = -1;
+  const auto cams = plat::ListCameras();
+  for (std::size_t i = 0; i < cams.size(); ++i)
+    if (cams[i].Pattern) index = static_cast<int>(i);
+  ASSERT_GE(index, 0);
+  auto relay = StartRelay(500);
+  Camera cam(500, relay->GetPort());
+  cam.sender->SetVideoDevice(index);
+  EXPECT_FALSE(cam.sender->GetVideoActive());
+  cam.sender->Start();
+  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(cam.sender->GetVideoActive());
+  const int previews = static_cast<int>(cam.Last()) + 1, units = cam.videoUnits;
+  cam.sender->Stop();
+  std::printf("camera: %d previews, %d units sent in 2 s\n", previews, units);
+  EXPECT_GT(previews, 40);
+  EXPECT_GE(units, 15);
+  EXPECT_LE(units, 23);
+  std::this_thread::sleep_for(1100ms);
+  EXPECT_FALSE(cam.sender->GetVideoActive()) << "no picture within the last second";
 }
