@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -62,8 +63,10 @@ struct Camera {
     auto* c = static_cast<Camera*>(self);
     ASSERT_EQ(size, 23 + kW * kH * 3);
     const auto* b = reinterpret_cast<const std::uint8_t*>(f);
+    std::uint32_t counter = 0;  // the header is packed: read it byte-wise
+    std::memcpy(&counter, b + 1, 4);
     std::lock_guard l(c->m);
-    c->sent[f->Counter] = Pic(b + 23, b + size);
+    c->sent[counter] = Pic(b + 23, b + size);
   }
   static void VideoData(void* self, const void*, Integer) { ++static_cast<Camera*>(self)->videoUnits; }
   static void AudioData(void* self, const void*, Integer) { ++static_cast<Camera*>(self)->audioUnits; }

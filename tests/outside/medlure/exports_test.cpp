@@ -67,7 +67,7 @@ TEST(MedlExports, FactoriesHandOutCountedObjects) {
   EXPECT_EQ(r->Release(), 0);
   EXPECT_EQ(w->Release(), 0);
   send(nullptr);  // no out parameter: nothing happens
-  dlclose(lib);
+  // The library stays loaded: its lasting caches are not leaks.
 }
 
 TEST(MedlExports, MethodsSitAtTheirSlots) {

@@ -7,6 +7,11 @@
 #include <numbers>
 #include <vector>
 
+// SDL keeps a per-thread error text for each thread that opened a device
+// and never frees it for threads it did not start (the sound mixer's); the
+// leak checker is told so. This header goes into one source per test.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\n"; }
+
 namespace medltest {
 
 constexpr int kW = 320, kH = 240, kBlock = 16, kBits = 20;

@@ -27,6 +27,20 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The sanitizers slow every step several times over; the latency bound is
+// checked at its real value in the normal builds only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kMaxLatency = 1.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kMaxLatency = 1.0;
+#else
+constexpr double kMaxLatency = 0.5;
+#endif
+#else
+constexpr double kMaxLatency = 0.5;
+#endif
+
 constexpr int kRate = 44100;
 constexpr double kHz = 1000;
 constexpr double kLeadIn = 0.5;  // seconds of silence before the tone
@@ -126,7 +140,7 @@ TEST(MedlSound, ToneTravelsAndLevelsFollowIt) {
   ASSERT_GT(onset, 0u) << "the tone never came out";
   const double latency = static_cast<double>(onset) / kRate - (Seconds(started - opened) + kLeadIn);
   std::printf("tone out %.0f ms after it went in\n", latency * 1000);
-  EXPECT_LT(latency, 0.5);
+  EXPECT_LT(latency, kMaxLatency);
   // A steady stretch is the tone, 20 dB above everything else.
   const std::size_t steady = onset + kRate / 2;
   ASSERT_GT(pcm.size(), steady + 16384);
