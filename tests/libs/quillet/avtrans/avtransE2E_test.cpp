@@ -30,36 +30,6 @@ TIntf<I> Make(F factory) {
   return TIntf<I>::Adopt(p);
 }
 
-// The seeded lossy proxy of tests/peers in front of target_port.
-class LossyProxy {
- public:
-  // strict: answers pass only from the target's own address, as through a
-  // NAT.
-  bool Start(std::uint16_t target_port, const std::string& seed, const std::string& drop,
-             const std::string& target_host = "127.0.0.1", bool strict = false) {
-    const std::string script = std::string(DUNSO_SOURCE_DIR) + "/tests/peers/lossy_proxy.py";
-    if (access(script.c_str(), R_OK) != 0) return false;
-    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    if (!child_.Start({python, script, "--target", target_host + ":" + std::to_string(target_port),
-                       "--seed", seed, "--drop", drop, "--dup", "0.02", "--reorder", "0.02",
-                       "--delay-ms", "3", "--strict", strict ? "1" : "0"}))
-      return false;
-    const std::string line = child_.ReadLine();
-    if (line.rfind("PORT ", 0) != 0) return false;
-    port_ = static_cast<std::uint16_t>(std::stoi(line.substr(5)));
-    return true;
-  }
-  std::uint16_t Port() const { return port_; }
-
- private:
-  udptest::Child child_;
-  std::uint16_t port_ = 0;
-};
-
-bool HaveProxy() {
-  return access((std::string(DUNSO_SOURCE_DIR) + "/tests/peers/lossy_proxy.py").c_str(), R_OK) == 0;
-}
-
 // Collects the frame numbers a receiver delivers (each frame carries its
 // number in its first four bytes).
 struct Viewer {
