@@ -179,6 +179,8 @@ class Form : public Control, private WindowEvents {
   void SetColor(std::uint32_t argb);
 
   // Layered (per-pixel alpha) forms show a picture handed to them whole.
+  // Where the window cannot have per-pixel alpha (no compositor), only the
+  // picture's pixels with alpha above 0 show: the picture shapes the window.
   bool Layered() const { return layered_; }
   void SetLayered(bool on);
   void UpdateLayered(const Bitmap32& picture, const Rect& screen);
@@ -194,6 +196,19 @@ class Form : public Control, private WindowEvents {
   Control* HoverControl() const { return hover_; }
 
   void PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) override;
+
+  // The form whose window this is; nullptr for none.
+  static Form* OfWindow(const Window* w);
+  // The program's active form; nullptr when another program is active.
+  static Form* ActiveForm() { return OfWindow(ActiveWindow()); }
+
+ protected:
+  // The form gained (or lost) activation; `other` is the form that lost
+  // (or gained) it, nullptr when it is none of ours.
+  virtual void ActivationChanged(bool active, Form* other) {
+    (void)active;
+    (void)other;
+  }
 
  private:
   friend class Control;
@@ -220,6 +235,7 @@ class Form : public Control, private WindowEvents {
   void OnFocus(bool gained) override;
   void OnCaptureLost() override;
   void OnCloseRequest() override { Close(); }
+  void OnActivate(bool active, Window* other) override { ActivationChanged(active, OfWindow(other)); }
   bool OnDropEnter(const DropData&, int x, int y) override;
   DropEffect OnDropMove(const DropData&, int x, int y) override;
   void OnDropLeave() override;
@@ -240,6 +256,7 @@ class Form : public Control, private WindowEvents {
   Form* ownerForm_ = nullptr;
   std::uint32_t color_ = 0xFFF0F0F0u;
   bool layered_ = false;
+  bool layeredShaped_ = false;  // layered without per-pixel alpha
   Bitmap32 layeredPicture_;
 };
 

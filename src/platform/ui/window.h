@@ -47,6 +47,8 @@ struct DropData {
 };
 enum class DropEffect { None, Link };
 
+class Window;
+
 class WindowEvents {
  public:
   // Paint `dirty` (window coordinates) of `surface`, the window's picture,
@@ -75,6 +77,10 @@ class WindowEvents {
   virtual void OnFocus(bool /*gained*/) {}
   virtual void OnCaptureLost() {}
   virtual void OnCloseRequest() {}
+  // Activation among the program's windows: `other` is the window that
+  // gains activation (when this one loses it) or loses it (when this one
+  // gains it); nullptr when it is none of ours.
+  virtual void OnActivate(bool /*active*/, Window* /*other*/) {}
 
  protected:
   ~WindowEvents() = default;
@@ -94,6 +100,10 @@ class Window {
   virtual void SetTaskbarEntry(bool on) = 0;
   // Visible part of the window as a union of rectangles; empty: all of it.
   virtual void SetShape(const std::vector<Rect>& region) = 0;
+  // Pointer input passes through the window to whatever lies beneath it
+  // (the window's input region is empty); the window still shows.
+  virtual void SetClickThrough(bool on) = 0;
+  virtual bool ClickThrough() const = 0;
   // Per-pixel alpha of the surface is used where a compositor allows it;
   // false when the window can only be opaque.
   virtual bool SetPerPixelAlpha(bool on) = 0;
@@ -110,6 +120,10 @@ class Window {
   // Where the caret is (window coordinates), so that an input method puts
   // its composition window beside it.
   virtual void SetImeCursor(const Rect& caret) = 0;
+  // A popup: it takes the keyboard when shown with activation, but a click
+  // on it leaves activation where it is.
+  virtual void SetNoActivate(bool on) { (void)on; }
+  virtual bool NoActivate() const { return false; }
 
   // Marks part of the window as needing paint; the paint comes later from
   // the loop, once for everything marked until then.
@@ -129,8 +143,17 @@ UiBackend ActiveUiBackend();
 void UseUiBackend(UiBackend b);
 
 std::unique_ptr<Window> CreateWindow(WindowEvents& events);
+// The pixels of a picture whose alpha is above 0, as rectangles for
+// SetShape (runs of a row, joined with equal runs of the rows below). A
+// picture without such pixels gives one empty rectangle: nothing shows.
+std::vector<Rect> AlphaShape(const Bitmap32& picture);
 Rect ScreenRect();
 Rect WorkArea();
+// The work area of the monitor that holds the point (the nearest monitor
+// when none does).
+Rect WorkAreaAt(int x, int y);
+// The program's active window; nullptr when another program's is active.
+Window* ActiveWindow();
 // Pixels per inch of the screen (96 when the window system does not say).
 int ScreenDpi();
 // Where the pointer is on the screen: the seat's pointer on GTK, the last
@@ -139,11 +162,15 @@ void PointerPos(int& x, int& y);
 
 // Input and pictures of headless windows, for tests and tools. On a GTK
 // window the injection calls go straight to its events, as real input would.
+// Pointer input to a click-through window reaches nobody.
 namespace headless {
 void SetScreen(const Rect& screen, const Rect& work);
 // Moves the pointer without touching any window (screen coordinates). The
 // injected mouse events below move it too, to their window's point.
 void SetPointerPos(int x, int y);
+// Whether a compositor runs, so that windows may have per-pixel alpha (on
+// at start); windows made while it is off show opaque, as without one.
+void SetCompositing(bool on);
 void MouseDown(Window& w, MouseButton b, int x, int y, unsigned mods = 0, ClickKind k = ClickKind::Single);
 void MouseUp(Window& w, MouseButton b, int x, int y, unsigned mods = 0);
 void MouseMove(Window& w, int x, int y, unsigned mods = 0);
@@ -166,6 +193,12 @@ Rect ImeCursor(const Window& w);
 void ImeResult(Window& w, const UnicodeString& text);
 // Writes the surface (transparent where the shape leaves nothing) as PNG.
 bool DumpPng(const Window& w, const std::string& path);
+// Makes the window the active one (as a click on it or the window system
+// would); the one that was active hears it first.
+void Activate(Window& w);
+// The whole screen as the user sees it: every shown window over a black
+// screen, in the order they were shown (kept-above windows last), as PNG.
+bool DumpScreenPng(const std::string& path);
 }  // namespace headless
 
 }  // namespace plat

@@ -7,6 +7,8 @@ namespace plat {
 
 namespace {
 
+bool g_compositing = true;
+
 class HeadlessWindow final : public WindowBase {
  public:
   using WindowBase::WindowBase;
@@ -16,17 +18,24 @@ class HeadlessWindow final : public WindowBase {
   void Show(Activation how) override {
     if (!visible_) {
       visible_ = true;
+      NoteShown();
       Invalidate({0, 0, bounds_.Width(), bounds_.Height()});
     }
-    if (how == Activation::Activate) ev_.OnFocus(true);
+    if (how == Activation::Activate) {
+      ev_.OnFocus(true);
+      Activated();
+    }
   }
-  void Hide() override { visible_ = false; }
-  void SetTopMost(bool) override {}
+  void Hide() override {
+    if (visible_ && ActiveWindow() == this) Deactivated();
+    visible_ = false;
+  }
+  void SetTopMost(bool on) override { topMost_ = on; }
   void SetTaskbarEntry(bool) override {}
   void SetShape(const std::vector<Rect>& region) override { shape_ = region; }
   bool SetPerPixelAlpha(bool on) override {
-    alpha_ = on;
-    return true;
+    alpha_ = on && g_compositing;
+    return alpha_ == on;
   }
   void SetCapture() override { capture_ = true; }
   void ReleaseCapture() override {
@@ -50,5 +59,7 @@ class HeadlessWindow final : public WindowBase {
 }  // namespace
 
 std::unique_ptr<Window> CreateHeadlessWindow(WindowEvents& ev) { return std::make_unique<HeadlessWindow>(ev); }
+
+void headless::SetCompositing(bool on) { g_compositing = on; }
 
 }  // namespace plat

@@ -25,6 +25,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,14 +143,16 @@ class TvgClassInfo {
   bool CanCreate() const { return create_ != nullptr; }
   // Searches this class and then its ancestors, without regard to case.
   const TvgPropInfo* FindProp(std::string_view name) const;
-  // Every property, the ancestors' first.
-  std::vector<const TvgPropInfo*> AllProps() const;
+  // Every property, the ancestors' first; worked out once.
+  const std::vector<const TvgPropInfo*>& AllProps() const;
 
  private:
   std::string_view name_;
   const TvgClassInfo* parent_;
   TCreate create_;
   std::vector<TvgPropInfo> props_;
+  mutable std::once_flag allOnce_;
+  mutable std::vector<const TvgPropInfo*> all_;
 };
 
 // Class registry by name (case-insensitive). Registering a name again
@@ -282,6 +285,14 @@ TPersistent* vgResolvePath(TPersistent& obj, std::string_view path, std::string&
 // no such property or the value does not fit.
 bool vgGetPropValue(TPersistent& obj, std::string_view path, TvgValue& out);
 bool vgSetPropValue(TPersistent& obj, std::string_view path, const TvgValue& value);
+
+// Sets a published property (or a dotted path) from its text, converted by
+// the property's kind: integers from decimal text (0 when the text is not a
+// number), Booleans and enumerations by value name ("True", "False"),
+// floats from text (0 when not a number), strings as they stand. False
+// when there is no such writable property or the value does not fit it (an
+// unknown value name, an integer outside the property's range).
+bool SetPropByName(TPersistent& Instance, std::string_view PropName, std::u16string_view Value);
 
 // ---- Declaring properties -----------------------------------------------------
 
