@@ -233,7 +233,7 @@ TEST_F(PeluLayer, RepeatsAreAcknowledgedButDeliveredOnce) {
   for (int i = 0; i < 3; ++i) net.Deliver({kIpC, sock->GetPort(), kIpA, a.Port(), d});
   EXPECT_EQ(a.Got().size(), 1u);
   EXPECT_EQ(Take(net).size(), 3u) << "every copy acknowledged";
-  EXPECT_EQ(a.srv.StatsSnapshot().Accepted, 1);
+  EXPECT_EQ(a.srv.StatsSnapshot().DataAccepted, 1);
   EXPECT_EQ(a.srv.StatsSnapshot().AcksSent, 3);
 }
 
@@ -298,8 +298,8 @@ TEST_F(PeluLayer, MalformedDatagramsAreDropped) {
     net.Deliver({kIpC, from, kIpA, a.Port(), c.data});
     const auto after = a.srv.StatsSnapshot();
     EXPECT_EQ(after.Received, before.Received + 1) << c.what;
-    EXPECT_EQ(after.OtherType, before.OtherType + c.other) << c.what;
-    EXPECT_EQ(after.Accepted, before.Accepted) << c.what;
+    EXPECT_EQ(after.UnknownKind, before.UnknownKind + c.other) << c.what;
+    EXPECT_EQ(after.DataAccepted, before.DataAccepted) << c.what;
     auto out = Take(net);
     if (c.log) {
       ASSERT_EQ(out.size(), 1u) << c.what;
@@ -316,16 +316,17 @@ TEST_F(PeluLayer, JoinedMessageAboveTheLimitIsDroppedWithALogLine) {
   TNode a(net, kIpA);
   auto sock = net.Make(kIpC);
   sock->SetActive(true);
-  // 86 fragments of 1,200 bytes: 103,200 bytes joined.
+  // 85 fragments of 1,200 bytes and one of 401: 102,401 bytes joined.
   for (std::uint32_t s = 1; s <= 86; ++s)
-    net.Deliver({kIpC, sock->GetPort(), kIpA, a.Port(), DataDatagram(s, 1, 86, std::string(1200, 'j'), 0)});
+    net.Deliver({kIpC, sock->GetPort(), kIpA, a.Port(),
+                 DataDatagram(s, 1, 86, std::string(s == 86 ? 401 : 1200, 'j'), 0)});
   EXPECT_TRUE(a.Got().empty());
   auto out = Take(net);
   ASSERT_EQ(out.size(), 0u);  // the store logs through the library's log sender
   bool logged = false;
   for (auto& l : rt.Lines())
     logged |= l.find("TsIP.OutBigPack Error IP:10.0.0.3") != std::string::npos &&
-              l.find("Size:103200 too big") != std::string::npos;
+              l.find("Size:102401 too big") != std::string::npos;
   EXPECT_TRUE(logged);
   // 85 full fragments and one of 400 bytes: exactly 102,400, delivered.
   for (std::uint32_t s = 101; s <= 186; ++s)

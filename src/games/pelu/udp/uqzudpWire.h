@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "uPackUdpWire.h"
+
 namespace lampudp {
 
 constexpr std::uint8_t kTypeData = 1;
@@ -24,30 +26,20 @@ constexpr int kFragment = 1200;             // payload bytes per datagram at mos
 constexpr int kDataRoom = kOverhead + kFragment;
 constexpr int kAckSize = 14;
 constexpr int kMaxDatagram = 1500;
-constexpr int kStatsSize = 54;
+constexpr int kStatsSize = packudp::kStatsSize;
 // A reassembled message is at most this long; the sender refuses longer.
 constexpr int kMaxMessage = 102400;
 // Receive slots per window: the fragments of one message span at most this
 // many sequence numbers.
 constexpr std::uint32_t kSlots = 500;
 
-inline std::uint32_t GetU32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-inline std::uint16_t GetU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-inline void PutU32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-  p[2] = static_cast<std::uint8_t>(v >> 16);
-  p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-inline void PutU16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
+// Byte order helpers and the statistics block are the packet-UDP
+// protocol's: the same little-endian fields and the same 54-byte layout.
+using packudp::GetU16;
+using packudp::GetU32;
+using packudp::PutU16;
+using packudp::PutU32;
+using TStatsBlock = packudp::TPackUdpStats;
 
 struct TDataHeader {
   std::uint32_t Seq = 0;
@@ -87,34 +79,6 @@ struct TDataHeader {
   bool InSpan() const { return Seq - First <= Last - First; }
 };
 
-// The statistics block: per-second fields are counts over the 3 s period
-// divided by 3.
-struct TStatsBlock {
-  std::uint16_t LocalPort = 0;
-  std::int32_t Received = 0;
-  std::int32_t OtherType = 0;
-  std::int32_t Accepted = 0;
-  std::int32_t AcksSent = 0;
-  std::int32_t Sent = 0;
-  std::int32_t Queued = 0;
-  std::int32_t Resends = 0;
-  std::int32_t MaxTries = 0;
-  std::int32_t Pending = 0;
-  std::int32_t MaxPending = 0;
-  std::uint32_t Tick = 0;
-
-  void Write(std::uint8_t* p) const {
-    PutU16(p, LocalPort);
-    std::uint8_t* q = p + 2;
-    for (std::int32_t x : {Received, OtherType, Accepted, AcksSent, Sent, Queued, Resends,
-                           MaxTries, Pending, MaxPending, 0, 0}) {
-      PutU32(q, static_cast<std::uint32_t>(x));
-      q += 4;
-    }
-    PutU32(q, Tick);
-  }
-};
-static_assert(2 + 12 * 4 + 4 == kStatsSize);
 static_assert(1 + 1 + 4 + 1 + 4 + 4 + 4 + 4 + 2 == kHeaderSize);
 
 }  // namespace lampudp

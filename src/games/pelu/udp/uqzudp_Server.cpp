@@ -289,11 +289,11 @@ void TqzudpServer::SendStats() {
   TStatsBlock b;
   b.LocalPort = GetPort();
   b.Received = st_received_.exchange(0) / 3;
-  b.OtherType = st_other_.exchange(0) / 3;
-  b.Accepted = st_accepted_.exchange(0) / 3;
+  b.UnknownKind = st_other_.exchange(0) / 3;
+  b.DataAccepted = st_accepted_.exchange(0) / 3;
   b.AcksSent = st_acks_.exchange(0) / 3;
-  b.Sent = st_sent_.exchange(0) / 3;
-  b.Queued = st_queued_.exchange(0) / 3;
+  b.DatagramsSent = st_sent_.exchange(0) / 3;
+  b.ReliableQueued = st_queued_.exchange(0) / 3;
   b.Resends = st_resends_.exchange(0) / 3;
   b.MaxTries = st_max_tries_.exchange(0);
   b.MaxPending = st_max_pending_.exchange(0);
@@ -307,11 +307,11 @@ void TqzudpServer::SendStats() {
 lampudp::TStatsBlock TqzudpServer::StatsSnapshot() const {
   TStatsBlock b;
   b.Received = st_received_.load();
-  b.OtherType = st_other_.load();
-  b.Accepted = st_accepted_.load();
+  b.UnknownKind = st_other_.load();
+  b.DataAccepted = st_accepted_.load();
   b.AcksSent = st_acks_.load();
-  b.Sent = st_sent_.load();
-  b.Queued = st_queued_.load();
+  b.DatagramsSent = st_sent_.load();
+  b.ReliableQueued = st_queued_.load();
   b.Resends = st_resends_.load();
   b.MaxTries = st_max_tries_.load();
   b.Pending = pending_.load();
@@ -326,11 +326,14 @@ Integer TqzudpServer::SendListCount() {
 
 // ----- Work thread -----------------------------------------------------------------------
 
-void TqzudpServer::WorkPass() {
-  if (!sock_.load()) return;
+void TqzudpServer::WorkPass() { Pass(); }
+
+TqzudpServer::TPassResult TqzudpServer::Pass() {
+  TPassResult r;
+  if (!sock_.load()) return r;
   SendStats();
   try {
-    DoSend();
+    r = DoSend();
   } catch (const std::exception& e) {
     Log(std::string("TqzudpWorkThread  DoSend3 Error!! ") + e.what());
   }
@@ -339,6 +342,7 @@ void TqzudpServer::WorkPass() {
   } catch (const std::exception& e) {
     Log(std::string("TqzudpWorkThread DoThreadLoop Error!! ") + e.what());
   }
+  return r;
 }
 
 void TqzudpServer::Wake() {
@@ -355,18 +359,7 @@ void TqzudpServer::Execute() {
     std::int64_t wait_ms = 100;  // no socket yet
     bool again = false;
     if (IBaseudpServer2* s = sock_.load()) {
-      SendStats();
-      TPassResult r;
-      try {
-        r = DoSend();
-      } catch (const std::exception& e) {
-        Log(std::string("TqzudpWorkThread  DoSend3 Error!! ") + e.what());
-      }
-      try {
-        DoThreadLoop();
-      } catch (const std::exception& e) {
-        Log(std::string("TqzudpWorkThread DoThreadLoop Error!! ") + e.what());
-      }
+      const TPassResult r = Pass();
       // Sleep until the next fragment falls due or the next statistics
       // block, unless the pass spent its whole budget on due fragments; a
       // new fragment, an opening and destruction wake the thread early.

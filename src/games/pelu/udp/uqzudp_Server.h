@@ -125,6 +125,7 @@ class TqzudpServer {
   void SendFragment(Cardinal IP, Word Port, const lampudp::TDataHeader& H,
                     const std::uint8_t* Payload, Integer Tries);
   TPassResult DoSend();
+  TPassResult Pass();  // statistics, resend pass, DoThreadLoop
   // Milliseconds until the next reliable fragment falls due (0: now);
   // -1 when none waits.
   std::int64_t NextDueIn();
