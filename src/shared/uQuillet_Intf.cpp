@@ -76,9 +76,8 @@ void TsTimer::Timer() {
 
 TsTimerEvent::TsTimerEvent()
     : _LastTick(plat::GetTickCount()), FAlive(std::make_shared<bool>(true)) {
-  _Timer.SetInterval(1);
+  _Timer.SetEnabled(false);
   _Timer.SetOnTimer(plat::Method(this, &TsTimerEvent::Poll));
-  _Timer.SetEnabled(true);
 }
 
 TsTimerEvent::~TsTimerEvent() {
@@ -95,6 +94,7 @@ void TsTimerEvent::AddEvent(Cardinal ATick, void* AObj, TsDelayEvent AEvent, Car
   item->TagInt1 = ATag;
   item->Serial = ++FNextSerial;
   _List.push_back(std::move(item));
+  Rearm();
 }
 
 void TsTimerEvent::AddEvent2(Cardinal ATick, void* AObj, TsDelayEvent2 AEvent2,
@@ -111,16 +111,41 @@ void TsTimerEvent::AddEvent2(Cardinal ATick, void* AObj, TsDelayEvent2 AEvent2,
   item->TagFloat = ATagFloat;
   item->Serial = ++FNextSerial;
   _List.push_back(std::move(item));
+  Rearm();
 }
 
 void TsTimerEvent::Clear() {
   while (!_List.empty()) _List.pop_back();
+  Rearm();
 }
 
 void TsTimerEvent::SetEnabled(bool Value) {
   FEnabled = Value;
+  FRunning = Value;
   if (Value) _LastTick = plat::GetTickCount();
-  _Timer.SetEnabled(Value);
+  Rearm();
+}
+
+void TsTimerEvent::Rearm() {
+  if (!FRunning || _List.empty()) {
+    _Timer.SetEnabled(false);
+    return;
+  }
+  // The earliest of: each independent action, and the queued head (which
+  // waits behind any independent action in front of it). Tick differences
+  // are unsigned, so the wrap does no harm.
+  const Cardinal now = plat::GetTickCount();
+  auto left = [now](Cardinal since, Cardinal tick) -> Cardinal {
+    const Cardinal gone = now - since;
+    return gone >= tick ? 0 : tick - gone;
+  };
+  Cardinal wait = 0xFFFFFFFFu;
+  for (const auto& item : _List)
+    if (item->Event2) wait = std::min(wait, left(item->StartTick, item->Tick));
+  const TsEventItem& head = *_List.front();
+  if (head.Event) wait = std::min(wait, left(_LastTick, head.Tick));
+  _Timer.SetInterval(std::max<Cardinal>(wait, 1));
+  _Timer.SetEnabled(true);
 }
 
 std::unique_ptr<TsEventItem> TsTimerEvent::Take(std::uint64_t Serial) {
@@ -133,6 +158,12 @@ std::unique_ptr<TsEventItem> TsTimerEvent::Take(std::uint64_t Serial) {
 }
 
 void TsTimerEvent::Poll(TsTimer*) {
+  const std::shared_ptr<bool> alive = FAlive;
+  RunDue();
+  if (*alive) Rearm();
+}
+
+void TsTimerEvent::RunDue() {
   if (_List.empty()) return;
   const Cardinal now = plat::GetTickCount();
   const std::shared_ptr<bool> alive = FAlive;

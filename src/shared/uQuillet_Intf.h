@@ -817,7 +817,9 @@ struct TsEventItem {
   std::uint64_t Serial = 0;  // order of adding, to find the item again
 };
 
-// One-shot delayed actions on the GUI thread, polled every millisecond.
+// One-shot delayed actions on the GUI thread. The list is looked at when
+// its next action is due (never sooner than 1 ms after the last look), so
+// a long wait costs one timer and an empty list none.
 //
 // Queued actions (AddEvent) fire one at a time in the order they were
 // added, each at least its Tick ms after the previous queued action fired
@@ -852,9 +854,13 @@ class TsTimerEvent {
 
  private:
   void Poll(TsTimer* Sender);
+  void RunDue();
+  // Sets the timer to the next due action, or stops it.
+  void Rearm();
   std::unique_ptr<TsEventItem> Take(std::uint64_t Serial);
 
   bool FEnabled = false;
+  bool FRunning = true;  // from creation until disabled
   std::vector<std::unique_ptr<TsEventItem>> _List;
   TsTimer _Timer;
   Cardinal _LastTick = 0;

@@ -361,6 +361,23 @@ TEST_P(TimerTest, ASchedulerFreedByItsOwnActionStopsCleanly) {
   EXPECT_EQ(GuiManualLoop().TimerCount(), 0u);
 }
 
+TEST_P(TimerTest, OnlyAPendingActionKeepsATimer) {
+  Recorder r;
+  r.base = GetTickCount();
+  TsTimerEvent ev;
+  EXPECT_EQ(GuiManualLoop().TimerCount(), 0u) << "an empty list waits for nothing";
+  ev.AddEvent(12000, nullptr, Method(&r, &Recorder::Queued), 1);
+  EXPECT_EQ(GuiManualLoop().TimerCount(), 1u);
+  Run(11999);
+  EXPECT_TRUE(r.fired.empty());
+  Run(1);
+  EXPECT_EQ(r.fired, (Fired{{"q1", 12000}}));
+  EXPECT_EQ(GuiManualLoop().TimerCount(), 0u);
+  ev.AddEvent2(50, nullptr, Method(&r, &Recorder::Independent), 2, 0, u"i", 0);
+  ev.Clear();
+  EXPECT_EQ(GuiManualLoop().TimerCount(), 0u) << "cleared: nothing left to wait for";
+}
+
 TEST_P(TimerTest, ClearedActionsNeverRun) {
   TsTimerEvent ev;
   int ran = 0;

@@ -6,4 +6,5 @@ unset DUNSO_HEADLESS
 # GTK's accessibility bridge would look for a session bus the virtual display
 # does not have (and keep what it allocated for it to the end).
 export NO_AT_BRIDGE=1
-exec xvfb-run -a -s "-screen 0 640x480x24" "$@"
+# DUNSO_XVFB_SCREEN gives another screen size and depth.
+exec xvfb-run -a -s "-screen 0 ${DUNSO_XVFB_SCREEN:-640x480x24}" "$@"

@@ -1,10 +1,15 @@
 // Picture decoders and encoders of the platform layer.
 #include "gfx.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gif_lib.h>
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -367,13 +372,24 @@ DecodeResult DecodePicture(std::span<const Byte> data, Bitmap32& out) {
 }
 
 bool ReadFileBytes(const std::string& path, std::vector<Byte>& out) {
-  std::ifstream f(path, std::ios::binary | std::ios::ate);
-  if (!f) return false;
-  const std::streamoff size = f.tellg();
-  if (size < 0 || size > (std::streamoff{1} << 28)) return false;
-  out.resize(static_cast<std::size_t>(size));
-  f.seekg(0);
-  return static_cast<bool>(f.read(reinterpret_cast<char*>(out.data()), size));
+  // Plain reads: pictures read for every frame should not pay for a stream.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st{};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 && st.st_size <= (off_t{1} << 28);
+  if (ok) {
+    out.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < out.size()) {
+      const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    ok = got == out.size();
+  }
+  ::close(fd);
+  return ok;
 }
 
 bool WriteFileBytes(const std::string& path, std::span<const Byte> data) {

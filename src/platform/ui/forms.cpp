@@ -310,8 +310,12 @@ void Form::SetColor(std::uint32_t argb) {
 void Form::SetLayered(bool on) {
   if (on == layered_) return;
   layered_ = on;
-  window_->SetPerPixelAlpha(on);
-  if (!on) layeredPicture_ = {};
+  const bool alpha = window_->SetPerPixelAlpha(on);
+  if (!on) {
+    layeredPicture_ = {};
+    if (layeredShaped_) window_->SetShape({});
+  }
+  layeredShaped_ = on && !alpha;
   InvalidateAll();
 }
 
@@ -320,6 +324,7 @@ void Form::UpdateLayered(const Bitmap32& picture, const Rect& screen) {
   layeredPicture_ = picture;
   if (screen.Left != Left() || screen.Top != Top() || screen.Width() != Width() || screen.Height() != Height())
     SetBounds(screen.Left, screen.Top, screen.Width(), screen.Height());
+  if (layeredShaped_) window_->SetShape(AlphaShape(picture));
   window_->InvalidateAll();
   window_->Update();
 }
@@ -396,8 +401,9 @@ void Form::OnPaint(Bitmap32& surface, const Rect& dirty) {
   if (layered_ && !layeredPicture_.Empty()) {
     const int w = std::min(surface.Width, layeredPicture_.Width);
     const int h = std::min(surface.Height, layeredPicture_.Height);
-    for (int y = dirty.Top; y < std::min(dirty.Bottom, h); ++y)
-      for (int x = dirty.Left; x < std::min(dirty.Right, w); ++x) surface.Row(y)[x] = layeredPicture_.Row(y)[x];
+    const int left = std::max(dirty.Left, 0), right = std::min(dirty.Right, w);
+    for (int y = std::max(dirty.Top, 0); y < std::min(dirty.Bottom, h) && left < right; ++y)
+      std::copy(layeredPicture_.Row(y) + left, layeredPicture_.Row(y) + right, surface.Row(y) + left);
     return;
   }
   Paint(surface, 0, 0, dirty);

@@ -179,6 +179,8 @@ class Form : public Control, private WindowEvents {
   void SetColor(std::uint32_t argb);
 
   // Layered (per-pixel alpha) forms show a picture handed to them whole.
+  // Where the window cannot have per-pixel alpha (no compositor), only the
+  // picture's pixels with alpha above 0 show: the picture shapes the window.
   bool Layered() const { return layered_; }
   void SetLayered(bool on);
   void UpdateLayered(const Bitmap32& picture, const Rect& screen);
@@ -240,6 +242,7 @@ class Form : public Control, private WindowEvents {
   Form* ownerForm_ = nullptr;
   std::uint32_t color_ = 0xFFF0F0F0u;
   bool layered_ = false;
+  bool layeredShaped_ = false;  // layered without per-pixel alpha
   Bitmap32 layeredPicture_;
 };
 

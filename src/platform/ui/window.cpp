@@ -138,6 +138,43 @@ void WindowBase::SetImeCursor(const Rect& caret) {
   ApplyImeCursor();
 }
 
+void WindowBase::SetClickThrough(bool on) {
+  if (on == clickThrough_) return;
+  clickThrough_ = on;
+  ApplyClickThrough();
+}
+
+std::vector<Rect> AlphaShape(const Bitmap32& picture) {
+  std::vector<Rect> out;
+  // Rectangles still open at the row above, in x order; a run of the next
+  // row that spans exactly the same columns makes one of them taller.
+  std::vector<std::size_t> open, next;
+  for (int y = 0; y < picture.Height; ++y) {
+    const std::uint32_t* row = picture.Row(y);
+    next.clear();
+    std::size_t o = 0;
+    for (int x = 0; x < picture.Width;) {
+      if ((row[x] >> 24) == 0) {
+        ++x;
+        continue;
+      }
+      const int x0 = x;
+      while (x < picture.Width && (row[x] >> 24) != 0) ++x;
+      while (o < open.size() && out[open[o]].Left < x0) ++o;
+      if (o < open.size() && out[open[o]].Left == x0 && out[open[o]].Right == x && out[open[o]].Bottom == y) {
+        out[open[o]].Bottom = y + 1;
+        next.push_back(open[o++]);
+      } else {
+        out.push_back({x0, y, x, y + 1});
+        next.push_back(out.size() - 1);
+      }
+    }
+    open.swap(next);
+  }
+  if (out.empty()) out.push_back({});
+  return out;
+}
+
 // ---- drags from other programs ---------------------------------------------
 
 bool WindowBase::InDragEnter(const DropData& data, int x, int y) {
@@ -289,15 +326,15 @@ static void PointerAt(const Window& w, int x, int y) { SetPointerPos(w.Bounds().
 
 void MouseDown(Window& w, MouseButton b, int x, int y, unsigned mods, ClickKind k) {
   PointerAt(w, x, y);
-  B(w).InMouseDown(b, x, y, mods, k);
+  if (!w.ClickThrough()) B(w).InMouseDown(b, x, y, mods, k);
 }
 void MouseUp(Window& w, MouseButton b, int x, int y, unsigned mods) {
   PointerAt(w, x, y);
-  B(w).InMouseUp(b, x, y, mods);
+  if (!w.ClickThrough()) B(w).InMouseUp(b, x, y, mods);
 }
 void MouseMove(Window& w, int x, int y, unsigned mods) {
   PointerAt(w, x, y);
-  B(w).InMouseMove(x, y, mods);
+  if (!w.ClickThrough()) B(w).InMouseMove(x, y, mods);
 }
 void Click(Window& w, int x, int y) {
   MouseMove(w, x, y);
@@ -310,13 +347,17 @@ void DoubleClick(Window& w, int x, int y) {
   MouseDown(w, MouseButton::Left, x, y, 0, ClickKind::Double);
   MouseUp(w, MouseButton::Left, x, y);
 }
-void Wheel(Window& w, int delta, int x, int y) { B(w).InWheel(delta, x, y, 0); }
+void Wheel(Window& w, int delta, int x, int y) {
+  if (!w.ClickThrough()) B(w).InWheel(delta, x, y, 0);
+}
 void Key(Window& w, int vk, unsigned mods) {
   B(w).InKeyDown(vk, mods);
   B(w).InKeyUp(vk, mods);
 }
 void Char(Window& w, char32_t c) { B(w).InChar(c); }
-void Leave(Window& w) { B(w).InLeave(); }
+void Leave(Window& w) {
+  if (!w.ClickThrough()) B(w).InLeave();
+}
 Cursor CurrentCursor(const Window& w) { return static_cast<const WindowBase&>(w).CurrentCursor(); }
 bool DragEnter(Window& w, const DropData& data, int x, int y) { return B(w).InDragEnter(data, x, y); }
 DropEffect DragMove(Window& w, int x, int y) { return B(w).InDragMove(x, y); }

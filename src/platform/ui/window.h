@@ -94,6 +94,10 @@ class Window {
   virtual void SetTaskbarEntry(bool on) = 0;
   // Visible part of the window as a union of rectangles; empty: all of it.
   virtual void SetShape(const std::vector<Rect>& region) = 0;
+  // Pointer input passes through the window to whatever lies beneath it
+  // (the window's input region is empty); the window still shows.
+  virtual void SetClickThrough(bool on) = 0;
+  virtual bool ClickThrough() const = 0;
   // Per-pixel alpha of the surface is used where a compositor allows it;
   // false when the window can only be opaque.
   virtual bool SetPerPixelAlpha(bool on) = 0;
@@ -129,6 +133,10 @@ UiBackend ActiveUiBackend();
 void UseUiBackend(UiBackend b);
 
 std::unique_ptr<Window> CreateWindow(WindowEvents& events);
+// The pixels of a picture whose alpha is above 0, as rectangles for
+// SetShape (runs of a row, joined with equal runs of the rows below). A
+// picture without such pixels gives one empty rectangle: nothing shows.
+std::vector<Rect> AlphaShape(const Bitmap32& picture);
 Rect ScreenRect();
 Rect WorkArea();
 // Pixels per inch of the screen (96 when the window system does not say).
@@ -139,11 +147,15 @@ void PointerPos(int& x, int& y);
 
 // Input and pictures of headless windows, for tests and tools. On a GTK
 // window the injection calls go straight to its events, as real input would.
+// Pointer input to a click-through window reaches nobody.
 namespace headless {
 void SetScreen(const Rect& screen, const Rect& work);
 // Moves the pointer without touching any window (screen coordinates). The
 // injected mouse events below move it too, to their window's point.
 void SetPointerPos(int x, int y);
+// Whether a compositor runs, so that windows may have per-pixel alpha (on
+// at start); windows made while it is off show opaque, as without one.
+void SetCompositing(bool on);
 void MouseDown(Window& w, MouseButton b, int x, int y, unsigned mods = 0, ClickKind k = ClickKind::Single);
 void MouseUp(Window& w, MouseButton b, int x, int y, unsigned mods = 0);
 void MouseMove(Window& w, int x, int y, unsigned mods = 0);

@@ -215,11 +215,12 @@ class GtkWin final : public WindowBase {
       gtk_widget_shape_combine_region(w_, nullptr);
       return;
     }
-    cairo_region_t* rg = cairo_region_create();
-    for (const Rect& r : region) {
-      cairo_rectangle_int_t c{r.Left, r.Top, r.Width(), r.Height()};
-      if (!r.IsEmpty()) cairo_region_union_rectangle(rg, &c);
-    }
+    // built in one go: a shape taken from a picture has thousands of parts
+    std::vector<cairo_rectangle_int_t> parts;
+    parts.reserve(region.size());
+    for (const Rect& r : region)
+      if (!r.IsEmpty()) parts.push_back({r.Left, r.Top, r.Width(), r.Height()});
+    cairo_region_t* rg = cairo_region_create_rectangles(parts.data(), int(parts.size()));
     gtk_widget_shape_combine_region(w_, rg);
     cairo_region_destroy(rg);
   }
@@ -312,6 +313,15 @@ class GtkWin final : public WindowBase {
     gtk_widget_set_tooltip_text(w_, hint_.empty() ? nullptr : ToUtf8(hint_).c_str());
     // a tooltip already shown follows the new text
     gtk_widget_trigger_tooltip_query(w_);
+  }
+  void ApplyClickThrough() override {
+    if (!clickThrough_) {
+      gtk_widget_input_shape_combine_region(w_, nullptr);
+      return;
+    }
+    cairo_region_t* none = cairo_region_create();
+    gtk_widget_input_shape_combine_region(w_, none);
+    cairo_region_destroy(none);
   }
   void ApplyImeCursor() override {
     GdkRectangle r{imeCursor_.Left, imeCursor_.Top, std::max(imeCursor_.Width(), 0),

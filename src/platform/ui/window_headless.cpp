@@ -7,6 +7,8 @@ namespace plat {
 
 namespace {
 
+bool g_compositing = true;
+
 class HeadlessWindow final : public WindowBase {
  public:
   using WindowBase::WindowBase;
@@ -25,8 +27,8 @@ class HeadlessWindow final : public WindowBase {
   void SetTaskbarEntry(bool) override {}
   void SetShape(const std::vector<Rect>& region) override { shape_ = region; }
   bool SetPerPixelAlpha(bool on) override {
-    alpha_ = on;
-    return true;
+    alpha_ = on && g_compositing;
+    return alpha_ == on;
   }
   void SetCapture() override { capture_ = true; }
   void ReleaseCapture() override {
@@ -50,5 +52,7 @@ class HeadlessWindow final : public WindowBase {
 }  // namespace
 
 std::unique_ptr<Window> CreateHeadlessWindow(WindowEvents& ev) { return std::make_unique<HeadlessWindow>(ev); }
+
+void headless::SetCompositing(bool on) { g_compositing = on; }
 
 }  // namespace plat

@@ -27,6 +27,8 @@ class WindowBase : public Window {
   void BeginSystemResize(ResizeEdge e, int sx, int sy) override;
   void SetHintText(const UnicodeString& text) override;
   void SetImeCursor(const Rect& caret) override;
+  void SetClickThrough(bool on) override;
+  bool ClickThrough() const override { return clickThrough_; }
 
   // Input as it arrives (window coordinates).
   void InMouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k);
@@ -66,6 +68,7 @@ class WindowBase : public Window {
   virtual void ApplyCursor() {}
   virtual void ApplyHint() {}
   virtual void ApplyImeCursor() {}
+  virtual void ApplyClickThrough() {}
   // A new size or place, from the owner or the window system.
   void BoundsChanged(const Rect& b);
 
@@ -76,6 +79,7 @@ class WindowBase : public Window {
   bool visible_ = false;
   bool capture_ = false;
   bool alpha_ = false;
+  bool clickThrough_ = false;
   bool paintPending_ = false;
   std::vector<Rect> shape_;
   Cursor cursor_ = Cursor::Arrow;

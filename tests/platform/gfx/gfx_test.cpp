@@ -191,6 +191,22 @@ TEST(GfxCodec, OversizedAndBrokenPicturesAreRefused) {
   EXPECT_FALSE(pic.Resize(20000, 20000));
 }
 
+TEST(GfxFiles, WholeRegularFilesOnly) {
+  const fs::path f = TempDir() / "bytes.bin";
+  std::vector<Byte> data(100000);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<Byte>(i * 7);
+  ASSERT_TRUE(plat::WriteFileBytes(f.string(), data));
+  std::vector<Byte> back{1, 2, 3};
+  ASSERT_TRUE(plat::ReadFileBytes(f.string(), back));
+  EXPECT_EQ(back, data);
+  const fs::path empty = TempDir() / "empty.bin";
+  ASSERT_TRUE(plat::WriteFileBytes(empty.string(), {}));
+  EXPECT_TRUE(plat::ReadFileBytes(empty.string(), back));
+  EXPECT_TRUE(back.empty());
+  EXPECT_FALSE(plat::ReadFileBytes((TempDir() / "missing.bin").string(), back));
+  EXPECT_FALSE(plat::ReadFileBytes(TempDir().string(), back)) << "a folder is no file";
+}
+
 TEST(GfxConvert, PremultiplyTruncatesAndRoundTripsOpaque) {
   const std::uint32_t in[] = {0x80FF8001u, 0x00FFFFFFu, 0xFF123456u, 0x01FFFFFFu};
   std::uint32_t pm[4], back[4];

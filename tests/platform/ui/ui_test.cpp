@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "clock.h"
+#include "forms.h"
 #include "loop.h"
 #include "text.h"
 #include "window.h"
@@ -183,6 +184,100 @@ TEST_F(UiTest, DumpPngShowsShapeAndAlpha) {
   ASSERT_TRUE(DecodePng(bytes, pic));
   EXPECT_EQ(pic.Row(5)[5], 0x80ff0000u);
   std::remove(path.c_str());
+}
+
+TEST(UiAlphaShape, RowRunsJoinedWithEqualRunsBelow) {
+  // 6 x 4: '#' has alpha, '.' has none
+  const char* rows[] = {"##..##",
+                        "##..##",
+                        "#####.",
+                        "......"};
+  Bitmap32 pic;
+  ASSERT_TRUE(pic.Resize(6, 4));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x) pic.Row(y)[x] = rows[y][x] == '#' ? 0x01000000u : 0x00ffffffu;
+  EXPECT_EQ(AlphaShape(pic), (std::vector<Rect>{{0, 0, 2, 2}, {4, 0, 6, 2}, {0, 2, 5, 3}}));
+
+  // a column whose runs differ row by row stays one rectangle a row
+  Bitmap32 stairs;
+  ASSERT_TRUE(stairs.Resize(3, 3));
+  for (int y = 0; y < 3; ++y) stairs.Row(y)[y] = 0xff000000u;
+  EXPECT_EQ(AlphaShape(stairs), (std::vector<Rect>{{0, 0, 1, 1}, {1, 1, 2, 2}, {2, 2, 3, 3}}));
+
+  // nothing drawn: one empty rectangle, so the window shows nothing (an
+  // empty list would show all of it)
+  Bitmap32 clear;
+  ASSERT_TRUE(clear.Resize(4, 4));
+  EXPECT_EQ(AlphaShape(clear), (std::vector<Rect>{Rect{}}));
+}
+
+TEST_F(UiTest, ClickThroughWindowGetsNoPointerInput) {
+  w->SetClickThrough(true);
+  EXPECT_TRUE(w->ClickThrough());
+  headless::Click(*w, 3, 4);
+  headless::DoubleClick(*w, 3, 4);
+  headless::Wheel(*w, 120, 1, 1);
+  headless::Leave(*w);
+  headless::Key(*w, kVkTab);
+  EXPECT_EQ(ev.log, (std::vector<std::string>{"key 9"})) << "keys still reach a focused window";
+  w->SetClickThrough(false);
+  headless::Click(*w, 3, 4);
+  EXPECT_EQ(ev.log.size(), 4u);
+}
+
+namespace {
+
+// A picture with a drawn square of colour c at (2, 2)-(6, 6) on a 10 x 8
+// transparent field.
+Bitmap32 Square(std::uint32_t c) {
+  Bitmap32 pic;
+  EXPECT_TRUE(pic.Resize(10, 8));
+  for (int y = 2; y < 6; ++y)
+    for (int x = 2; x < 6; ++x) pic.Row(y)[x] = c;
+  return pic;
+}
+
+Bitmap32 Dumped(const Window& w) {
+  const std::string path = ::testing::TempDir() + "ui_layered_" + std::to_string(::getpid()) + ".png";
+  Bitmap32 pic;
+  std::vector<Byte> bytes;
+  if (headless::DumpPng(w, path) && ReadFileBytes(path, bytes)) (void)DecodePng(bytes, pic);
+  std::remove(path.c_str());
+  return pic;
+}
+
+}  // namespace
+
+TEST_F(UiTest, LayeredFormWithoutCompositorShowsOnlyDrawnPixels) {
+  headless::SetCompositing(false);
+  {
+    Form f;
+    f.SetLayered(true);
+    f.UpdateLayered(Square(0x80ff0000u), {20, 30, 30, 38});
+    f.Show(Activation::NoActivate);
+    Window& fw = f.GetWindow();
+    EXPECT_EQ(static_cast<WindowBase&>(fw).Shape(), (std::vector<Rect>{{2, 2, 6, 6}}));
+    Bitmap32 seen = Dumped(fw);
+    ASSERT_EQ(seen.Width, 10);
+    EXPECT_EQ(seen.Row(3)[3], 0xffff0000u) << "drawn pixels show, without their alpha";
+    EXPECT_EQ(seen.Row(0)[0], 0u) << "the rest of the window is not there";
+
+    // the next frame shapes the window anew; an empty one hides it all
+    f.UpdateLayered(Bitmap32(Square(0)), {20, 30, 30, 38});
+    EXPECT_EQ(static_cast<WindowBase&>(fw).Shape(), (std::vector<Rect>{Rect{}}));
+    f.SetLayered(false);
+    EXPECT_TRUE(static_cast<WindowBase&>(fw).Shape().empty()) << "an unlayered form is whole again";
+  }
+  headless::SetCompositing(true);
+  Form g;
+  g.SetLayered(true);
+  g.UpdateLayered(Square(0x80ff0000u), {20, 30, 30, 38});
+  g.Show(Activation::NoActivate);
+  EXPECT_TRUE(static_cast<WindowBase&>(g.GetWindow()).Shape().empty()) << "per-pixel alpha needs no shape";
+  Bitmap32 seen = Dumped(g.GetWindow());
+  ASSERT_EQ(seen.Width, 10);
+  EXPECT_EQ(seen.Row(3)[3], 0x80ff0000u);
+  EXPECT_EQ(seen.Row(0)[0], 0u);
 }
 
 TEST(UiRect, UnionAndIntersection) {

@@ -1,8 +1,10 @@
 #include "vg_classes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "text.h"
 
@@ -349,4 +351,55 @@ bool vgSetPropValue(TPersistent& obj, std::string_view path, const TvgValue& val
   const TvgPropInfo* p = target->ClassType().FindProp(name);
   if (!p || !p->Set) return false;
   return p->Set(*target, value);
+}
+
+namespace {
+
+// Decimal integer text with an optional sign, all of it; nothing otherwise
+// (also when it does not fit 64 bits).
+std::optional<Int64> DecimalText(std::string_view t) {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  if (t.empty() || t.front() == '+') return std::nullopt;
+  Int64 v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v, 10);
+  if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> FloatText(std::string_view t) {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+bool SetPropByName(TPersistent& Instance, std::string_view PropName, std::u16string_view Value) {
+  std::string name;
+  TPersistent* target = vgResolvePath(Instance, PropName, name);
+  if (!target) return false;
+  const TvgPropInfo* p = target->ClassType().FindProp(name);
+  if (!p || !p->Set) return false;
+  TvgValue v;
+  switch (p->Kind) {
+    case TvgPropKind::Integer:
+      v = TvgValue::OfInt(DecimalText(plat::ToUtf8(Value)).value_or(0));
+      break;
+    case TvgPropKind::Float:
+      v = TvgValue::OfFloat(FloatText(plat::ToUtf8(Value)).value_or(0));
+      break;
+    case TvgPropKind::Bool:
+    case TvgPropKind::Enum:
+      v = TvgValue::OfIdent(plat::ToUtf8(Value));
+      break;
+    case TvgPropKind::String:
+    case TvgPropKind::WString:
+      v = TvgValue::OfString(UnicodeString(Value));
+      break;
+    default:
+      return false;  // sets and owned objects have no one-text form here
+  }
+  return p->Set(*target, v);
 }

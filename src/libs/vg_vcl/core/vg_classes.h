@@ -283,6 +283,14 @@ TPersistent* vgResolvePath(TPersistent& obj, std::string_view path, std::string&
 bool vgGetPropValue(TPersistent& obj, std::string_view path, TvgValue& out);
 bool vgSetPropValue(TPersistent& obj, std::string_view path, const TvgValue& value);
 
+// Sets a published property (or a dotted path) from its text, converted by
+// the property's kind: integers from decimal text (0 when the text is not a
+// number), Booleans and enumerations by value name ("True", "False"),
+// floats from text (0 when not a number), strings as they stand. False
+// when there is no such writable property or the value does not fit it (an
+// unknown value name, an integer outside the property's range).
+bool SetPropByName(TPersistent& Instance, std::string_view PropName, std::u16string_view Value);
+
 // ---- Declaring properties -----------------------------------------------------
 
 namespace vg_detail {

@@ -74,7 +74,10 @@ class TvgCanvasCairo final : public TvgCanvas {
     plat::SetupFonts();
     ResizeBuffer(w, h);
   }
-  ~TvgCanvasCairo() override { FreeBuffer(); }
+  ~TvgCanvasCairo() override {
+    FreeBuffer();
+    if (source_) cairo_surface_destroy(source_);
+  }
 
   bool BeginScene() override { return cr_ != nullptr && FWidth > 0 && FHeight > 0; }
   void EndScene() override {
@@ -305,10 +308,9 @@ class TvgCanvasCairo final : public TvgCanvas {
     const double sw = SrcRect.Right - SrcRect.Left, sh = SrcRect.Bottom - SrcRect.Top;
     const double dw = DstRect.Right - DstRect.Left, dh = DstRect.Bottom - DstRect.Top;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    cairo_surface_t* src = SurfaceOf(*bmp);
+    cairo_surface_t* src = SourceOf(*bmp);
     if (!src) return;
     PatternPtr pat(cairo_pattern_create_for_surface(src));
-    cairo_surface_destroy(src);
     cairo_matrix_t m;
     cairo_matrix_init_translate(&m, SrcRect.Left, SrcRect.Top);
     cairo_matrix_scale(&m, sw / dw, sh / dh);
@@ -316,17 +318,41 @@ class TvgCanvasCairo final : public TvgCanvas {
     cairo_pattern_set_matrix(pat.get(), &m);
     cairo_pattern_set_filter(pat.get(), HighSpeed ? CAIRO_FILTER_FAST : CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(pat.get(), CAIRO_EXTEND_PAD);
-    cairo_save(cr_);
     cairo_new_path(cr_);
     cairo_rectangle(cr_, DstRect.Left, DstRect.Top, dw, dh);
-    cairo_clip(cr_);
-    cairo_set_source(cr_, pat.get());
-    if (AOpacity >= 1)
-      cairo_paint(cr_);
-    else
+    if (AOpacity >= 1) {
+      // Filling the rectangle draws what clipping to it and painting would,
+      // without building a clip for every picture; only the source changes,
+      // and is put back.
+      PatternPtr before(cairo_pattern_reference(cairo_get_source(cr_)));
+      cairo_set_source(cr_, pat.get());
+      cairo_fill(cr_);
+      cairo_set_source(cr_, before.get());
+    } else {
+      cairo_save(cr_);
+      cairo_set_source(cr_, pat.get());
+      cairo_clip(cr_);
       cairo_paint_with_alpha(cr_, AOpacity);
-    cairo_restore(cr_);
+      cairo_restore(cr_);
+    }
     Check();
+  }
+
+  // A surface over the picture's pixels, owned by the canvas; nullptr for
+  // an empty picture. The same pixels (address and size) keep their surface,
+  // told that the pixels may have changed since.
+  cairo_surface_t* SourceOf(TvgBitmap& b) {
+    if (b.IsEmpty()) return nullptr;
+    if (source_ && sourceBits_ == b.StartLine() && sourceWidth_ == b.Width() && sourceHeight_ == b.Height()) {
+      cairo_surface_mark_dirty(source_);
+      return source_;
+    }
+    if (source_) cairo_surface_destroy(source_);
+    source_ = SurfaceOf(b);
+    sourceBits_ = source_ ? b.StartLine() : nullptr;
+    sourceWidth_ = b.Width();
+    sourceHeight_ = b.Height();
+    return source_;
   }
 
   void DrawThumbnail(TvgBitmap* ABitmap, Single Width, Single Height) override {
@@ -723,6 +749,11 @@ class TvgCanvasCairo final : public TvgCanvas {
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::unique_ptr<cairo_t, CrDeleter> scratch_;
+  // The surface over the pixels of the picture drawn last, kept for the
+  // next drawing of the same pixels (a picture drawn many times a frame).
+  cairo_surface_t* source_ = nullptr;
+  const std::uint32_t* sourceBits_ = nullptr;
+  int sourceWidth_ = 0, sourceHeight_ = 0;
   std::intptr_t depth_ = 0;  // cairo_save calls not yet restored
   bool singular_ = false;
 };

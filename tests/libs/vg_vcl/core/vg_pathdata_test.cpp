@@ -167,6 +167,7 @@ TEST(VgPathData, BoundsScaleAndFlatten) {
 std::vector<Byte> Record(std::uint32_t count, std::initializer_list<TvgPathPoint> pts, bool old) {
   std::vector<Byte> b(4);
   std::memcpy(b.data(), &count, 4);
+  b.reserve(4 + pts.size() * 12);
   for (const auto& p : pts) {
     // kind (one byte in the old form, four in the new), then x and y
     Byte f[12];

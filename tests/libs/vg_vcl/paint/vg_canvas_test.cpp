@@ -390,6 +390,27 @@ TEST(VgCanvasBitmap, DrawBitmapScalesWithOpacityAndWrapModes) {
   EXPECT_EQ(dst.PixelAt(16, 5), 0xFF0000FFu);
 }
 
+TEST(VgCanvasBitmap, APictureDrawnAgainShowsItsNewPixelsAndLeavesTheFillAlone) {
+  TvgBitmap src(4, 4);
+  src.Clear(0xFFFF0000u);
+  TvgBitmap dst(20, 10);
+  TvgCanvas* c = dst.Canvas();
+  c->Fill()->SetStyle(vgBrushSolid);
+  c->Fill()->SetSolidColor(0xFF00FF00u);
+  c->DrawBitmap(&src, {0, 0, 4, 4}, {0, 0, 4, 4}, 1, true);
+  src.Clear(0xFF0000FFu);  // the same pixels, changed between two drawings
+  c->DrawBitmap(&src, {0, 0, 4, 4}, {6, 0, 10, 4}, 1, true);
+  src.SetSize(2, 2);  // and a new buffer
+  src.Clear(0xFFFFFFFFu);
+  c->DrawBitmap(&src, {0, 0, 2, 2}, {12, 0, 14, 2}, 1, true);
+  EXPECT_EQ(dst.PixelAt(1, 1), 0xFFFF0000u);
+  EXPECT_EQ(dst.PixelAt(7, 1), 0xFF0000FFu);
+  EXPECT_EQ(dst.PixelAt(13, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(dst.PixelAt(15, 1), 0u) << "nothing beyond the rectangle";
+  c->FillRect({0, 6, 4, 10}, 0, 0, {}, 1);
+  EXPECT_EQ(dst.PixelAt(1, 8), 0xFF00FF00u) << "the fill is still the brush's";
+}
+
 TEST(VgFilter, FilesInEveryFormatRotationAndThumbnails) {
   const fs::path dir = OutDir();
   TvgBitmap b(6, 4);

@@ -1,0 +1,56 @@
+# The application folder the programs read (config, skins, pictures) is made
+# in the build from the sources under assets/: pictures drawn as SVG are
+# rendered to PNG with rsvg-convert, other files are copied. The programs
+# are built into the same folder, so each finds its files beside itself.
+#
+#   dunso_asset_svg(SOURCE OUT [WIDTH w] [HEIGHT h])
+#   dunso_asset_copy(SOURCE OUT)
+#
+# SOURCE is relative to assets/ (or absolute), OUT relative to the
+# application folder. Call them from assets/CMakeLists.txt or from a
+# <topic>.cmake file beside it; the target dunso_assets builds them all.
+set(DUNSO_APP_DIR ${CMAKE_BINARY_DIR}/app)
+set(DUNSO_ASSETS_DIR ${CMAKE_SOURCE_DIR}/assets)
+
+function(_dunso_asset_source src out_var)
+  if(IS_ABSOLUTE "${src}")
+    set(${out_var} "${src}" PARENT_SCOPE)
+  else()
+    set(${out_var} "${DUNSO_ASSETS_DIR}/${src}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(dunso_asset_svg src out)
+  cmake_parse_arguments(A "" "WIDTH;HEIGHT" "" ${ARGN})
+  find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+  _dunso_asset_source("${src}" svg)
+  set(dest "${DUNSO_APP_DIR}/${out}")
+  get_filename_component(dir "${dest}" DIRECTORY)
+  set(size)
+  if(A_WIDTH)
+    list(APPEND size --width ${A_WIDTH})
+  endif()
+  if(A_HEIGHT)
+    list(APPEND size --height ${A_HEIGHT})
+  endif()
+  add_custom_command(OUTPUT "${dest}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
+    COMMAND ${RSVG_CONVERT} --format png ${size} --output "${dest}" "${svg}"
+    DEPENDS "${svg}"
+    COMMENT "Rendering ${out}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS "${dest}")
+endfunction()
+
+function(dunso_asset_copy src out)
+  _dunso_asset_source("${src}" file)
+  set(dest "${DUNSO_APP_DIR}/${out}")
+  get_filename_component(dir "${dest}" DIRECTORY)
+  add_custom_command(OUTPUT "${dest}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}"
+    COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${dest}"
+    DEPENDS "${file}"
+    COMMENT "Copying ${out}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS "${dest}")
+endfunction()
