@@ -75,6 +75,15 @@ Form* Control::ParentForm() {
   return nullptr;
 }
 
+void Control::SendToBack() {
+  if (!parent_) return;
+  auto& sib = parent_->children_;
+  const auto it = std::find(sib.begin(), sib.end(), this);
+  if (it == sib.begin() || it == sib.end()) return;
+  std::rotate(sib.begin(), it, it + 1);
+  if (visible_) parent_->Invalidate(BoundsRect());
+}
+
 void Control::SetBounds(int left, int top, int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
