@@ -51,10 +51,12 @@ class TFixBase : public Tv2Base {
     Tv2Base::DoSetDispRect(r);
   }
   void DoResize() override { ++Resizes; }
+  void DoKeyPress(unsigned, Word Key) override { Keys.push_back(Key); }
 
   // What was written, in order; a write's entry carries the object's Name
   // as it stood then after a '@' when the name was not yet set.
   std::vector<std::string> Writes;
+  std::vector<Word> Keys;
   int Paints = 0;
   int Resizes = 0;
 
@@ -120,7 +122,9 @@ class TFixPanel : public TFixBase {
   plat::TBitmap32 FPicture;
 };
 
+// Published like an event of a control: layouts never set it.
 VG_CLASS_BEGIN(TFixBase, Tv2Base)
+  P::Listed("OnClick", TvgPropKind::Event),
 VG_CLASS_END
 
 VG_CLASS_BEGIN(TFixFill, TFixBase)
