@@ -490,6 +490,17 @@ TEST_F(V2MngTest, InvalidateThreadPaintsOnTheGuiLoopAndAFreedManagerIgnoresIt) {
   plat::GuiLoop().ProcessPending();
 }
 
+TEST(V2MngCreate, NoTimerLeftStopsTheConstructor) {
+  plat::SelectLoop(plat::LoopBackend::Manual, 0);
+  try {
+    Tv2CustMng refused;
+    FAIL() << "made without its tick";
+  } catch (const plat::OutOfResourcesError& e) {
+    EXPECT_STREQ(e.what(), "Not enough timers available");
+  }
+  plat::SelectLoop(plat::LoopBackend::Manual);
+}
+
 // ---- input --------------------------------------------------------------------------------------
 
 TEST_F(V2MngTest, EnterLeaveAndHintSequence) {
