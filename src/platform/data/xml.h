@@ -63,9 +63,9 @@ class XmlNode {
   bool HasAttr(std::string_view name) const;
   // The attribute's value; empty when missing.
   Utf8String Attr(std::string_view name) const;
-  // Every attribute as (name, value), in document order; the texts stay
-  // valid while the element exists.
-  std::vector<std::pair<std::string_view, std::string_view>> Attrs() const;
+  // Every attribute as (name, value), in document order, into out (emptied
+  // first); the texts stay valid while the element exists.
+  void Attrs(std::vector<std::pair<std::string_view, std::string_view>>& out) const;
   // Sets the value, adding the attribute at the end when missing.
   void SetAttr(std::string_view name, std::string_view value) const;
   bool RemoveAttr(std::string_view name) const;
