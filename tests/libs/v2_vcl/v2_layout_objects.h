@@ -46,7 +46,8 @@ class TFixBase : public Tv2Base {
     Tv2Base::SetFontIsBold(v);
   }
   void DoSetDispRect(const plat::Rect& r) override {
-    Note("Rect " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+    if (Recording)
+      Note("Rect " + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
          std::to_string(r.Bottom));
     Tv2Base::DoSetDispRect(r);
   }
@@ -57,11 +58,15 @@ class TFixBase : public Tv2Base {
   // as it stood then after a '@' when the name was not yet set.
   std::vector<std::string> Writes;
   std::vector<Word> Keys;
+  // Off: nothing is recorded (the benchmark's objects).
+  static inline bool Recording = true;
   int Paints = 0;
   int Resizes = 0;
 
  protected:
-  void Note(const std::string& what) { Writes.push_back(Name().empty() ? what + "@unnamed" : what); }
+  void Note(const std::string& what) {
+    if (Recording) Writes.push_back(Name().empty() ? what + "@unnamed" : what);
+  }
 };
 
 // Paints its rectangle in FillColor ("#RRGGBBAA"); PaintFails makes the

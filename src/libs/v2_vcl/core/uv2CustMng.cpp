@@ -4,7 +4,6 @@
 #include <charconv>
 #include <exception>
 #include <filesystem>
-#include <ranges>
 #include <stdexcept>
 
 #include "clock.h"
@@ -121,7 +120,7 @@ Tv2CustMng::~Tv2CustMng() {
 // ---- lists ---------------------------------------------------------------------------
 
 void Tv2CustMng::AddObj(Tv2Base* obj) {
-  if (!obj || std::find(FObjList.begin(), FObjList.end(), obj) != FObjList.end()) return;
+  if (!obj || !FListed.insert(obj).second) return;
   FObjList.push_back(obj);
   NoteObjName(obj->Name());
 }
@@ -134,8 +133,13 @@ void Tv2CustMng::AddSkinTimer(Tv2SkinTimer* timer) {
   if (timer) fSkinTimerList.push_back(timer);
 }
 
+// Objects are listed once; the search runs from the end, where Clear and
+// the destructor take them.
 void Tv2CustMng::RemoveObj(Tv2Base* obj) {
-  if (!RemoveFirst(FObjList, obj) || obj->Name().empty()) return;
+  if (!FListed.erase(obj)) return;
+  const auto at = std::find(FObjList.rbegin(), FObjList.rend(), obj);
+  if (at != FObjList.rend()) FObjList.erase(std::next(at).base());
+  if (obj->Name().empty()) return;
   const auto it = FNames.find(NameKey(obj->Name()));
   if (it != FNames.end() && --it->second <= 0) FNames.erase(it);
 }
@@ -162,8 +166,8 @@ Tv2Base* Tv2CustMng::FindObjByName(std::string_view name) const {
 }
 
 Tv2Base* Tv2CustMng::FindObjByPoint(Integer X, Integer Y) const {
-  for (Tv2Base* obj : FObjList | std::views::reverse)
-    if (obj->Name() != kDesignFrame && obj->DoHitTest(X, Y, FIsDesignMode)) return obj;
+  for (auto it = FObjList.rbegin(); it != FObjList.rend(); ++it)
+    if ((*it)->Name() != kDesignFrame && (*it)->DoHitTest(X, Y, FIsDesignMode)) return *it;
   return nullptr;
 }
 
@@ -205,9 +209,47 @@ const Tv2ClassEntry* v2FindClass(std::string_view name) {
   return it == V2Classes().end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// The published properties of a class in the order a layout applies them
+// (declaration order, the ancestors' first), and where each name stands.
+struct TClassProps {
+  std::vector<const TvgPropInfo*> Props;
+  std::unordered_map<std::string_view, std::vector<int>> ByName;  // exact names
+};
+
+const TClassProps& PropsOf(const TvgClassInfo& cls) {
+  static std::unordered_map<const TvgClassInfo*, TClassProps> cache;
+  auto [it, added] = cache.try_emplace(&cls);
+  if (added) {
+    it->second.Props = cls.AllProps();
+    for (std::size_t i = 0; i < it->second.Props.size(); ++i)
+      it->second.ByName[it->second.Props[i]->Name].push_back(int(i));
+  }
+  return it->second;
+}
+
+}  // namespace
+
 Tv2Base* Tv2CustMng::CreateObjFromXml(const plat::XmlNode& element) {
-  const auto attrs = element.Attrs();
-  // attribute names match exactly, letter case included
+  // the scratch lists, borrowed (a setter that loads a layout gets others)
+  std::vector<std::pair<std::string_view, std::string_view>> attrs;
+  std::vector<std::pair<int, std::string_view>> sets;
+  attrs.swap(FAttrScratch);
+  sets.swap(FSetScratch);
+  struct GiveBack {
+    Tv2CustMng* self;
+    std::weak_ptr<const void> life;
+    decltype(attrs)& a;
+    decltype(sets)& s;
+    ~GiveBack() {
+      if (!life.expired()) a.swap(self->FAttrScratch), s.swap(self->FSetScratch);
+    }
+  } giveBack{this, Watch(), attrs, sets};
+
+  element.Attrs(attrs);
+  // attribute names match exactly, letter case included; the first of two
+  // attributes of one name counts
   const auto attr = [&attrs](std::string_view name) -> std::string_view {
     for (const auto& [k, v] : attrs)
       if (k == name) return v;
@@ -224,14 +266,20 @@ Tv2Base* Tv2CustMng::CreateObjFromXml(const plat::XmlNode& element) {
     Tv2Base* obj = FindObjByName(plat::Utf8ToAnsi(name));
     if (!obj) obj = entry->Create(this);
     const std::weak_ptr<const void> life = obj->Watch();
-    const TvgClassInfo& cls = obj->ClassType();
-    auto props = FPropsOf.find(&cls);
-    if (props == FPropsOf.end()) props = FPropsOf.emplace(&cls, cls.AllProps()).first;
-    for (const TvgPropInfo* p : props->second) {
-      if (p->Kind == TvgPropKind::Event) continue;
-      const std::string_view value = attr(p->Name);
-      if (value.empty()) continue;
-      SetObjProp(obj, *p, plat::FromUtf8(value));
+    const TClassProps& props = PropsOf(obj->ClassType());
+    sets.clear();
+    for (const auto& [k, v] : attrs) {
+      const auto it = props.ByName.find(k);
+      if (it == props.ByName.end()) continue;
+      for (int index : it->second) sets.emplace_back(index, v);
+    }
+    // declaration order
+    std::stable_sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      if (i > 0 && sets[i].first == sets[i - 1].first) continue;
+      const TvgPropInfo& p = *props.Props[std::size_t(sets[i].first)];
+      if (p.Kind == TvgPropKind::Event || sets[i].second.empty()) continue;
+      v2SetPropText(obj, p, sets[i].second);
       if (life.expired()) return nullptr;
     }
     return obj;
@@ -446,7 +494,9 @@ void Tv2CustMng::DoTimer() {
   const std::weak_ptr<const void> self = Watch();
   try {
     const Cardinal now = plat::GetTickCount();
-    for (const auto& w : v2Snapshot(FAniList) | std::views::reverse) {
+    const auto anis = v2Snapshot(FAniList);
+    for (auto it = anis.rbegin(); it != anis.rend(); ++it) {
+      const auto& w = *it;
       if (self.expired()) return;
       if (!w.Alive()) continue;
       Tv2AniBase* ani = w.Item;
@@ -464,7 +514,9 @@ void Tv2CustMng::DoTimer() {
         ani->DoLoop();
       }
     }
-    for (const auto& w : v2Snapshot(fSkinTimerList) | std::views::reverse) {
+    const auto timers = v2Snapshot(fSkinTimerList);
+    for (auto it = timers.rbegin(); it != timers.rend(); ++it) {
+      const auto& w = *it;
       if (self.expired()) return;
       if (w.Alive() && w.Item->Enabled()) w.Item->Step(now);
     }
@@ -498,7 +550,9 @@ void Tv2CustMng::KeyDown(int vk, unsigned mods) {
 
 void Tv2CustMng::DoKeyPressObj(Word key, unsigned shift) {
   const std::weak_ptr<const void> self = Watch();
-  for (const auto& w : v2Snapshot(FObjList) | std::views::reverse) {
+  const auto objs = v2Snapshot(FObjList);
+  for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
+    const auto& w = *it;
     if (w.Alive()) w.Item->DoKeyPress(shift, key);
     if (self.expired()) return;
   }
@@ -508,7 +562,9 @@ void Tv2CustMng::DoKeyPressObj(Word key, unsigned shift) {
 void Tv2CustMng::ImageMouseDown(plat::MouseButton b, unsigned shift, int X, int Y, plat::ClickKind) {
   const std::weak_ptr<const void> self = Watch();
   if (FIsDesignMode) {
-    for (const auto& w : v2Snapshot(FObjList) | std::views::reverse) {
+    const auto objs = v2Snapshot(FObjList);
+    for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
+      const auto& w = *it;
       if (w.Alive()) w.Item->DoDesignMouseDown(b, shift, X, Y);
       if (self.expired()) return;
     }
@@ -517,11 +573,13 @@ void Tv2CustMng::ImageMouseDown(plat::MouseButton b, unsigned shift, int X, int 
       if (self.expired()) return;
     }
     if (Tv2Base* frame = FindObjByName(kDesignFrame)) {
-      RemoveFirst(FObjList, frame);
+      FObjList.erase(std::find(FObjList.begin(), FObjList.end(), frame));
       FObjList.push_back(frame);
     }
   } else {
-    for (const auto& w : v2Snapshot(FObjList) | std::views::reverse) {
+    const auto objs = v2Snapshot(FObjList);
+    for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
+      const auto& w = *it;
       if (!w.Alive()) continue;
       Tv2Base* obj = w.Item;
       if (!obj->IsHitTest() || !obj->DoHitTest(X, Y, false)) continue;
@@ -561,7 +619,9 @@ void Tv2CustMng::ImageMouseDown(plat::MouseButton b, unsigned shift, int X, int 
 void Tv2CustMng::ImageMouseMove(unsigned shift, int X, int Y) {
   const std::weak_ptr<const void> self = Watch();
   if (FIsDesignMode) {
-    for (const auto& w : v2Snapshot(FObjList) | std::views::reverse) {
+    const auto objs = v2Snapshot(FObjList);
+    for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
+      const auto& w = *it;
       if (w.Alive()) w.Item->DoDesignMouseMove(shift, X, Y);
       if (self.expired()) return;
     }
@@ -569,7 +629,9 @@ void Tv2CustMng::ImageMouseMove(unsigned shift, int X, int Y) {
   } else {
     Tv2Base* hit = FindObjByPoint(X, Y);
     const std::weak_ptr<const void> hitLife = hit ? hit->Watch() : std::weak_ptr<const void>();
-    for (const auto& w : v2Snapshot(FObjList) | std::views::reverse) {
+    const auto objs = v2Snapshot(FObjList);
+    for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
+      const auto& w = *it;
       Tv2Base* obj = w.Item;
       if (w.Alive() && obj->IsHitTest2()) obj->DoMouseMove(shift, X, Y);
       if (self.expired()) return;
@@ -617,12 +679,16 @@ void Tv2CustMng::ImageMouseMove(unsigned shift, int X, int Y) {
 void Tv2CustMng::ImageMouseUp(plat::MouseButton b, unsigned shift, int X, int Y) {
   const std::weak_ptr<const void> self = Watch();
   if (FIsDesignMode) {
-    for (const auto& w : v2Snapshot(FObjList) | std::views::reverse) {
+    const auto objs = v2Snapshot(FObjList);
+    for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
+      const auto& w = *it;
       if (w.Alive()) w.Item->DoDesignMouseUp(b, shift, X, Y);
       if (self.expired()) return;
     }
   } else {
-    for (const auto& w : v2Snapshot(FObjList) | std::views::reverse) {
+    const auto objs = v2Snapshot(FObjList);
+    for (auto it = objs.rbegin(); it != objs.rend(); ++it) {
+      const auto& w = *it;
       Tv2Base* obj = w.Item;
       if (w.Alive() && obj->IsHitTest2()) obj->DoMouseUp(b, shift, X, Y);
       if (self.expired()) return;
@@ -700,37 +766,45 @@ bool SetObjProp(TPersistent* Instance, std::string_view PropName, const UnicodeS
 }
 
 bool SetObjProp(TPersistent* Instance, const TvgPropInfo& Prop, const UnicodeString& Value) {
-  const TvgPropInfo* p = &Prop;
-  const std::string_view PropName = Prop.Name;
-  if (!Instance || !p->Set) return false;
-  const std::string text = plat::ToUtf8(Value);
+  return v2SetPropText(Instance, Prop, plat::ToUtf8(Value), &Value);
+}
+
+bool v2SetPropText(TPersistent* Instance, const TvgPropInfo& Prop, std::string_view text, const UnicodeString* wide) {
+  if (!Instance || !Prop.Set) return false;
   TvgValue v;
-  switch (p->Kind) {
+  switch (Prop.Kind) {
     case TvgPropKind::Integer:
-      v = TvgValue::OfInt(IntegerText(text));
+      v.Kind = TvgValue::vInt;
+      v.Int = IntegerText(text);
       break;
     case TvgPropKind::Float: {
       Single f = 0;
       if (!vgTryTextFloat(text, f)) f = 0;
-      v = TvgValue::OfFloat(f);
+      v.Kind = TvgValue::vFloat;
+      v.Float = f;
       break;
     }
     case TvgPropKind::Bool:
     case TvgPropKind::Enum:
-      v = TvgValue::OfIdent(text);
+      v.Kind = TvgValue::vIdent;
+      v.Ident = text;
       break;
     case TvgPropKind::String:
     case TvgPropKind::WString:
-      v = TvgValue::OfString(Value);
+      v.Kind = TvgValue::vString;
+      v.Str = wide ? *wide : plat::FromUtf8(text);
       break;
     default:
       return false;
   }
+  const auto report = [&](const UnicodeString& message) {
+    ReportSetError(Prop.Name, wide ? *wide : plat::FromUtf8(text), message);
+  };
   try {
-    if (p->Set(*Instance, v)) return true;
-    ReportSetError(PropName, Value, u"Invalid property value");
+    if (Prop.Set(*Instance, v)) return true;
+    report(u"Invalid property value");
   } catch (const std::exception& e) {
-    ReportSetError(PropName, Value, plat::FromUtf8(e.what()));
+    report(plat::FromUtf8(e.what()));
   }
   return false;
 }

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bitmap32.h"
@@ -230,8 +231,10 @@ class Tv2CustMng : public plat::ImageControl {
   // that is never below the number of listed objects of that name; a name
   // not here belongs to no object.
   std::unordered_map<std::string, int> FNames;
-  // The published properties of each class, the ancestors' first.
-  std::unordered_map<const TvgClassInfo*, std::vector<const TvgPropInfo*>> FPropsOf;
+  std::unordered_set<const Tv2Base*> FListed;
+  // Reused by each element of a layout.
+  std::vector<std::pair<std::string_view, std::string_view>> FAttrScratch;
+  std::vector<std::pair<int, std::string_view>> FSetScratch;
   Tv2Life FLife;
 };
 
@@ -263,6 +266,10 @@ const Tv2ClassEntry* v2FindClass(std::string_view name);
 bool SetObjProp(TPersistent* Instance, std::string_view PropName, const UnicodeString& Value);
 // The same for a property already looked up.
 bool SetObjProp(TPersistent* Instance, const TvgPropInfo& Prop, const UnicodeString& Value);
+// The same from UTF-8 text (wide: the same text as UTF-16, when the caller
+// has it).
+bool v2SetPropText(TPersistent* Instance, const TvgPropInfo& Prop, std::string_view text,
+                   const UnicodeString* wide = nullptr);
 
 // A number as the class library writes it: up to 15 significant digits,
 // no trailing zeros or point ("14", "2.5"), "." in every locale.

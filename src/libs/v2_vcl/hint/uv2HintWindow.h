@@ -17,7 +17,7 @@
 
 enum THintState { hsPreparShow, hsShowing, hsHide };
 
-class Tv2HintWindow : private plat::WindowEvents {
+class Tv2HintWindow final : private plat::WindowEvents {
  public:
   Tv2HintWindow();  // hidden, 30 x 20 at (0, 0), polling
   ~Tv2HintWindow();
