@@ -6,11 +6,19 @@
 //   scene-view FILE.UI --png OUT.png       no window: draws off screen and saves
 //       [--size WxH] [--after MS] [--click X,Y]... [--dblclick X,Y]...
 //       [--move X,Y]... [--key VK]... [--transparent] [--fill #AARRGGBB]
+//       [--screen-png]
+//   either way: [--style FILE] [--open-popup OBJ=POPUP]...
+//
+// --style gives the scene a style book (as the client's data module gives
+// every window skin\Common\vg.sk1); --open-popup makes a click on object
+// OBJ open the popup POPUP; --screen-png saves the whole screen (popups in
+// windows of their own included) instead of the window alone.
 //
 // Without --size the form takes the size of the object "bg" when the file
 // has one, else 640 x 480. Off screen, time is virtual: the first repaint,
 // then the input in the order given, then MS milliseconds of animation.
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +33,8 @@
 #include "loop.h"
 #include "stopsignals.h"
 #include "text.h"
+#include "vg_popup.h"
+#include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_sceneclasses.h"
 #include "window.h"
@@ -54,13 +64,17 @@ struct Options {
   std::vector<Input> input;
   bool transparent = false;
   std::string fill;
+  std::string style;
+  std::vector<std::pair<std::string, std::string>> popups;  // object, popup
+  bool screenPng = false;
 };
 
 int Usage() {
   std::fputs(
       "usage: scene-view FILE.UI [--png OUT.png] [--size WxH] [--after MS]\n"
       "                  [--click X,Y]... [--dblclick X,Y]... [--move X,Y]... [--key VK]...\n"
-      "                  [--transparent] [--fill #AARRGGBB]\n",
+      "                  [--transparent] [--fill #AARRGGBB] [--screen-png]\n"
+      "                  [--style FILE] [--open-popup OBJ=POPUP]...\n",
       stderr);
   return 2;
 }
@@ -126,6 +140,17 @@ bool Parse(int argc, char** argv, Options& o) {
       const char* v = next();
       if (!v || !IsArgbText(v)) return false;
       o.fill = v;
+    } else if (a == "--style") {
+      const char* v = next();
+      if (!v || !*v) return false;
+      o.style = v;
+    } else if (a == "--open-popup") {
+      const char* v = next();
+      const char* eq = v ? std::strchr(v, '=') : nullptr;
+      if (!eq || eq == v || !eq[1]) return false;
+      o.popups.emplace_back(std::string(v, eq), std::string(eq + 1));
+    } else if (a == "--screen-png") {
+      o.screenPng = true;
     } else if (!a.empty() && a[0] == '-') {
       return false;
     } else if (o.file.empty()) {
@@ -182,7 +207,30 @@ int main(int argc, char** argv) {
 
   plat::Form form;
   TvgScene scene(nullptr);
-  auto* root = new TvgVisualObject(nullptr);
+  TvgResources style(nullptr);
+  if (!opt.style.empty()) {
+    std::string book;
+    if (!ReadText(opt.style, book)) {
+      std::fprintf(stderr, "scene-view: cannot read %s\n", opt.style.c_str());
+      return 1;
+    }
+    style.SetFileName(plat::Utf8ToAnsi(std::filesystem::absolute(opt.style).string()));
+    if (!style.Root()) {
+      std::fprintf(stderr, "scene-view: %s is no style book\n", opt.style.c_str());
+      return 1;
+    }
+    scene.SetStyle(&style);
+  }
+  // The root is of the file's own class when that is a visual one (skins
+  // load into a TvgBackground), else a plain visual object.
+  TvgVisualObject* root = nullptr;
+  {
+    TvgTextObject tree;
+    const TvgClassInfo* cls = vgReadObjectText(text, tree).Ok() ? vgFindClass(tree.ClassName) : nullptr;
+    if (cls && cls->InheritsFrom(TvgVisualObject::StaticClass()))
+      root = dynamic_cast<TvgVisualObject*>(cls->Create(nullptr));
+    if (!root) root = new TvgVisualObject(nullptr);
+  }
   root->SetName("root1");
   root->SetHitTest(false);
   scene.AddObject(root);
@@ -193,6 +241,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const std::string& m : r.Report.Messages) std::fprintf(stderr, "scene-view: skipped: %s\n", m.c_str());
+  for (const auto& [objName, popupName] : opt.popups) {
+    TvgObject* obj = root->FindChildObj(objName);
+    auto* popup = dynamic_cast<TvgPopup*>(root->FindChildObj(popupName));
+    if (!obj || !obj->IsVisual() || !popup) {
+      std::fprintf(stderr, "scene-view: --open-popup %s=%s: no such object or popup\n", objName.c_str(),
+                   popupName.c_str());
+      return 1;
+    }
+    obj->Visual()->OnClick = [popup](TvgObject*) { popup->SetIsOpen(true); };
+  }
 
   int w = opt.width, h = opt.height;
   if (w == 0) {
@@ -238,14 +296,25 @@ int main(int argc, char** argv) {
       case Input::Click: plat::headless::Click(win, in.x, in.y); break;
       case Input::DblClick: plat::headless::DoubleClick(win, in.x, in.y); break;
       case Input::Move: plat::headless::MouseMove(win, in.x, in.y); break;
-      case Input::Key: plat::headless::Key(win, in.x); break;
+      case Input::Key: {
+        // Keys reach the active window (an open popup's), as typing would.
+        plat::Window* active = plat::ActiveWindow();
+        plat::headless::Key(active ? *active : win, in.x);
+        break;
+      }
     }
     loop.RunFor(1);
   }
   loop.RunFor(opt.afterMs);
   loop.ProcessPending();
   win.Update();
-  if (!plat::headless::DumpPng(win, opt.png)) {
+  if (opt.screenPng) {
+    // Windows of popups draw from the loop as well.
+    loop.ProcessPending();
+    for (TvgPopup* p : TvgPopup::OpenPopups())
+      if (p->PopupForm()) p->PopupForm()->GetWindow().Update();
+  }
+  if (!(opt.screenPng ? plat::headless::DumpScreenPng(opt.png) : plat::headless::DumpPng(win, opt.png))) {
     std::fprintf(stderr, "scene-view: cannot write %s\n", opt.png.c_str());
     return 1;
   }

@@ -10,6 +10,7 @@
 #include "text.h"
 #include "uG2Flower.h"
 #include "zq_test_util.h"
+#include "../support/lsan_fonts.h"  // labels are laid out with pango
 
 using namespace zqtest;
 

@@ -17,6 +17,7 @@
 #include "text.h"
 #include "window_impl.h"
 #include "zq_test_util.h"
+#include "../support/lsan_fonts.h"  // labels are laid out with pango
 
 using namespace zqtest;
 using plat::U;

@@ -16,6 +16,7 @@
 #include "text.h"
 #include "uGiftEffectKey.h"
 #include "zq_test_util.h"
+#include "../support/lsan_fonts.h"  // labels are laid out with pango
 
 using namespace zqtest;
 using plat::U;

@@ -266,11 +266,30 @@ Control* Control::ControlAt(int x, int y) {
 
 // ---- Form ------------------------------------------------------------------------------
 
+namespace {
+std::vector<Form*>& LiveForms() {
+  static std::vector<Form*> forms;
+  return forms;
+}
+}  // namespace
+
 Form::Form() : window_(CreateWindow(*this)) {
   window_->SetTaskbarEntry(false);
+  LiveForms().push_back(this);
+}
+
+Form* Form::OfWindow(const Window* w) {
+  if (!w) return nullptr;
+  for (Form* f : LiveForms())
+    if (f->window_.get() == w) return f;
+  return nullptr;
 }
 
 Form::~Form() {
+  {
+    auto& forms = LiveForms();
+    forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  }
   // Children outlive the form only as orphans.
   for (Control* c : std::vector<Control*>(Controls())) c->SetParent(nullptr);
   window_.reset();

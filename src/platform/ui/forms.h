@@ -200,6 +200,19 @@ class Form : public Control, private WindowEvents {
 
   void PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) override;
 
+  // The form whose window this is; nullptr for none.
+  static Form* OfWindow(const Window* w);
+  // The program's active form; nullptr when another program is active.
+  static Form* ActiveForm() { return OfWindow(ActiveWindow()); }
+
+ protected:
+  // The form gained (or lost) activation; `other` is the form that lost
+  // (or gained) it, nullptr when it is none of ours.
+  virtual void ActivationChanged(bool active, Form* other) {
+    (void)active;
+    (void)other;
+  }
+
  private:
   friend class Control;
   void Forget(Control* c);
@@ -225,6 +238,7 @@ class Form : public Control, private WindowEvents {
   void OnFocus(bool gained) override;
   void OnCaptureLost() override;
   void OnCloseRequest() override { Close(); }
+  void OnActivate(bool active, Window* other) override { ActivationChanged(active, OfWindow(other)); }
   bool OnDropEnter(const DropData&, int x, int y) override;
   DropEffect OnDropMove(const DropData&, int x, int y) override;
   void OnDropLeave() override;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "log.h"
+#include "loop.h"
 #include "text.h"
 #include "window_impl.h"
 
@@ -307,6 +308,72 @@ void PointerPos(int& x, int& y) {
   y = g_pointerY;
 }
 
+// ---- registry, stacking and activation -------------------------------------
+
+namespace {
+std::vector<WindowBase*>& Registry() {
+  static std::vector<WindowBase*> r;
+  return r;
+}
+std::uint64_t g_showCounter = 0;
+WindowBase* g_active = nullptr;
+// A window that lost activation while nobody of ours has gained it yet.
+WindowBase* g_lost = nullptr;
+}  // namespace
+
+WindowBase::WindowBase(WindowEvents& ev) : ev_(ev) { Registry().push_back(this); }
+
+WindowBase::~WindowBase() {
+  *alive_ = false;
+  auto& r = Registry();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  if (g_active == this) g_active = nullptr;
+  if (g_lost == this) g_lost = nullptr;
+}
+
+const std::vector<WindowBase*>& AllWindows() { return Registry(); }
+
+void WindowBase::NoteShown() { showOrder_ = ++g_showCounter; }
+
+void WindowBase::Activated() {
+  WindowBase* old = g_lost ? g_lost : g_active;
+  g_lost = nullptr;
+  if (old == this) {
+    g_active = this;
+    return;
+  }
+  g_active = this;
+  std::weak_ptr<bool> self = alive_;
+  if (old) old->ev_.OnActivate(false, this);
+  // The handler may have freed this window.
+  if (auto a = self.lock(); a && *a && g_active == this) ev_.OnActivate(true, old);
+}
+
+void WindowBase::Deactivated() {
+  if (g_active != this) return;
+  g_active = nullptr;
+  g_lost = this;
+  // When none of ours gains activation, the loss is told from the loop.
+  std::weak_ptr<bool> self = alive_;
+  GuiLoop().Post([this, self] {
+    auto a = self.lock();
+    if (!a || !*a || g_lost != this) return;
+    g_lost = nullptr;
+    ev_.OnActivate(false, nullptr);
+  });
+}
+
+Window* ActiveWindow() { return g_active; }
+
+Rect WorkAreaAt(int x, int y) {
+#ifdef DUNSO_HAVE_GTK
+  if (ActiveUiBackend() == UiBackend::Gtk) return GtkWorkAreaAt(x, y);
+#endif
+  (void)x;
+  (void)y;
+  return g_work;
+}
+
 namespace headless {
 
 void SetScreen(const Rect& screen, const Rect& work) {
@@ -326,7 +393,11 @@ static void PointerAt(const Window& w, int x, int y) { SetPointerPos(w.Bounds().
 
 void MouseDown(Window& w, MouseButton b, int x, int y, unsigned mods, ClickKind k) {
   PointerAt(w, x, y);
-  if (!w.ClickThrough()) B(w).InMouseDown(b, x, y, mods, k);
+  if (w.ClickThrough()) return;
+  // A press activates the window, as the window system would, unless it is
+  // a popup that leaves activation where it is.
+  if (!w.NoActivate() && w.Visible() && ActiveWindow() != &w) B(w).Activated();
+  B(w).InMouseDown(b, x, y, mods, k);
 }
 void MouseUp(Window& w, MouseButton b, int x, int y, unsigned mods) {
   PointerAt(w, x, y);
@@ -387,6 +458,56 @@ bool DumpPng(const Window& w, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+void Activate(Window& w) { B(w).Activated(); }
+
+bool DumpScreenPng(const std::string& path) {
+  Bitmap32 screen;
+  if (!screen.Resize(g_screen.Width(), g_screen.Height())) return false;
+  std::fill(screen.Pixels.begin(), screen.Pixels.end(), 0xFF000000u);
+  std::vector<WindowBase*> shown;
+  for (WindowBase* w : Registry())
+    if (w->Visible()) shown.push_back(w);
+  std::stable_sort(shown.begin(), shown.end(), [](WindowBase* a, WindowBase* b) {
+    if (a->TopMost() != b->TopMost()) return !a->TopMost();
+    return a->ShowOrder() < b->ShowOrder();
+  });
+  for (WindowBase* w : shown) {
+    const Bitmap32& pic = w->Surface();
+    const Rect b = w->Bounds();
+    const auto& shape = w->Shape();
+    for (int y = 0; y < pic.Height; ++y) {
+      const int sy = b.Top + y - g_screen.Top;
+      if (sy < 0 || sy >= screen.Height) continue;
+      for (int x = 0; x < pic.Width; ++x) {
+        const int sx = b.Left + x - g_screen.Left;
+        if (sx < 0 || sx >= screen.Width) continue;
+        if (!shape.empty() && std::none_of(shape.begin(), shape.end(), [&](const Rect& r) { return r.Contains(x, y); }))
+          continue;
+        std::uint32_t p = pic.Row(y)[x];
+        if (!w->PerPixelAlpha()) p |= 0xFF000000u;
+        std::uint32_t& d = screen.Row(sy)[sx];
+        const std::uint32_t a = p >> 24;
+        if (a == 255) {
+          d = p;
+        } else if (a != 0) {
+          // Straight alpha over the opaque screen.
+          auto mix = [&](int shift) {
+            const std::uint32_t s = (p >> shift) & 0xFF, t = (d >> shift) & 0xFF;
+            return ((s * a + t * (255 - a) + 127) / 255) << shift;
+          };
+          d = 0xFF000000u | mix(16) | mix(8) | mix(0);
+        }
+      }
+    }
+  }
+  std::vector<Byte> png = EncodePng(screen);
+  if (png.empty()) return false;
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
   return std::fclose(f) == 0 && ok;
 }
 

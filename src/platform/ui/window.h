@@ -47,6 +47,8 @@ struct DropData {
 };
 enum class DropEffect { None, Link };
 
+class Window;
+
 class WindowEvents {
  public:
   // Paint `dirty` (window coordinates) of `surface`, the window's picture,
@@ -75,6 +77,10 @@ class WindowEvents {
   virtual void OnFocus(bool /*gained*/) {}
   virtual void OnCaptureLost() {}
   virtual void OnCloseRequest() {}
+  // Activation among the program's windows: `other` is the window that
+  // gains activation (when this one loses it) or loses it (when this one
+  // gains it); nullptr when it is none of ours.
+  virtual void OnActivate(bool /*active*/, Window* /*other*/) {}
 
  protected:
   ~WindowEvents() = default;
@@ -114,6 +120,10 @@ class Window {
   // Where the caret is (window coordinates), so that an input method puts
   // its composition window beside it.
   virtual void SetImeCursor(const Rect& caret) = 0;
+  // A popup: it takes the keyboard when shown with activation, but a click
+  // on it leaves activation where it is.
+  virtual void SetNoActivate(bool on) { (void)on; }
+  virtual bool NoActivate() const { return false; }
 
   // Marks part of the window as needing paint; the paint comes later from
   // the loop, once for everything marked until then.
@@ -139,6 +149,11 @@ std::unique_ptr<Window> CreateWindow(WindowEvents& events);
 std::vector<Rect> AlphaShape(const Bitmap32& picture);
 Rect ScreenRect();
 Rect WorkArea();
+// The work area of the monitor that holds the point (the nearest monitor
+// when none does).
+Rect WorkAreaAt(int x, int y);
+// The program's active window; nullptr when another program's is active.
+Window* ActiveWindow();
 // Pixels per inch of the screen (96 when the window system does not say).
 int ScreenDpi();
 // Where the pointer is on the screen: the seat's pointer on GTK, the last
@@ -178,6 +193,12 @@ Rect ImeCursor(const Window& w);
 void ImeResult(Window& w, const UnicodeString& text);
 // Writes the surface (transparent where the shape leaves nothing) as PNG.
 bool DumpPng(const Window& w, const std::string& path);
+// Makes the window the active one (as a click on it or the window system
+// would); the one that was active hears it first.
+void Activate(Window& w);
+// The whole screen as the user sees it: every shown window over a black
+// screen, in the order they were shown (kept-above windows last), as PNG.
+bool DumpScreenPng(const std::string& path);
 }  // namespace headless
 
 }  // namespace plat

@@ -33,6 +33,15 @@ Rect GtkScreenRect(bool work) {
   return {g.x, g.y, g.x + g.width, g.y + g.height};
 }
 
+Rect GtkWorkAreaAt(int x, int y) {
+  GdkDisplay* d = gdk_display_get_default();
+  GdkMonitor* m = d ? gdk_display_get_monitor_at_point(d, x, y) : nullptr;
+  if (!m) return GtkScreenRect(true);
+  GdkRectangle g;
+  gdk_monitor_get_workarea(m, &g);
+  return {g.x, g.y, g.x + g.width, g.y + g.height};
+}
+
 int GtkScreenDpi() {
   GdkScreen* s = gdk_screen_get_default();
   double r = s ? gdk_screen_get_resolution(s) : -1.0;
@@ -195,8 +204,12 @@ class GtkWin final : public WindowBase {
   void Show(Activation how) override {
     gtk_window_set_focus_on_map(GTK_WINDOW(w_), how == Activation::Activate);
     gtk_window_set_accept_focus(GTK_WINDOW(w_), TRUE);
+    if (!visible_) NoteShown();
     gtk_widget_show(w_);
     if (how == Activation::Activate) gtk_window_present(GTK_WINDOW(w_));
+    // A popup keeps the keyboard it was given, but the window manager does
+    // not move activation to it on a click.
+    if (noActivate_) gtk_window_set_accept_focus(GTK_WINDOW(w_), FALSE);
     visible_ = true;
     InvalidateAll();
   }
@@ -204,7 +217,10 @@ class GtkWin final : public WindowBase {
     gtk_widget_hide(w_);
     visible_ = false;
   }
-  void SetTopMost(bool on) override { gtk_window_set_keep_above(GTK_WINDOW(w_), on); }
+  void SetTopMost(bool on) override {
+    topMost_ = on;
+    gtk_window_set_keep_above(GTK_WINDOW(w_), on);
+  }
   void SetTaskbarEntry(bool on) override {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w_), !on);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(w_), !on);
@@ -346,6 +362,11 @@ class GtkWin final : public WindowBase {
   }
   static gboolean OnButton(GtkWidget*, GdkEventButton* e, GtkWin* self) {
     int x = int(e->x), y = int(e->y);
+    // A press activates the window, as a click-to-focus window manager
+    // would (also where none runs), unless it is a popup that leaves
+    // activation where it is.
+    if (e->type == GDK_BUTTON_PRESS && !self->noActivate_ && !gtk_window_is_active(GTK_WINDOW(self->w_)))
+      gtk_window_present_with_time(GTK_WINDOW(self->w_), e->time);
     if (e->type == GDK_BUTTON_PRESS)
       self->InMouseDown(ButtonOf(e->button), x, y, Mods(e->state), ClickKind::Single);
     else if (e->type == GDK_2BUTTON_PRESS)
@@ -563,13 +584,17 @@ class GtkWin final : public WindowBase {
   }
   static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, GtkWin* self) {
     gtk_im_context_focus_in(self->im_);
+    std::weak_ptr<bool> alive = self->alive_;
     self->ev_.OnFocus(true);
+    if (auto a = alive.lock(); a && *a) self->Activated();
     return FALSE;
   }
   static gboolean OnFocusOut(GtkWidget*, GdkEventFocus*, GtkWin* self) {
     gtk_im_context_focus_out(self->im_);
     self->swallowed_.clear();  // their releases go elsewhere now
+    std::weak_ptr<bool> alive = self->alive_;
     self->ev_.OnFocus(false);
+    if (auto a = alive.lock(); a && *a) self->Deactivated();
     return FALSE;
   }
   static gboolean OnDelete(GtkWidget*, GdkEvent*, GtkWin* self) {

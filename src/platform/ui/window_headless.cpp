@@ -18,12 +18,19 @@ class HeadlessWindow final : public WindowBase {
   void Show(Activation how) override {
     if (!visible_) {
       visible_ = true;
+      NoteShown();
       Invalidate({0, 0, bounds_.Width(), bounds_.Height()});
     }
-    if (how == Activation::Activate) ev_.OnFocus(true);
+    if (how == Activation::Activate) {
+      ev_.OnFocus(true);
+      Activated();
+    }
   }
-  void Hide() override { visible_ = false; }
-  void SetTopMost(bool) override {}
+  void Hide() override {
+    if (visible_ && ActiveWindow() == this) Deactivated();
+    visible_ = false;
+  }
+  void SetTopMost(bool on) override { topMost_ = on; }
   void SetTaskbarEntry(bool) override {}
   void SetShape(const std::vector<Rect>& region) override { shape_ = region; }
   bool SetPerPixelAlpha(bool on) override {

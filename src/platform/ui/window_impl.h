@@ -12,8 +12,8 @@ namespace plat {
 
 class WindowBase : public Window {
  public:
-  explicit WindowBase(WindowEvents& ev) : ev_(ev) {}
-  ~WindowBase() override { *alive_ = false; }
+  explicit WindowBase(WindowEvents& ev);
+  ~WindowBase() override;
 
   Rect Bounds() const override { return bounds_; }
   bool Visible() const override { return visible_; }
@@ -27,6 +27,16 @@ class WindowBase : public Window {
   void BeginSystemResize(ResizeEdge e, int sx, int sy) override;
   void SetHintText(const UnicodeString& text) override;
   void SetImeCursor(const Rect& caret) override;
+  void SetNoActivate(bool on) override { noActivate_ = on; }
+  bool NoActivate() const override { return noActivate_; }
+  bool TopMost() const { return topMost_; }
+  std::uint64_t ShowOrder() const { return showOrder_; }
+
+  // Activation as the backend sees it. A loss is told once the window that
+  // gains activation is known (or, when none of ours gains it, from the
+  // loop), so each side hears the other's name.
+  void Activated();
+  void Deactivated();
   void SetClickThrough(bool on) override;
   bool ClickThrough() const override { return clickThrough_; }
 
@@ -71,6 +81,8 @@ class WindowBase : public Window {
   virtual void ApplyClickThrough() {}
   // A new size or place, from the owner or the window system.
   void BoundsChanged(const Rect& b);
+  // Shown now: it goes on top of the windows shown before.
+  void NoteShown();
 
   WindowEvents& ev_;
   Bitmap32 surface_;
@@ -87,6 +99,9 @@ class WindowBase : public Window {
   UnicodeString hint_;
   Rect imeCursor_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool noActivate_ = false;
+  bool topMost_ = false;
+  std::uint64_t showOrder_ = 0;
 
  private:
   enum class Drag { None, Move, Resize };
@@ -103,10 +118,13 @@ class WindowBase : public Window {
 std::vector<UnicodeString> FilesFromUriList(std::string_view uriList);
 
 std::unique_ptr<Window> CreateHeadlessWindow(WindowEvents& ev);
+// Every window that exists, in creation order.
+const std::vector<WindowBase*>& AllWindows();
 #ifdef DUNSO_HAVE_GTK
 bool GtkAvailable();
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev);
 Rect GtkScreenRect(bool work);
+Rect GtkWorkAreaAt(int x, int y);
 int GtkScreenDpi();
 bool GtkPointerPos(int& x, int& y);
 #endif

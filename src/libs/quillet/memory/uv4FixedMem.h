@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "types.h"
+#include "uv4Lock.h"
 
 // Pool of equally sized slots. Each slot starts with a link word; callers get
 // the address behind it. Slots come from the heap in chunks of five, the
@@ -38,7 +39,7 @@ class Tv4FixedMemMng {
   std::uintptr_t _MemBlock = 0;   // newest chunk
   std::uintptr_t _FreeBlock = 0;  // free-list head (slot address)
   Cardinal _FreeCount = 0;
-  std::mutex _CS;
+  Tv4SpinLock _CS;  // held for a few instructions per call
   Cardinal _Count = 0;
 };
 

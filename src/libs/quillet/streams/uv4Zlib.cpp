@@ -8,9 +8,9 @@
 
 namespace quillet {
 
-std::vector<std::uint8_t> ZlibCompress(const std::uint8_t* data, std::size_t len) {
+std::vector<std::uint8_t> ZlibCompress(const std::uint8_t* data, std::size_t len, int level) {
   z_stream zs{};
-  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::bad_alloc();
+  if (deflateInit(&zs, level) != Z_OK) throw std::bad_alloc();
   std::vector<std::uint8_t> out(deflateBound(&zs, static_cast<uLong>(std::min<std::size_t>(len, ULONG_MAX))));
   std::size_t in_left = len;
   const std::uint8_t* in = data;

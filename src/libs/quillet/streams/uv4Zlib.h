@@ -8,8 +8,8 @@
 
 namespace quillet {
 
-// Compresses at zlib's default level.
-std::vector<std::uint8_t> ZlibCompress(const std::uint8_t* data, std::size_t len);
+// Compresses at zlib's default level unless a level (0-9) is given.
+std::vector<std::uint8_t> ZlibCompress(const std::uint8_t* data, std::size_t len, int level = -1);
 
 enum class ZInflateStatus { Ok, Corrupt, TooLarge, Truncated };
 

@@ -373,14 +373,10 @@ void TvgAniThread::FlushFrees() {
     TvgAnimation* a = FFreeList.back();
     FFreeList.pop_back();
     if (a->Running()) continue;  // restarted since it finished: keep it
-    std::unique_ptr<TvgObject> owned;
-    if (TvgObject* p = a->Parent()) {
-      p->RemoveObject(a);
-      owned.reset(a);
-    } else {
-      owned.reset(a);
-    }
-    owned.reset();  // its destructor takes it off both lists
+    // Freed while still its parent's child: delayed actions act in their
+    // destructor through the parent and its scene. The destructor takes it
+    // off the parent and both lists.
+    delete a;
   }
 }
 

@@ -164,18 +164,21 @@ const TvgPropInfo* TvgClassInfo::FindProp(std::string_view name) const {
   return nullptr;
 }
 
-std::vector<const TvgPropInfo*> TvgClassInfo::AllProps() const {
-  std::vector<const TvgClassInfo*> chain;
-  for (const TvgClassInfo* c = this; c; c = c->parent_) chain.push_back(c);
-  std::vector<const TvgPropInfo*> r;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    for (const auto& p : (*it)->props_) {
-      // A class may redeclare an ancestor's property; the newest counts.
-      auto same = std::find_if(r.begin(), r.end(), [&](const TvgPropInfo* q) { return plat::EqualsNoCaseAscii(q->Name, p.Name); });
-      if (same != r.end()) *same = &p;
-      else r.push_back(&p);
-    }
-  return r;
+const std::vector<const TvgPropInfo*>& TvgClassInfo::AllProps() const {
+  std::call_once(allOnce_, [this] {
+    std::vector<const TvgClassInfo*> chain;
+    for (const TvgClassInfo* c = this; c; c = c->parent_) chain.push_back(c);
+    std::vector<const TvgPropInfo*>& r = all_;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+      for (const auto& p : (*it)->props_) {
+        // A class may redeclare an ancestor's property; the newest counts.
+        auto same = std::find_if(r.begin(), r.end(),
+                                 [&](const TvgPropInfo* q) { return plat::EqualsNoCaseAscii(q->Name, p.Name); });
+        if (same != r.end()) *same = &p;
+        else r.push_back(&p);
+      }
+  });
+  return all_;
 }
 
 namespace {

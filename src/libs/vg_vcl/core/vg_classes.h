@@ -25,6 +25,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -142,14 +143,16 @@ class TvgClassInfo {
   bool CanCreate() const { return create_ != nullptr; }
   // Searches this class and then its ancestors, without regard to case.
   const TvgPropInfo* FindProp(std::string_view name) const;
-  // Every property, the ancestors' first.
-  std::vector<const TvgPropInfo*> AllProps() const;
+  // Every property, the ancestors' first; worked out once.
+  const std::vector<const TvgPropInfo*>& AllProps() const;
 
  private:
   std::string_view name_;
   const TvgClassInfo* parent_;
   TCreate create_;
   std::vector<TvgPropInfo> props_;
+  mutable std::once_flag allOnce_;
+  mutable std::vector<const TvgPropInfo*> all_;
 };
 
 // Class registry by name (case-insensitive). Registering a name again

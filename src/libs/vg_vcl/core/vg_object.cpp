@@ -55,6 +55,13 @@ bool SameName(const AnsiString& a, const AnsiString& b) { return plat::EqualsNoC
 }  // namespace
 
 void vgSetUiFileHost(TvgUiFileHost host) { UiHost() = std::move(host); }
+
+Utf8String vgPathAsGiven(const Utf8String& name) {
+  if (!name.empty() && name[0] == '/') return plat::ResolvePath(name);
+  std::error_code ec;
+  const std::filesystem::path cwd = std::filesystem::current_path(ec);
+  return ec ? Utf8String() : plat::ResolvePath(cwd.string() + "/" + name);
+}
 void vgSetProcessMessages(std::function<void()> pump) { ProcessMessages() = std::move(pump); }
 
 // ---- Class table -----------------------------------------------------------------------
@@ -307,16 +314,19 @@ void TvgObject::StartTriggerAnimation(TvgObject* AInstance, const AnsiString& AT
 
 void TvgObject::StartTriggerAnimationWait(TvgObject* AInstance, const AnsiString& ATrigger) {
   StopTriggerAnimation(AInstance);
+  // Other handlers run while we wait: the child, or this object itself, may
+  // go away meanwhile.
+  const TvgLiveCheck self(this);
   for (std::size_t i = 0; i < FChildren.size(); ++i) {
     TvgObject* c = FChildren[i].get();
     if (IvgAnimationNode* a = c->AsAnimation()) {
       a->StartTrigger(AInstance, ATrigger);
-      // Other handlers run while we wait; the child may go away meanwhile.
       const std::size_t id = c->RegistryId();
       while (ProcessMessages() && ObjectRegistry()[id] == c && a->Running()) ProcessMessages()();
     } else if (c->PassesTriggers()) {
       c->StartTriggerAnimationWait(AInstance, ATrigger);
     }
+    if (!self.Alive()) return;
   }
 }
 
@@ -402,10 +412,7 @@ void TvgObject::LoadFromUiFile(const AnsiString& s) {
   // platform matches each component to what is on disk.
   const Utf8String name = plat::AnsiToUtf8(s);
   std::error_code ec;
-  const std::filesystem::path cwd = std::filesystem::current_path(ec);
-  std::filesystem::path path;
-  if (!name.empty() && name[0] == '/') path = plat::ResolvePath(name);
-  else if (!ec) path = plat::ResolvePath(cwd.string() + "/" + name);
+  std::filesystem::path path = vgPathAsGiven(name);
   if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
     const Utf8String app = UiHost().AppPath ? plat::AnsiToUtf8(UiHost().AppPath()) : plat::AppPath();
     path = plat::ResolvePath(app + name);
@@ -442,10 +449,10 @@ void TvgObject::LoadFromUiFile(const AnsiString& s) {
 }
 
 std::unique_ptr<TvgObject> TvgObject::Clone(TComponent* AOwner) {
-  TvgTextObject tree = vgObjectToTextTree(*this);
   std::unique_ptr<TvgObject> copy(dynamic_cast<TvgObject*>(ClassType().Create(AOwner)));
   if (!copy) return nullptr;
-  (void)vgTextTreeToObject(tree, *copy, TvgNames::Blank);
+  // What writing and reading the object text would give, without the text.
+  (void)vgCopyObjectTree(*this, *copy, TvgNames::Blank);
   return copy;
 }
 

@@ -295,6 +295,10 @@ struct TvgUiFileHost {
   std::function<void(const UnicodeString&)> ShowMessage;
 };
 void vgSetUiFileHost(TvgUiFileHost host);
+// A file name as the user gave it: a full path, or one relative to the
+// current folder, matched to what is on disk (empty when there is no
+// current folder).
+Utf8String vgPathAsGiven(const Utf8String& name);
 
 // Hands pending window messages to the application while a trigger
 // animation is waited for; until set, nothing is waited for.

@@ -102,6 +102,17 @@ struct ReadContext {
   std::vector<TComponent*> Loaded;
 };
 
+// Every object read (or copied), root first, hears that loading is over.
+void TellLoaded(ReadContext& ctx) {
+  for (TComponent* c : ctx.Loaded) {
+    try {
+      c->Loaded();
+    } catch (const std::exception& e) {
+      ctx.Report.Add(std::string("error after loading: ") + e.what());
+    }
+  }
+}
+
 void ReadChildren(TComponent& parent, const std::vector<TvgTextObject>& children, ReadContext& ctx) {
   for (const auto& t : children) {
     const TvgClassInfo* cls = vgFindClass(t.ClassName);
@@ -159,12 +170,102 @@ TvgReadReport vgTextTreeToObject(const TvgTextObject& tree, TComponent& root, Tv
   else root.SetName("");
   vgApplyTextProps(root, tree.Props, report);
   ReadChildren(root, tree.Children, ctx);
-  for (TComponent* c : ctx.Loaded) {
+  TellLoaded(ctx);
+  return report;
+}
+
+// ---- Copying without the text ---------------------------------------------------------
+
+namespace {
+
+void CopyProps(TPersistent& src, TPersistent& dst, TvgReadReport& report, int depth) {
+  if (depth > 16) return;  // as the writer: owned objects nest only a few levels
+  if (&src.ClassType() != &dst.ClassType()) {
+    report.Add("cannot copy a " + std::string(src.ClassName()) + " into a " + std::string(dst.ClassName()));
+    return;
+  }
+  for (const TvgPropInfo* p : src.ClassType().AllProps()) {
     try {
-      c->Loaded();
+      if (p->Stored && !p->Stored(src)) continue;
+      if (p->Kind == TvgPropKind::Persistent) {
+        TPersistent* from = p->Nested ? p->Nested(src) : nullptr;
+        TPersistent* to = from ? p->Nested(dst) : nullptr;
+        if (from && to) CopyProps(*from, *to, report, depth + 1);
+        continue;
+      }
+      if (p->Kind == TvgPropKind::Collection) {
+        auto* from = dynamic_cast<TvgCollection*>(p->Nested ? p->Nested(src) : nullptr);
+        if (!from || from->Count() == 0) continue;
+        auto* to = dynamic_cast<TvgCollection*>(p->Nested(dst));
+        if (!to) continue;
+        to->Clear();
+        for (int i = 0; i < from->Count(); ++i) CopyProps(*from->Items(i), *to->Add(), report, depth + 1);
+        continue;
+      }
+      if (!p->Writable || !p->Get || !p->Set) continue;
+      if (p->IsDefault && p->IsDefault(src)) continue;
+      if (!p->Set(dst, p->Get(src))) report.Add("invalid value of " + std::string(p->Name));
     } catch (const std::exception& e) {
-      report.Add(std::string("error after loading: ") + e.what());
+      report.Add("error in " + std::string(p->Name) + ": " + e.what());
     }
   }
+  TvgDefinedProps from, to;
+  src.DefineProperties(from);
+  bool asked = false;
+  for (auto& d : from) {
+    if (!d.HasData || !d.Write) continue;
+    if (!asked) {
+      dst.DefineProperties(to);
+      asked = true;
+    }
+    for (auto& t : to)
+      if (plat::EqualsNoCaseAscii(t.Name, d.Name)) {
+        if (!t.Read || !t.Read(d.Write())) report.Add("invalid value of " + d.Name);
+        break;
+      }
+  }
+}
+
+void CopyChildren(TComponent& src, TComponent& dst, ReadContext& ctx, int depth) {
+  if (depth >= kMaxWriteDepth) return;
+  src.GetChildren([&](TComponent* child) {
+    const TvgClassInfo* cls = vgFindClass(child->ClassName());
+    if (!cls || !cls->CanCreate()) {
+      ctx.Report.Add("class not found: " + std::string(child->ClassName()));
+      return;
+    }
+    TComponent* c = nullptr;
+    try {
+      c = cls->Create(&ctx.Root);
+      c->SetLoading(true);
+      if (ctx.Names == TvgNames::Keep) c->SetName(child->Name());
+      c->SetParentComponent(&dst);
+    } catch (const std::exception& e) {
+      delete c;
+      ctx.Report.Add("cannot create " + std::string(child->ClassName()) + ": " + e.what());
+      return;
+    }
+    if (!c->GetParentComponent()) {
+      delete c;
+      ctx.Report.Add(std::string(child->ClassName()) + " cannot be placed in " + std::string(dst.ClassName()));
+      return;
+    }
+    ctx.Loaded.push_back(c);
+    CopyProps(*child, *c, ctx.Report, 0);
+    CopyChildren(*child, *c, ctx, depth + 1);
+  });
+}
+
+}  // namespace
+
+TvgReadReport vgCopyObjectTree(TComponent& source, TComponent& dest, TvgNames names) {
+  TvgReadReport report;
+  ReadContext ctx{dest, names, report, {}};
+  dest.SetLoading(true);
+  ctx.Loaded.push_back(&dest);
+  dest.SetName(names == TvgNames::Keep ? source.Name() : AnsiString());
+  CopyProps(source, dest, report, 0);
+  CopyChildren(source, dest, ctx, 0);
+  TellLoaded(ctx);
   return report;
 }

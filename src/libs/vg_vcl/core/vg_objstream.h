@@ -30,5 +30,12 @@ TvgTextObject vgObjectToTextTree(TComponent& root);
 // TvgNames::Blank every name read is left empty (root's own included).
 TvgReadReport vgTextTreeToObject(const TvgTextObject& tree, TComponent& root, TvgNames names);
 
+// Copies source's stored state and subtree into dest, an object of the same
+// class just created, as writing source to object text and reading it into
+// dest would (the same properties in the same order, children created by
+// their registered class, everything told it is loaded at the end), without
+// the text. Names follow `names` (Blank: every name is left empty).
+TvgReadReport vgCopyObjectTree(TComponent& source, TComponent& dest, TvgNames names);
+
 // Applies property lines to one object (also used for collection items).
 void vgApplyTextProps(TPersistent& obj, const std::vector<TvgTextProp>& props, TvgReadReport& report);

@@ -8,7 +8,9 @@
 #include "path.h"
 #include "text.h"
 #include "uQuillet_Intf.h"
+#include "vg_control.h"
 #include "vg_frame.h"
+#include "vg_resources.h"
 
 extern "C" void __Get_DSound_Class(Iv4DSound** Intf);
 
@@ -133,6 +135,10 @@ TvgCustomScene::~TvgCustomScene() {
   if (FHovered) FHovered->RemoveFreeNotify(this);
   if (FFocused) FFocused->RemoveFreeNotify(this);
   if (FCaptured) FCaptured->RemoveFreeNotify(this);
+  if (FActiveControl) FActiveControl->RemoveFreeNotify(this);
+  FActiveControl = nullptr;
+  if (FStyle) FStyle->RemoveSceneUpdater(this);
+  FStyle = nullptr;
   --SceneCount();
   // Frames that show this scene's root, or wait to, let it go.
   TvgFrame::SceneDestroying(this);
@@ -504,6 +510,27 @@ void TvgCustomScene::UpdateResource() {
   if (TvgObject* r = Root()) r->UpdateResource();
 }
 
+void TvgCustomScene::SetStyle(TvgResources* Value) {
+  if (Value == FStyle) return;
+  if (FStyle) FStyle->RemoveSceneUpdater(this);
+  FStyle = Value;
+  if (FStyle) FStyle->AddSceneUpdater(this);
+  if (TvgObject* r = Root()) r->UpdateResource();
+}
+
+TvgVisualObject* TvgCustomScene::ActiveVisual() const { return FActiveControl; }
+
+void TvgCustomScene::SetActiveControl(TvgControl* Value) {
+  if (Value == FActiveControl) return;
+  if (FActiveControl && FActiveControl != FHovered && FActiveControl != FFocused && FActiveControl != FCaptured)
+    FActiveControl->RemoveFreeNotify(this);
+  FActiveControl = Value;
+  if (Value) {
+    Value->AddFreeNotify(this);
+    if (!Value->ComponentState().Has(csLoading)) Value->SetFocus();
+  }
+}
+
 void TvgCustomScene::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (Operation != opRemove || !AComponent) return;
@@ -514,10 +541,14 @@ void TvgCustomScene::Notification(TComponent* AComponent, TOperation Operation) 
   }
   if (is(FHovered)) FHovered = nullptr;
   if (is(FFocused)) FFocused = nullptr;
+  if (FActiveControl && static_cast<TComponent*>(FActiveControl) == AComponent) FActiveControl = nullptr;
   if (is(FDropTarget)) FDropTarget = nullptr;
   if (is(vgDragTarget())) vgDragTarget() = nullptr;
   if (FDragSource && is(FDragSource->Tagged)) FDragSource->Tagged = nullptr;
   if (FOpenInFrame && static_cast<TComponent*>(FOpenInFrame) == AComponent) FOpenInFrame = nullptr;
+  // Nothing here refers to it any more: an object that only left the scene
+  // (it lives on elsewhere) must not tell this scene of its end later.
+  if (auto* o = dynamic_cast<TvgObject*>(AComponent)) o->RemoveFreeNotify(this);
 }
 
 void TvgCustomScene::GetChildren(const std::function<void(TComponent*)>& proc) {
@@ -583,7 +614,8 @@ void TvgCustomScene::StopSoundNow(const AnsiString& sWavFileName) {
 // ---- Capture, focus, hover ----------------------------------------------------------------------
 
 void TvgCustomScene::SetCaptured(TvgVisualObject* Value) {
-  if (FCaptured && FCaptured != Value && FCaptured != FHovered && FCaptured != FFocused)
+  if (FCaptured && FCaptured != Value && FCaptured != FHovered && FCaptured != FFocused &&
+      FCaptured != ActiveVisual())
     FCaptured->RemoveFreeNotify(this);
   FCaptured = Value;
   if (Value) Value->AddFreeNotify(this);
@@ -598,7 +630,7 @@ void TvgCustomScene::SetFocused(TvgVisualObject* Value) {
   if (TvgVisualObject* old = FFocused) {
     const TvgLiveCheck live(old);
     old->KillFocus();
-    if (live.Alive() && old != FHovered && old != FCaptured) old->RemoveFreeNotify(this);
+    if (live.Alive() && old != FHovered && old != FCaptured && old != ActiveVisual()) old->RemoveFreeNotify(this);
   }
   FFocused = Value;
   if (Value) {
@@ -633,7 +665,7 @@ void TvgCustomScene::SetHovered(TvgVisualObject* o) {
     const TvgLiveCheck live(old);
     old->SetMouseInObject(false);
     old->MouseLeave();
-    if (live.Alive() && old != FFocused && old != FCaptured) old->RemoveFreeNotify(this);
+    if (live.Alive() && old != FFocused && old != FCaptured && old != ActiveVisual()) old->RemoveFreeNotify(this);
   }
   if (!o) return;
   FHovered = o;

@@ -81,6 +81,10 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   TvgVisualObject* Hovered() const { return FHovered; }
   TvgVisualObject* Focused() const { return FFocused; }
   TsTimerEvent* EventMng() const { return _EventMng.get(); }
+  // The control that takes the focus once it has been loaded.
+  TvgControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TvgControl* Value);
+  TvgResources* Style() const { return FStyle; }
   TvgKeyEvent v4KeyDown;
   bool v4Sizeable() const { return Fv4Sizeable; }
   void Setv4Sizeable(bool Value) override { Fv4Sizeable = Value; }
@@ -134,7 +138,7 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
 
   // ---- IvgScene ----
   void InsertObject(const AnsiString&) override {}
-  TvgControl* GetActiveControl() override { return nullptr; }
+  TvgControl* GetActiveControl() override { return FActiveControl; }
   bool GetDisableUpdate() override { return FDisableUpdate; }
   void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
   bool GetDesignTime() override { return FDesignTime; }
@@ -142,8 +146,9 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   TvgObject* GetRoot() override { return Root(); }
   TComponent* GetOwner() override { return Owner(); }
   TComponent* GetComponent() override { return this; }
-  TvgResources* GetStyle() override { return nullptr; }
-  void SetStyle(TvgResources*) override {}
+  // The style container; a change re-styles the whole tree.
+  TvgResources* GetStyle() override { return FStyle; }
+  void SetStyle(TvgResources* Value) override;
   bool GetTransparency() override { return FTransparency; }
   void SetTransparency(bool Value) override;
   TvgVisualObject* GetSelected() override { return nullptr; }
@@ -182,6 +187,9 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
 
  private:
   bool ParentIsForm() const;
+  // The active control as a visual object (the free-notification entry it
+  // shares with the hovered, focused and captured objects).
+  TvgVisualObject* ActiveVisual() const;
   bool Layered() const;
   void PostCoalescedDraw();
   void FlushToWindow();
@@ -199,6 +207,8 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   AnsiString ResolveSoundName(const AnsiString& file) const;
 
   std::function<void(TvgCustomScene* Sender)> FOnFlush;
+  TvgResources* FStyle = nullptr;        // not owned; it tells us when it goes
+  TvgControl* FActiveControl = nullptr;  // kept valid by free notification
   bool FIsDesignLoading = false;
   std::unique_ptr<TsTimerEvent> _EventMng;
   plat::Bitmap32* FDC = nullptr;

@@ -1,8 +1,10 @@
 #include "vg_sceneclasses.h"
 
 #include "vg_ani.h"
+#include "vg_control.h"
 #include "vg_frame.h"
 #include "vg_objects.h"
+#include "vg_popup.h"
 #include "vg_scene.h"
 
 void vgRegisterSceneClasses() {
@@ -11,6 +13,8 @@ void vgRegisterSceneClasses() {
     vgRegisterClass(TvgScene::StaticClass());
     vgRegisterAnimationClasses();
     vgRegisterShapes();
+    vgRegisterControlClasses();
+    vgRegisterPopupClasses();
     return true;
   }();
   (void)done;

@@ -136,6 +136,9 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   virtual bool PointInObject(Single X, Single Y);
   virtual TvgVisualObject* FindTarget(const TvgPoint& APoint, const TvgDragObject& Data);
   virtual void SetFocus();
+  // A locked object that takes no clicks (a style's parts) hands trigger
+  // calls on to its children.
+  bool PassesTriggers() const override { return FLocked && !FHitTest; }
   // Pressing a size grip resizes the form instead of reaching the object.
   virtual bool IsSizeGrip() const { return false; }
 
@@ -187,6 +190,9 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   Single Width() const { return FWidth; }
   Single Height() const { return FHeight; }
   bool Visible() const { return FVisible; }
+  // Sets the visible flag alone, with no repaint or trigger: for a parent
+  // that leaves a child out of one paint.
+  void SetVisibleQuiet(bool Value) { FVisible = Value; }
   TvgAlign Align() const { return FAlign; }
   Single RotateAngle() const { return FRotateAngle; }
   void SetRotateAngle(Single Value);

@@ -247,6 +247,23 @@ TEST_F(VgObject, ClonesAreNamelessCopies) {
   EXPECT_EQ(root.ChildrenCount(), 3);
 }
 
+TEST_F(VgObject, ACopyWithoutTextEqualsOneThroughText) {
+  // Every kind of property, nested objects, collections, defined binary and
+  // list properties: the direct copy reads back as the text copy does.
+  TTestShape root(nullptr);
+  root.LoadFromUiFile(kFixture);
+  for (bool keepNames : {false, true}) {
+    SCOPED_TRACE(keepNames);
+    const TvgNames names = keepNames ? TvgNames::Keep : TvgNames::Blank;
+    TTestShape viaText(nullptr), direct(nullptr);
+    (void)vgTextTreeToObject(vgObjectToTextTree(root), viaText, names);
+    const TvgReadReport rep = vgCopyObjectTree(root, direct, names);
+    EXPECT_EQ(rep.Skipped, 0u);
+    EXPECT_EQ(direct.SaveToText(), viaText.SaveToText());
+    EXPECT_EQ(direct.LoadedCalls, 1);
+  }
+}
+
 TEST_F(VgObject, CreateObjectFromText) {
   auto obj = vgCreateObjectFromText(nullptr, "object x: TTestShape\n  Width = 7\n  object y: TTestShape\n  end\nend");
   ASSERT_NE(obj, nullptr);

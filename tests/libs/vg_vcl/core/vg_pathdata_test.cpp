@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -165,7 +166,9 @@ TEST(VgPathData, BoundsScaleAndFlatten) {
 }
 
 std::vector<Byte> Record(std::uint32_t count, std::initializer_list<TvgPathPoint> pts, bool old) {
-  std::vector<Byte> b(4);
+  // Built in a string: GCC 12 at -O3 misreads growing a byte vector here
+  // as an overflow.
+  std::string b(4, '\0');
   std::memcpy(b.data(), &count, 4);
   b.reserve(4 + pts.size() * 12);
   for (const auto& p : pts) {
@@ -177,7 +180,7 @@ std::vector<Byte> Record(std::uint32_t count, std::initializer_list<TvgPathPoint
     std::memcpy(f + kindBytes + 4, &p.Point.Y, 4);
     b.insert(b.end(), f, f + kindBytes + 8);
   }
-  return b;
+  return std::vector<Byte>(b.begin(), b.end());
 }
 
 TEST(VgPathData, BinaryPathProperty) {

@@ -1,0 +1,116 @@
+// The system's own animation classes beside the standard ones: an integer
+// property animation; three one-shot delayed actions (set a Boolean
+// property, play a sound, stop a sound) that act when they are freed once
+// their delay and duration have passed; and the rotate-and-scale wobble.
+//
+// The delayed actions are created by name only, by the one-call helpers of
+// the scene object (Animate2_SetBoolProp, Sound_Play, Sound_Stop), which
+// free them when they finish.
+#pragma once
+
+#include "vg_ani.h"
+
+class TvgIntAnimation : public TvgPropertyAnimation {
+  VG_CLASS(TvgIntAnimation)
+ public:
+  explicit TvgIntAnimation(TComponent* AOwner);
+  void ApplyFrame() override;
+  Integer StartValue() const { return FStartFloat; }
+  void SetStartValue(Integer v) { FStartFloat = v; }
+  Integer StopValue() const { return FStopFloat; }
+  void SetStopValue(Integer v) { FStopFloat = v; }
+
+ protected:
+  void TakeCurrent() override;
+
+ private:
+  Integer FStartFloat = 0, FStopFloat = 0;
+};
+
+class TvgBoolPropSet : public TvgAnimation {
+  VG_CLASS(TvgBoolPropSet)
+ public:
+  explicit TvgBoolPropSet(TComponent* AOwner);
+  // Sets the property, unless the scene is gone or going.
+  ~TvgBoolPropSet() override;
+  void Start() override;
+  void Stop() override;
+  bool StopValue() const { return FStopFloat; }
+  void SetStopValue(bool v) { FStopFloat = v; }
+  const AnsiString& PropertyName() const { return FPropertyName; }
+  void SetPropertyName(const AnsiString& v) { FPropertyName = v; }
+
+ private:
+  bool FStopFloat = false;
+  AnsiString FPropertyName;
+  TvgAniTarget FTarget;
+};
+
+// The file a delayed sound acts on: as given when it exists, else in the
+// program folder; empty when neither exists.
+AnsiString vgDelayedSoundFile(const AnsiString& name);
+
+class TvgSoundDelayPlay : public TvgAnimation {
+  VG_CLASS(TvgSoundDelayPlay)
+ public:
+  using TvgAnimation::TvgAnimation;
+  // Plays the sound through the parent's scene.
+  ~TvgSoundDelayPlay() override;
+  bool IsLoop() const { return FIsLoop; }
+  void SetIsLoop(bool v) { FIsLoop = v; }
+  Integer Vol() const { return FVol; }
+  void SetVol(Integer v) { FVol = v; }
+  const AnsiString& SoundFileName() const { return FSoundFileName; }
+  void SetSoundFileName(const AnsiString& v) { FSoundFileName = v; }
+
+ private:
+  AnsiString FSoundFileName;
+  bool FIsLoop = false;
+  Integer FVol = 0;
+};
+
+class TvgSoundDelayStop : public TvgAnimation {
+  VG_CLASS(TvgSoundDelayStop)
+ public:
+  using TvgAnimation::TvgAnimation;
+  // Stops the sound through the parent's scene.
+  ~TvgSoundDelayStop() override;
+  const AnsiString& SoundFileName() const { return FSoundFileName; }
+  void SetSoundFileName(const AnsiString& v) { FSoundFileName = v; }
+
+ private:
+  AnsiString FSoundFileName;
+};
+
+// Wobbles its visual parent: every Interver / 4 ms a step alternately
+// shrinks it to ScaleMin (about its centre) and restores it, and swings it
+// -A → 0 → A → 0 → -A (A = AngleMax; signs swapped with AngleNegative),
+// each move a float animation of Interver / 4 ms less 100 ms.
+class TvgRotaScaleAnimation : public TvgAnimation {
+  VG_CLASS(TvgRotaScaleAnimation)
+ public:
+  explicit TvgRotaScaleAnimation(TComponent* AOwner);
+  void Start() override;
+  void Stop() override;
+  void ApplyFrame() override;
+  Integer Interver() const { return FInterver; }
+  void SetInterver(Integer v) { FInterver = v; }
+  Single ScaleMin() const { return FScaleMin; }
+  void SetScaleMin(Single v) { FScaleMin = v; }
+  Single AngleMax() const { return FAngleMax; }
+  void SetAngleMax(Single v) { FAngleMax = v; }
+  bool AngleNegative() const { return FAngleNegative; }
+  void SetAngleNegative(bool v) { FAngleNegative = v; }
+  Integer Steps() const { return FTag5; }
+
+ private:
+  TvgVisualObject* FInstance = nullptr;
+  std::uint64_t FLastTick = 0;  // 64-bit animation clock of the last step
+  bool FStepped = false;        // a step ran since the start
+  Integer FInterver = 800;
+  Integer FTag5 = 0;
+  Single FScaleMin = 0.75f;
+  Single FAngleMax = 45.0f;
+  bool FAngleNegative = false;
+  Integer _x = 0, _y = 0, _cx = 0, _cy = 0, _w = 0, _h = 0;
+};

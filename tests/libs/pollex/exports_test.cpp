@@ -1,0 +1,130 @@
+// The shared library itself: its factories reachable by name, objects made
+// through them working, errors caught by type across the boundary, and the
+// polling thread living from load to unload.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "pollex_test_util.h"
+#include "uPollex_Intf.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kFactories[] = {
+    "__Get_Thread_Timer_class",        "__Get_sTimer_class",
+    "__Get_StrFunc_Class",             "__Get_sHash_Class",
+    "__Get_sThreadSafe_Hash_Class",    "__Get_sLinkList_Class",
+    "__Get_sThreadSafe_LinkList_Class", "__Get_sList3_Class",
+    "__Get_sThreadSafe_sList3_Class",  "__Get_sMemList3_Class",
+    "__Get_sThreadSafe_sMemList3_Class", "__Get_sMem_Class",
+    "__Get_sThreadSafe_Mem_Class",     "__Get_sPackCache_Class",
+    "__Get_sSendCache_Class",          "__Get_sIntList3_Class",
+    "__Get_sThreadSafes_IntList3_Class", "__Get_sPackList_Class",
+    "__Get_sThreadSafe_sPackList_Class",
+};
+
+// Every factory has the form void(IInterface**).
+using Factory = void (*)(IInterface**);
+
+class Library {
+ public:
+  Library() : handle_(dlopen(POLLEX_SO, RTLD_NOW | RTLD_LOCAL)) {}
+  ~Library() { Close(); }
+  void Close() {
+    if (handle_) dlclose(handle_);
+    handle_ = nullptr;
+  }
+  explicit operator bool() const { return handle_ != nullptr; }
+  template <class I>
+  TIntf<I> Make(const char* name) {
+    auto f = reinterpret_cast<void (*)(I**)>(dlsym(handle_, name));
+    TIntf<I> r;
+    if (f) f(r.put());
+    return r;
+  }
+  void* Sym(const char* name) { return dlsym(handle_, name); }
+
+ private:
+  void* handle_;
+};
+
+TEST(PollexLibrary, ExportsTheFactoriesAndNothingElse) {
+  Library lib;
+  ASSERT_TRUE(lib) << dlerror();
+  for (const char* name : kFactories) {
+    auto f = reinterpret_cast<Factory>(lib.Sym(name));
+    ASSERT_NE(nullptr, f) << name;
+    // A factory releases what the output held and stores a new object.
+    IInterface* out = nullptr;
+    f(&out);
+    ASSERT_NE(nullptr, out) << name;
+    IInterface* first = out;
+    first->AddRef();
+    f(&out);
+    ASSERT_NE(nullptr, out) << name;
+    EXPECT_NE(first, out) << name;
+    EXPECT_EQ(0, first->Release()) << name << ": the factory released the old reference";
+    EXPECT_EQ(0, out->Release()) << name;
+  }
+  EXPECT_EQ(nullptr, lib.Sym("__Get_MemMng_Class")) << "no factory of the other library";
+  EXPECT_EQ(nullptr, lib.Sym("_ZN6pollex6TsHash4InitEi"));
+}
+
+TEST(PollexLibrary, ErrorsAreCaughtByTypeAcrossTheBoundary) {
+  Library lib;
+  ASSERT_TRUE(lib) << dlerror();
+  auto mem = lib.Make<IsMem>("__Get_sMem_Class");
+  mem->Init(16);
+  EXPECT_THROW(mem->GetMem(17), EsSizeTooBig);
+  auto list = lib.Make<IsList3>("__Get_sList3_Class");
+  list->Init(10);
+  list->Add(1, nullptr);
+  try {
+    list->GetItem(4);
+    FAIL() << "no error";
+  } catch (const EsPollexError& e) {
+    EXPECT_STREQ("TsList3.GetItem Count:1,GetIndex:4 ", e.what());
+  }
+  auto str = lib.Make<IsStrFunc>("__Get_StrFunc_Class");
+  std::string r;
+  EXPECT_THROW(str->DeCompressStr("\x05\0\0\0junk", r), EsZlibError);
+  str->CompressStr("text", r);
+  std::string back;
+  str->DeCompressStr(r, back);
+  EXPECT_EQ("text", back);
+}
+
+// Loading starts the polling thread that fires the library's thread timers;
+// unloading stops and joins it.
+TEST(PollexLibrary, PollingThreadLivesFromLoadToUnload) {
+  Library lib;
+  ASSERT_TRUE(lib) << dlerror();
+  static std::atomic<int> calls{0};
+  static std::atomic<long> poller{0};
+  {
+    auto t = lib.Make<IsTimer>("__Get_Thread_Timer_class");
+    ASSERT_TRUE(t);
+    TsTimerNotify h;
+    h.Code = [](void*, IsTimer*) {
+      poller = pollex_test::ThreadId();
+      ++calls;
+    };
+    t->SetInterval(0);
+    t->SetOnTimer(h);
+    t->SetEnabled(true);
+    for (int i = 0; i < 5000 && calls < 3; ++i) std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_GE(calls.load(), 3);
+  EXPECT_NE(pollex_test::ThreadId(), poller.load()) << "handlers run on the polling thread";
+  EXPECT_TRUE(pollex_test::ThreadAlive(poller));
+  lib.Close();
+  EXPECT_FALSE(pollex_test::ThreadAlive(poller)) << "unloading joined the polling thread";
+}
+
+}  // namespace

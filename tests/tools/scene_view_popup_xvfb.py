@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""A popup in a real GTK window: run under xvfb-run (run_xvfb.sh). scene-view
+shows tests/fixtures/ui/popups.UI with the common style book; an XTEST click
+(xdotool) on the object "opener" opens the popup "menu" in a window of its
+own, which the screenshot must show right below the opener; Escape closes
+it; opened again, a click outside it (on the main window) closes it.
+
+usage: scene_view_popup_xvfb.py PATH/TO/scene-view [SHOT.png]
+Exit 0 on success, 77 when a tool is missing, 1 on failure."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scene_view_xvfb import find_window, shoot, fail, ended  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURE = os.path.normpath(os.path.join(HERE, "..", "fixtures", "ui", "popups.UI"))
+STYLE_BOOK = os.path.normpath(os.path.join(HERE, "..", "..", "assets", "skin", "Common", "vg.sk1"))
+GREEN = (0x20, 0xB0, 0x40)
+# The menu (120 x 80) opens below the opener (20, 20, 100 x 30).
+MENU_CENTRE = (20 + 60, 50 + 40)
+OPENER = (70, 35)
+OUTSIDE = (300, 180)
+
+
+def xdo(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], check=True, timeout=5)
+
+
+def click(x, y):
+    xdo("mousemove", x, y)
+    time.sleep(0.1)
+    xdo("click", "1")
+
+
+def wait_for(seconds, probe):
+    deadline = time.monotonic() + seconds
+    value = probe()
+    while not value and time.monotonic() < deadline:
+        time.sleep(0.1)
+        value = probe()
+    return value
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    if not shutil.which("xdotool"):
+        print("xdotool missing: skipped")
+        return 77
+    scene_view = sys.argv[1]
+    keep = sys.argv[2] if len(sys.argv) > 2 else None
+    env = dict(os.environ)
+    env.pop("DUNSO_HEADLESS", None)
+    with tempfile.TemporaryDirectory() as tmp:
+        shot = os.path.join(tmp, "screen.ppm")
+        xdo("mousemove", 0, 0)
+        proc = subprocess.Popen([scene_view, FIXTURE, "--style", STYLE_BOOK, "--open-popup", "opener=menu"],
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            where = wait_for(10, lambda: find_window(FIXTURE))
+            if not where:
+                return fail("no window for the fixture")
+            left, top, _, _ = where
+            # The window paints its red opener.
+            if not wait_for(5, lambda: shoot(shot).rgb(left + OPENER[0], top + OPENER[1]) == (0xC0, 0x20, 0x20)):
+                return fail("the window did not paint")
+            mx, my = left + MENU_CENTRE[0], top + MENU_CENTRE[1]
+
+            def menu_shown():
+                return shoot(shot).rgb(mx, my) == GREEN
+
+            click(left + OPENER[0], top + OPENER[1])
+            if not wait_for(5, menu_shown):
+                return fail(f"no popup below the opener: {shoot(shot).rgb(mx, my)} at {mx},{my}")
+            if keep:
+                subprocess.run(["import", "-window", "root", keep], check=False, timeout=10)
+            print(f"popup shown at its place ({mx},{my})")
+
+            xdo("key", "Escape")
+            if not wait_for(5, lambda: not menu_shown()):
+                return fail("Escape did not close the popup")
+            print("Escape closed it")
+
+            click(left + OPENER[0], top + OPENER[1])
+            if not wait_for(5, menu_shown):
+                return fail("the popup did not open again")
+            click(left + OUTSIDE[0], top + OUTSIDE[1])
+            if not wait_for(5, lambda: not menu_shown()):
+                return fail("a click outside did not close the popup")
+            print("a click outside closed it")
+            if proc.poll() is not None:
+                return fail(f"scene-view ended early: {proc.stderr.read()}")
+            proc.terminate()
+            if not ended(proc):
+                return fail("scene-view did not end on SIGTERM")
+            return 0
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
