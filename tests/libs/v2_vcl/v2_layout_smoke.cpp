@@ -26,47 +26,22 @@
 #include "v2_layout_objects.h"
 #include "vg_resmanager.h"
 
-// after our headers: X11 defines None and Window
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
+#include "v2_xtest.h"  // last: X11 defines None and Window
 
 using namespace plat;
 
 namespace {
 
 using smoke::Check;
-
-std::string Hex(std::uint32_t c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06x", c & 0xffffffu);
-  return b;
-}
-
-void Pump(int ms) { smoke::Pump(GuiLoop(), ms); }
+using v2xtest::At;
+using v2xtest::Hex;
+using v2xtest::MovePointer;
+using v2xtest::PressLeft;
+using v2xtest::Pump;
+using v2xtest::Shot;
 
 constexpr unsigned long kRootColour = 0x5a7d3c;
 constexpr std::uint32_t kBack = 0x203040, kRed = 0xC00000, kGreen = 0x00C000, kBlue = 0x0000C0, kCentre = 0x00FFFF;
-
-const std::string kArtifacts = std::string(DUNSO_BINARY_DIR) + "/v2_artifacts";
-
-Bitmap32 Shot(const std::string& name) { return smoke::ScreenShot(kArtifacts + "/" + name + ".png"); }
-
-std::uint32_t At(const Bitmap32& pic, int x, int y) {
-  return x >= 0 && y >= 0 && x < pic.Width && y < pic.Height ? pic.Row(y)[x] & 0xffffffu : 0x1000000u;
-}
-
-void MovePointer(Display* dpy, int x, int y, int settle = 250) {
-  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
-  XFlush(dpy);
-  Pump(settle);
-}
-
-void PressLeft(Display* dpy, bool down) {
-  XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
-  XFlush(dpy);
-  Pump(250);
-}
 
 // A press at (x, y), a move in steps to (x + dx, y + dy), and the release.
 void Drag(Display* dpy, int x, int y, int dx, int dy) {
@@ -98,19 +73,8 @@ int FindColumn(const Bitmap32& pic, int y, int x0, int x1, std::uint32_t colour)
 }  // namespace
 
 int main() {
-  UseUiBackend(UiBackend::Gtk);
-  if (ActiveUiBackend() != UiBackend::Gtk) {
-    std::puts("no display: skipped");
-    return 77;
-  }
-  SelectLoop(LoopBackend::GLib);
-  Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  int evb, erb, major, minor;
-  if (!XTestQueryExtension(dpy, &evb, &erb, &major, &minor)) {
-    std::puts("no XTEST: skipped");
-    return 77;
-  }
-  std::filesystem::create_directories(kArtifacts);
+  Display* dpy = v2xtest::Open();
+  if (!dpy) return 77;
 
   fixture::TempDir skins;
   const std::string make = fixture::Python() + " " +
