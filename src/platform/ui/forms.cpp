@@ -466,8 +466,10 @@ void Form::OnMouseUp(MouseButton b, int x, int y, unsigned mods) {
   Control* t = TargetAt(x, y);
   const bool release = autoCapture_ && capture_ == t;
   ToLocal(t, x, y);
+  // the handler may free the form (a close button)
+  const std::weak_ptr<bool> alive = formAlive_;
   t->MouseUp(b, x, y, mods);
-  if (release && capture_ == t) SetCaptureControl(nullptr);
+  if (!alive.expired() && release && capture_ == t) SetCaptureControl(nullptr);
 }
 
 void Form::OnMouseMove(int x, int y, unsigned mods) {

@@ -253,6 +253,8 @@ class Form : public Control, private WindowEvents {
   Control* dragTarget_ = nullptr;
   bool dragAccepted_ = false;
   bool autoCapture_ = false;
+  // gone with the form: an input handler may free it
+  std::shared_ptr<bool> formAlive_ = std::make_shared<bool>(true);
   bool modal_ = false;
   bool inBoundsChange_ = false;
   int modalResult_ = mrNone;

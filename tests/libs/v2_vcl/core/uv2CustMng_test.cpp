@@ -13,6 +13,7 @@
 #include "clock.h"
 #include "dialogs.h"
 #include "gfx.h"
+#include "lsan_fonts.h"  // the hint window draws text
 #include "loop.h"
 #include "py_fixture.h"
 #include "text.h"

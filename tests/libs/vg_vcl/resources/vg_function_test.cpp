@@ -8,6 +8,7 @@
 #include <memory>
 #include <tuple>
 
+#include "lsan_fonts.h"  // text is measured
 #include "text.h"
 #include "vg_function.h"
 #include "window.h"
