@@ -5,6 +5,7 @@
 #
 #   dunso_asset_svg(SOURCE OUT [WIDTH w] [HEIGHT h])
 #   dunso_asset_copy(SOURCE OUT)
+#   dunso_asset_zip(OUT LAYOUTS SOURCE...)
 #
 # SOURCE is relative to assets/ (or absolute), OUT relative to the
 # application folder. Call them from assets/CMakeLists.txt or from a
@@ -51,6 +52,31 @@ function(dunso_asset_copy src out)
     COMMAND ${CMAKE_COMMAND} -E copy "${file}" "${dest}"
     DEPENDS "${file}"
     COMMENT "Copying ${out}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS "${dest}")
+endfunction()
+
+# The XML layouts into one skin archive (cmake/skinzip.py): each stored under
+# its path relative to assets/ and under its bare name, packed by Info-ZIP
+# `zip` so that every build gives the same bytes. Two layouts of one bare
+# name fail the build.
+function(dunso_asset_zip out)
+  cmake_parse_arguments(A "" "" "LAYOUTS" ${ARGN})
+  find_program(INFO_ZIP zip REQUIRED)
+  find_program(PYTHON3 python3 REQUIRED)
+  set(dest "${DUNSO_APP_DIR}/${out}")
+  set(pairs)
+  set(files)
+  foreach(src ${A_LAYOUTS})
+    _dunso_asset_source("${src}" file)
+    file(RELATIVE_PATH entry "${DUNSO_ASSETS_DIR}" "${file}")
+    list(APPEND pairs "${entry}=${file}")
+    list(APPEND files "${file}")
+  endforeach()
+  add_custom_command(OUTPUT "${dest}"
+    COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/skinzip.py "${dest}" ${pairs}
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/skinzip.py
+    COMMENT "Packing ${out}"
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS "${dest}")
 endfunction()

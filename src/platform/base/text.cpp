@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <vector>
+#include <type_traits>
 
 namespace plat {
 namespace {
@@ -166,9 +167,19 @@ IconvPool& FromCp936() {
   return pool;
 }
 
+// Text of ASCII alone reads the same in UTF-8, UTF-16 and the code page;
+// most names and numbers are such text.
+template <class C>
+bool IsAscii(std::basic_string_view<C> s) {
+  for (C c : s)
+    if (static_cast<std::make_unsigned_t<C>>(c) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
 Utf8String ToUtf8(std::u16string_view s) {
+  if (IsAscii(s)) return Utf8String(s.begin(), s.end());
   std::string out;
   out.reserve(s.size() * 3);
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -189,6 +200,7 @@ Utf8String ToUtf8(std::u16string_view s) {
 }
 
 UnicodeString FromUtf8(std::string_view s) {
+  if (IsAscii(s)) return UnicodeString(s.begin(), s.end());
   std::u16string out;
   out.reserve(s.size());
   std::size_t i = 0;
@@ -211,6 +223,7 @@ Utf8String RepairUtf8(std::string_view s) {
 }
 
 AnsiString ToAnsi(std::u16string_view s) {
+  if (IsAscii(s)) return AnsiString(s.begin(), s.end());
   std::string out;
   out.reserve(s.size() * 2);
   std::size_t start = 0;
@@ -232,6 +245,7 @@ AnsiString ToAnsi(std::u16string_view s) {
 }
 
 UnicodeString FromAnsi(std::string_view s) {
+  if (IsAscii(s)) return UnicodeString(s.begin(), s.end());
   std::u16string out;
   out.reserve(s.size());
   FromCp936().Run<char16_t>(s.data(), s.size(), out, kReplacement, 1);

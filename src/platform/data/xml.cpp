@@ -109,6 +109,12 @@ Utf8String XmlNode::Attr(std::string_view name) const {
   return N(n_).attribute(std::string(name).c_str()).value();
 }
 
+void XmlNode::Attrs(std::vector<std::pair<std::string_view, std::string_view>>& out) const {
+  out.clear();
+  if (!n_) return;
+  for (pugi::xml_attribute a = N(n_).first_attribute(); a; a = a.next_attribute()) out.emplace_back(a.name(), a.value());
+}
+
 void XmlNode::SetAttr(std::string_view name, std::string_view value) const {
   if (!IsElement()) return;
   const std::string key(name);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "types.h"
 
@@ -71,6 +73,9 @@ class XmlNode {
   bool HasAttr(std::string_view name) const;
   // The attribute's value; empty when missing.
   Utf8String Attr(std::string_view name) const;
+  // Every attribute as (name, value), in document order, into out (emptied
+  // first); the texts stay valid while the element exists.
+  void Attrs(std::vector<std::pair<std::string_view, std::string_view>>& out) const;
   // Sets the value, adding the attribute at the end when missing.
   void SetAttr(std::string_view name, std::string_view value) const;
   bool RemoveAttr(std::string_view name) const;

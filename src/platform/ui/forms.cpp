@@ -75,6 +75,15 @@ Form* Control::ParentForm() {
   return nullptr;
 }
 
+void Control::SendToBack() {
+  if (!parent_) return;
+  auto& sib = parent_->children_;
+  const auto it = std::find(sib.begin(), sib.end(), this);
+  if (it == sib.begin() || it == sib.end()) return;
+  std::rotate(sib.begin(), it, it + 1);
+  if (visible_) parent_->Invalidate(BoundsRect());
+}
+
 void Control::SetBounds(int left, int top, int width, int height) {
   width = std::max(width, 0);
   height = std::max(height, 0);
@@ -457,8 +466,10 @@ void Form::OnMouseUp(MouseButton b, int x, int y, unsigned mods) {
   Control* t = TargetAt(x, y);
   const bool release = autoCapture_ && capture_ == t;
   ToLocal(t, x, y);
+  // the handler may free the form (a close button)
+  const std::weak_ptr<bool> alive = formAlive_;
   t->MouseUp(b, x, y, mods);
-  if (release && capture_ == t) SetCaptureControl(nullptr);
+  if (!alive.expired() && release && capture_ == t) SetCaptureControl(nullptr);
 }
 
 void Form::OnMouseMove(int x, int y, unsigned mods) {

@@ -38,6 +38,9 @@ class Control {
   void SetParent(Control* parent);
   Control* Parent() const { return parent_; }
   const std::vector<Control*>& Controls() const { return children_; }
+  // Moves the control to the front of its parent's list: painted first,
+  // under its siblings, and the last to take input that falls on them.
+  void SendToBack();
   virtual bool IsForm() const { return false; }
   // The form the control sits on (itself for a form); nullptr when none.
   Form* ParentForm();
@@ -250,6 +253,8 @@ class Form : public Control, private WindowEvents {
   Control* dragTarget_ = nullptr;
   bool dragAccepted_ = false;
   bool autoCapture_ = false;
+  // gone with the form: an input handler may free it
+  std::shared_ptr<bool> formAlive_ = std::make_shared<bool>(true);
   bool modal_ = false;
   bool inBoundsChange_ = false;
   int modalResult_ = mrNone;

@@ -20,64 +20,27 @@
 #include "uv2HintWindow.h"
 #include "v2_demo_form.h"
 
-// after our headers: X11 defines None and Window
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
+#include "v2_xtest.h"  // last: X11 defines None and Window
 
 using namespace plat;
 
 namespace {
 
 using smoke::Check;
-
-std::string Hex(std::uint32_t c) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%06x", c & 0xffffffu);
-  return b;
-}
-
-void Pump(int ms) { smoke::Pump(GuiLoop(), ms); }
+using v2xtest::At;
+using v2xtest::Hex;
+using v2xtest::MovePointer;
+using v2xtest::PressLeft;
+using v2xtest::Pump;
+using v2xtest::Shot;
 
 constexpr unsigned long kRootColour = 0x5a7d3c;  // TrueColor: the pixel is the colour
-
-const std::string kArtifacts = std::string(DUNSO_BINARY_DIR) + "/v2_artifacts";
-
-// The whole screen, kept under name.
-Bitmap32 Shot(const std::string& name) { return smoke::ScreenShot(kArtifacts + "/" + name + ".png"); }
-
-std::uint32_t At(const Bitmap32& pic, int x, int y) {
-  return x >= 0 && y >= 0 && x < pic.Width && y < pic.Height ? pic.Row(y)[x] & 0xffffffu : 0x1000000u;
-}
-
-void MovePointer(Display* dpy, int x, int y) {
-  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
-  XFlush(dpy);
-  Pump(250);
-}
-
-void PressLeft(Display* dpy, bool down) {
-  XTestFakeButtonEvent(dpy, 1, down ? True : False, CurrentTime);
-  XFlush(dpy);
-  Pump(250);
-}
 
 }  // namespace
 
 int main() {
-  UseUiBackend(UiBackend::Gtk);
-  if (ActiveUiBackend() != UiBackend::Gtk) {
-    std::puts("no display: skipped");
-    return 77;
-  }
-  SelectLoop(LoopBackend::GLib);
-  Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  int evb, erb, major, minor;
-  if (!XTestQueryExtension(dpy, &evb, &erb, &major, &minor)) {
-    std::puts("no XTEST: skipped");
-    return 77;
-  }
-  std::filesystem::create_directories(kArtifacts);
+  Display* dpy = v2xtest::Open();
+  if (!dpy) return 77;
 
   // the skin pictures, made by the fixture script
   char dirTemplate[] = "/tmp/v2_gtk_smoke_XXXXXX";

@@ -118,9 +118,15 @@ std::vector<plat::Rect> BitmapToRegion(const plat::TBitmap32& bmp) {
 }
 
 void DrawNineSlice(const plat::TBitmap32& Src, plat::TBitmap32& Dst, Integer T, Integer B, Integer L, Integer R) {
-  const int sW = Src.Width, sH = Src.Height, dW = Dst.Width, dH = Dst.Height;
+  DrawNineSlice(Src, Dst, Dst.BoundsRect(), T, B, L, R);
+}
+
+void DrawNineSlice(const plat::TBitmap32& Src, plat::TBitmap32& Dst, const plat::Rect& DstRect, Integer T, Integer B,
+                   Integer L, Integer R) {
+  const int sW = Src.Width, sH = Src.Height;
+  const int dL = DstRect.Left, dT = DstRect.Top, dR = DstRect.Right, dB = DstRect.Bottom;
   const int srcCols[4] = {0, L, sW - R, sW}, srcRows[4] = {0, T, sH - B, sH};
-  const int dstCols[4] = {0, L, dW - R, dW}, dstRows[4] = {0, T, dH - B, dH};
+  const int dstCols[4] = {dL, dL + L, dR - R, dR}, dstRows[4] = {dT, dT + T, dB - B, dB};
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) {
       const plat::Rect s{srcCols[col], srcRows[row], srcCols[col + 1], srcRows[row + 1]};

@@ -41,6 +41,10 @@ std::vector<plat::Rect> BitmapToRegion(const plat::TBitmap32& bmp);
 // apply. Pieces that come out empty or inverted (margins wider than a
 // picture) are left out.
 void DrawNineSlice(const plat::TBitmap32& Src, plat::TBitmap32& Dst, Integer T, Integer B, Integer L, Integer R);
+// The same over DstRect of Dst (what falls outside Dst's clip rectangle is
+// left out).
+void DrawNineSlice(const plat::TBitmap32& Src, plat::TBitmap32& Dst, const plat::Rect& DstRect, Integer T, Integer B,
+                   Integer L, Integer R);
 // Src across Dst in Src's height: M columns kept at each end, the middle
 // stretched. Rows of Dst below stay as they are.
 void DrawThreeSliceH(const plat::TBitmap32& Src, plat::TBitmap32& Dst, Integer M);

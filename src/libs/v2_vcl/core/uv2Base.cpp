@@ -61,6 +61,12 @@ bool Tv2Base::DesignMode() const { return fMng && fMng->IsDesignMode(); }
 Integer Tv2Base::OwnerWidth() const { return fMng ? fMng->Width() : 0; }
 Integer Tv2Base::OwnerHeight() const { return fMng ? fMng->Height() : 0; }
 
+// The manager keeps a filter of the names its objects carry.
+void Tv2Base::SetName(const AnsiString& v) {
+  FName = v;
+  if (fMng) fMng->NoteObjName(v);
+}
+
 void Tv2Base::SetCaption(const UnicodeString& v) { FCaption = v; }
 void Tv2Base::SetVisible(bool v) { FVisible = v; }
 void Tv2Base::SetFontSize(Integer v) { fFont.Size = v; }
@@ -221,7 +227,7 @@ void Tv2Base::Log(const UnicodeString& s) {
   else v4Func.Log(line);
 }
 
-Utf8String Tv2Base::SkinFilePath(const UnicodeString& name) const {
+Utf8String v2SkinFile(const UnicodeString& name, const UnicodeString& skinPath) {
   std::error_code ec;
   const Utf8String given = plat::ToUtf8(name);
   if (!given.empty()) {
@@ -230,6 +236,9 @@ Utf8String Tv2Base::SkinFilePath(const UnicodeString& name) const {
                         : plat::ResolvePath(std::filesystem::current_path(ec).string() + "/" + given);
     if (!ec && std::filesystem::is_regular_file(asGiven, ec)) return asGiven;
   }
-  const UnicodeString skinPath = fMng ? fMng->SkinPath() : UnicodeString(u"skin\\");
   return plat::ResolvePath(v4Func.AppPath + skinPath + name);
+}
+
+Utf8String Tv2Base::SkinFilePath(const UnicodeString& name) const {
+  return v2SkinFile(name, fMng ? fMng->SkinPath() : UnicodeString(u"skin\\"));
 }

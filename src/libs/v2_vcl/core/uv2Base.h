@@ -57,6 +57,11 @@ std::vector<Tv2Watched<T>> v2Snapshot(const std::vector<T*>& list) {
   return out;
 }
 
+// The file a skin file name stands for: the name as given when such a file
+// exists (absolute, or relative to the current folder), else the program
+// folder + skinPath + the name (which need not exist).
+Utf8String v2SkinFile(const UnicodeString& name, const UnicodeString& skinPath);
+
 class Tv2Base : public TPersistent {
   VG_CLASS(Tv2Base)
  public:
@@ -66,7 +71,7 @@ class Tv2Base : public TPersistent {
 
   // ---- published, in declaration order
   const AnsiString& Name() const { return FName; }
-  void SetName(const AnsiString& v) { FName = v; }
+  void SetName(const AnsiString& v);
   const UnicodeString& Caption() const { return FCaption; }
   virtual void SetCaption(const UnicodeString& v);
   bool Visible() const { return FVisible; }

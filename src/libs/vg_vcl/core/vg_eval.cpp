@@ -250,11 +250,64 @@ void TvgEval::SetFormul(const AnsiString& value) {
   risult = FormatResult(v, decimal, ncifre);
 }
 
+namespace {
+
+// The formulas layouts hold most: whole numbers, W and H, joined by + and -
+// ("120", "W-100", "W-100+60", "H-40"). They are summed exactly here, as
+// the general evaluator would give them; anything else (other operators,
+// signs, leading zeros, long numbers, a blank between two terms, a
+// negative W or H, a sum outside 32 bits) is left to it.
+bool SimpleFormula(std::string_view f, Integer W, Integer H, Integer& out) {
+  if (W < 0 || H < 0) return false;
+  Int64 sum = 0;
+  int sign = 1;
+  bool wantTerm = true;
+  for (std::size_t i = 0; i < f.size();) {
+    const char c = f[i];
+    if (c == ' ') {
+      ++i;
+      continue;
+    }
+    if (!wantTerm) {
+      if (c != '+' && c != '-') return false;
+      sign = c == '+' ? 1 : -1;
+      wantTerm = true;
+      ++i;
+      continue;
+    }
+    Int64 v = 0;
+    if (c == 'W' || c == 'w') {
+      v = W, ++i;
+    } else if (c == 'H' || c == 'h') {
+      v = H, ++i;
+    } else if (IsDigit(c)) {
+      const std::size_t from = i;
+      while (i < f.size() && IsDigit(f[i])) {
+        if (i - from == 9) return false;
+        v = v * 10 + (f[i++] - '0');
+      }
+      if (f[from] == '0' && i - from > 1) return false;
+    } else {
+      return false;
+    }
+    sum += sign * v;
+    wantTerm = false;
+  }
+  if (wantTerm || sum < std::numeric_limits<Integer>::min() || sum > std::numeric_limits<Integer>::max())
+    return false;
+  out = static_cast<Integer>(sum);
+  return true;
+}
+
+}  // namespace
+
 Integer GetFormulValue(const AnsiString& formula, Integer W, Integer H) {
   std::size_t b = 0, e = formula.size();
   while (b < e && static_cast<unsigned char>(formula[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(formula[e - 1]) <= ' ') --e;
   if (b == e) return 0;
+  Integer simple;
+  if (SimpleFormula(formula, W, H, simple)) return simple;
   const std::string ws = std::to_string(W), hs = std::to_string(H);
   AnsiString text;
   text.reserve(formula.size() + 16);

@@ -47,7 +47,8 @@ TShiftStateItem ButtonShift(TMouseButton b) {
   return b == mbRight ? ssRight : b == mbMiddle ? ssMiddle : ssLeft;
 }
 
-// The pointer shapes objects name by the class library's cursor numbers.
+}  // namespace
+
 plat::Cursor CursorOf(int c) {
   switch (c) {
     case -4: return plat::Cursor::IBeam;
@@ -62,6 +63,8 @@ plat::Cursor CursorOf(int c) {
     default: return plat::Cursor::Arrow;
   }
 }
+
+namespace {
 
 bool IsDialogKey(Word k) {
   switch (k) {

@@ -21,6 +21,7 @@
 #include "vg_brush.h"
 #include "vg_canvas.h"
 #include "vg_classes.h"
+#include "vg_cursors.h"
 #include "vg_object.h"
 #include "vg_sceneintf.h"
 #include "vg_visual.h"

@@ -58,7 +58,7 @@ TEST_F(V2AniTest, OneShotWritesEachValueThenTheEndAndStops) {
   Ticks(20);
   EXPECT_EQ(obj->LevelWrites, (std::vector<float>{3, 6, 9, 12, 10}));
   EXPECT_FALSE(a->Active());
-  EXPECT_GE(mng->AniChangedCount(), 4) << "each step asks for a repaint";
+  EXPECT_EQ(mng->AniChangedCount(), 0) << "each step asked for a repaint, which its tick made";
 }
 
 TEST_F(V2AniTest, StepsFollowTheIntervalOnTheManagersTick) {

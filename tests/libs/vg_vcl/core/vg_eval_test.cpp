@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -203,6 +206,55 @@ TEST(VgEval, AgreesWithIndependentEvaluator) {
   EXPECT_GT(ok, 1000);
   EXPECT_GT(syntax, 50);
   EXPECT_GT(math, 100);
+}
+
+// The layouts' plain formulas take a shorter road; every result must be
+// the general evaluator's, also for texts that only look plain.
+TEST(VgEval, PlainFormulasGiveWhatTheEvaluatorGives) {
+  const auto reference = [](const std::string& f, Integer W, Integer H) -> std::optional<Integer> {
+    if (f.find_first_not_of(" \t\r\n") == std::string::npos) return 0;
+    std::string sub;
+    for (char c : f) {
+      if (c == 'W' || c == 'w') sub += std::to_string(W);
+      else if (c == 'H' || c == 'h') sub += std::to_string(H);
+      else sub += c;
+    }
+    TvgEval ev;
+    try {
+      ev.SetFormul(sub);
+    } catch (const EvgMathError&) {
+      return std::nullopt;
+    }
+    const double r = std::nearbyint(ev.result());
+    if (r < INT32_MIN || r > INT32_MAX) return std::nullopt;
+    return Integer(r);
+  };
+  const auto result = [](const std::string& f, Integer W, Integer H) -> std::optional<Integer> {
+    try {
+      return GetFormulValue(AnsiString(f), W, H);
+    } catch (const EvgMathError&) {
+      return std::nullopt;
+    }
+  };
+  std::vector<std::string> formulas = {
+      "120", "W", "h", "W-100", "W-100+60", "H-40", "w - 7 + h", " 5 ", "0", "007", "W10", "WH", "1 0", "5-",
+      "-5", "+5", "W--3", "\t5", "5\t", "999999999", "1234567890", "99999999999999999999999", "2147483647+1",
+      "0-2147483647-1", "0-2147483647-2", "W+W+W+W", "5+", "W-H",
+  };
+  std::mt19937 rng(1234);
+  const char* terms[] = {"W", "H", "w", "0", "1", "17", "250", "999999999"};
+  for (int i = 0; i < 2000; ++i) {
+    std::string f;
+    const int n = 1 + int(rng() % 4);
+    for (int k = 0; k < n; ++k) {
+      if (k) f += (rng() % 2 ? "+" : "-");
+      if (rng() % 5 == 0) f += ' ';
+      f += terms[rng() % 8];
+    }
+    formulas.push_back(f);
+  }
+  for (const auto& [W, H] : {std::pair{800, 600}, {0, 0}, {16384, 1}, {-5, 10}, {2147483647, 2147483647}})
+    for (const std::string& f : formulas) EXPECT_EQ(result(f, W, H), reference(f, W, H)) << f << " at " << W << "x" << H;
 }
 
 }  // namespace
