@@ -6,14 +6,19 @@
 
 #include "vg_buttons.h"
 #include "vg_canvas.h"
+#include "vg_layout.h"
+#include "vg_scrollbox.h"
 #include "vg_textbox.h"
+#include "vg_track.h"
 
 void vgRegisterStdControls() {
   static std::once_flag once;
   std::call_once(once, [] {
     RegisterSceneClasses("Standard", {&TvgButton::StaticClass(), &TvgCustomButton::StaticClass(),
                                       &TvgCheckBox::StaticClass(), &TvgRadioButton::StaticClass(),
-                                      &TvgTextBox::StaticClass()});
+                                      &TvgTextBox::StaticClass(), &TvgCustomTrack::StaticClass(),
+                                      &TvgTrackBar::StaticClass(), &TvgScrollBar::StaticClass(),
+                                      &TvgScrollBox::StaticClass(), &TvgLayout::StaticClass()});
   });
 }
 
