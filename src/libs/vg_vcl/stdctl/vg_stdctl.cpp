@@ -7,6 +7,7 @@
 #include "vg_buttons.h"
 #include "vg_canvas.h"
 #include "vg_layout.h"
+#include "vg_listbox.h"
 #include "vg_scrollbox.h"
 #include "vg_textbox.h"
 #include "vg_track.h"
@@ -18,7 +19,9 @@ void vgRegisterStdControls() {
                                       &TvgCheckBox::StaticClass(), &TvgRadioButton::StaticClass(),
                                       &TvgTextBox::StaticClass(), &TvgCustomTrack::StaticClass(),
                                       &TvgTrackBar::StaticClass(), &TvgScrollBar::StaticClass(),
-                                      &TvgScrollBox::StaticClass(), &TvgLayout::StaticClass()});
+                                      &TvgScrollBox::StaticClass(), &TvgLayout::StaticClass(),
+                                      &TvgListBox::StaticClass(), &TvgListBoxItem::StaticClass(),
+                                      &TvgCheckListBox4::StaticClass()});
   });
 }
 
