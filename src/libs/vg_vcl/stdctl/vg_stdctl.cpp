@@ -8,6 +8,7 @@
 #include "vg_canvas.h"
 #include "vg_layout.h"
 #include "vg_listbox.h"
+#include "vg_memo.h"
 #include "vg_scrollbox.h"
 #include "vg_textbox.h"
 #include "vg_track.h"
@@ -21,7 +22,7 @@ void vgRegisterStdControls() {
                                       &TvgTrackBar::StaticClass(), &TvgScrollBar::StaticClass(),
                                       &TvgScrollBox::StaticClass(), &TvgLayout::StaticClass(),
                                       &TvgListBox::StaticClass(), &TvgListBoxItem::StaticClass(),
-                                      &TvgCheckListBox4::StaticClass()});
+                                      &TvgCheckListBox4::StaticClass(), &TvgMemo::StaticClass()});
   });
 }
 

@@ -39,7 +39,7 @@ TvgTextBox::TvgTextBox(TComponent* AOwner)
   FCursor = -4;  // the text cursor
   FFont->SetSize(12);
   FFont->OnChanged = [this](TPersistent*) {
-    InvalidateWidths();
+    InvalidateLayout();
     FLineHeight = 0;
     UpdateCaret();
     Repaint();
@@ -65,7 +65,7 @@ void TvgTextBox::SetFontFill(const TvgBrush* Value) {
 void TvgTextBox::SetPassword(bool Value) {
   if (Value == FPassword) return;
   FPassword = Value;
-  InvalidateWidths();
+  InvalidateLayout();
   UpdateCaret();
   Repaint();
 }
@@ -73,7 +73,7 @@ void TvgTextBox::SetPassword(bool Value) {
 // ---- Text and selection ------------------------------------------------------------------
 
 void TvgTextBox::Changed() {
-  InvalidateWidths();
+  InvalidateLayout();
   UpdateCaret();
   Repaint();
   const TvgLiveCheck live(this);
@@ -87,6 +87,16 @@ void TvgTextBox::SetText(const UnicodeString& Value) {
   FCaret = FAnchor = FText.size();
   Changed();
 }
+
+void TvgTextBox::AssignText(const UnicodeString& Value) {
+  if (Value == FText) return;
+  FText = Value;
+  FCaret = vgCharBoundary(FText, FCaret);
+  FAnchor = vgCharBoundary(FText, FAnchor);
+  Changed();
+}
+
+UnicodeString TvgTextBox::PrepareInsert(const UnicodeString& s) { return FirstLine(s); }
 
 void TvgTextBox::SetData(const TvgVariant& Value) {
   if (const auto* s = std::get_if<UnicodeString>(&Value)) SetText(*s);
@@ -124,7 +134,7 @@ void TvgTextBox::SelectAll() {
 
 void TvgTextBox::ReplaceSelection(const UnicodeString& s) {
   const std::size_t a = std::min(FCaret, FAnchor), b = std::max(FCaret, FAnchor);
-  UnicodeString ins = FirstLine(s);
+  UnicodeString ins = PrepareInsert(s);
   if (FMaxLength > 0) {
     // Room left once the selection is gone, in whole characters.
     const std::size_t kept = vgCharCount(FText) - vgCharCount(std::u16string_view(FText).substr(a, b - a));
@@ -187,6 +197,7 @@ void TvgTextBox::KeyDown(Word& Key, WideChar& KeyChar, TShiftState Shift) {
   if (vgIsCtrlLetter(Key, KeyChar, Shift, 'x')) return take(), CutToClipboard();
   if (vgIsCtrlLetter(Key, KeyChar, Shift, 'v')) return take(), PasteFromClipboard();
   if (vgIsCtrlLetter(Key, KeyChar, Shift, 'z')) return take();
+  if (Key != 0 && LineKey(Key, shift)) return take();
   switch (Key) {
     case 37:  // Left
       if (FCaret != FAnchor && !shift) MoveCaret(std::min(FCaret, FAnchor), false);
@@ -237,7 +248,7 @@ void TvgTextBox::MouseDown(TMouseButton Button, TShiftState Shift, Single X, Sin
   const TvgLiveCheck live(this);
   TvgControl::MouseDown(Button, Shift, X, Y);
   if (!live.Alive() || Button != mbLeft) return;
-  const std::size_t p = PosAtX(X);
+  const std::size_t p = PosAtPoint(X, Y);
   if (Shift.Has(ssDouble)) {
     // The word under the pointer.
     std::size_t a = p, b = p;
@@ -253,7 +264,7 @@ void TvgTextBox::MouseDown(TMouseButton Button, TShiftState Shift, Single X, Sin
 
 void TvgTextBox::MouseMove(TShiftState Shift, Single X, Single Y, Single Dx, Single Dy) {
   TvgControl::MouseMove(Shift, X, Y, Dx, Dy);
-  if (FSelecting) MoveCaret(PosAtX(X), true);
+  if (FSelecting) MoveCaret(PosAtPoint(X, Y), true);
 }
 
 void TvgTextBox::MouseUp(TMouseButton Button, TShiftState Shift, Single X, Single Y) {
@@ -320,7 +331,7 @@ TvgRect TvgTextBox::ContentRect() {
   return {3, 2, std::max<Single>(3, Width() - 3), std::max<Single>(2, Height() - 2)};
 }
 
-std::size_t TvgTextBox::PosAtX(Single X) {
+std::size_t TvgTextBox::PosAtPoint(Single X, Single) {
   const std::vector<Single>& w = Widths();
   const Single x = X - ContentRect().Left + FScrollX;
   // The boundary nearest to x: the first whose midpoint to the next lies beyond x.
@@ -356,9 +367,10 @@ void TvgTextBox::StyleApplied() {
   TvgControl::StyleApplied();
   FContentPart = vgStylePart<TvgVisualObject>(this, "content");
   if (auto* c = dynamic_cast<TvgVisualObject*>(FContentPart))
-    c->OnPaint = [this](TvgObject* sender, TvgCanvas* cv, const TvgRect& r) {
-      (void)sender;
-      if (cv) DrawText(*cv, r);
+    c->OnPaint = [this, c](TvgObject*, TvgCanvas* cv, const TvgRect&) {
+      // The content part's matrix is set: its rectangle, in its own
+      // coordinates, is the area.
+      if (cv) DrawText(*cv, c->LocalRect());
     };
   UpdateCaret();
 }

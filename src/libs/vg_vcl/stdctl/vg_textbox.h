@@ -74,25 +74,42 @@ class TvgTextBox : public TvgControl, public IvgTextControl {
 
   // The text as shown: the mask for a password.
   UnicodeString DisplayText() const;
-  // The text position nearest to the point X (control coordinates).
-  std::size_t PosAtX(Single X);
+  // The text position nearest to a point (control coordinates).
+  virtual std::size_t PosAtPoint(Single X, Single Y);
   // The rectangle the text is drawn in, in control coordinates.
   TvgRect ContentRect();
 
  protected:
   IvgTextControl* TextControl() override { return this; }
-
- private:
-  void Changed();
+  // After every change of the text.
+  virtual void Changed();
+  // What of inserted text is kept: a one-line box ends it at a line break.
+  virtual UnicodeString PrepareInsert(const UnicodeString& s);
+  // Keys that move by lines (a memo's Up, Down, Home, End, Enter); true
+  // when taken.
+  virtual bool LineKey(Word Key, bool Extend) {
+    (void)Key;
+    (void)Extend;
+    return false;
+  }
+  // The text was changed or re-measured: cached positions go.
+  virtual void InvalidateLayout() { FWidths.clear(); }
+  virtual void UpdateCaret();
+  virtual void DrawText(TvgCanvas& cv, const TvgRect& area);
   void ReplaceSelection(const UnicodeString& s);
   void MoveCaret(std::size_t pos, bool extend);
   void DeleteSelection();
-  void UpdateCaret();
-  void DrawText(TvgCanvas& cv, const TvgRect& area);
-  const std::vector<Single>& Widths();
   Single LineHeight();
-  void InvalidateWidths() { FWidths.clear(); }
   TvgColor SelectionColor();
+  const UnicodeString& RawText() const { return FText; }
+  std::size_t CaretPos() const { return FCaret; }
+  std::size_t AnchorPos() const { return FAnchor; }
+  void SetAnchorPos(std::size_t p) { FAnchor = p; }
+  // Sets the text without the caret moving to the end.
+  void AssignText(const UnicodeString& Value);
+
+ private:
+  const std::vector<Single>& Widths();
 
   UnicodeString FText;
   int FMaxLength = 0;
