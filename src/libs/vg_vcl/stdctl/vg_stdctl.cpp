@@ -6,7 +6,9 @@
 
 #include "vg_buttons.h"
 #include "vg_canvas.h"
+#include "vg_effects.h"
 #include "vg_layout.h"
+#include "vg_line.h"
 #include "vg_listbox.h"
 #include "vg_memo.h"
 #include "vg_scrollbox.h"
@@ -23,6 +25,8 @@ void vgRegisterStdControls() {
                                       &TvgScrollBox::StaticClass(), &TvgLayout::StaticClass(),
                                       &TvgListBox::StaticClass(), &TvgListBoxItem::StaticClass(),
                                       &TvgCheckListBox4::StaticClass(), &TvgMemo::StaticClass()});
+    RegisterSceneClasses("Effects", {&TvgShadowEffect::StaticClass(), &TvgGlowEffect::StaticClass()});
+    RegisterSceneClasses("Shapes", {&TvgLine::StaticClass()});
   });
 }
 
