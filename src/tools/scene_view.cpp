@@ -5,9 +5,14 @@
 //                                          SIGTERM or Ctrl-C ends it)
 //   scene-view FILE.UI --png OUT.png       no window: draws off screen and saves
 //       [--size WxH] [--after MS] [--click X,Y]... [--dblclick X,Y]...
-//       [--move X,Y]... [--key VK]... [--transparent] [--fill #AARRGGBB]
-//       [--screen-png]
-//   either way: [--style FILE] [--open-popup OBJ=POPUP]...
+//       [--move X,Y]... [--key VK]... [--type TEXT]... [--wheel X,Y,D]...
+//       [--transparent] [--fill #AARRGGBB] [--screen-png]
+//   either way: [--style FILE] [--open-popup OBJ=POPUP]... [--dump-text]
+//
+// --type types TEXT (UTF-8) a character at a time into the active window;
+// --wheel turns the wheel by D (120 a notch, up positive) with the pointer
+// at X,Y; --dump-text prints, when the program ends, "NAME=TEXT" for every
+// named object that shows a text (text boxes, memos, buttons, texts).
 //
 // --style gives the scene a style book (as the client's data module gives
 // every window skin\Common\vg.sk1); --open-popup makes a click on object
@@ -33,6 +38,8 @@
 #include "loop.h"
 #include "stopsignals.h"
 #include "text.h"
+#include "vg_control.h"
+#include "vg_objects.h"
 #include "vg_popup.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
@@ -42,8 +49,10 @@
 namespace {
 
 struct Input {
-  enum Kind { Click, DblClick, Move, Key } kind;
+  enum Kind { Click, DblClick, Move, Key, Type, Wheel } kind = Click;
   int x = 0, y = 0;
+  int delta = 0;     // Wheel
+  std::string text;  // Type
 };
 
 // The largest window side, given or taken from the file.
@@ -67,14 +76,16 @@ struct Options {
   std::string style;
   std::vector<std::pair<std::string, std::string>> popups;  // object, popup
   bool screenPng = false;
+  bool dumpText = false;
 };
 
 int Usage() {
   std::fputs(
       "usage: scene-view FILE.UI [--png OUT.png] [--size WxH] [--after MS]\n"
       "                  [--click X,Y]... [--dblclick X,Y]... [--move X,Y]... [--key VK]...\n"
+      "                  [--type TEXT]... [--wheel X,Y,D]...\n"
       "                  [--transparent] [--fill #AARRGGBB] [--screen-png]\n"
-      "                  [--style FILE] [--open-popup OBJ=POPUP]...\n",
+      "                  [--style FILE] [--open-popup OBJ=POPUP]... [--dump-text]\n",
       stderr);
   return 2;
 }
@@ -122,7 +133,8 @@ bool Parse(int argc, char** argv, Options& o) {
       if (*end != 0 || ms > 600000) return false;
       o.afterMs = static_cast<std::uint32_t>(ms);
     } else if (a == "--click" || a == "--dblclick" || a == "--move") {
-      Input in{a == "--click" ? Input::Click : a == "--dblclick" ? Input::DblClick : Input::Move};
+      Input in;
+      in.kind = a == "--click" ? Input::Click : a == "--dblclick" ? Input::DblClick : Input::Move;
       const char* v = next();
       if (!v || !ParsePair(v, ',', in.x, in.y)) return false;
       o.input.push_back(in);
@@ -133,7 +145,30 @@ bool Parse(int argc, char** argv, Options& o) {
       if (*v < '0' || *v > '9') return false;
       const long vk = std::strtol(v, &end, 10);
       if (*end != 0 || vk <= 0 || vk > 255) return false;
-      o.input.push_back({Input::Key, static_cast<int>(vk), 0});
+      Input in;
+      in.kind = Input::Key;
+      in.x = static_cast<int>(vk);
+      o.input.push_back(in);
+    } else if (a == "--type") {
+      const char* v = next();
+      if (!v) return false;
+      Input in;
+      in.kind = Input::Type;
+      in.text = v;
+      o.input.push_back(in);
+    } else if (a == "--wheel") {
+      const char* v = next();
+      const char* comma = v ? std::strrchr(v, ',') : nullptr;
+      Input in;
+      in.kind = Input::Wheel;
+      if (!comma || !ParsePair(std::string(v, comma).c_str(), ',', in.x, in.y)) return false;
+      char* end = nullptr;
+      const long d = std::strtol(comma + 1, &end, 10);
+      if (end == comma + 1 || *end != 0 || d < -120000 || d > 120000) return false;
+      in.delta = static_cast<int>(d);
+      o.input.push_back(in);
+    } else if (a == "--dump-text") {
+      o.dumpText = true;
     } else if (a == "--transparent") {
       o.transparent = true;
     } else if (a == "--fill") {
@@ -176,6 +211,25 @@ bool ReadText(const std::string& path, std::string& out) {
   if (!in && !in.eof()) return false;
   out = ss.str();
   return true;
+}
+
+// Prints "NAME=TEXT" for each named object of the tree that shows a text.
+void DumpTexts(TvgObject* o) {
+  if (!o) return;
+  // Parts of styles and controls are locked and carry no names of the skin.
+  if (!o->Name().empty() && !(o->IsVisual() && o->Visual()->Locked())) {
+    UnicodeString t;
+    bool has = false;
+    if (auto* c = dynamic_cast<IvgTextControl*>(o)) {
+      t = c->GetText();
+      has = true;
+    } else if (auto* x = dynamic_cast<TvgText*>(o)) {
+      t = x->Text();
+      has = true;
+    }
+    if (has) std::printf("%s=%s\n", plat::AnsiToUtf8(o->Name()).c_str(), plat::ToUtf8(t).c_str());
+  }
+  for (int i = 0; i < o->ChildrenCount(); ++i) DumpTexts(o->Children(i));
 }
 
 }  // namespace
@@ -284,6 +338,7 @@ int main(int argc, char** argv) {
     plat::StopSignals stop(plat::GuiLoop(), [&form] { form.Close(); });
     form.Show(plat::Activation::Activate);
     plat::GuiLoop().RunUntil([&] { return !form.Visible(); });
+    if (opt.dumpText) DumpTexts(root);
     return 0;
   }
 
@@ -302,6 +357,15 @@ int main(int argc, char** argv) {
         plat::headless::Key(active ? *active : win, in.x);
         break;
       }
+      case Input::Type: {
+        plat::Window* active = plat::ActiveWindow();
+        for (char16_t c : plat::FromUtf8(in.text)) plat::headless::Char(active ? *active : win, c);
+        break;
+      }
+      case Input::Wheel:
+        plat::headless::MouseMove(win, in.x, in.y);
+        plat::headless::Wheel(win, in.delta, in.x, in.y);
+        break;
     }
     loop.RunFor(1);
   }
@@ -318,5 +382,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scene-view: cannot write %s\n", opt.png.c_str());
     return 1;
   }
+  if (opt.dumpText) DumpTexts(root);
   return 0;
 }
