@@ -373,8 +373,18 @@ class TvgCanvasCairo final : public TvgCanvas {
                     AClipRect.Bottom - AClipRect.Top);
     cairo_clip(cr_);
     cairo_move_to(cr_, x, y);
-    pango_cairo_layout_path(cr_, layout);
-    FillCurrent(ARect, AOpacity);
+    // Glyphs go through the font's own rasteriser and its glyph cache when
+    // the brush is one pattern at full strength; other fills take the
+    // glyphs' outlines as a path.
+    double extra = 1;
+    PatternPtr pat = MakePattern(FFill.get(), ARect, AOpacity, extra);
+    if (pat && extra >= 1) {
+      cairo_set_source(cr_, pat.get());
+      pango_cairo_show_layout(cr_, layout);
+    } else {
+      pango_cairo_layout_path(cr_, layout);
+      FillCurrent(ARect, AOpacity);
+    }
     cairo_restore(cr_);
     g_object_unref(layout);
     Check();

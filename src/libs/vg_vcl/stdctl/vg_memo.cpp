@@ -325,21 +325,31 @@ void TvgMemo::DrawText(TvgCanvas& cv, const TvgRect& area) {
   // Only the lines in view.
   const int first = std::max(0, static_cast<int>(FOffsetY / lh));
   const int last = std::min(static_cast<int>(lines.size()) - 1, static_cast<int>((FOffsetY + vgRectHeightOf(area)) / lh));
-  for (int i = first; i <= last; ++i) {
-    const TLine& l = lines[static_cast<std::size_t>(i)];
-    const Single y = area.Top + static_cast<Single>(i) * lh - FOffsetY;
-    if (a != b && IsFocused() && a < std::max(l.End, l.Start + 1) && b > l.Start) {
+  // The selection, line by line.
+  if (a != b && IsFocused()) {
+    cv.Fill()->SetStyle(vgBrushSolid);
+    cv.Fill()->SetSolidColor(SelectionColor());
+    for (int i = first; i <= last; ++i) {
+      const TLine& l = lines[static_cast<std::size_t>(i)];
+      if (!(a < std::max(l.End, l.Start + 1) && b > l.Start)) continue;
+      const Single y = area.Top + static_cast<Single>(i) * lh - FOffsetY;
       const Single x0 = XOf(std::max(a, l.Start)), x1 = b >= l.End ? XOf(l.End) + (b > l.End ? 4 : 0) : XOf(b);
-      cv.Fill()->SetStyle(vgBrushSolid);
-      cv.Fill()->SetSolidColor(SelectionColor());
       cv.FillRect({area.Left + x0, y, area.Left + x1, y + lh}, 0, 0, TvgCorners{}, opacity);
     }
-    if (l.End > l.Start) {
-      cv.Fill()->Assign(FontFill());
-      cv.Font()->Assign(Font());
-      const TvgRect r{area.Left, y, area.Right + 10000, y + lh};
-      cv.FillText(r, r, t.substr(l.Start, l.End - l.Start), false, opacity, vgTextAlignNear, vgTextAlignCenter);
-    }
+  }
+  // The lines in view as one text of their own breaks: one layout for all.
+  UnicodeString shown;
+  for (int i = first; i <= last; ++i) {
+    const TLine& l = lines[static_cast<std::size_t>(i)];
+    if (i > first) shown += u'\n';
+    shown.append(t, l.Start, l.End - l.Start);
+  }
+  if (!shown.empty()) {
+    cv.Fill()->Assign(FontFill());
+    cv.Font()->Assign(Font());
+    const Single y = area.Top + static_cast<Single>(first) * lh - FOffsetY;
+    const TvgRect r{area.Left, y, area.Right + 2, y + static_cast<Single>(last - first + 1) * lh};
+    cv.FillText(r, r, shown, false, opacity, vgTextAlignNear, vgTextAlignNear);
   }
   cv.RestoreCanvas(state);
 }
