@@ -57,6 +57,33 @@ struct TBenchScene {
   TvgBackground* root = nullptr;
 };
 
+// A cairo surface with one pango layout in the controls' font, for the
+// anchors.
+struct TPangoSurface {
+  TPangoSurface(int w, int h) : buf(static_cast<std::size_t>(w) * h) {
+    surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buf.data()), CAIRO_FORMAT_ARGB32, w,
+                                               h, w * 4);
+    cr = cairo_create(surf);
+    layout = pango_cairo_create_layout(cr);
+    fd = pango_font_description_from_string("Tahoma");
+    pango_font_description_set_absolute_size(fd, 12 * PANGO_SCALE);
+    pango_layout_set_font_description(layout, fd);
+  }
+  ~TPangoSurface() {
+    pango_font_description_free(fd);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surf);
+  }
+  TPangoSurface(const TPangoSurface&) = delete;
+  TPangoSurface& operator=(const TPangoSurface&) = delete;
+  std::vector<std::uint32_t> buf;
+  cairo_surface_t* surf = nullptr;
+  cairo_t* cr = nullptr;
+  PangoLayout* layout = nullptr;
+  PangoFontDescription* fd = nullptr;
+};
+
 double gFillMs = 0;
 
 void BM_ListScrollStep(benchmark::State& st) {
@@ -86,14 +113,8 @@ BENCHMARK(BM_ListScrollStep)->Unit(benchmark::kMicrosecond);
 // The rows that show at each step, drawn by hand: background, frame, and
 // one pango layout per row.
 void BM_CairoPangoRows(benchmark::State& st) {
-  std::vector<std::uint32_t> buf(static_cast<std::size_t>(kListW) * kListH);
-  cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buf.data()),
-                                                              CAIRO_FORMAT_ARGB32, kListW, kListH, kListW * 4);
-  cairo_t* cr = cairo_create(surf);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* fd = pango_font_description_from_string("Tahoma");
-  pango_font_description_set_absolute_size(fd, 12 * PANGO_SCALE);
-  pango_layout_set_font_description(layout, fd);
+  TPangoSurface p(kListW, kListH);
+  cairo_t* cr = p.cr;
   int offset = 0;
   const int end = kItems * kRow - kListH;
   for (auto _ : st) {
@@ -107,17 +128,13 @@ void BM_CairoPangoRows(benchmark::State& st) {
     cairo_set_source_rgb(cr, 0, 0, 0);
     for (int i = offset / kRow; i * kRow < offset + kListH && i < kItems; ++i) {
       const std::string t = ItemText(i);
-      pango_layout_set_text(layout, t.c_str(), static_cast<int>(t.size()));
+      pango_layout_set_text(p.layout, t.c_str(), static_cast<int>(t.size()));
       cairo_move_to(cr, 4, 1 + i * kRow - offset);
-      pango_cairo_show_layout(cr, layout);
+      pango_cairo_show_layout(cr, p.layout);
     }
-    cairo_surface_flush(surf);
-    benchmark::DoNotOptimize(buf.data());
+    cairo_surface_flush(p.surf);
+    benchmark::DoNotOptimize(p.buf.data());
   }
-  pango_font_description_free(fd);
-  g_object_unref(layout);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surf);
 }
 BENCHMARK(BM_CairoPangoRows)->Unit(benchmark::kMicrosecond);
 
@@ -157,35 +174,24 @@ void BM_MemoKeystroke(benchmark::State& st) {
 BENCHMARK(BM_MemoKeystroke)->Unit(benchmark::kMicrosecond);
 
 void BM_PangoMemoText(benchmark::State& st) {
-  std::vector<std::uint32_t> buf(static_cast<std::size_t>(kMemoW) * kMemoH);
-  cairo_surface_t* surf = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(buf.data()),
-                                                              CAIRO_FORMAT_ARGB32, kMemoW, kMemoH, kMemoW * 4);
-  cairo_t* cr = cairo_create(surf);
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoFontDescription* fd = pango_font_description_from_string("Tahoma");
-  pango_font_description_set_absolute_size(fd, 12 * PANGO_SCALE);
-  pango_layout_set_font_description(layout, fd);
-  pango_layout_set_width(layout, (kMemoW - 22) * PANGO_SCALE);
-  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  TPangoSurface p(kMemoW, kMemoH);
+  pango_layout_set_width(p.layout, (kMemoW - 22) * PANGO_SCALE);
+  pango_layout_set_wrap(p.layout, PANGO_WRAP_WORD_CHAR);
   std::string text = plat::ToUtf8(MemoText());
   std::string typed = text;
   typed.insert(600, "x");
   for (auto _ : st) {
     for (const std::string* t : {&typed, &text}) {
-      pango_layout_set_text(layout, t->c_str(), static_cast<int>(t->size()));
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      cairo_paint(cr);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_move_to(cr, 3, 2);
-      pango_cairo_show_layout(cr, layout);
-      cairo_surface_flush(surf);
+      pango_layout_set_text(p.layout, t->c_str(), static_cast<int>(t->size()));
+      cairo_set_source_rgb(p.cr, 1, 1, 1);
+      cairo_paint(p.cr);
+      cairo_set_source_rgb(p.cr, 0, 0, 0);
+      cairo_move_to(p.cr, 3, 2);
+      pango_cairo_show_layout(p.cr, p.layout);
+      cairo_surface_flush(p.surf);
     }
-    benchmark::DoNotOptimize(buf.data());
+    benchmark::DoNotOptimize(p.buf.data());
   }
-  pango_font_description_free(fd);
-  g_object_unref(layout);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surf);
 }
 BENCHMARK(BM_PangoMemoText)->Unit(benchmark::kMicrosecond);
 
