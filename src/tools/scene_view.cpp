@@ -6,9 +6,14 @@
 //                                          SIGTERM or Ctrl-C ends it)
 //   scene-view FILE.UI --png OUT.png       no window: draws off screen and saves
 //       [--size WxH] [--after MS] [--click X,Y]... [--dblclick X,Y]...
-//       [--move X,Y]... [--key VK]... [--transparent] [--fill #AARRGGBB]
-//       [--screen-png]
-//   either way: [--style FILE] [--open-popup OBJ=POPUP]...
+//       [--move X,Y]... [--key VK]... [--type TEXT]... [--wheel X,Y,D]...
+//       [--transparent] [--fill #AARRGGBB] [--screen-png]
+//   either way: [--style FILE] [--open-popup OBJ=POPUP]... [--dump-text]
+//
+// --type types TEXT (UTF-8) a character at a time into the active window;
+// --wheel turns the wheel by D (120 a notch, up positive) with the pointer
+// at X,Y; --dump-text prints, when the program ends, "NAME=TEXT" for every
+// named object that shows a text (text boxes, memos, buttons, texts).
 //
 // --style gives the scene a style book (as the client's data module gives
 // every window skin\Common\vg.sk1); --open-popup makes a click on object
@@ -35,6 +40,8 @@
 #include "loop.h"
 #include "stopsignals.h"
 #include "text.h"
+#include "vg_control.h"
+#include "vg_objects.h"
 #include "vg_popup.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
@@ -44,8 +51,10 @@
 namespace {
 
 struct Input {
-  enum Kind { Click, DblClick, Move, Key } kind;
+  enum Kind { Click, DblClick, Move, Key, Type, Wheel } kind = Click;
   int x = 0, y = 0;
+  int delta = 0;     // Wheel
+  std::string text;  // Type
 };
 
 // The largest window side, given or taken from the file.
@@ -69,13 +78,15 @@ struct Options {
   std::string style;
   std::vector<std::pair<std::string, std::string>> popups;  // object, popup
   bool screenPng = false;
+  bool dumpText = false;
 };
 
 constexpr const char* kUsage =
     "usage: scene-view FILE.UI [--png OUT.png] [--size WxH] [--after MS]\n"
     "                  [--click X,Y]... [--dblclick X,Y]... [--move X,Y]... [--key VK]...\n"
+    "                  [--type TEXT]... [--wheel X,Y,D]...\n"
     "                  [--transparent] [--fill #AARRGGBB] [--screen-png]\n"
-    "                  [--style FILE] [--open-popup OBJ=POPUP]...\n"
+    "                  [--style FILE] [--open-popup OBJ=POPUP]... [--dump-text]\n"
     "\n"
     "Shows the scene of FILE.UI in a window; Escape, closing the window, SIGTERM\n"
     "or Ctrl-C ends it. With --png it opens no window: it draws the scene off\n"
@@ -89,12 +100,17 @@ constexpr const char* kUsage =
     "  --dblclick X,Y     a double click at X,Y\n"
     "  --move X,Y         the pointer moves to X,Y\n"
     "  --key VK           a key press, virtual-key code 1 to 255 (27 is Escape)\n"
+    "  --type TEXT        types TEXT (UTF-8) a character at a time\n"
+    "  --wheel X,Y,D      turns the wheel by D (120 a notch, up positive,\n"
+    "                     -120000 to 120000) with the pointer at X,Y\n"
     "  --transparent      the scene's empty parts stay transparent\n"
     "  --fill #AARRGGBB   the colour around and behind the scene\n"
     "  --screen-png       save the whole screen, popups in windows of their own\n"
     "                     included, instead of the window alone\n"
     "  --style FILE       the style book the scene draws its styles from\n"
     "  --open-popup OBJ=POPUP  a click on object OBJ opens the popup POPUP\n"
+    "  --dump-text        at the end, prints NAME=TEXT for every named object\n"
+    "                     that shows a text\n"
     "  --help             this text\n"
     "\n"
     "Input is handed over in the order given. Exit status: 0 done, 1 the file\n"
@@ -151,6 +167,7 @@ bool Parse(int argc, char** argv, Options& o, bool& help, std::string& why) {
     }
     const bool takes_value = a == "--png" || a == "--size" || a == "--after" || a == "--click" ||
                              a == "--dblclick" || a == "--move" || a == "--key" || a == "--fill" || a == "--style" ||
+                             a == "--type" || a == "--wheel" ||
                              a == "--open-popup";
     if (takes_value && i + 1 >= argc) return fail(a + " needs a value");
     const std::string v = takes_value ? argv[++i] : std::string();
@@ -183,6 +200,29 @@ bool Parse(int argc, char** argv, Options& o, bool& help, std::string& why) {
       long vk = 0;
       if (!WholeNumber(v.c_str(), vk) || vk < 1 || vk > 255) return fail(at + "a key code is 1 to 255");
       o.input.push_back({Input::Key, static_cast<int>(vk), 0});
+    } else if (a == "--type") {
+      Input in;
+      in.kind = Input::Type;
+      in.text = v;
+      o.input.push_back(in);
+    } else if (a == "--wheel") {
+      const std::size_t comma = v.rfind(',');
+      long x = 0, y = 0, d = 0;
+      if (comma == std::string::npos || !SplitPair(v.substr(0, comma), ',', x, y) ||
+          !WholeNumber(v.c_str() + comma + 1, d))
+        return fail(at + "expected X,Y,D, e.g. 200,130,-120");
+      if (x < -kMaxCoord || x > kMaxCoord || y < -kMaxCoord || y > kMaxCoord)
+        return fail(at + "coordinates lie within -" + std::to_string(kMaxCoord) + " and " +
+                    std::to_string(kMaxCoord));
+      if (d < -120000 || d > 120000) return fail(at + "the wheel turns -120000 to 120000");
+      Input in;
+      in.kind = Input::Wheel;
+      in.x = static_cast<int>(x);
+      in.y = static_cast<int>(y);
+      in.delta = static_cast<int>(d);
+      o.input.push_back(in);
+    } else if (a == "--dump-text") {
+      o.dumpText = true;
     } else if (a == "--transparent") {
       o.transparent = true;
     } else if (a == "--fill") {
@@ -255,6 +295,25 @@ bool ReadText(const std::string& path, std::string& out, std::string& why) {
   }
   out = ss.str();
   return true;
+}
+
+// Prints "NAME=TEXT" for each named object of the tree that shows a text.
+void DumpTexts(TvgObject* o) {
+  if (!o) return;
+  // Parts of styles and controls are locked and carry no names of the skin.
+  if (!o->Name().empty() && !(o->IsVisual() && o->Visual()->Locked())) {
+    UnicodeString t;
+    bool has = false;
+    if (auto* c = dynamic_cast<IvgTextControl*>(o)) {
+      t = c->GetText();
+      has = true;
+    } else if (auto* x = dynamic_cast<TvgText*>(o)) {
+      t = x->Text();
+      has = true;
+    }
+    if (has) std::printf("%s=%s\n", plat::AnsiToUtf8(o->Name()).c_str(), plat::ToUtf8(t).c_str());
+  }
+  for (int i = 0; i < o->ChildrenCount(); ++i) DumpTexts(o->Children(i));
 }
 
 }  // namespace
@@ -373,6 +432,7 @@ int main(int argc, char** argv) {
     plat::StopSignals stop(plat::GuiLoop(), [&form] { form.Close(); });
     form.Show(plat::Activation::Activate);
     plat::GuiLoop().RunUntil([&] { return !form.Visible(); });
+    if (opt.dumpText) DumpTexts(root);
     return 0;
   }
 
@@ -391,6 +451,15 @@ int main(int argc, char** argv) {
         plat::headless::Key(active ? *active : win, in.x);
         break;
       }
+      case Input::Type: {
+        plat::Window* active = plat::ActiveWindow();
+        for (char16_t c : plat::FromUtf8(in.text)) plat::headless::Char(active ? *active : win, c);
+        break;
+      }
+      case Input::Wheel:
+        plat::headless::MouseMove(win, in.x, in.y);
+        plat::headless::Wheel(win, in.delta, in.x, in.y);
+        break;
     }
     loop.RunFor(1);
   }
@@ -407,5 +476,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "scene-view: cannot write %s\n", opt.png.c_str());
     return 1;
   }
+  if (opt.dumpText) DumpTexts(root);
   return 0;
 }

@@ -33,6 +33,7 @@ enum class ClickKind { Single, Double };
 // Virtual key codes as the programs use them.
 enum VirtualKey : int {
   kVkBack = 8, kVkTab = 9, kVkReturn = 13, kVkEscape = 27, kVkSpace = 32,
+  kVkPrior = 33, kVkNext = 34, kVkEnd = 35, kVkHome = 36,
   kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46,
 };
 

@@ -126,7 +126,11 @@ int VirtualKeyOf(guint kv) {
     case GDK_KEY_Up: return kVkUp;
     case GDK_KEY_Right: return kVkRight;
     case GDK_KEY_Down: return kVkDown;
-    case GDK_KEY_Delete: return kVkDelete;
+    case GDK_KEY_Delete: case GDK_KEY_KP_Delete: return kVkDelete;
+    case GDK_KEY_Home: case GDK_KEY_KP_Home: return kVkHome;
+    case GDK_KEY_End: case GDK_KEY_KP_End: return kVkEnd;
+    case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: return kVkPrior;
+    case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: return kVkNext;
     default: break;
   }
   guint up = gdk_keyval_to_upper(kv);

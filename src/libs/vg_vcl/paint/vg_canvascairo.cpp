@@ -478,8 +478,15 @@ class TvgCanvasCairo final : public TvgCanvas {
                     AClipRect.Bottom - AClipRect.Top);
     cairo_clip(cr_);
     cairo_new_path(cr_);
-    // Only the lines the clip lets show become outlines: a long wrapped text
-    // in a small box costs its visible lines, not all of them.
+    // Glyphs go through the font's own rasteriser and its glyph cache when
+    // the brush is one pattern at full strength; other fills take the
+    // glyphs' outlines as a path.
+    double extra = 1;
+    PatternPtr pat = MakePattern(FFill.get(), ARect, AOpacity, extra);
+    const bool direct = pat && extra >= 1;
+    if (direct) cairo_set_source(cr_, pat.get());
+    // Only the lines the clip lets show are drawn: a long wrapped text in a
+    // small box costs its visible lines, not all of them.
     double cx1, cy1, cx2, cy2;
     cairo_clip_extents(cr_, &cx1, &cy1, &cx2, &cy2);
     PangoLayoutIter* it = pango_layout_get_iter(layout);
@@ -491,10 +498,13 @@ class TvgCanvasCairo final : public TvgCanvas {
       if (top + 2 * height < cy1) continue;
       if (top - height > cy2) break;
       cairo_move_to(cr_, x + line.x / double(PANGO_SCALE), y + pango_layout_iter_get_baseline(it) / double(PANGO_SCALE));
-      pango_cairo_layout_line_path(cr_, pango_layout_iter_get_line_readonly(it));
+      if (direct)
+        pango_cairo_show_layout_line(cr_, pango_layout_iter_get_line_readonly(it));
+      else
+        pango_cairo_layout_line_path(cr_, pango_layout_iter_get_line_readonly(it));
     } while (pango_layout_iter_next_line(it));
     pango_layout_iter_free(it);
-    FillCurrent(ARect, AOpacity);
+    if (!direct) FillCurrent(ARect, AOpacity);
     cairo_restore(cr_);
     g_object_unref(layout);
     Check();

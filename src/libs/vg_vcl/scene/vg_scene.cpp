@@ -895,7 +895,8 @@ void TvgCustomScene::KeyUp(int vk, unsigned mods) {
 
 void TvgCustomScene::KeyChar(char32_t c) {
   // Ctrl+A, C, V, X and Z arrive as control characters: the objects see
-  // the letters, as a press and a release.
+  // the letters, as a press and a release, with Ctrl held, so that a text
+  // control tells them from the typed letters.
   char16_t letter = 0;
   switch (c) {
     case 1: letter = u'a'; break;
@@ -906,12 +907,13 @@ void TvgCustomScene::KeyChar(char32_t c) {
     default: break;
   }
   if (letter) {
+    const TShiftState ctrl{ssCtrl};
     Word key = 0;
     WideChar ch = letter;
-    RouteKeyDown(key, ch, {});
+    RouteKeyDown(key, ch, ctrl);
     key = 0;
     ch = letter;
-    RouteKeyUp(key, ch, {});
+    RouteKeyUp(key, ch, ctrl);
     return;
   }
   if (c == 13) return;  // Enter reaches the scene as a key

@@ -6,6 +6,7 @@
 #include "vg_objects.h"
 #include "vg_popup.h"
 #include "vg_scene.h"
+#include "vg_stdctl.h"
 
 void vgRegisterSceneClasses() {
   static const bool done = [] {
@@ -15,6 +16,7 @@ void vgRegisterSceneClasses() {
     vgRegisterShapes();
     vgRegisterControlClasses();
     vgRegisterPopupClasses();
+    vgRegisterStdControls();
     return true;
   }();
   (void)done;

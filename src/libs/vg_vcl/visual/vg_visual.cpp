@@ -953,15 +953,21 @@ TvgRect TvgVisualObject::GetEffectsRect() {
   return r;
 }
 
+// Effects are never visual objects: the cheap flag skips the cast for the
+// visual children (a list's thousands of items).
 bool TvgVisualObject::HasDisablePaintEffect() const {
-  for (int i = 0; i < ChildrenCount(); ++i)
+  for (int i = 0; i < ChildrenCount(); ++i) {
+    if (Children(i)->IsVisual()) continue;
     if (auto* e = dynamic_cast<TvgEffect*>(Children(i)); e && e->Enabled() && e->DisablePaint) return true;
+  }
   return false;
 }
 
 bool TvgVisualObject::HasAfterPaintEffect() const {
-  for (int i = 0; i < ChildrenCount(); ++i)
+  for (int i = 0; i < ChildrenCount(); ++i) {
+    if (Children(i)->IsVisual()) continue;
     if (auto* e = dynamic_cast<TvgEffect*>(Children(i)); e && e->Enabled() && e->AfterPaint) return true;
+  }
   return false;
 }
 

@@ -573,9 +573,13 @@ TEST_F(SceneInputTest, CharactersReachTheFocusedObjectAsKeys) {
   a->SetCanFocused(true);
   a->SetFocus();
   std::vector<std::pair<int, char16_t>> downs;
-  a->OnKeyDown = [&](TComponent*, Word& k, WideChar& ch, TShiftState) { downs.emplace_back(k, ch); };
+  std::vector<bool> ctrl;  // the letters made of control characters carry Ctrl
+  a->OnKeyDown = [&](TComponent*, Word& k, WideChar& ch, TShiftState s) {
+    downs.emplace_back(k, ch);
+    ctrl.push_back(s.Has(ssCtrl));
+  };
   int ups = 0;
-  a->OnKeyUp = [&](TComponent*, Word&, WideChar& ch, TShiftState) { ups += ch == u'v'; };
+  a->OnKeyUp = [&](TComponent*, Word&, WideChar& ch, TShiftState s) { ups += ch == u'v' && s.Has(ssCtrl); };
   plat::headless::Char(W(), 22);  // Ctrl+V
   plat::headless::Char(W(), 13);  // Enter as a character: not delivered
   plat::headless::Char(W(), U'中');
@@ -587,6 +591,7 @@ TEST_F(SceneInputTest, CharactersReachTheFocusedObjectAsKeys) {
   EXPECT_EQ(downs[2].second, 0xD83D);
   EXPECT_EQ(downs[3].second, 0xDE00);
   EXPECT_EQ(downs[4], (std::pair<int, char16_t>{13, 0}));
+  EXPECT_EQ(ctrl, (std::vector<bool>{true, false, false, false, false}));
   EXPECT_EQ(ups, 1);
 }
 
