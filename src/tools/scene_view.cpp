@@ -194,12 +194,18 @@ bool Parse(int argc, char** argv, Options& o, bool& help, std::string& why) {
       if (x < -kMaxCoord || x > kMaxCoord || y < -kMaxCoord || y > kMaxCoord)
         return fail(at + "coordinates lie within -" + std::to_string(kMaxCoord) + " and " +
                     std::to_string(kMaxCoord));
-      o.input.push_back({a == "--click" ? Input::Click : a == "--dblclick" ? Input::DblClick : Input::Move,
-                         static_cast<int>(x), static_cast<int>(y)});
+      Input in;
+      in.kind = a == "--click" ? Input::Click : a == "--dblclick" ? Input::DblClick : Input::Move;
+      in.x = static_cast<int>(x);
+      in.y = static_cast<int>(y);
+      o.input.push_back(in);
     } else if (a == "--key") {
       long vk = 0;
       if (!WholeNumber(v.c_str(), vk) || vk < 1 || vk > 255) return fail(at + "a key code is 1 to 255");
-      o.input.push_back({Input::Key, static_cast<int>(vk), 0});
+      Input in;
+      in.kind = Input::Key;
+      in.x = static_cast<int>(vk);
+      o.input.push_back(in);
     } else if (a == "--type") {
       Input in;
       in.kind = Input::Type;
