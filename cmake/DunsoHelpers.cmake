@@ -15,6 +15,11 @@ function(dunso_test name label)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # The sanitizers make some cases many times slower (large pictures,
+  # long tables): their limit grows with them.
+  if(DUNSO_SANITIZE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  endif()
   list(APPEND props TIMEOUT ${T_TIMEOUT})
   set(env "DUNSO_HEADLESS=1")
   if(T_ENV)

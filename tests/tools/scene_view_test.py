@@ -14,12 +14,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pictures import read_png  # noqa: E402
 import smoke_ui as ui  # noqa: E402
 
+# A sanitizer build lists the leak suppressions it used on stderr; the
+# tests read stderr line by line, so that list stays off.
+QUIET_LSAN = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS", ""), "print_suppressions=0"]))
+
 SCENE_VIEW = None
 _drawn = {}  # (fixture, options) -> Picture: the same drawing is made once
 
 
 def run(args, timeout=20):
-    env = dict(os.environ, DUNSO_HEADLESS="1")
+    env = dict(os.environ, DUNSO_HEADLESS="1", LSAN_OPTIONS=QUIET_LSAN)
     return subprocess.run([SCENE_VIEW] + args, capture_output=True, text=True, timeout=timeout, env=env)
 
 
@@ -223,7 +227,7 @@ class Errors(SceneViewCase):
             (behind, "no permission to reach it", as_other),
         ]:
             with self.subTest(why):
-                env = dict(os.environ, DUNSO_HEADLESS="1")
+                env = dict(os.environ, DUNSO_HEADLESS="1", LSAN_OPTIONS=QUIET_LSAN)
                 r = subprocess.run(prefix + [SCENE_VIEW, target, "--png", out], capture_output=True, text=True,
                                    timeout=20, env=env)
                 self.assert_one_line(r, 1, f"cannot read {target}: {why}")

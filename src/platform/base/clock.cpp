@@ -155,23 +155,31 @@ struct ClockWaiter::State {
 
 namespace {
 // Waiters the virtual clock wakes when it moves.
+// The list is made with the first waiter and freed with the last, so it
+// outlives every waiter whatever the order of static destruction, and a
+// library that is unloaded with no waiter left leaves nothing behind.
+// Guarded by g_waiters_mutex.
 std::mutex g_waiters_mutex;
-std::vector<ClockWaiter::State*>& Waiters() {
-  static auto* w = new std::vector<ClockWaiter::State*>();  // outlives every waiter
-  return *w;
-}
+std::vector<ClockWaiter::State*>* g_waiters = nullptr;
 }  // namespace
 
 ClockWaiter::ClockWaiter() : state_(new State) {
   std::lock_guard<std::mutex> g(g_waiters_mutex);
-  Waiters().push_back(state_);
+  if (!g_waiters) g_waiters = new std::vector<ClockWaiter::State*>();
+  g_waiters->push_back(state_);
 }
 
 ClockWaiter::~ClockWaiter() {
   {
     std::lock_guard<std::mutex> g(g_waiters_mutex);
-    auto& w = Waiters();
-    w.erase(std::remove(w.begin(), w.end(), state_), w.end());
+    if (g_waiters) {
+      auto& w = *g_waiters;
+      w.erase(std::remove(w.begin(), w.end(), state_), w.end());
+      if (w.empty()) {
+        delete g_waiters;
+        g_waiters = nullptr;
+      }
+    }
   }
   delete state_;
 }
@@ -205,7 +213,8 @@ void ClockWaiter::Wake() {
 void AdvanceVirtualClock(std::uint64_t ms) {
   g_virtual_tick.fetch_add(ms, std::memory_order_acq_rel);
   std::lock_guard<std::mutex> g(g_waiters_mutex);
-  for (ClockWaiter::State* w : Waiters()) {
+  if (!g_waiters) return;
+  for (ClockWaiter::State* w : *g_waiters) {
     std::lock_guard<std::mutex> wg(w->m);
     w->cv.notify_all();
   }

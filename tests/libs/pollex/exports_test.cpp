@@ -16,6 +16,7 @@
 #include "elf_exports.h"
 #include "pollex_test_util.h"
 #include "uPollex_Intf.h"
+#include "../../support/keep_loaded.h"  // the library is unloaded by handle
 
 namespace {
 

@@ -181,7 +181,10 @@ TEST(NetFunc, DiskSerialIsTheFirstDisksTwentyCharacterFieldAndStaysUntilTheNextC
 TEST(NetFunc, DiskSerialOpensNoDevice) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace";
   const std::string trace = fs::temp_directory_path() / ("diskserial." + std::to_string(getpid()));
-  const std::string cmd = "/usr/bin/strace -f -qq -e trace=open,openat,openat2,creat -o " + trace +
+  // The leak checker cannot run under a tracer (it stops the program at exit
+  // before its output is flushed), so a sanitizer build runs the probe
+  // without it.
+  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 /usr/bin/strace -f -qq -e trace=open,openat,openat2,creat -o " + trace +
                           " " + DISKSERIAL_PROBE + " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "quillet_so.h"
+#include "../../../support/keep_loaded.h"  // the libraries are unloaded by handle
 
 namespace {
 
