@@ -229,7 +229,7 @@ TqzudpServer::TPassResult TqzudpServer::DoSend() {
   const Integer interval = interval_.load();
   const Integer budget = std::max<Integer>(budget_.load(), 0);
   TqzLocked<TsQueue> q(queue_);
-  LetOut(*q);
+  if (LetOut(*q)) idle_run_ = 0;  // fragments let out are due at once
   const Integer entries = q->Count() == 0 ? 0 : std::min(q->Count() - 1, budget) + 1;
   Integer done = 0;
   bool freed = false;
@@ -243,9 +243,11 @@ TqzudpServer::TPassResult TqzudpServer::DoSend() {
     if (Before(now, r->Due)) {
       q->Push(seq);
       res.HasWaiting = true;
+      ++idle_run_;
       continue;
     }
     ++done;
+    idle_run_ = 0;
     r->Tries = static_cast<std::int16_t>(r->Tries + 1);
     r->Due = now + static_cast<Cardinal>(interval);
     RealSend(r->IP, r->Port, r->Data, static_cast<Integer>(r->Size));
@@ -260,16 +262,19 @@ TqzudpServer::TPassResult TqzudpServer::DoSend() {
       pending_.store(list->Count(), std::memory_order_relaxed);
     }
   }
-  res.Busy = done == entries && entries == budget + 1 && q->Count() > 0;
+  // Busy while a due entry may still lie ahead in the queue: the entries
+  // taken since the last due one do not yet make a whole round of it.
+  res.Busy = q->Count() > 0 && idle_run_ < q->Count();
   // A fragment given up may open a full window: let the next one out at once.
   if (freed && window_full_.load()) res.Busy = true;
   return res;
 }
 
-void TqzudpServer::LetOut(TsQueue& Queue) {
+bool TqzudpServer::LetOut(TsQueue& Queue) {
   bool full = false;
+  bool any = false;
   std::lock_guard lock(flow_mu_);
-  if (flows_.empty()) return;
+  if (flows_.empty()) return false;
   TqzLocked<TsMemHash> list(sendlist_);
   for (auto f = flows_.begin(); f != flows_.end();) {
     TFlow& flow = f->second;
@@ -302,6 +307,7 @@ void TqzudpServer::LetOut(TsQueue& Queue) {
         continue;
       }
       r->LetOut = 1;
+      any = true;
       flow.Flight.push_back({seq, first});
     }
     if (flow.Waiting.empty() && flow.Flight.empty())
@@ -310,6 +316,7 @@ void TqzudpServer::LetOut(TsQueue& Queue) {
       ++f;
   }
   window_full_.store(full);
+  return any;
 }
 
 std::int64_t TqzudpServer::NextDueIn() {
@@ -410,7 +417,7 @@ void TqzudpServer::Execute() {
     if (IBaseudpServer2* s = sock_.load()) {
       const TPassResult r = Pass();
       // Sleep until the next fragment falls due or the next statistics
-      // block, unless the pass spent its whole budget on due fragments; a
+      // block, unless a due fragment may still wait further on in the queue; a
       // new fragment, an opening and destruction wake the thread early.
       const Cardinal now = plat::GetTickCount();
       const Cardinal since = now - last_stats_;

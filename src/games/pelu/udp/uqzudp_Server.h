@@ -138,7 +138,7 @@ class TqzudpServer {
     std::deque<TFlight> Flight;
   };
   struct TPassResult {
-    bool Busy = false;        // the budget was spent on due entries
+    bool Busy = false;        // a due entry may wait further on in the queue
     bool HasWaiting = false;  // entries left that are not due yet
   };
 
@@ -153,8 +153,8 @@ class TqzudpServer {
                     const std::uint8_t* Payload, Integer Tries);
   TPassResult DoSend();
   // Moves the waiting fragments that fit their destination's window onto the
-  // end of the resend queue (whose lock the caller holds).
-  void LetOut(TsQueue& Queue);
+  // end of the resend queue (whose lock the caller holds); true when any.
+  bool LetOut(TsQueue& Queue);
   TPassResult Pass();  // statistics, resend pass, DoThreadLoop
   // Milliseconds until the next reliable fragment falls due (0: now);
   // -1 when none waits.
@@ -172,6 +172,8 @@ class TqzudpServer {
   std::mutex flow_mu_;
   std::unordered_map<std::uint64_t, TFlow> flows_;
   std::atomic<bool> window_full_{false};  // a fragment waits for an acknowledgement
+  // Queue entries taken since the last due one (under the queue's lock).
+  Integer idle_run_ = 0;
 
   // Set once by Init, released only by destruction.
   std::mutex init_mu_;
