@@ -278,13 +278,13 @@ bool TqzudpServer::LetOut(TsQueue& Queue) {
   TqzLocked<TsMemHash> list(sendlist_);
   for (auto f = flows_.begin(); f != flows_.end();) {
     TFlow& flow = f->second;
-    // The window starts at the oldest message still missing an
-    // acknowledgement: its fragments may sit in the receiver's slots.
-    while (!flow.Flight.empty()) {
+    // Only the fragments still missing an acknowledgement count; the
+    // oldest of them marks the first message whose fragments may sit in
+    // the receiver's slots.
+    std::erase_if(flow.Flight, [&](const TFlight& x) {
       void* p = nullptr;
-      if (list->Get(flow.Flight.front().Seq, p) && !static_cast<TSendRecord*>(p)->Acked) break;
-      flow.Flight.pop_front();
-    }
+      return !list->Get(x.Seq, p) || static_cast<TSendRecord*>(p)->Acked;
+    });
     while (!flow.Waiting.empty()) {
       const std::uint32_t seq = flow.Waiting.front();
       void* p = nullptr;
@@ -295,9 +295,10 @@ bool TqzudpServer::LetOut(TsQueue& Queue) {
       auto* r = static_cast<TSendRecord*>(p);
       const std::uint32_t first = GetU32(r->Data + 15);
       const std::uint32_t base = flow.Flight.empty() ? first : flow.Flight.front().First;
-      // The oldest message always goes whole, even when it is longer than
-      // the window (it cannot be longer than the receiver's slots).
-      if (seq - base >= kSendWindow && first != base) {
+      // The oldest message always goes whole, even when it has more
+      // fragments than the window (never more than the receiver's slots).
+      const bool room = flow.Flight.size() < kSendWindow || first == base;
+      if (!room || seq - base >= kSlots) {
         full = true;
         break;
       }

@@ -42,15 +42,15 @@ class TqzudpServer {
   static constexpr Integer kDefaultInterval = 500;
   // Entries one resend pass handles beyond the first.
   static constexpr Integer kPassBudget = 15;
-  // Reliable fragments let out to one destination at a time, counted in
-  // sequence numbers from the first fragment of the oldest message with an
-  // unacknowledged fragment. Later fragments wait and go out as
-  // acknowledgements come in, so a burst neither floods the receiver's
-  // socket buffer nor reuses a receive slot (sequence number mod 500) that
-  // still holds a fragment of a message being put together. 64 datagrams of
-  // at most 1,226 bytes stay well inside a default socket receive buffer.
-  // The oldest message goes whole even when it has more fragments than the
-  // window, so the numbers in flight span at most the larger of the two.
+  // Reliable fragments without acknowledgement let out to one destination
+  // at a time; later ones wait and go out as acknowledgements come in, so a
+  // burst does not flood the receiver's socket buffer (64 datagrams of at
+  // most 1,226 bytes stay well inside a default one). Nor may a fragment go
+  // out 500 or more numbers after the first fragment of the oldest message
+  // with an unacknowledged fragment: its receive slot (sequence number mod
+  // 500) could still hold a fragment of a message being put together. The
+  // oldest message goes whole even when it has more fragments than the
+  // window.
   static constexpr std::uint32_t kSendWindow = 64;
   static constexpr std::uint32_t kMaxFragments =
       (lampudp::kMaxMessage + lampudp::kFragment - 1) / lampudp::kFragment;
