@@ -230,3 +230,31 @@ TEST_F(PeluLayerNet, DestroyUnderTrafficLeavesNoCallbackBehind) {
   flood.join();
   EXPECT_EQ(late.load(), 0);
 }
+
+// A burst of reliable messages queued at once between two endpoints: every
+// one arrives exactly once and intact. The sender must not push more
+// fragments than the receiver's socket buffer and slots can take, and a
+// message longer than its window must still go whole. On a lossless path
+// each case takes well under a second, so the bound is far off.
+TEST_F(PeluLayerNet, BurstsOfReliableMessagesArriveWholeAndOnce) {
+  struct TCase {
+    std::size_t size;
+    int count;
+  };
+  for (const TCase c : {TCase{10240, 400}, TCase{102400, 24}}) {
+    SCOPED_TRACE(c.size);
+    std::vector<std::string> msgs;
+    for (int i = 0; i < c.count; ++i) msgs.push_back(Pattern(c.size, i));
+    TEndpoint b;
+    TEndpoint a;
+    for (auto& m : msgs)
+      a.srv.SendPack(plat::kIpv4Loopback, b.Port(), m.data(), static_cast<Integer>(m.size()), 100);
+    EXPECT_TRUE(b.WaitFor(msgs.size(), 60s)) << b.Got().size() << " of " << c.count << " arrived";
+    std::this_thread::sleep_for(600ms);  // late repeats would show up here
+    ExpectEachOnce(msgs, b.Got());
+    // Every fragment was acknowledged before its tries ran out: the send
+    // list empties within one resend interval of the last acknowledgement.
+    for (int i = 0; i < 50 && a.srv.SendListCount() > 0; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(a.srv.SendListCount(), 0);
+  }
+}

@@ -450,3 +450,71 @@ TEST_F(PeluLayer, KeyByteIsNever255AndNotInitedRaises) {
   a.srv.SendPack(kIpB, 0, "k", 1, 1);
   EXPECT_TRUE(Take(net).empty()) << "address or port 0: nothing sent";
 }
+
+namespace {
+
+// Sequence numbers of the data datagrams among out, in order of sending.
+std::vector<std::uint32_t> DataSeqs(const std::vector<TMemDatagram>& out, Word to_port) {
+  std::vector<std::uint32_t> seqs;
+  for (auto& d : out)
+    if (d.ToPort == to_port && Clear(d)[1] == kTypeData) seqs.push_back(HeaderOf(d).Seq);
+  return seqs;
+}
+
+}  // namespace
+
+TEST_F(PeluLayer, ReliableFragmentsGoOutThroughAWindowPerDestination) {
+  TNode a(net, kIpA), b(net, kIpB), c(net, kIpC);
+  constexpr std::uint32_t kWindow = TqzudpServer::kSendWindow;
+  for (int i = 0; i < 100; ++i) a.srv.SendPack(kIpB, b.Port(), "m", 1, 100);
+  for (int i = 0; i < 40; ++i) a.srv.WorkPass();
+  auto out = Take(net);
+  std::vector<std::uint32_t> want(kWindow);
+  for (std::uint32_t i = 0; i < kWindow; ++i) want[i] = i + 1;
+  EXPECT_EQ(DataSeqs(out, b.Port()), want) << "only the window goes out, in order";
+  EXPECT_EQ(a.srv.SendListCount(), 100) << "the rest wait, nothing dropped";
+
+  // Another destination has a window of its own. (A pass takes 16 queue
+  // entries in turn, so the new one comes up after the 64 waiting ones.)
+  a.srv.SendPack(kIpC, c.Port(), "c", 1, 100);
+  for (int i = 0; i < 6; ++i) a.srv.WorkPass();
+  EXPECT_EQ(DataSeqs(Take(net), c.Port()), std::vector<std::uint32_t>{101});
+
+  // Acknowledgements of the first ten open ten more numbers.
+  for (int i = 0; i < 10; ++i) net.Deliver(out[static_cast<std::size_t>(i)]);
+  net.Pump();
+  for (int i = 0; i < 6; ++i) a.srv.WorkPass();
+  want.clear();
+  for (std::uint32_t s = kWindow + 1; s <= kWindow + 10; ++s) want.push_back(s);
+  EXPECT_EQ(DataSeqs(Take(net), b.Port()), want);
+
+  // From there on every message arrives once.
+  for (int round = 0; round < 20 && b.Got().size() < 100; ++round) {
+    for (int i = 0; i < 20; ++i) a.srv.WorkPass();
+    net.Pump();
+    plat::AdvanceVirtualClock(200);
+  }
+  for (int i = 0; i < 40; ++i) a.srv.WorkPass();
+  net.Pump();
+  EXPECT_EQ(b.Got().size(), 100u);
+  EXPECT_EQ(a.srv.SendListCount(), 0);
+}
+
+TEST_F(PeluLayer, AMessageLongerThanTheWindowGoesWholeAndTheNextWaits) {
+  TNode a(net, kIpA), b(net, kIpB);
+  static_assert(TqzudpServer::kMaxFragments > TqzudpServer::kSendWindow);
+  const std::string big = Pattern(102400, 4);
+  a.srv.SendPack(kIpB, b.Port(), big.data(), 102400, 100);
+  a.srv.SendPack(kIpB, b.Port(), "next", 4, 100);
+  for (int i = 0; i < 40; ++i) a.srv.WorkPass();
+  auto out = Take(net);
+  const auto seqs = DataSeqs(out, b.Port());
+  ASSERT_EQ(seqs.size(), 86u) << "all of the first message, none of the second";
+  EXPECT_EQ(seqs.back(), 86u);
+  for (auto& d : out) net.Deliver(d);
+  ASSERT_EQ(b.Got().size(), 1u);
+  EXPECT_EQ(b.Got()[0].data, big);
+  net.Pump();  // the acknowledgements open the window
+  for (int i = 0; i < 8; ++i) a.srv.WorkPass();
+  EXPECT_EQ(DataSeqs(Take(net), b.Port()), std::vector<std::uint32_t>{87});
+}

@@ -184,8 +184,9 @@ void TqzudpServer::SendFragment(Cardinal IP, Word Port, const TDataHeader& H,
   r.Size = static_cast<std::uint32_t>(H.Length + kOverhead);
   r.Due = plat::GetTickCount();  // due at once: the next pass sends it
   r.MaxTries = static_cast<std::int16_t>(std::min<Integer>(Tries, 32767));
-  // The record goes into the send list before its number enters the queue,
-  // so the resend pass never meets a number whose record is still missing.
+  // The record goes into the send list before its number is queued, so the
+  // resend pass never meets a number whose record is still missing. The
+  // number waits with its destination until the window lets it out.
   Integer count;
   {
     TqzLocked<TsMemHash> list(sendlist_);
@@ -193,12 +194,8 @@ void TqzudpServer::SendFragment(Cardinal IP, Word Port, const TDataHeader& H,
     count = list->Count();
   }
   {
-    TqzLocked<TsQueue> q(queue_);
-    if (!q->Push(H.Seq)) {
-      TqzLocked<TsMemHash> list(sendlist_);
-      list->Delete(H.Seq);
-      return;
-    }
+    std::lock_guard lock(flow_mu_);
+    flows_[(std::uint64_t{IP} << 16) | Port].Waiting.push_back(H.Seq);
   }
   st_queued_.fetch_add(1, std::memory_order_relaxed);
   RaiseMax(st_max_pending_, count);
@@ -232,8 +229,10 @@ TqzudpServer::TPassResult TqzudpServer::DoSend() {
   const Integer interval = interval_.load();
   const Integer budget = std::max<Integer>(budget_.load(), 0);
   TqzLocked<TsQueue> q(queue_);
+  if (LetOut(*q)) idle_run_ = 0;  // fragments let out are due at once
   const Integer entries = q->Count() == 0 ? 0 : std::min(q->Count() - 1, budget) + 1;
   Integer done = 0;
+  bool freed = false;
   for (Integer i = 0; i < entries; ++i) {
     TqzLocked<TsMemHash> list(sendlist_);
     const Cardinal seq = q->Pop();
@@ -244,9 +243,11 @@ TqzudpServer::TPassResult TqzudpServer::DoSend() {
     if (Before(now, r->Due)) {
       q->Push(seq);
       res.HasWaiting = true;
+      ++idle_run_;
       continue;
     }
     ++done;
+    idle_run_ = 0;
     r->Tries = static_cast<std::int16_t>(r->Tries + 1);
     r->Due = now + static_cast<Cardinal>(interval);
     RealSend(r->IP, r->Port, r->Data, static_cast<Integer>(r->Size));
@@ -254,14 +255,69 @@ TqzudpServer::TPassResult TqzudpServer::DoSend() {
     RaiseMax(st_max_tries_, r->Tries);
     if (r->Tries >= r->MaxTries || r->Acked) {
       list->Delete(seq);
+      freed = true;
     } else {
       q->Push(seq);
       res.HasWaiting = true;
       pending_.store(list->Count(), std::memory_order_relaxed);
     }
   }
-  res.Busy = done == entries && entries == budget + 1 && q->Count() > 0;
+  // Busy while a due entry may still lie ahead in the queue: the entries
+  // taken since the last due one do not yet make a whole round of it.
+  res.Busy = q->Count() > 0 && idle_run_ < q->Count();
+  // A fragment given up may open a full window: let the next one out at once.
+  if (freed && window_full_.load()) res.Busy = true;
   return res;
+}
+
+bool TqzudpServer::LetOut(TsQueue& Queue) {
+  bool full = false;
+  bool any = false;
+  std::lock_guard lock(flow_mu_);
+  if (flows_.empty()) return false;
+  TqzLocked<TsMemHash> list(sendlist_);
+  for (auto f = flows_.begin(); f != flows_.end();) {
+    TFlow& flow = f->second;
+    // Only the fragments still missing an acknowledgement count; the
+    // oldest of them marks the first message whose fragments may sit in
+    // the receiver's slots.
+    std::erase_if(flow.Flight, [&](const TFlight& x) {
+      void* p = nullptr;
+      return !list->Get(x.Seq, p) || static_cast<TSendRecord*>(p)->Acked;
+    });
+    while (!flow.Waiting.empty()) {
+      const std::uint32_t seq = flow.Waiting.front();
+      void* p = nullptr;
+      if (!list->Get(seq, p)) {  // gone before it went out
+        flow.Waiting.pop_front();
+        continue;
+      }
+      auto* r = static_cast<TSendRecord*>(p);
+      const std::uint32_t first = GetU32(r->Data + 15);
+      const std::uint32_t base = flow.Flight.empty() ? first : flow.Flight.front().First;
+      // The oldest message always goes whole, even when it has more
+      // fragments than the window (never more than the receiver's slots).
+      const bool room = flow.Flight.size() < kSendWindow || first == base;
+      if (!room || seq - base >= kSlots) {
+        full = true;
+        break;
+      }
+      flow.Waiting.pop_front();
+      if (!Queue.Push(seq)) {  // logged by the queue; the fragment is dropped
+        list->Delete(seq);
+        continue;
+      }
+      r->LetOut = 1;
+      any = true;
+      flow.Flight.push_back({seq, first});
+    }
+    if (flow.Waiting.empty() && flow.Flight.empty())
+      f = flows_.erase(f);
+    else
+      ++f;
+  }
+  window_full_.store(full);
+  return any;
 }
 
 std::int64_t TqzudpServer::NextDueIn() {
@@ -274,6 +330,7 @@ std::int64_t TqzudpServer::NextDueIn() {
   std::int64_t best = -1;
   for (Integer i = 0; i < n; ++i) {
     const auto* r = static_cast<const TSendRecord*>(all[i].Value);
+    if (!r->LetOut) continue;  // waits for an acknowledgement, not a time
     const std::int32_t d = static_cast<std::int32_t>(r->Due - now);
     const std::int64_t in = d < 0 ? 0 : d;
     if (best < 0 || in < best) best = in;
@@ -361,7 +418,7 @@ void TqzudpServer::Execute() {
     if (IBaseudpServer2* s = sock_.load()) {
       const TPassResult r = Pass();
       // Sleep until the next fragment falls due or the next statistics
-      // block, unless the pass spent its whole budget on due fragments; a
+      // block, unless a due fragment may still wait further on in the queue; a
       // new fragment, an opening and destruction wake the thread early.
       const Cardinal now = plat::GetTickCount();
       const Cardinal since = now - last_stats_;
@@ -460,7 +517,10 @@ void TqzudpServer::DoAckPack(Cardinal IP, Word Port, const std::uint8_t* Buf, In
   if (!list->Get(seq, p)) return;
   auto* r = static_cast<TSendRecord*>(p);
   // Only the address the fragment went to may acknowledge it.
-  if (r->IP == IP && r->Port == Port) r->Acked = 1;
+  if (r->IP != IP || r->Port != Port) return;
+  r->Acked = 1;
+  // Fragments waiting for the window may go now.
+  if (window_full_.exchange(false)) Wake();
 }
 
 void TqzudpServer::DoPack(Cardinal IP, Word Port, const void* Buf, Integer Size) {

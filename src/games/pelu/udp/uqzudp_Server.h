@@ -18,9 +18,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "intf.h"
 #include "types.h"
@@ -40,6 +42,19 @@ class TqzudpServer {
   static constexpr Integer kDefaultInterval = 500;
   // Entries one resend pass handles beyond the first.
   static constexpr Integer kPassBudget = 15;
+  // Reliable fragments without acknowledgement let out to one destination
+  // at a time; later ones wait and go out as acknowledgements come in, so a
+  // burst does not flood the receiver's socket buffer (64 datagrams of at
+  // most 1,226 bytes stay well inside a default one). Nor may a fragment go
+  // out 500 or more numbers after the first fragment of the oldest message
+  // with an unacknowledged fragment: its receive slot (sequence number mod
+  // 500) could still hold a fragment of a message being put together. The
+  // oldest message goes whole even when it has more fragments than the
+  // window.
+  static constexpr std::uint32_t kSendWindow = 64;
+  static constexpr std::uint32_t kMaxFragments =
+      (lampudp::kMaxMessage + lampudp::kFragment - 1) / lampudp::kFragment;
+  static_assert(kSendWindow <= lampudp::kSlots && kMaxFragments <= lampudp::kSlots);
 
   // Threaded: the endpoint runs its work thread from creation. Manual: no
   // thread; the owner calls WorkPass (tests on the virtual clock, benchmarks).
@@ -109,9 +124,21 @@ class TqzudpServer {
     std::int16_t MaxTries;
     std::int16_t Tries;
     std::uint8_t Acked;
+    std::uint8_t LetOut;  // taken into the resend queue through the window
+  };
+  // The reliable fragments of one destination: those waiting for the window
+  // and those let out whose acknowledgement is still open (with the first
+  // number of their message).
+  struct TFlight {
+    std::uint32_t Seq;
+    std::uint32_t First;
+  };
+  struct TFlow {
+    std::deque<std::uint32_t> Waiting;
+    std::deque<TFlight> Flight;
   };
   struct TPassResult {
-    bool Busy = false;        // the budget was spent on due entries
+    bool Busy = false;        // a due entry may wait further on in the queue
     bool HasWaiting = false;  // entries left that are not due yet
   };
 
@@ -125,6 +152,9 @@ class TqzudpServer {
   void SendFragment(Cardinal IP, Word Port, const lampudp::TDataHeader& H,
                     const std::uint8_t* Payload, Integer Tries);
   TPassResult DoSend();
+  // Moves the waiting fragments that fit their destination's window onto the
+  // end of the resend queue (whose lock the caller holds); true when any.
+  bool LetOut(TsQueue& Queue);
   TPassResult Pass();  // statistics, resend pass, DoThreadLoop
   // Milliseconds until the next reliable fragment falls due (0: now);
   // -1 when none waits.
@@ -138,6 +168,12 @@ class TqzudpServer {
   TPackMng packs_;
   TThreadSafeQueue queue_;       // sequence numbers to send or resend
   TThreadSafesMemHash sendlist_; // sequence number -> TSendRecord
+  // Per destination (IP << 16 | port); lock order: queue, flows, send list.
+  std::mutex flow_mu_;
+  std::unordered_map<std::uint64_t, TFlow> flows_;
+  std::atomic<bool> window_full_{false};  // a fragment waits for an acknowledgement
+  // Queue entries taken since the last due one (under the queue's lock).
+  Integer idle_run_ = 0;
 
   // Set once by Init, released only by destruction.
   std::mutex init_mu_;
