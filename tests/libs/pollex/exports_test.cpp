@@ -38,6 +38,8 @@ const char* const kFactories[] = {
     "__Get_id_udp_Server",             "__Get_id_udp_Server2",
     "__Get_qn_udp_Server",             "__Get_qn_udp_Server2",
     "__Get_sNetFunc_Class",            "__Get_sNetFunc2_Class",
+    "__Get_Audio_Drv_List",            "__Get_AudioDrvList2_Class",
+    "__Get_Video_Drv_list",
 };
 
 // Every factory has the form void(IInterface**).
