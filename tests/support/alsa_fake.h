@@ -20,8 +20,8 @@ struct FakeCard {
   std::string name;                   // the card's name
   std::vector<std::string> source;    // items of "Capture Source"; none: no enumeration
   std::vector<std::string> switches;  // elements with capture switches
-  std::vector<std::string> volumes;   // elements with playback volumes, 0..31
-  std::vector<std::string> captureVolumes;  // elements with capture volumes, 0..31
+  std::vector<std::string> volumes = {};  // elements with playback volumes, 0..31
+  std::vector<std::string> captureVolumes = {};  // elements with capture volumes, 0..31
 };
 
 inline std::string Quote(const std::string& s) { return "\"" + s + "\""; }

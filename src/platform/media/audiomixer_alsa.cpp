@@ -65,6 +65,28 @@ std::string CardName(const std::string& dev) {
   return name;
 }
 
+// The mixer devices as last listed (listed on first use).
+class MixerDeviceList {
+ public:
+  // Lists them again; their card names.
+  std::vector<std::string> Names() {
+    devices_ = MixerDevices();
+    listed_ = true;
+    std::vector<std::string> names;
+    for (const std::string& dev : devices_) names.push_back(CardName(dev));
+    return names;
+  }
+  // ALSA name of device `card`, or nullptr.
+  const std::string* At(int card) {
+    if (!listed_) Names();
+    return card < 0 || std::size_t(card) >= devices_.size() ? nullptr : &devices_[std::size_t(card)];
+  }
+
+ private:
+  std::vector<std::string> devices_;
+  bool listed_ = false;
+};
+
 struct Control {
   unsigned numid = 0;
   unsigned count = 0;  // values (channels) of the control
@@ -74,19 +96,13 @@ class AlsaMixer final : public MixerBackend {
  public:
   ~AlsaMixer() override { CloseCard(); }
 
-  std::vector<std::string> Cards() override {
-    devices_ = MixerDevices();
-    std::vector<std::string> names;
-    for (const std::string& dev : devices_) names.push_back(CardName(dev));
-    listed_ = true;
-    return names;
-  }
+  std::vector<std::string> Cards() override { return devices_.Names(); }
 
   bool OpenCard(int card) override {
     CloseCard();
-    if (!listed_) Cards();
-    if (card < 0 || std::size_t(card) >= devices_.size()) return false;
-    const std::string& dev = devices_[std::size_t(card)];
+    const std::string* found = devices_.At(card);
+    if (!found) return false;
+    const std::string& dev = *found;
     int err = snd_ctl_open(&ctl_, dev.c_str(), 0);
     if (err < 0) {
       ctl_ = nullptr;
@@ -210,8 +226,7 @@ class AlsaMixer final : public MixerBackend {
     return err < 0 ? err : 0;  // 1 means "changed": still a success
   }
 
-  bool listed_ = false;
-  std::vector<std::string> devices_;  // control device names, by card index
+  MixerDeviceList devices_;
   snd_ctl_t* ctl_ = nullptr;
   std::vector<MixerSelector> selectors_;
   std::vector<Control> selectorCtls_;
@@ -224,19 +239,13 @@ class AlsaMixerElements final : public MixerElements {
  public:
   ~AlsaMixerElements() override { Close(); }
 
-  std::vector<std::string> Cards() override {
-    devices_ = MixerDevices();
-    std::vector<std::string> names;
-    for (const std::string& dev : devices_) names.push_back(CardName(dev));
-    listed_ = true;
-    return names;
-  }
+  std::vector<std::string> Cards() override { return devices_.Names(); }
 
   bool OpenCard(int card) override {
     Close();
-    if (!listed_) Cards();
-    if (card < 0 || std::size_t(card) >= devices_.size()) return false;
-    const std::string& dev = devices_[std::size_t(card)];
+    const std::string* found = devices_.At(card);
+    if (!found) return false;
+    const std::string& dev = *found;
     int err = snd_mixer_open(&mixer_, 0);
     if (err == 0) err = snd_mixer_attach(mixer_, dev.c_str());
     if (err == 0) err = snd_mixer_selem_register(mixer_, nullptr, nullptr);
@@ -305,8 +314,7 @@ class AlsaMixerElements final : public MixerElements {
     elems_.clear();
   }
 
-  std::vector<std::string> devices_;
-  bool listed_ = false;
+  MixerDeviceList devices_;
   snd_mixer_t* mixer_ = nullptr;
   std::vector<MixerElement> elements_;
   std::vector<snd_mixer_elem_t*> elems_;
