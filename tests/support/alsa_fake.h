@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testalsa {
@@ -19,6 +20,8 @@ struct FakeCard {
   std::string name;                   // the card's name
   std::vector<std::string> source;    // items of "Capture Source"; none: no enumeration
   std::vector<std::string> switches;  // elements with capture switches
+  std::vector<std::string> volumes = {};  // elements with playback volumes, 0..31
+  std::vector<std::string> captureVolumes = {};  // elements with capture volumes, 0..31
 };
 
 inline std::string Quote(const std::string& s) { return "\"" + s + "\""; }
@@ -37,9 +40,12 @@ inline std::string UseFakeCards(const std::string& dir, const std::vector<FakeCa
       for (const auto& s : c.source) f << " " << Quote(s);
       f << " ]\n";
     }
-    if (!c.switches.empty()) {
-      f << "  switches [";
-      for (const auto& s : c.switches) f << " " << Quote(s);
+    const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+        {"switches", &c.switches}, {"volumes", &c.volumes}, {"capvolumes", &c.captureVolumes}};
+    for (const auto& [key, names] : lists) {
+      if (names->empty()) continue;
+      f << "  " << key << " [";
+      for (const auto& s : *names) f << " " << Quote(s);
       f << " ]\n";
     }
     f << "}\n";

@@ -2,6 +2,7 @@
 
 #include "uV2Classes.h"
 #include "usPrims.h"
+#include "uv4HttpDownload.h"
 #include "usQnUdpServer.h"
 #include "usidudpServer.h"
 #include "uv4Checksum.h"
@@ -20,6 +21,9 @@ BRINDLE_EXPORT void __Get_qn_udp_Server(IBaseudpServer** out) {
 }
 BRINDLE_EXPORT void __Get_qn_udp_Server2(IBaseudpServer2** out) {
   v4Deliver<pollex::TQnudpServer2>(out, "__Get_qn_udp_Server2");
+}
+BRINDLE_EXPORT void __Get_Http_DownLoad_Class(IV2HttpDownload** out) {
+  v4Deliver<THttpDownload>(out, "__Get_Http_DownLoad_Class");
 }
 BRINDLE_EXPORT void __Get_UnZip_Class(IV2UnZip** out) { v4Deliver<TUnZip>(out, "__Get_UnZip_Class"); }
 BRINDLE_EXPORT void __Get_MemoryStream_Class(IV2MemoryStream** out) {

@@ -12,6 +12,7 @@ BRINDLE_EXPORT void __Get_id_udp_Server(IBaseudpServer** out);
 BRINDLE_EXPORT void __Get_id_udp_Server2(IBaseudpServer2** out);
 BRINDLE_EXPORT void __Get_qn_udp_Server(IBaseudpServer** out);
 BRINDLE_EXPORT void __Get_qn_udp_Server2(IBaseudpServer2** out);
+BRINDLE_EXPORT void __Get_Http_DownLoad_Class(IV2HttpDownload** out);
 BRINDLE_EXPORT void __Get_UnZip_Class(IV2UnZip** out);
 BRINDLE_EXPORT void __Get_MemoryStream_Class(IV2MemoryStream** out);
 BRINDLE_EXPORT void __Get_LB_Class(IV2LB** out);

@@ -552,3 +552,47 @@ class IsMemoryStream : public IInterface {
   virtual Boolean Lock() = 0;  // waits up to 10,000 ms; True when held
   virtual void Unlock() = 0;
 };
+
+// ----- Device lists ----------------------------------------------------------------
+
+// The recording devices and the recording inputs of the first sound card.
+// Until the object is ready (a recording device and a card were found) every
+// getter answers 0, -1 for a device number, or an empty name (a name buffer
+// is left as it was), and every setter does nothing.
+class IsAudioDrvList : public IInterface {
+ public:
+  virtual void GetDeviceName(Integer Index, Tv4Strings& Name) = 0;  // "" out of range
+  virtual Integer GetDeviceID(Integer Index) = 0;                    // -1 out of range
+  virtual Integer GetDeviceCount() = 0;
+  virtual Integer GetInputCount() = 0;
+  virtual void GetInputName(Integer Index, Tv4Strings& Name) = 0;
+  virtual Boolean GetInputEnabled(Integer Index) = 0;
+  virtual void SetInputEnabled(Integer Index, Boolean Value) = 0;
+  virtual double GetInputLevel(Integer Index) = 0;  // 0.0 to 1.0
+  virtual void SetInputLevel(Integer Index, double Level) = 0;
+  virtual Word GetSpeakerVolume() = 0;  // 0 to 65,535
+  virtual void SetSpeakerVolume(Word Value) = 0;
+};
+
+// The mixer devices that carry the speakers, the microphone and the line
+// input, and the volume of one line of a chosen device.
+class IsAudioDrvList2 : public IInterface {
+ public:
+  virtual Integer GetMixerCount() = 0;
+  virtual Integer GetMixer() = 0;
+  virtual void SetMixer(Integer Index) = 0;
+  virtual Byte GetLineKind() = 0;
+  // 0 microphone, 1 line input, 2 speakers; other values are only stored.
+  virtual void SetLineKind(Byte Kind) = 0;
+  virtual void SetVolume(Word Value) = 0;  // 0 to 65,535
+  virtual Word GetVolume() = 0;
+  virtual Boolean IsInactive() = 0;
+  virtual Integer GetMicMixer() = 0;      // -1 when none
+  virtual Integer GetLineMixer() = 0;     // -1 when none
+  virtual Integer GetSpeakerMixer() = 0;  // -1 when none
+  // Copies the line's name, at most 63 bytes and a terminator; returns 1.
+  virtual Integer GetLineName(char* Dest) = 0;
+};
+
+// The cameras: same slots as the first class library's camera list.
+using IsVideoDrvList = Iv4VideoDrvList;

@@ -1,6 +1,7 @@
 #include "audiomixer.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace plat {
 
@@ -109,6 +110,72 @@ int FakeMixer::SetCaptureSwitch(int sw, bool on) {
   if (s.error < 0) return s.error;
   s.on = on;
   changes_.push_back(c.name + ": " + s.name + " capture " + (on ? "on" : "off"));
+  return 0;
+}
+
+// ----- FakeMixerElements --------------------------------------------------------
+
+FakeMixerElements::FakeMixerElements(std::vector<FakeVolumeCard> cards) : cards_(std::move(cards)) {
+  for (FakeVolumeCard& c : cards_) {
+    c.playback.resize(c.elements.size(), 0);
+    c.capture.resize(c.elements.size(), 0);
+    c.switches.resize(c.elements.size(), false);
+  }
+}
+
+std::vector<std::string> FakeMixerElements::Cards() {
+  std::vector<std::string> names;
+  for (const FakeVolumeCard& c : cards_) names.push_back(c.name);
+  return names;
+}
+
+bool FakeMixerElements::OpenCard(int card) {
+  card_ = -1;
+  if (card < 0 || std::size_t(card) >= cards_.size() || !cards_[std::size_t(card)].opens) return false;
+  card_ = card;
+  return true;
+}
+
+const std::vector<MixerElement>& FakeMixerElements::Elements() const {
+  static const std::vector<MixerElement> none;
+  return card_ < 0 ? none : cards_[std::size_t(card_)].elements;
+}
+
+bool FakeMixerElements::Valid(int element) const {
+  return card_ >= 0 && element >= 0 && std::size_t(element) < cards_[std::size_t(card_)].elements.size();
+}
+
+int FakeMixerElements::GetVolume(int element, bool capture, long& value) {
+  if (!Valid(element)) return -EINVAL;
+  FakeVolumeCard& c = *Open();
+  const MixerElement& e = c.elements[std::size_t(element)];
+  if (!(capture ? e.captureVolume : e.playbackVolume)) return -EINVAL;
+  if (c.readError < 0) return c.readError;
+  value = (capture ? c.capture : c.playback)[std::size_t(element)];
+  return 0;
+}
+
+int FakeMixerElements::SetVolume(int element, bool capture, long value) {
+  if (!Valid(element)) return -EINVAL;
+  FakeVolumeCard& c = *Open();
+  const MixerElement& e = c.elements[std::size_t(element)];
+  if (!(capture ? e.captureVolume : e.playbackVolume)) return -EINVAL;
+  if (c.writeError < 0) return c.writeError;
+  (capture ? c.capture : c.playback)[std::size_t(element)] = value;
+  return 0;
+}
+
+int FakeMixerElements::GetCaptureSwitch(int element, bool& on) {
+  if (!Valid(element) || !Open()->elements[std::size_t(element)].captureSwitch) return -EINVAL;
+  if (Open()->readError < 0) return Open()->readError;
+  on = Open()->switches[std::size_t(element)];
+  return 0;
+}
+
+int FakeMixerElements::SetCaptureSwitch(int element, bool on) {
+  if (!Valid(element) || !Open()->elements[std::size_t(element)].captureSwitch) return -EINVAL;
+  if (Open()->writeError < 0) return Open()->writeError;
+  Open()->switches[std::size_t(element)] = on;
   return 0;
 }
 

@@ -121,4 +121,72 @@ class FakeMixer : public MixerBackend {
   std::vector<std::string> changes_;
 };
 
+// ----- Volume elements -------------------------------------------------------
+//
+// The volumes of a card, as ALSA's simple mixer shows them: elements such as
+// "Master", "PCM", "Mic" or "Capture", each with a playback volume, a
+// capture volume and a capture switch where the card has them. The mixer
+// devices are the same as above (the cards, or DUNSO_MIXER_DEVICES).
+struct MixerElement {
+  std::string name;  // UTF-8
+  bool playbackVolume = false;
+  bool captureVolume = false;
+  bool captureSwitch = false;
+  long playbackMin = 0, playbackMax = 0;
+  long captureMin = 0, captureMax = 0;
+};
+
+class MixerElements {
+ public:
+  virtual ~MixerElements() = default;
+  virtual std::vector<std::string> Cards() = 0;
+  // Makes `card` the card of the calls below and reads its elements; false
+  // when it cannot be opened.
+  virtual bool OpenCard(int card) = 0;
+  virtual const std::vector<MixerElement>& Elements() const = 0;
+  // Raw volume of the first channel (capture side when `capture`); 0, or a
+  // negative error.
+  virtual int GetVolume(int element, bool capture, long& value) = 0;
+  // Sets every channel; 0, or a negative error.
+  virtual int SetVolume(int element, bool capture, long value) = 0;
+  virtual int GetCaptureSwitch(int element, bool& on) = 0;
+  virtual int SetCaptureSwitch(int element, bool on) = 0;
+};
+
+// The ALSA simple mixer (library plat_mixer).
+std::unique_ptr<MixerElements> MakeAlsaMixerElements();
+
+// A table of cards for tests; values live in the table.
+struct FakeVolumeCard {
+  std::string name;
+  std::vector<MixerElement> elements;
+  std::vector<long> playback;  // current raw values, one per element
+  std::vector<long> capture;
+  std::vector<bool> switches;
+  bool opens = true;       // false: OpenCard fails
+  int readError = 0;       // when negative, every read fails with it
+  int writeError = 0;      // when negative, every write fails with it
+};
+
+class FakeMixerElements : public MixerElements {
+ public:
+  explicit FakeMixerElements(std::vector<FakeVolumeCard> cards);
+  std::vector<std::string> Cards() override;
+  bool OpenCard(int card) override;
+  const std::vector<MixerElement>& Elements() const override;
+  int GetVolume(int element, bool capture, long& value) override;
+  int SetVolume(int element, bool capture, long value) override;
+  int GetCaptureSwitch(int element, bool& on) override;
+  int SetCaptureSwitch(int element, bool on) override;
+
+  const std::vector<FakeVolumeCard>& State() const { return cards_; }
+
+ private:
+  FakeVolumeCard* Open() { return card_ < 0 ? nullptr : &cards_[std::size_t(card_)]; }
+  bool Valid(int element) const;
+
+  std::vector<FakeVolumeCard> cards_;
+  int card_ = -1;
+};
+
 }  // namespace plat

@@ -31,6 +31,62 @@ std::string CaptureSwitchElement(std::string_view name) {
   return {};
 }
 
+// ALSA names of the mixer devices: DUNSO_MIXER_DEVICES, else "hw:N" of
+// every card.
+std::vector<std::string> MixerDevices() {
+  std::vector<std::string> devices;
+  const char* setting = std::getenv("DUNSO_MIXER_DEVICES");
+  if (setting && *setting) {
+    std::string_view rest(setting);
+    while (!rest.empty()) {
+      const std::size_t comma = rest.find(',');
+      std::string_view one = rest.substr(0, comma);
+      if (!one.empty()) devices.emplace_back(one);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+  } else {
+    int card = -1;
+    while (snd_card_next(&card) == 0 && card >= 0) devices.push_back("hw:" + std::to_string(card));
+  }
+  return devices;
+}
+
+std::string CardName(const std::string& dev) {
+  snd_ctl_t* ctl = nullptr;
+  std::string name = dev;
+  if (snd_ctl_open(&ctl, dev.c_str(), 0) < 0) return name;
+  snd_ctl_card_info_t* info;
+  snd_ctl_card_info_alloca(&info);
+  if (snd_ctl_card_info(ctl, info) == 0) {
+    const char* n = snd_ctl_card_info_get_name(info);
+    if (n && *n) name = n;
+  }
+  snd_ctl_close(ctl);
+  return name;
+}
+
+// The mixer devices as last listed (listed on first use).
+class MixerDeviceList {
+ public:
+  // Lists them again; their card names.
+  std::vector<std::string> Names() {
+    devices_ = MixerDevices();
+    listed_ = true;
+    std::vector<std::string> names;
+    for (const std::string& dev : devices_) names.push_back(CardName(dev));
+    return names;
+  }
+  // ALSA name of device `card`, or nullptr.
+  const std::string* At(int card) {
+    if (!listed_) Names();
+    return card < 0 || std::size_t(card) >= devices_.size() ? nullptr : &devices_[std::size_t(card)];
+  }
+
+ private:
+  std::vector<std::string> devices_;
+  bool listed_ = false;
+};
+
 struct Control {
   unsigned numid = 0;
   unsigned count = 0;  // values (channels) of the control
@@ -40,32 +96,13 @@ class AlsaMixer final : public MixerBackend {
  public:
   ~AlsaMixer() override { CloseCard(); }
 
-  std::vector<std::string> Cards() override {
-    devices_.clear();
-    std::vector<std::string> names;
-    const char* setting = std::getenv("DUNSO_MIXER_DEVICES");
-    if (setting && *setting) {
-      std::string_view rest(setting);
-      while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        std::string_view one = rest.substr(0, comma);
-        if (!one.empty()) devices_.emplace_back(one);
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-      }
-    } else {
-      int card = -1;
-      while (snd_card_next(&card) == 0 && card >= 0) devices_.push_back("hw:" + std::to_string(card));
-    }
-    for (const std::string& dev : devices_) names.push_back(CardName(dev));
-    listed_ = true;
-    return names;
-  }
+  std::vector<std::string> Cards() override { return devices_.Names(); }
 
   bool OpenCard(int card) override {
     CloseCard();
-    if (!listed_) Cards();
-    if (card < 0 || std::size_t(card) >= devices_.size()) return false;
-    const std::string& dev = devices_[std::size_t(card)];
+    const std::string* found = devices_.At(card);
+    if (!found) return false;
+    const std::string& dev = *found;
     int err = snd_ctl_open(&ctl_, dev.c_str(), 0);
     if (err < 0) {
       ctl_ = nullptr;
@@ -123,19 +160,6 @@ class AlsaMixer final : public MixerBackend {
   }
 
  private:
-  static std::string CardName(const std::string& dev) {
-    snd_ctl_t* ctl = nullptr;
-    std::string name = dev;
-    if (snd_ctl_open(&ctl, dev.c_str(), 0) < 0) return name;
-    snd_ctl_card_info_t* info;
-    snd_ctl_card_info_alloca(&info);
-    if (snd_ctl_card_info(ctl, info) == 0) {
-      const char* n = snd_ctl_card_info_get_name(info);
-      if (n && *n) name = n;
-    }
-    snd_ctl_close(ctl);
-    return name;
-  }
 
   void CloseCard() {
     if (ctl_) snd_ctl_close(ctl_);
@@ -202,8 +226,7 @@ class AlsaMixer final : public MixerBackend {
     return err < 0 ? err : 0;  // 1 means "changed": still a success
   }
 
-  bool listed_ = false;
-  std::vector<std::string> devices_;  // control device names, by card index
+  MixerDeviceList devices_;
   snd_ctl_t* ctl_ = nullptr;
   std::vector<MixerSelector> selectors_;
   std::vector<Control> selectorCtls_;
@@ -211,8 +234,95 @@ class AlsaMixer final : public MixerBackend {
   std::vector<Control> switchCtls_;
 };
 
+// The simple mixer's view of one card, for the volumes.
+class AlsaMixerElements final : public MixerElements {
+ public:
+  ~AlsaMixerElements() override { Close(); }
+
+  std::vector<std::string> Cards() override { return devices_.Names(); }
+
+  bool OpenCard(int card) override {
+    Close();
+    const std::string* found = devices_.At(card);
+    if (!found) return false;
+    const std::string& dev = *found;
+    int err = snd_mixer_open(&mixer_, 0);
+    if (err == 0) err = snd_mixer_attach(mixer_, dev.c_str());
+    if (err == 0) err = snd_mixer_selem_register(mixer_, nullptr, nullptr);
+    if (err == 0) err = snd_mixer_load(mixer_);
+    if (err < 0) {
+      LogLine("mixer: cannot open " + dev + ": " + snd_strerror(err));
+      Close();
+      return false;
+    }
+    for (snd_mixer_elem_t* e = snd_mixer_first_elem(mixer_); e; e = snd_mixer_elem_next(e)) {
+      if (!snd_mixer_selem_is_active(e)) continue;
+      MixerElement m;
+      m.name = snd_mixer_selem_get_name(e);
+      m.playbackVolume = snd_mixer_selem_has_playback_volume(e);
+      m.captureVolume = snd_mixer_selem_has_capture_volume(e);
+      m.captureSwitch = snd_mixer_selem_has_capture_switch(e);
+      if (m.playbackVolume) snd_mixer_selem_get_playback_volume_range(e, &m.playbackMin, &m.playbackMax);
+      if (m.captureVolume) snd_mixer_selem_get_capture_volume_range(e, &m.captureMin, &m.captureMax);
+      elements_.push_back(std::move(m));
+      elems_.push_back(e);
+    }
+    return true;
+  }
+
+  const std::vector<MixerElement>& Elements() const override { return elements_; }
+
+  int GetVolume(int element, bool capture, long& value) override {
+    snd_mixer_elem_t* e = Elem(element);
+    if (!e) return -EINVAL;
+    snd_mixer_handle_events(mixer_);
+    return capture ? snd_mixer_selem_get_capture_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &value)
+                   : snd_mixer_selem_get_playback_volume(e, SND_MIXER_SCHN_FRONT_LEFT, &value);
+  }
+
+  int SetVolume(int element, bool capture, long value) override {
+    snd_mixer_elem_t* e = Elem(element);
+    if (!e) return -EINVAL;
+    return capture ? snd_mixer_selem_set_capture_volume_all(e, value)
+                   : snd_mixer_selem_set_playback_volume_all(e, value);
+  }
+
+  int GetCaptureSwitch(int element, bool& on) override {
+    snd_mixer_elem_t* e = Elem(element);
+    if (!e) return -EINVAL;
+    snd_mixer_handle_events(mixer_);
+    int v = 0;
+    const int err = snd_mixer_selem_get_capture_switch(e, SND_MIXER_SCHN_FRONT_LEFT, &v);
+    if (err == 0) on = v != 0;
+    return err;
+  }
+
+  int SetCaptureSwitch(int element, bool on) override {
+    snd_mixer_elem_t* e = Elem(element);
+    return e ? snd_mixer_selem_set_capture_switch_all(e, on ? 1 : 0) : -EINVAL;
+  }
+
+ private:
+  snd_mixer_elem_t* Elem(int element) const {
+    return element >= 0 && std::size_t(element) < elems_.size() ? elems_[std::size_t(element)] : nullptr;
+  }
+
+  void Close() {
+    if (mixer_) snd_mixer_close(mixer_);
+    mixer_ = nullptr;
+    elements_.clear();
+    elems_.clear();
+  }
+
+  MixerDeviceList devices_;
+  snd_mixer_t* mixer_ = nullptr;
+  std::vector<MixerElement> elements_;
+  std::vector<snd_mixer_elem_t*> elems_;
+};
+
 }  // namespace
 
 std::unique_ptr<MixerBackend> MakeAlsaMixer() { return std::make_unique<AlsaMixer>(); }
+std::unique_ptr<MixerElements> MakeAlsaMixerElements() { return std::make_unique<AlsaMixerElements>(); }
 
 }  // namespace plat

@@ -34,6 +34,7 @@ const char* const kFactories[] = {
     "__Get_id_udp_Server",       "__Get_id_udp_Server2", "__Get_qn_udp_Server", "__Get_qn_udp_Server2",
     "__Get_UnZip_Class",         "__Get_MemoryStream_Class", "__Get_LB_Class", "__Get_Crc32_Class",
     "__Get_Md5_Class",           "__Get_BufferEnc_Class", "__Get_Function_Class", "__Get_Mixer_Class",
+    "__Get_Http_DownLoad_Class",
 };
 
 std::string Md5Hex(const std::string& s) {

@@ -40,13 +40,22 @@ const char* const kFactories[] = {
     "__Get_qn_udp_Server",             "__Get_qn_udp_Server2",
     "__Get_sNetFunc_Class",            "__Get_sNetFunc2_Class",
 };
+// The device lists bring in the system's sound libraries.
+const char* const kDeviceFactories[] = {
+    "__Get_Audio_Drv_List", "__Get_AudioDrvList2_Class", "__Get_Video_Drv_list",
+};
+
+// The drawing libraries the camera code brings in set up process-wide caches
+// when they load; unloading them with the library would leave those caches
+// unreachable for the leak checker. They stay loaded for the whole run.
+[[maybe_unused]] void* const kPinnedPixman = dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NODELETE);
 
 // Every factory has the form void(IInterface**).
 using Factory = void (*)(IInterface**);
 
 class Library {
  public:
-  Library() : handle_(dlopen(POLLEX_SO, RTLD_NOW | RTLD_LOCAL)) {}
+  explicit Library(int flags = 0) : handle_(dlopen(POLLEX_SO, RTLD_NOW | RTLD_LOCAL | flags)) {}
   ~Library() { Close(); }
   void Close() {
     if (handle_) dlclose(handle_);
@@ -66,24 +75,26 @@ class Library {
   void* handle_;
 };
 
+// A factory releases what the output held and stores a new object.
+void ExpectFreshObjects(Library& lib, const char* name) {
+  auto f = reinterpret_cast<Factory>(lib.Sym(name));
+  ASSERT_NE(nullptr, f) << name;
+  IInterface* out = nullptr;
+  f(&out);
+  ASSERT_NE(nullptr, out) << name;
+  IInterface* first = out;
+  first->AddRef();
+  f(&out);
+  ASSERT_NE(nullptr, out) << name;
+  EXPECT_NE(first, out) << name;
+  EXPECT_EQ(0, first->Release()) << name << ": the factory released the old reference";
+  EXPECT_EQ(0, out->Release()) << name;
+}
+
 TEST(PollexLibrary, ExportsTheFactoriesAndNothingElse) {
   Library lib;
   ASSERT_TRUE(lib) << dlerror();
-  for (const char* name : kFactories) {
-    auto f = reinterpret_cast<Factory>(lib.Sym(name));
-    ASSERT_NE(nullptr, f) << name;
-    // A factory releases what the output held and stores a new object.
-    IInterface* out = nullptr;
-    f(&out);
-    ASSERT_NE(nullptr, out) << name;
-    IInterface* first = out;
-    first->AddRef();
-    f(&out);
-    ASSERT_NE(nullptr, out) << name;
-    EXPECT_NE(first, out) << name;
-    EXPECT_EQ(0, first->Release()) << name << ": the factory released the old reference";
-    EXPECT_EQ(0, out->Release()) << name;
-  }
+  for (const char* name : kFactories) ExpectFreshObjects(lib, name);
   EXPECT_EQ(nullptr, lib.Sym("__Get_MemMng_Class")) << "no factory of the other library";
   EXPECT_EQ(nullptr, lib.Sym("_ZN6pollex6TsHash4InitEi"));
 }
@@ -147,7 +158,11 @@ TEST(PollexLibrary, PollingThreadLivesFromLoadToUnload) {
 // the library's).
 TEST(PollexLibrary, DynamicSymbolsAreExactlyTheFactories) {
   EXPECT_EQ(test_support::DefinedDynamicSymbols(POLLEX_SO),
-            std::set<std::string>(std::begin(kFactories), std::end(kFactories)));
+            [] {
+              std::set<std::string> all(std::begin(kFactories), std::end(kFactories));
+              all.insert(std::begin(kDeviceFactories), std::end(kDeviceFactories));
+              return all;
+            }());
   const std::string relocs = test_support::Relocations(POLLEX_SO);
   ASSERT_NE(relocs.find("Relocation section"), std::string::npos);
   EXPECT_EQ(relocs.find("__Get_"), std::string::npos);
@@ -205,4 +220,13 @@ TEST(PollexLibrary, BufferCrcFromEightEqualsTheFirstLibrarys) {
     }
   }
   dlclose(quillet);
+}
+
+// The sound libraries the device lists load keep process-wide caches, which
+// an unloaded library would leave unreachable (reported by the leak
+// checker): this test keeps the library loaded, and so comes last.
+TEST(PollexLibrary, DeviceFactoriesMakeFreshObjects) {
+  Library lib(RTLD_NODELETE);
+  ASSERT_TRUE(lib) << dlerror();
+  for (const char* name : kDeviceFactories) ExpectFreshObjects(lib, name);
 }

@@ -10,6 +10,8 @@
  *     state "/tmp/cardA.state"            values, one line per control
  *     source [ "Mic" "Line" "Stereo Mix" ] items of "Capture Source" (optional)
  *     switches [ "Mic" "Line" ]           "<name> Capture Switch", two channels
+ *     volumes [ "Master" "PCM" ]          "<name> Playback Volume", 0..31, two channels
+ *     capvolumes [ "Mic" ]                "<name> Capture Volume", 0..31, two channels
  *   }
  */
 #include <alsa/asoundlib.h>
@@ -21,10 +23,12 @@
 #define MAX_CTLS 32
 #define MAX_ITEMS 16
 #define NAME_LEN 64
+#define VOLUME_MAX 31
 
 typedef struct {
   char name[NAME_LEN];
   int is_enum;
+  int is_int; /* a volume of 0..VOLUME_MAX */
   unsigned items;
   char item[MAX_ITEMS][NAME_LEN];
   unsigned count; /* values */
@@ -87,7 +91,9 @@ static snd_ctl_ext_key_t find_elem(snd_ctl_ext_t *ext, const snd_ctl_elem_id_t *
 static int get_attribute(snd_ctl_ext_t *ext, snd_ctl_ext_key_t key, int *type, unsigned int *acc,
                          unsigned int *count) {
   fake_ctl_t *c = &self(ext)->ctl[key];
-  *type = c->is_enum ? SND_CTL_ELEM_TYPE_ENUMERATED : SND_CTL_ELEM_TYPE_BOOLEAN;
+  *type = c->is_enum ? SND_CTL_ELEM_TYPE_ENUMERATED
+          : c->is_int ? SND_CTL_ELEM_TYPE_INTEGER
+                      : SND_CTL_ELEM_TYPE_BOOLEAN;
   *acc = SND_CTL_EXT_ACCESS_READWRITE;
   *count = c->count;
   return 0;
@@ -95,10 +101,8 @@ static int get_attribute(snd_ctl_ext_t *ext, snd_ctl_ext_key_t key, int *type, u
 
 static int get_integer_info(snd_ctl_ext_t *ext, snd_ctl_ext_key_t key, long *imin, long *imax,
                             long *istep) {
-  (void)ext;
-  (void)key;
   *imin = 0;
-  *imax = 1;
+  *imax = self(ext)->ctl[key].is_int ? VOLUME_MAX : 1;
   *istep = 1;
   return 0;
 }
@@ -133,7 +137,11 @@ static int read_enumerated(snd_ctl_ext_t *ext, snd_ctl_ext_key_t key, unsigned i
 static int write_integer(snd_ctl_ext_t *ext, snd_ctl_ext_key_t key, long *value) {
   fake_t *f = self(ext);
   load_state(f);
-  for (unsigned v = 0; v < f->ctl[key].count; ++v) f->ctl[key].value[v] = value[v] ? 1 : 0;
+  fake_ctl_t *c = &f->ctl[key];
+  for (unsigned v = 0; v < c->count; ++v) {
+    if (c->is_int && (value[v] < 0 || value[v] > VOLUME_MAX)) return -EINVAL;
+    c->value[v] = c->is_int ? value[v] : value[v] ? 1 : 0;
+  }
   int err = save_state(f);
   return err < 0 ? err : 1;
 }
@@ -172,7 +180,8 @@ static const snd_ctl_ext_callback_t callbacks = {
     .read_event = read_event,
 };
 
-static int add_strings(snd_config_t *list, fake_t *f, int as_items) {
+/* as_items: items of "Capture Source"; else controls named "<s><suffix>". */
+static int add_strings(snd_config_t *list, fake_t *f, int as_items, const char *suffix, int is_int) {
   snd_config_iterator_t i, next;
   snd_config_for_each(i, next, list) {
     const char *s;
@@ -184,7 +193,8 @@ static int add_strings(snd_config_t *list, fake_t *f, int as_items) {
     } else {
       if (f->n >= MAX_CTLS) return -EINVAL;
       fake_ctl_t *c = &f->ctl[f->n++];
-      snprintf(c->name, NAME_LEN, "%s Capture Switch", s);
+      snprintf(c->name, NAME_LEN, "%s%s", s, suffix);
+      c->is_int = is_int;
       c->count = 2;
     }
   }
@@ -194,7 +204,7 @@ static int add_strings(snd_config_t *list, fake_t *f, int as_items) {
 SND_CTL_PLUGIN_DEFINE_FUNC(dunsofake) {
   (void)root;
   const char *card = "Fake Card", *state = NULL;
-  snd_config_t *source = NULL, *switches = NULL;
+  snd_config_t *source = NULL, *switches = NULL, *volumes = NULL, *capvolumes = NULL;
   snd_config_iterator_t i, next;
   snd_config_for_each(i, next, conf) {
     snd_config_t *n = snd_config_iterator_entry(i);
@@ -205,6 +215,8 @@ SND_CTL_PLUGIN_DEFINE_FUNC(dunsofake) {
     else if (strcmp(id, "state") == 0) snd_config_get_string(n, &state);
     else if (strcmp(id, "source") == 0) source = n;
     else if (strcmp(id, "switches") == 0) switches = n;
+    else if (strcmp(id, "volumes") == 0) volumes = n;
+    else if (strcmp(id, "capvolumes") == 0) capvolumes = n;
     else return -EINVAL;
   }
   if (!state) return -EINVAL;
@@ -219,8 +231,10 @@ SND_CTL_PLUGIN_DEFINE_FUNC(dunsofake) {
     c->count = 1;
   }
   int err = 0;
-  if (source) err = add_strings(source, f, 1);
-  if (err == 0 && switches) err = add_strings(switches, f, 0);
+  if (source) err = add_strings(source, f, 1, "", 0);
+  if (err == 0 && switches) err = add_strings(switches, f, 0, " Capture Switch", 0);
+  if (err == 0 && volumes) err = add_strings(volumes, f, 0, " Playback Volume", 1);
+  if (err == 0 && capvolumes) err = add_strings(capvolumes, f, 0, " Capture Volume", 1);
   if (err < 0) {
     free(f);
     return err;

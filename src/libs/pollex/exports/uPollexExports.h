@@ -43,6 +43,9 @@ POLLEX_EXPORT void __Get_qn_udp_Server(IBaseudpServer** out);
 POLLEX_EXPORT void __Get_qn_udp_Server2(IBaseudpServer2** out);
 POLLEX_EXPORT void __Get_sNetFunc_Class(IsNetFunc** out);
 POLLEX_EXPORT void __Get_sNetFunc2_Class(IsNetFunc2** out);
+POLLEX_EXPORT void __Get_Audio_Drv_List(IsAudioDrvList** out);
+POLLEX_EXPORT void __Get_AudioDrvList2_Class(IsAudioDrvList2** out);
+POLLEX_EXPORT void __Get_Video_Drv_list(IsVideoDrvList** out);
 
 // An object made by one of the factories above, held by one reference.
 template <class I>

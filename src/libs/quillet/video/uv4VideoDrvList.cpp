@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "text.h"
-#include "uv4Factory.h"
-#include "uv4VideoExports.h"
 #include "videocapture.h"
 
 Tv4VideoDrvList::Tv4VideoDrvList() {
@@ -17,8 +15,4 @@ void Tv4VideoDrvList::GetName(Integer Index, Tv4Strings& Dest) {
   const std::string_view cut = plat::CutAnsi(FNames[static_cast<std::size_t>(Index)], v4StringsSize - 1);
   std::memcpy(Dest, cut.data(), cut.size());
   Dest[cut.size()] = '\0';
-}
-
-V4_EXPORT void __Get_VideoDrvList_Class(Iv4VideoDrvList** Intf) {
-  v4Deliver<Tv4VideoDrvList>(Intf, "__Get_VideoDrvList_Class");
 }
