@@ -45,10 +45,6 @@ const char* const kDeviceFactories[] = {
     "__Get_Audio_Drv_List", "__Get_AudioDrvList2_Class", "__Get_Video_Drv_list",
 };
 
-// The drawing libraries the camera code brings in set up process-wide caches
-// when they load; unloading them with the library would leave those caches
-// unreachable for the leak checker. They stay loaded for the whole run.
-[[maybe_unused]] void* const kPinnedPixman = dlopen("libpixman-1.so.0", RTLD_NOW | RTLD_NODELETE);
 
 // Every factory has the form void(IInterface**).
 using Factory = void (*)(IInterface**);
