@@ -16,7 +16,7 @@ namespace {
 // Which element carries a line of each component type: exact names in order
 // of preference, or (prefix) the first element whose name starts so.
 struct LineNames {
-  TsLineType Type;
+  TsLineType Type = TsLineType::SpeakersDest;  // set by KindType
   bool Prefix;
   std::vector<std::string_view> Names;
 };
@@ -61,7 +61,7 @@ bool KindType(Integer Kind, TsLineType& Type) {
 // or -1 (no line), or -2 (no mixer).
 int OpenKindLine(plat::MixerElements& Mixer, Integer Kind) {
   if (Mixer.Cards().empty() || !Mixer.OpenCard(0)) return -2;
-  TsLineType Type;
+  TsLineType Type = TsLineType::SpeakersDest;  // set by KindType
   if (!KindType(Kind, Type)) return -1;
   return FindLine(Mixer.Elements(), Type);
 }
@@ -120,7 +120,7 @@ Word RawToVolume(long Raw, long Min, long Max) {
 Word sGetVolume(plat::MixerElements& Mixer, Integer Kind) {
   const int e = OpenKindLine(Mixer, Kind);
   if (e < 0) return 0;
-  TsLineType Type;
+  TsLineType Type = TsLineType::SpeakersDest;  // set by KindType
   KindType(Kind, Type);
   Word Value = 0;
   const int r = ReadLineVolume(Mixer, e, Type, Value);
@@ -133,7 +133,7 @@ Integer sSetVolume(plat::MixerElements& Mixer, Integer Kind, Word Value) {
   const int e = OpenKindLine(Mixer, Kind);
   if (e == -2) return -1;
   if (e < 0) return 0;
-  TsLineType Type;
+  TsLineType Type = TsLineType::SpeakersDest;  // set by KindType
   KindType(Kind, Type);
   const int r = WriteLineVolume(Mixer, e, Type, Value);
   if (r == 1) plat::LogLine("GetLineInfo Error");
