@@ -16,7 +16,7 @@ namespace {
 // Which element carries a line of each component type: exact names in order
 // of preference, or (prefix) the first element whose name starts so.
 struct LineNames {
-  TsLineType Type = TsLineType::SpeakersDest;  // set by KindType
+  TsLineType Type;
   bool Prefix;
   std::vector<std::string_view> Names;
 };
