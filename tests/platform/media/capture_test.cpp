@@ -243,8 +243,8 @@ TEST_F(CaptureTest, MjpegWithoutTablesIsDecodedAndCorruptFramesDropped) {
   const auto jpeg = jpegtest::Encode(jpegtest::Gradient(w, h), w, h);
   const auto bare = jpegtest::StripHuffmanTables(jpeg);
   ASSERT_LT(bare.size(), jpeg.size());
-  std::vector<std::uint8_t> junk(jpeg.begin(), jpeg.begin() + 200);
-  junk.resize(3000, 0x5A);
+  std::vector<std::uint8_t> junk(3000, 0x5A);
+  std::copy_n(jpeg.begin(), 200, junk.begin());
   const std::vector<std::uint8_t> cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
   io.Push("/dev/video0", {bare, 0});
   io.Push("/dev/video0", {junk, 0});
