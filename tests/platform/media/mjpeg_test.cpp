@@ -96,10 +96,11 @@ TEST(MjpegDecoder, AgreesWithFfmpegOnItsOwnFrames) {
     SCOPED_TRACE(size);
     const fs::path jpg = dir / (size + ".jpg"), bgr = dir / (size + ".bgr");
     // A camera-like frame: smooth colours, 4:2:2, standard tables, then
-    // sent without them.
-    const std::string make = "ffmpeg -v error -y -f lavfi -i gradients=size=" + size +
-                             ":rate=1:seed=3 -frames:v 1 -pix_fmt yuvj422p -c:v mjpeg -huffman default -q:v 3 " +
-                             jpg.string();
+    // sent without them. The picture is a formula, so every run encodes the
+    // same frame (ffmpeg's gradients source differs from run to run).
+    const std::string make = "ffmpeg -v error -y -f lavfi -i \"nullsrc=size=" + size +
+                             ":rate=1,format=gbrp,geq=r='X*255/W':g='Y*255/H':b='(W-X)*255/W'\"" +
+                             " -frames:v 1 -pix_fmt yuvj422p -c:v mjpeg -huffman default -q:v 3 " + jpg.string();
     const std::string decode = "ffmpeg -v error -y -i " + jpg.string() +
                                " -vf vflip -sws_flags accurate_rnd+bitexact -pix_fmt bgr24 -f rawvideo " +
                                bgr.string();
@@ -113,7 +114,7 @@ TEST(MjpegDecoder, AgreesWithFfmpegOnItsOwnFrames) {
     EXPECT_TRUE(d.AddedTables());
     // The two decoders differ in their inverse transform, chroma
     // upsampling (libjpeg-turbo interpolates, swscale repeats) and colour
-    // arithmetic. Measured: mean 0.46 at 160x120 and 0.36 at 640x480,
+    // arithmetic. Measured: mean 0.75 at 160x120 and 0.37 at 640x480,
     // maximum 3 at both. (On pictures with one-pixel colour edges, such as
     // ffmpeg's testsrc2, the upsampling alone makes differences of up to
     // 113 at those edges.)
@@ -125,7 +126,7 @@ TEST(MjpegDecoder, AgreesWithFfmpegOnItsOwnFrames) {
       worst = std::max(worst, diff);
     }
     const double mean = sum / static_cast<double>(got.size());
-    EXPECT_LT(mean, 0.6);
+    EXPECT_LT(mean, 1.0);
     EXPECT_LE(worst, 4);
     std::printf("MJPEG %s against ffmpeg: mean %.2f, max %d\n", size.c_str(), mean, worst);
   }
