@@ -1,0 +1,96 @@
+#include "uv2Register.h"
+
+#include <array>
+#include <mutex>
+
+#include "uv2Button.h"
+
+namespace {
+
+std::vector<std::string>& Names() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+// The registration order; null slots belong to classes other units add.
+struct TSlot {
+  int No;
+  Tv2ClassSlot (*Make)();
+};
+
+constexpr TSlot kTable[] = {
+    {1, v2Slot<Tv2Button>},
+    {2, v2Slot<Tv2sButton>},
+    {3, v2Slot<Tv2PngButton>},
+    {4, v2Slot<Tv2Tab>},
+    {5, v2Slot<Tv2CheckBox>},
+    {6, v2Slot<Tv2RadioBox>},
+    {7, nullptr},   // Tv2TrackBar
+    {8, nullptr},   // Tv2Image
+    {9, nullptr},   // Tv2ScreenImage
+    {10, nullptr},  // Tv2GifImage
+    {11, nullptr},  // Tv2StrechImage
+    {12, nullptr},  // Tv2ImageList
+    {13, nullptr},  // Tv2ImageListV
+    {14, nullptr},  // Tv2ImageListVH
+    {15, nullptr},  // Tv2PngPanel
+    {16, nullptr},  // Tv2Poker
+    {17, nullptr},  // Tv2Sprite
+    {18, nullptr},  // Tv2SpriteV
+    {19, nullptr},  // Tv2ProgressV
+    {20, nullptr},  // Tv2ProgressH
+    {21, nullptr},  // Tv2Num
+    {22, nullptr},  // Tv2NumClock
+    {23, nullptr},  // Tv2AniNum
+    {24, nullptr},  // Tv2FixedNum
+    {25, nullptr},  // Tv2AniFixedNum
+    {26, nullptr},  // Tv2Edit (hosted window controls)
+    {27, nullptr},  // Tv2Memo
+    {28, nullptr},  // Tv2List
+    {29, nullptr},  // Tv2VirtualTreeView
+    {30, nullptr},  // Tv2Combobox
+    {31, nullptr},  // Tv2ListBox
+    {32, nullptr},  // Tv2ListView
+    {33, nullptr},  // Tv2Image32
+    {34, nullptr},  // Tv2VTListView
+    {35, nullptr},  // Tv2VTIconView
+    {36, nullptr},  // Tv2HtmlEdit (rich editor and web views)
+    {37, nullptr},  // Tv2HtmlView
+    {38, nullptr},  // Tv2EmbeddedWB
+    {39, nullptr},  // Tv2Rectangle
+    {40, nullptr},  // Tv2RoundRectangle
+    {41, nullptr},  // Tv2Ellipse
+    {42, nullptr},  // Tv2PipeCorner
+    {43, nullptr},  // Tv2BalloonedEllipse
+    {44, nullptr},  // Tv2Arc
+    {45, nullptr},  // Tv2Line
+    {46, nullptr},  // Tv2Lable
+    {47, nullptr},  // Tv2LableV
+    {48, nullptr},  // Tv2HotLable
+    {49, nullptr},  // Tv2Text
+    {50, nullptr},  // Tv2RichTextPanel
+    {51, v2Slot<Tv2Vcl>},
+    {52, nullptr},  // Tv2vol
+    {53, nullptr},  // Tv2Video
+};
+static_assert(std::size(kTable) == 53);
+
+}  // namespace
+
+void RegisterV2Objects(std::vector<std::string>& list, std::span<const Tv2ClassSlot> classes) {
+  for (const Tv2ClassSlot& c : classes) list.emplace_back(c.Info->Name());
+  for (const Tv2ClassSlot& c : classes) (void)v2RegisterClass(*c.Info, c.Create);
+}
+
+void v2RegisterControls() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const TSlot& s : kTable) {
+      if (!s.Make) continue;
+      const Tv2ClassSlot one[] = {s.Make()};
+      RegisterV2Objects(Names(), one);
+    }
+  });
+}
+
+const std::vector<std::string>& v2ClassNames() { return Names(); }
