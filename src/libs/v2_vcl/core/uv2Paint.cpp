@@ -7,6 +7,8 @@
 #include "uv2Base.h"
 #include "uv2BitmapFunc.h"
 
+VG_DEFINE_ENUM(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
+
 namespace {
 
 constexpr std::uint32_t kPlaceholderFill = 0xFFFFFFFFu;

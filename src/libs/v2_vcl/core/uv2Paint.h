@@ -9,8 +9,14 @@
 
 #include "bitmap32.h"
 #include "types.h"
+#include "vg_classes.h"
 
 class Tv2Base;
+
+// How a text or a number sits in its rectangle, by the identifiers the
+// layout files write.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+VG_DECLARE_ENUM(TAlignment);
 
 // The framework's error: a property value the object cannot take (a frame
 // count below 1). The layout loader reports it as a property error.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "uv2Button.h"
+#include "uv2Lable.h"
 
 namespace {
 
@@ -64,11 +65,11 @@ constexpr TSlot kTable[] = {
     {43, nullptr},  // Tv2BalloonedEllipse
     {44, nullptr},  // Tv2Arc
     {45, nullptr},  // Tv2Line
-    {46, nullptr},  // Tv2Lable
-    {47, nullptr},  // Tv2LableV
-    {48, nullptr},  // Tv2HotLable
-    {49, nullptr},  // Tv2Text
-    {50, nullptr},  // Tv2RichTextPanel
+    {46, v2Slot<Tv2Lable>},
+    {47, v2Slot<Tv2LableV>},
+    {48, v2Slot<Tv2HotLable>},
+    {49, v2Slot<Tv2Text>},
+    {50, v2Slot<Tv2RichTextPanel>},
     {51, v2Slot<Tv2Vcl>},
     {52, nullptr},  // Tv2vol
     {53, nullptr},  // Tv2Video
