@@ -4,7 +4,9 @@
 #include <mutex>
 
 #include "uv2Button.h"
+#include "uv2Image.h"
 #include "uv2Lable.h"
+#include "uv2Num.h"
 
 namespace {
 
@@ -27,24 +29,24 @@ constexpr TSlot kTable[] = {
     {5, v2Slot<Tv2CheckBox>},
     {6, v2Slot<Tv2RadioBox>},
     {7, nullptr},   // Tv2TrackBar
-    {8, nullptr},   // Tv2Image
-    {9, nullptr},   // Tv2ScreenImage
-    {10, nullptr},  // Tv2GifImage
-    {11, nullptr},  // Tv2StrechImage
-    {12, nullptr},  // Tv2ImageList
-    {13, nullptr},  // Tv2ImageListV
-    {14, nullptr},  // Tv2ImageListVH
-    {15, nullptr},  // Tv2PngPanel
-    {16, nullptr},  // Tv2Poker
+    {8, v2Slot<Tv2Image>},
+    {9, v2Slot<Tv2ScreenImage>},
+    {10, v2Slot<Tv2GifImage>},
+    {11, v2Slot<Tv2StrechImage>},
+    {12, v2Slot<Tv2ImageList>},
+    {13, v2Slot<Tv2ImageListV>},
+    {14, v2Slot<Tv2ImageListVH>},
+    {15, v2Slot<Tv2PngPanel>},
+    {16, v2Slot<Tv2Poker>},
     {17, nullptr},  // Tv2Sprite
     {18, nullptr},  // Tv2SpriteV
     {19, nullptr},  // Tv2ProgressV
     {20, nullptr},  // Tv2ProgressH
-    {21, nullptr},  // Tv2Num
-    {22, nullptr},  // Tv2NumClock
-    {23, nullptr},  // Tv2AniNum
-    {24, nullptr},  // Tv2FixedNum
-    {25, nullptr},  // Tv2AniFixedNum
+    {21, v2Slot<Tv2Num>},
+    {22, v2Slot<Tv2NumClock>},
+    {23, v2Slot<Tv2AniNum>},
+    {24, v2Slot<Tv2FixedNum>},
+    {25, v2Slot<Tv2AniFixedNum>},
     {26, nullptr},  // Tv2Edit (hosted window controls)
     {27, nullptr},  // Tv2Memo
     {28, nullptr},  // Tv2List
