@@ -7,6 +7,8 @@
 #include "uv2Image.h"
 #include "uv2Lable.h"
 #include "uv2Num.h"
+#include "uv2Progress.h"
+#include "uv2Video.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ constexpr TSlot kTable[] = {
     {4, v2Slot<Tv2Tab>},
     {5, v2Slot<Tv2CheckBox>},
     {6, v2Slot<Tv2RadioBox>},
-    {7, nullptr},   // Tv2TrackBar
+    {7, v2Slot<Tv2TrackBar>},
     {8, v2Slot<Tv2Image>},
     {9, v2Slot<Tv2ScreenImage>},
     {10, v2Slot<Tv2GifImage>},
@@ -38,10 +40,10 @@ constexpr TSlot kTable[] = {
     {14, v2Slot<Tv2ImageListVH>},
     {15, v2Slot<Tv2PngPanel>},
     {16, v2Slot<Tv2Poker>},
-    {17, nullptr},  // Tv2Sprite
-    {18, nullptr},  // Tv2SpriteV
-    {19, nullptr},  // Tv2ProgressV
-    {20, nullptr},  // Tv2ProgressH
+    {17, v2Slot<Tv2Sprite>},
+    {18, v2Slot<Tv2SpriteV>},
+    {19, v2Slot<Tv2ProgressV>},
+    {20, v2Slot<Tv2ProgressH>},
     {21, v2Slot<Tv2Num>},
     {22, v2Slot<Tv2NumClock>},
     {23, v2Slot<Tv2AniNum>},
@@ -73,8 +75,8 @@ constexpr TSlot kTable[] = {
     {49, v2Slot<Tv2Text>},
     {50, v2Slot<Tv2RichTextPanel>},
     {51, v2Slot<Tv2Vcl>},
-    {52, nullptr},  // Tv2vol
-    {53, nullptr},  // Tv2Video
+    {52, v2Slot<Tv2vol>},
+    {53, v2Slot<Tv2Video>},
 };
 static_assert(std::size(kTable) == 53);
 
