@@ -8,6 +8,7 @@
 #include "uv2Lable.h"
 #include "uv2Num.h"
 #include "uv2Progress.h"
+#include "uv2Shape.h"
 #include "uv2Video.h"
 
 namespace {
@@ -62,13 +63,13 @@ constexpr TSlot kTable[] = {
     {36, nullptr},  // Tv2HtmlEdit (rich editor and web views)
     {37, nullptr},  // Tv2HtmlView
     {38, nullptr},  // Tv2EmbeddedWB
-    {39, nullptr},  // Tv2Rectangle
-    {40, nullptr},  // Tv2RoundRectangle
-    {41, nullptr},  // Tv2Ellipse
-    {42, nullptr},  // Tv2PipeCorner
-    {43, nullptr},  // Tv2BalloonedEllipse
-    {44, nullptr},  // Tv2Arc
-    {45, nullptr},  // Tv2Line
+    {39, v2Slot<Tv2Rectangle>},
+    {40, v2Slot<Tv2RoundRectangle>},
+    {41, v2Slot<Tv2Ellipse>},
+    {42, v2Slot<Tv2PipeCorner>},
+    {43, v2Slot<Tv2BalloonedEllipse>},
+    {44, v2Slot<Tv2Arc>},
+    {45, v2Slot<Tv2Line>},
     {46, v2Slot<Tv2Lable>},
     {47, v2Slot<Tv2LableV>},
     {48, v2Slot<Tv2HotLable>},
