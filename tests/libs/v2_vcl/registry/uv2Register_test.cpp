@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "lsan_fonts.h"
 #include "uv2Button.h"
@@ -37,6 +38,65 @@ TEST_F(V2RegisterTest, NamesFollowTheRegistrationOrder) {
     EXPECT_NE(v2FindClass(n), nullptr) << n;
   }
   EXPECT_EQ(std::count(names.begin(), names.end(), "Tv2Button"), 1);
+  EXPECT_EQ(names.back(), "Tv2Video");
+  EXPECT_EQ(names.size(), 40u) << "all but the hosted controls, rich editor and web views";
+}
+
+// The text each kind of property is set from, and what it reads back as.
+TvgValue SampleOf(const TvgPropInfo& p, std::string& text) {
+  switch (p.Kind) {
+    case TvgPropKind::Integer: text = "7"; return TvgValue::OfInt(7);
+    case TvgPropKind::Float: text = "1.5"; return TvgValue::OfFloat(1.5);
+    case TvgPropKind::Bool: text = "True"; return TvgValue::OfIdent("True");
+    case TvgPropKind::Enum:
+      text = std::string(p.Enum->Names.back());
+      return TvgValue::OfIdent(text);
+    case TvgPropKind::String:
+    case TvgPropKind::WString: text = "#11223344"; return TvgValue::OfString(u"#11223344");
+    default: text.clear(); return {};
+  }
+}
+
+TEST_F(V2RegisterTest, OneLayoutSetsEveryPublishedPropertyOfEveryClass) {
+  // properties whose writer does not keep what it is given, by design
+  const std::set<std::string> kept = {"Tv2Button.AutoSize", "Tv2Tab.AutoSize", "Tv2PngButton.AutoSize",
+                                   "Tv2sButton.AutoSize"};
+  std::string xml = R"(<ui Mode="2" SkinPath="skin">)";
+  struct Want {
+    std::string cls, prop;
+    TvgValue value;
+  };
+  std::vector<Want> wants;
+  for (const std::string& cls : v2ClassNames()) {
+    const TvgClassInfo& info = *v2FindClass(cls)->Info;
+    xml += "<o Class=\"" + cls + "\" Name=\"o_" + cls + "\"";
+    for (const TvgPropInfo* p : info.AllProps()) {
+      std::string text;
+      const TvgValue v = SampleOf(*p, text);
+      if (text.empty() || p->Name == "Name") continue;
+      xml += " " + std::string(p->Name) + "=\"" + text + "\"";
+      // the base's own properties move each other (edges, formulas)
+      if (!Tv2Base::StaticClass().FindProp(p->Name) && !kept.contains(cls + "." + std::string(p->Name)))
+        wants.push_back({cls, std::string(p->Name), v});
+    }
+    xml += "/>";
+  }
+  xml += "</ui>";
+  Load(xml);
+  EXPECT_TRUE(Messages().empty()) << (Messages().empty() ? std::string() : plat::ToUtf8(Messages()[0]));
+  ASSERT_GT(wants.size(), 100u);
+  for (const Want& w : wants) {
+    Tv2Base* obj = mng->FindObjByName("o_" + w.cls);
+    ASSERT_NE(obj, nullptr) << w.cls;
+    TvgValue got;
+    ASSERT_TRUE(vgGetPropValue(*obj, w.prop, got)) << w.cls << "." << w.prop;
+    if (w.value.Kind == TvgValue::vFloat) {
+      EXPECT_NEAR(got.Float, 1.5, 1e-6) << w.cls << "." << w.prop;
+    } else {
+      EXPECT_TRUE(got == w.value) << w.cls << "." << w.prop;
+    }
+  }
+  Paint();  // every class paints with what it was given
 }
 
 TEST_F(V2RegisterTest, BasesCannotBeNamed) {
