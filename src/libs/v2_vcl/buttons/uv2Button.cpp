@@ -47,7 +47,7 @@ Tv2CustButton::Tv2CustButton(Tv2CustMng* AMng) : Tv2Base(AMng) {
   SetDispRect({0, 0, 100, 100});
 }
 
-bool Tv2CustButton::DesignMode() const { return Mng() && Mng()->IsDesignMode(); }
+bool Tv2CustButton::DesignMode() const { return v2InDesign(*this); }
 
 void Tv2CustButton::SetPicCount(Integer v) {
   v2CheckFrameCount(v, "PicCount");

@@ -5,6 +5,7 @@
 
 #include "text.h"
 #include "uv2Base.h"
+#include "uv2CustMng.h"
 #include "uv2BitmapFunc.h"
 
 VG_DEFINE_ENUM(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
@@ -18,6 +19,8 @@ constexpr std::uint32_t kDesignFill = 0x80808000u;
 constexpr int kDesignTextInset = 5;
 
 }  // namespace
+
+bool v2InDesign(const Tv2Base& obj) { return obj.Mng() && obj.Mng()->IsDesignMode(); }
 
 void v2CheckFrameCount(Integer count, const char* what) {
   if (count < 1) throw Ev2Error(std::string(what) + " must be at least 1");

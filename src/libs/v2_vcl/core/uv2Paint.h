@@ -25,6 +25,9 @@ class Ev2Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The object's manager is in design mode.
+bool v2InDesign(const Tv2Base& obj);
+
 // Throws Ev2Error when a frame count is below 1.
 void v2CheckFrameCount(Integer count, const char* what);
 

@@ -11,8 +11,6 @@ namespace {
 constexpr Integer kVolPerPercent = 80;
 constexpr Integer kTrackHeight = 20;
 
-bool DesignOf(const Tv2Base& o) { return o.Mng() && o.Mng()->IsDesignMode(); }
-
 }  // namespace
 
 // ---- progress bars ------------------------------------------------------------------------
@@ -197,7 +195,7 @@ void Tv2TrackBar::DoMouseMove(unsigned, Integer X, Integer) {
 void Tv2TrackBar::DoMouseUp(plat::MouseButton, unsigned, Integer, Integer) { fIsDraged = false; }
 
 void Tv2TrackBar::DoPaint(plat::TBitmap32& Buffer) {
-  if (!DesignOf(*this) && !Visible()) return;
+  if (!v2InDesign(*this) && !Visible()) return;
   if (fDragOffset < 0) fDragOffset = 0;
   const Integer tl = ThumbLeft();
   if (!fBack.Empty()) Buffer.Draw(Left(), Top(), fBack);
@@ -235,7 +233,7 @@ void Tv2vol::SetSkinFileName(const UnicodeString& v) {
       fb1 = std::move(halves[0]);
       fb2 = std::move(halves[1]);
       SetHeight(pic.Height);
-      if (DesignOf(*this)) SetWidth(pic.Width / 2);
+      if (v2InDesign(*this)) SetWidth(pic.Width / 2);
       FHasInited = true;
     }
   }

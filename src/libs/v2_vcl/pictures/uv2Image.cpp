@@ -20,8 +20,6 @@ constexpr Integer kGifRepaintMs = 300;
 
 std::uint8_t Alpha8(Integer v) { return std::uint8_t(std::clamp<Integer>(v, 0, 255)); }
 
-bool DesignOf(const Tv2Base& o) { return o.Mng() && o.Mng()->IsDesignMode(); }
-
 bool Transformed(const Tv2PictureLook& l) { return l.Angle != 0 || l.SkewX != 0 || l.SkewY != 0; }
 
 // The base hit test, then (outside design mode) no hit where the picture's
@@ -73,9 +71,40 @@ bool LoadInto(const Tv2Base& obj, const UnicodeString& name, plat::TBitmap32& ds
 
 }  // namespace
 
+// ---- the picture base -------------------------------------------------------------------
+
+VG_CLASS_BEGIN(Tv2PictureBase, Tv2Base)
+VG_CLASS_END
+
+void Tv2PictureBase::SetMasterAlpha(Integer v) {
+  fLook.MasterAlpha = v;
+  Changed();
+}
+void Tv2PictureBase::SetAngle(Integer v) {
+  fLook.Angle = v;
+  Changed();
+}
+void Tv2PictureBase::SetSkewX(float v) {
+  fLook.SkewX = v;
+  Changed();
+}
+void Tv2PictureBase::SetSkewY(float v) {
+  fLook.SkewY = v;
+  Changed();
+}
+
+bool Tv2PictureBase::DoHitTest(Integer X, Integer Y, bool AIsDesign) {
+  return AlphaHitTest(*this, Tv2Base::DoHitTest(X, Y, AIsDesign), fLook, fbitmap, X, Y, AIsDesign);
+}
+
+void Tv2PictureBase::DoDesignPaint(plat::TBitmap32& Buffer) {
+  v2DrawDesignFrame(Buffer, DispRect(), Name());
+  DoPaint(Buffer);
+}
+
 // ---- Tv2Image ---------------------------------------------------------------------------
 
-VG_CLASS_BEGIN(Tv2Image, Tv2Base)
+VG_CLASS_BEGIN(Tv2Image, Tv2PictureBase)
   P::Prop("SkinFileName", &Self::SkinFileName, &Self::SetSkinFileName),
   P::Prop("MasterAlpha", &Self::MasterAlpha, &Self::SetMasterAlpha),
   P::Prop("Angle", &Self::Angle, &Self::SetAngle),
@@ -86,7 +115,7 @@ VG_CLASS_BEGIN(Tv2Image, Tv2Base)
   P::Prop("Strech", &Self::Strech, &Self::SetStrech),
 VG_CLASS_END
 
-Tv2Image::Tv2Image(Tv2CustMng* AMng) : Tv2Base(AMng) {
+Tv2Image::Tv2Image(Tv2CustMng* AMng) : Tv2PictureBase(AMng) {
   fbitmap.SetDrawMode(plat::DrawMode::Blend);
   SetIsHitTest(false);
 }
@@ -95,7 +124,7 @@ void Tv2Image::SetSkinFileName(const UnicodeString& v) {
   FSkinFileName = v;
   FHasInited = false;
   if (!LoadInto(*this, v, fbitmap, false)) return;
-  if (DesignOf(*this)) {
+  if (v2InDesign(*this)) {
     SetWidth(fbitmap.Width);
     SetHeight(fbitmap.Height);
   }
@@ -113,27 +142,6 @@ void Tv2Image::TakePicture(const plat::TBitmap32& pic) {
   Changed();
 }
 
-void Tv2Image::SetMasterAlpha(Integer v) {
-  fLook.MasterAlpha = v;
-  Changed();
-}
-void Tv2Image::SetAngle(Integer v) {
-  fLook.Angle = v;
-  Changed();
-}
-void Tv2Image::SetSkewX(float v) {
-  fLook.SkewX = v;
-  Changed();
-}
-void Tv2Image::SetSkewY(float v) {
-  fLook.SkewY = v;
-  Changed();
-}
-
-bool Tv2Image::DoHitTest(Integer X, Integer Y, bool AIsDesign) {
-  return AlphaHitTest(*this, Tv2Base::DoHitTest(X, Y, AIsDesign), fLook, fbitmap, X, Y, AIsDesign);
-}
-
 void Tv2Image::DoPaint(plat::TBitmap32& Buffer) {
   if (!FHasInited) return;
   if (FIsTitleDraw) {
@@ -144,14 +152,9 @@ void Tv2Image::DoPaint(plat::TBitmap32& Buffer) {
   PaintPicture(Buffer, *this, fbitmap, fLook, FStrech ? Fit::StretchWhenOtherSize : Fit::AtOrigin);
 }
 
-void Tv2Image::DoDesignPaint(plat::TBitmap32& Buffer) {
-  v2DrawDesignFrame(Buffer, DispRect(), Name());
-  DoPaint(Buffer);
-}
-
 // ---- Tv2StrechImage ---------------------------------------------------------------------
 
-VG_CLASS_BEGIN(Tv2StrechImage, Tv2Base)
+VG_CLASS_BEGIN(Tv2StrechImage, Tv2PictureBase)
   P::Prop("SkinFileName", &Self::SkinFileName, &Self::SetSkinFileName),
   P::Prop("MasterAlpha", &Self::MasterAlpha, &Self::SetMasterAlpha),
   P::Prop("Angle", &Self::Angle, &Self::SetAngle),
@@ -160,7 +163,7 @@ VG_CLASS_BEGIN(Tv2StrechImage, Tv2Base)
   P::Prop("AlphaHit", &Self::AlphaHit, &Self::SetAlphaHit),
 VG_CLASS_END
 
-Tv2StrechImage::Tv2StrechImage(Tv2CustMng* AMng) : Tv2Base(AMng) {
+Tv2StrechImage::Tv2StrechImage(Tv2CustMng* AMng) : Tv2PictureBase(AMng) {
   fbitmap.SetDrawMode(plat::DrawMode::Blend);
   SetIsHitTest(false);
 }
@@ -171,32 +174,11 @@ void Tv2StrechImage::SetSkinFileName(const UnicodeString& v) {
   const Tv2Load got = v2LoadSkin(*this, v, fbitmap);
   if (got == Tv2Load::Missing) return;
   FHasInited = got == Tv2Load::Loaded;
-  if (FHasInited && DesignOf(*this)) {
+  if (FHasInited && v2InDesign(*this)) {
     SetWidth(fbitmap.Width);
     SetHeight(fbitmap.Height);
   }
   Changed();
-}
-
-void Tv2StrechImage::SetMasterAlpha(Integer v) {
-  fLook.MasterAlpha = v;
-  Changed();
-}
-void Tv2StrechImage::SetAngle(Integer v) {
-  fLook.Angle = v;
-  Changed();
-}
-void Tv2StrechImage::SetSkewX(float v) {
-  fLook.SkewX = v;
-  Changed();
-}
-void Tv2StrechImage::SetSkewY(float v) {
-  fLook.SkewY = v;
-  Changed();
-}
-
-bool Tv2StrechImage::DoHitTest(Integer X, Integer Y, bool AIsDesign) {
-  return AlphaHitTest(*this, Tv2Base::DoHitTest(X, Y, AIsDesign), fLook, fbitmap, X, Y, AIsDesign);
 }
 
 void Tv2StrechImage::DoPaint(plat::TBitmap32& Buffer) {
@@ -215,14 +197,9 @@ void Tv2StrechImage::DoPaint(plat::TBitmap32& Buffer) {
   Buffer.Draw(DispRect(), t.BoundsRect(), t);
 }
 
-void Tv2StrechImage::DoDesignPaint(plat::TBitmap32& Buffer) {
-  v2DrawDesignFrame(Buffer, DispRect(), Name());
-  DoPaint(Buffer);
-}
-
 // ---- Tv2ScreenImage ---------------------------------------------------------------------
 
-VG_CLASS_BEGIN(Tv2ScreenImage, Tv2Base)
+VG_CLASS_BEGIN(Tv2ScreenImage, Tv2PictureBase)
   P::Prop("MasterAlpha", &Self::MasterAlpha, &Self::SetMasterAlpha),
   P::Prop("Angle", &Self::Angle, &Self::SetAngle),
   P::Prop("SkewX", &Self::SkewX, &Self::SetSkewX),
@@ -231,40 +208,14 @@ VG_CLASS_BEGIN(Tv2ScreenImage, Tv2Base)
   P::Prop("Strech", &Self::Strech, &Self::SetStrech),
 VG_CLASS_END
 
-Tv2ScreenImage::Tv2ScreenImage(Tv2CustMng* AMng) : Tv2Base(AMng) {
+Tv2ScreenImage::Tv2ScreenImage(Tv2CustMng* AMng) : Tv2PictureBase(AMng) {
   fbitmap.SetDrawMode(plat::DrawMode::Opaque);
   SetIsHitTest(false);
-}
-
-void Tv2ScreenImage::SetMasterAlpha(Integer v) {
-  fLook.MasterAlpha = v;
-  Changed();
-}
-void Tv2ScreenImage::SetAngle(Integer v) {
-  fLook.Angle = v;
-  Changed();
-}
-void Tv2ScreenImage::SetSkewX(float v) {
-  fLook.SkewX = v;
-  Changed();
-}
-void Tv2ScreenImage::SetSkewY(float v) {
-  fLook.SkewY = v;
-  Changed();
-}
-
-bool Tv2ScreenImage::DoHitTest(Integer X, Integer Y, bool AIsDesign) {
-  return AlphaHitTest(*this, Tv2Base::DoHitTest(X, Y, AIsDesign), fLook, fbitmap, X, Y, AIsDesign);
 }
 
 void Tv2ScreenImage::DoPaint(plat::TBitmap32& Buffer) {
   if (!FHasInited) return;
   PaintPicture(Buffer, *this, fbitmap, fLook, FStrech ? Fit::AlwaysStretch : Fit::AtOrigin);
-}
-
-void Tv2ScreenImage::DoDesignPaint(plat::TBitmap32& Buffer) {
-  v2DrawDesignFrame(Buffer, DispRect(), Name());
-  DoPaint(Buffer);
 }
 
 // ---- Tv2GifImage --------------------------------------------------------------------------
@@ -314,7 +265,7 @@ void Tv2GifImage::SetSkinFileName(const UnicodeString& v) {
     fTotal += d;
   }
   fLoadTick = plat::GetTickCount();
-  if (DesignOf(*this)) {
+  if (v2InDesign(*this)) {
     SetWidth(GifWidth());
     SetHeight(GifHeight());
   }
@@ -391,7 +342,7 @@ void Tv2PngPanel::SetSkinFileName(const UnicodeString& v) {
   fbitmap.SetDrawMode(plat::DrawMode::Opaque);
   fPanelKey[0] = -1;
   FHasInited = got == Tv2Load::Loaded;
-  if (FHasInited && DesignOf(*this)) {
+  if (FHasInited && v2InDesign(*this)) {
     SetWidth(fbitmap.Width);
     SetHeight(fbitmap.Height);
   }

@@ -26,13 +26,14 @@ struct Tv2PictureLook {
   Integer MasterAlpha = 255;
 };
 
-class Tv2Image : public Tv2Base {
-  VG_CLASS(Tv2Image)
+// The picture, its rotation, skew and master alpha, and the alpha hit test
+// of Tv2Image, Tv2StrechImage and Tv2ScreenImage; each publishes its own
+// properties from these.
+class Tv2PictureBase : public Tv2Base {
+  VG_CLASS(Tv2PictureBase)
  public:
-  explicit Tv2Image(Tv2CustMng* AMng);
+  using Tv2Base::Tv2Base;
 
-  const UnicodeString& SkinFileName() const { return FSkinFileName; }
-  void SetSkinFileName(const UnicodeString& v);
   Integer MasterAlpha() const { return fLook.MasterAlpha; }
   void SetMasterAlpha(Integer v);
   Integer Angle() const { return fLook.Angle; }
@@ -43,18 +44,33 @@ class Tv2Image : public Tv2Base {
   void SetSkewY(float v);
   bool AlphaHit() const { return fLook.AlphaHit; }
   void SetAlphaHit(bool v) { fLook.AlphaHit = v; }
+
+  plat::TBitmap32& Bitmap() { return fbitmap; }
+  bool HasInited() const { return FHasInited; }
+
+  bool DoHitTest(Integer X, Integer Y, bool AIsDesign) override;
+  void DoDesignPaint(plat::TBitmap32& Buffer) override;
+
+ protected:
+  plat::TBitmap32 fbitmap;
+  bool FHasInited = false;
+  Tv2PictureLook fLook;
+};
+
+class Tv2Image : public Tv2PictureBase {
+  VG_CLASS(Tv2Image)
+ public:
+  explicit Tv2Image(Tv2CustMng* AMng);
+
+  const UnicodeString& SkinFileName() const { return FSkinFileName; }
+  void SetSkinFileName(const UnicodeString& v);
   // Tiles the picture over the rectangle.
   bool IsTitleDraw() const { return FIsTitleDraw; }
   void SetIsTitleDraw(bool v) { FIsTitleDraw = v; }
   bool Strech() const { return FStrech; }
   void SetStrech(bool v) { FStrech = v; }
 
-  plat::TBitmap32& Bitmap() { return fbitmap; }
-  bool HasInited() const { return FHasInited; }
-
-  bool DoHitTest(Integer X, Integer Y, bool AIsDesign) override;
   void DoPaint(plat::TBitmap32& Buffer) override;
-  void DoDesignPaint(plat::TBitmap32& Buffer) override;
 
  protected:
   // For Tv2Poker, which takes its picture from a grid.
@@ -63,76 +79,38 @@ class Tv2Image : public Tv2Base {
  private:
   bool FIsTitleDraw = false;
   bool FStrech = false;
-  plat::TBitmap32 fbitmap;
   UnicodeString FSkinFileName;
-  bool FHasInited = false;
-  Tv2PictureLook fLook;
 };
 
-class Tv2StrechImage : public Tv2Base {
+class Tv2StrechImage : public Tv2PictureBase {
   VG_CLASS(Tv2StrechImage)
  public:
   explicit Tv2StrechImage(Tv2CustMng* AMng);
 
   const UnicodeString& SkinFileName() const { return FSkinFileName; }
   void SetSkinFileName(const UnicodeString& v);
-  Integer MasterAlpha() const { return fLook.MasterAlpha; }
-  void SetMasterAlpha(Integer v);
-  Integer Angle() const { return fLook.Angle; }
-  void SetAngle(Integer v);
-  float SkewX() const { return fLook.SkewX; }
-  void SetSkewX(float v);
-  float SkewY() const { return fLook.SkewY; }
-  void SetSkewY(float v);
-  bool AlphaHit() const { return fLook.AlphaHit; }
-  void SetAlphaHit(bool v) { fLook.AlphaHit = v; }
 
-  plat::TBitmap32& Bitmap() { return fbitmap; }
-  bool HasInited() const { return FHasInited; }
-
-  bool DoHitTest(Integer X, Integer Y, bool AIsDesign) override;
   void DoPaint(plat::TBitmap32& Buffer) override;
-  void DoDesignPaint(plat::TBitmap32& Buffer) override;
 
  private:
-  plat::TBitmap32 fbitmap;
   UnicodeString FSkinFileName;
-  bool FHasInited = false;
-  Tv2PictureLook fLook;
 };
 
 // The owner fills Bitmap and sets HasInited.
-class Tv2ScreenImage : public Tv2Base {
+class Tv2ScreenImage : public Tv2PictureBase {
   VG_CLASS(Tv2ScreenImage)
  public:
   explicit Tv2ScreenImage(Tv2CustMng* AMng);
 
-  Integer MasterAlpha() const { return fLook.MasterAlpha; }
-  void SetMasterAlpha(Integer v);
-  Integer Angle() const { return fLook.Angle; }
-  void SetAngle(Integer v);
-  float SkewX() const { return fLook.SkewX; }
-  void SetSkewX(float v);
-  float SkewY() const { return fLook.SkewY; }
-  void SetSkewY(float v);
-  bool AlphaHit() const { return fLook.AlphaHit; }
-  void SetAlphaHit(bool v) { fLook.AlphaHit = v; }
   bool Strech() const { return FStrech; }
   void SetStrech(bool v) { FStrech = v; }
 
-  plat::TBitmap32& Bitmap() { return fbitmap; }
-  bool HasInited() const { return FHasInited; }
   void SetHasInited(bool v) { FHasInited = v; }
 
-  bool DoHitTest(Integer X, Integer Y, bool AIsDesign) override;
   void DoPaint(plat::TBitmap32& Buffer) override;
-  void DoDesignPaint(plat::TBitmap32& Buffer) override;
 
  private:
   bool FStrech = false;
-  plat::TBitmap32 fbitmap;
-  bool FHasInited = false;
-  Tv2PictureLook fLook;
 };
 
 // Shows the frame due at the time since the GIF was loaded, looping; a

@@ -15,8 +15,6 @@ constexpr Cardinal kClockInterver = 1000;
 // Beyond this a double no longer holds whole cents; such values draw nothing.
 constexpr double kMaxShown = 1e15;
 
-bool DesignOf(const Tv2Base& o) { return o.Mng() && o.Mng()->IsDesignMode(); }
-
 // Thousands separated by ",", of a whole non-negative number.
 std::string Grouped(long long v) {
   std::string digits = std::to_string(v), out;
@@ -106,7 +104,7 @@ std::string Tv2Num::Text() const {
 
 void Tv2Num::SetValue(double v) {
   FValue = v;
-  if (FAutoSize || DesignOf(*this)) {
+  if (FAutoSize || v2InDesign(*this)) {
     std::string t;
     if (std::isfinite(v) && std::abs(v) < kMaxShown) {
       const long long whole = static_cast<long long>(std::nearbyint(std::abs(v)));
@@ -241,7 +239,7 @@ Tv2NumClock::~Tv2NumClock() = default;
 
 void Tv2NumClock::SetActive(bool v) {
   FActive = v;
-  if (DesignOf(*this)) return;
+  if (v2InDesign(*this)) return;
   _Ani->SetIsLoop(false);
   _Ani->SetEndValue(0);
   _Ani->SetStartValue(float(Value()));

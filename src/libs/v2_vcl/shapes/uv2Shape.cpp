@@ -4,6 +4,7 @@
 
 #include "text.h"
 #include "uv2CustMng.h"
+#include "uv2Paint.h"
 
 VG_DEFINE_ENUM(TJoinStyle, "jsBevelled", "jsRounded", "jsMitered")
 VG_DEFINE_ENUM(TBalloonPos, "bpNone", "bpTopLeft", "bpTopRight", "bpBottomLeft", "bpBottomRight")
@@ -84,7 +85,7 @@ plat::PolygonF Tv2Shape::MakePoints() const {
 }
 
 void Tv2Shape::DoPaint(plat::TBitmap32& Buffer) {
-  if (!(Mng() && Mng()->IsDesignMode()) && !Visible()) return;
+  if (!v2InDesign(*this) && !Visible()) return;
   if (Width() < 0 || Height() < 0) return;
   const plat::PolygonF pts = MakePoints();
   if (pts.size() < 2) return;
