@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "lsan_fonts.h"
+#include "uv2Paint.h"
 #include "uv2Progress.h"
 #include "uv2Video.h"
 #include "v2_ctl_fixture.h"
@@ -83,6 +84,8 @@ TEST_F(V2MeterTest, SpritePlaysOnceOrLoops) {
     idx.push_back(s->PlayIndex());
   }
   EXPECT_EQ(idx, (std::vector<int>{1, 2, 3, 0, 1, 2}));
+  EXPECT_THROW(s->SetCount(0), Ev2Error) << "no division by zero";
+  EXPECT_EQ(s->Count(), 4);
   auto* sv = Make<Tv2SpriteV>({100, 0, 1, 1});
   v2ctl::WriteStrip("spv.png", 1, 3, 10, 6);
   sv->SetCount(3);
