@@ -28,6 +28,7 @@ struct Font32 {
   UnicodeString Name = u"Tahoma";
   int Size = 8;                   // points, at 96 pixels per inch
   bool Bold = false;
+  bool Underline = false;
   std::uint32_t Color = 0;        // 0x00RRGGBB; text is drawn opaque
   bool operator==(const Font32&) const = default;
 };

@@ -9,6 +9,7 @@
 
 #include "bitmap32.h"
 #include "text.h"
+#include "vector32.h"
 
 namespace plat {
 
@@ -65,6 +66,12 @@ LayoutPtr MakeLayout(cairo_t* cr, const Font32& font, const UnicodeString& text)
   const Utf8String utf8 = ToUtf8(line);
   pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
   pango_layout_set_single_paragraph_mode(layout, TRUE);
+  if (font.Underline) {
+    PangoAttrList* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+  }
   return LayoutPtr(layout);
 }
 
@@ -164,6 +171,69 @@ UnicodeString EllipsizeWord(const Font32& font, const UnicodeString& text, int w
   UnicodeString t = text.substr(0, cut);
   while (!t.empty() && IsBlank(t.back())) t.pop_back();
   return t + kDots;
+}
+
+// ---- text as glyph outlines ---------------------------------------------------------
+
+void DrawTextPath(Bitmap32& dst, const Rect& clip, int x, int y, const Font32& font, const UnicodeString& text,
+                  std::uint32_t color, const TextShadow* shadow) {
+  if (text.empty() || dst.Empty()) return;
+  if (shadow && !(std::isfinite(shadow->Dx) && std::isfinite(shadow->Dy) && std::abs(shadow->Dx) < 1e5 &&
+                  std::abs(shadow->Dy) < 1e5))
+    shadow = nullptr;
+  LayoutPtr layout = MakeLayout(MeasureContext(), font, text);
+  PangoRectangle ink, logical;
+  pango_layout_get_pixel_extents(layout.get(), &ink, &logical);
+  Rect glyphs{x + std::min(ink.x, logical.x) - 1, y + std::min(ink.y, logical.y) - 1,
+              x + std::max(ink.x + ink.width, logical.x + logical.width) + 1,
+              y + std::max(ink.y + ink.height, logical.y + logical.height) + 1};
+  if (shadow && (shadow->Color >> 24) != 0) {
+    glyphs.Left += std::min(0, int(std::floor(shadow->Dx)));
+    glyphs.Top += std::min(0, int(std::floor(shadow->Dy)));
+    glyphs.Right += std::max(0, int(std::ceil(shadow->Dx)));
+    glyphs.Bottom += std::max(0, int(std::ceil(shadow->Dy)));
+  } else {
+    shadow = nullptr;
+  }
+  const Rect box{std::max({glyphs.Left, clip.Left, 0}), std::max({glyphs.Top, clip.Top, 0}),
+                 std::min({glyphs.Right, clip.Right, dst.Width}), std::min({glyphs.Bottom, clip.Bottom, dst.Height})};
+  if (box.IsEmpty()) return;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.Width(), box.Height());
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return;
+  }
+  {
+    std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(s));
+    cairo_t* c = cr.get();
+    pango_cairo_update_layout(c, layout.get());
+    const auto rgba = [c](std::uint32_t v) {
+      cairo_set_source_rgba(c, ((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0,
+                            (v >> 24) / 255.0);
+    };
+    cairo_move_to(c, x - box.Left, y - box.Top);
+    pango_cairo_layout_path(c, layout.get());
+    rgba(color);
+    cairo_fill_preserve(c);
+    if (shadow) {
+      // the shadow goes only where the glyphs are not
+      cairo_set_fill_rule(c, CAIRO_FILL_RULE_EVEN_ODD);
+      cairo_new_sub_path(c);
+      cairo_rectangle(c, 0, 0, box.Width(), box.Height());
+      cairo_clip(c);
+      cairo_move_to(c, x - box.Left + shadow->Dx, y - box.Top + shadow->Dy);
+      pango_cairo_layout_path(c, layout.get());
+      cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
+      rgba(shadow->Color);
+      cairo_fill(c);
+    } else {
+      cairo_new_path(c);
+    }
+  }
+  cairo_surface_flush(s);
+  BlendPremultiplied(dst, box.Left, box.Top, cairo_image_surface_get_data(s), box.Width(), box.Height(),
+                     cairo_image_surface_get_stride(s));
+  cairo_surface_destroy(s);
 }
 
 }  // namespace plat

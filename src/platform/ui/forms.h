@@ -136,6 +136,10 @@ class Control {
   // one's children, else this one; nullptr outside.
   Control* ControlAt(int x, int y);
 
+  // Expires when the control is freed: holders of a control they do not
+  // own keep this beside the pointer.
+  std::weak_ptr<const void> Watch() const { return life_; }
+
  protected:
   // The control got, or is about to lose, its window (it was put on a form
   // or taken off one).
@@ -157,6 +161,7 @@ class Control {
   std::int64_t tag_ = 0;
   Cursor cursor_ = Cursor::Arrow;
   UnicodeString hint_;
+  std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
 };
 
 class Form : public Control, private WindowEvents {

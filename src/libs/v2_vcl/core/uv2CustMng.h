@@ -47,6 +47,9 @@
 // 30 rows, resized from its left, right and bottom edges and bottom
 // corners, shaped by the mask), a fixed-size borderless dialog, or one
 // control inside a form.
+class Tv2Tab;
+class Tv2RadioBox;
+
 enum Tv2Mode { v2mSizeForm, v2mDialogForm, v2mControl };
 VG_DECLARE_ENUM(Tv2Mode);
 
@@ -110,6 +113,15 @@ class Tv2CustMng : public plat::ImageControl {
   // (a missing entry is logged and changes nothing); otherwise
   // LoadFromUiFile.
   void LoadFromZipFile(const UnicodeString& name);
+
+  // ---- group operations
+  // Every tab of tab's group is raised but tab, which goes down.
+  void SetTabDown(Tv2Tab* tab);
+  // Every radio box of box's group is unchecked but box, which is checked.
+  void SetRadioBoxChecked(Tv2RadioBox* box);
+  // Every Tv2Vcl of obj's group is hidden but obj, which is shown; nothing
+  // when obj is no Tv2Vcl.
+  void SetVclVisible(Tv2Base* obj);
 
   // ---- painting
   // When the control is visible: paints everything again if ChangedCount
