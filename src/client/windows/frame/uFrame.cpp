@@ -11,6 +11,7 @@
 #include "uLoginForm.h"
 #include "uPollex3_Intf.h"
 #include "uQuillet_Intf.h"
+#include "memtrim.h"
 #include "uVer.h"
 #include "vg_resmanager.h"
 
@@ -59,6 +60,9 @@ void TfrmFrame::FormCreate() {  // 1, 2. Layouts come from the skin archive.
   int result = plat::mrNone;
   {
     TfrmLoginForm login(this);
+    // What the start-up needed only once (skin text, decoded pictures) goes
+    // back to the system while the user types.
+    plat::GuiLoop().Post([] { plat::TrimMemory(); });
     result = login.ShowModal();
   }
   if (result != plat::mrOk) {
