@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
   StartUpdater(argc);
 
   plat::SelectLoop(plat::LoopBackend::GLib);
+  // From here SIGTERM and Ctrl-C end the program the ordinary way.
+  plat::StopSignals stop(plat::GuiLoop(), [] { plat::RequestQuit(); });
   plat::ActiveUiBackend();
   plat::UseWindowDialogs();
   plat::SetupFonts();
@@ -61,7 +63,6 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     TfrmFrame frame;
-    plat::StopSignals stop(plat::GuiLoop(), [] { plat::RequestQuit(); });
     try {
       frame.FormCreate();
     } catch (const EConfigError& e) {
