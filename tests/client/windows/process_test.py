@@ -35,9 +35,16 @@ class DunsoProcess(unittest.TestCase):
 
     def run_dunso(self, args=(), stop_after=None, timeout=20):
         env = dict(os.environ, DUNSO_APPDIR=self.app + "/", DUNSO_HEADLESS="1")
+        shutil.rmtree(os.path.join(self.app, "temp"), ignore_errors=True)
         p = subprocess.Popen([DUNSO] + list(args), env=env, cwd=self.dir,
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         if stop_after is not None:
+            # Up once its session has made the temp folder (after the signals
+            # are watched); a loaded machine may take a while.
+            temp = os.path.join(self.app, "temp")
+            end = time.time() + 30
+            while not os.path.isdir(temp) and time.time() < end and p.poll() is None:
+                time.sleep(0.05)
             time.sleep(stop_after)
             self.assertIsNone(p.poll(), "dunso ended on its own")
             p.send_signal(signal.SIGTERM)
@@ -58,9 +65,9 @@ class DunsoProcess(unittest.TestCase):
 
     def test_updater_runs_only_without_parameters(self):
         ran = self.put_updater()
-        self.assertEqual(self.run_dunso(["-x"], stop_after=2.0)[0], 0)
+        self.assertEqual(self.run_dunso(["-x"], stop_after=0.5)[0], 0)
         self.assertFalse(os.path.exists(ran), "started although dunso had a parameter")
-        self.assertEqual(self.run_dunso([], stop_after=2.0)[0], 0)
+        self.assertEqual(self.run_dunso([], stop_after=0.5)[0], 0)
         for _ in range(50):
             if os.path.exists(ran):
                 break
@@ -72,7 +79,7 @@ class DunsoProcess(unittest.TestCase):
 
     def test_an_updater_that_is_not_executable_is_left_alone(self):
         ran = self.put_updater(executable=False)
-        self.assertEqual(self.run_dunso([], stop_after=2.0)[0], 0)
+        self.assertEqual(self.run_dunso([], stop_after=0.5)[0], 0)
         time.sleep(0.2)
         self.assertFalse(os.path.exists(ran))
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "text.h"
 
 using namespace plat;
@@ -36,7 +38,7 @@ std::string Ico(int count, int w, int h, std::uint32_t size, std::uint32_t offse
 class TrayTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& bytes) {
-    const auto p = std::filesystem::temp_directory_path() / ("tray_test_" + std::to_string(n_++) + ".ico");
+    const auto p = std::filesystem::temp_directory_path() / ("tray_test_" + std::to_string(::getpid()) + "_" + std::to_string(n_++) + ".ico");
     std::ofstream(p, std::ios::binary) << bytes;
     files_.push_back(p);
     return p.string();
