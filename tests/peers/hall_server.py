@@ -9,11 +9,23 @@ request. Each received request is checked field by field and printed as
 
     hall_server.py --line 127.0.0.21 [--line 127.0.0.22:300 ...]
                    [--user 10001 --password 密码 --session-key 777]
+                   [--nick NAME] [--face 1001]
+                   [--refuse CODE] [--answer-size N]
+                   [--guest-id 90001 --guest-password TEXT]
                    [--image FILE] [--room-server 127.0.0.31:40000]
                    [--port 5202]
     hall_server.py --client HOST:PORT [--user 10001 --password 密码]
 
-A line "ADDR:DELAY" answers its probes DELAY ms late. Prints "PORT <n>"
+A line "ADDR:DELAY" answers its probes DELAY ms late.
+
+Login answers (10104, 176 bytes): the result byte at 12 (0 accepted, else
+the refusal code), the own record's first 48 bytes at 13 (user id, the
+nickname, the face number at 13+35), the guest password at 137 (length
+byte and up to 34 bytes), the session key at 172. --refuse CODE answers
+every login with that code; --answer-size N cuts or pads the answer to N
+bytes; with --guest-password a login as user 0 is accepted as the guest
+--guest-id carrying that password (its length byte as given, so a test can
+send one longer than the field). Prints "PORT <n>"
 once bound and runs until stdin closes or Ctrl-C. Control lines on stdin:
     {"push": "raw", "hex": "...", "line": "127.0.0.21", "to": "ip:port"}
 
@@ -25,7 +37,7 @@ A session: start the server on one line, then log in to it.
     $ tests/peers/hall_server.py --line 127.0.0.91 --user 10001 --password secret
     PORT 5202
     $ tests/peers/hall_server.py --client 127.0.0.91:5202 --user 10001 --password secret
-    REPLY {"cmd": 10104, "accepted": true, "user": 10001, "nick": "user10001", "session_key": 777}
+    REPLY {"cmd": 10104, "accepted": true, "code": 0, "user": 10001, "nick": "user10001", "face": 1001, "guest_password": "", "session_key": 777}
 """
 
 import os
@@ -81,16 +93,30 @@ class HallServer:
             digest = f.hex32("password_md5", 16)
             f.hex32("hardware", 49)
             f.zero(82, 84)
-            ok = uid == o["user"] and digest == md5_hex(o["password"])
+            guest = uid == 0 and o["guest_password"] is not None
+            ok = guest or (uid == o["user"] and digest == md5_hex(o["password"]))
             answer = bytearray(176)
             struct.pack_into("<I", answer, 0, 10104)
             answer[12] = 0 if ok else 1
-            struct.pack_into("<I", answer, 13, uid or 0)
-            put_short_str(answer, 17, 30, ("user%d" % (uid or 0)).encode("utf-8"))
+            if o["refuse"] is not None:
+                ok = False
+                answer[12] = o["refuse"]
+            own = o["guest_id"] if guest else (uid or 0)
+            struct.pack_into("<I", answer, 13, own)
+            nick = o["nick"] if o["nick"] is not None and not guest else "user%d" % own
+            put_short_str(answer, 17, 30, nick.encode("utf-8"))
+            struct.pack_into("<H", answer, 13 + 35, o["face"])
+            if ok and guest:
+                raw = o["guest_password"].encode("gbk")
+                answer[137] = min(len(raw), 255)
+                answer[138:138 + min(len(raw), 34)] = raw[:34]
             if ok:
                 self.key = o["session_key"]
                 struct.pack_into("<I", answer, 172, self.key)
+            if o["answer_size"] is not None:
+                answer = (answer + bytearray(max(0, o["answer_size"] - len(answer))))[:o["answer_size"]]
             f.fields["accepted"] = ok
+            f.fields["guest"] = guest
         elif cmd in (10121, 10123, 32001):
             f.size(20)
             f.zero(4, 12)
@@ -160,6 +186,13 @@ def _line(text):
     return addr, int(delay or 0)
 
 
+def _code(text):
+    """A refusal code: 1 to 255 (0 would be an acceptance)."""
+    if not text.isdigit() or not 1 <= int(text) <= 255:
+        raise peercli.argparse.ArgumentTypeError("%r is not a refusal code 1 to 255" % text)
+    return int(text)
+
+
 def login_request(user, password):
     req = bytearray(84)
     struct.pack_into("<II", req, 0, 10103, 0)
@@ -170,8 +203,12 @@ def login_request(user, password):
 
 
 def login_answer(a):
-    return {"accepted": a[12] == 0, "user": struct.unpack_from("<I", a, 13)[0],
-            "nick": short_str_at(a, 17, 30), "session_key": struct.unpack_from("<I", a, 172)[0]}
+    if len(a) != 176:
+        return {"size": len(a)}
+    return {"accepted": a[12] == 0, "code": a[12], "user": struct.unpack_from("<I", a, 13)[0],
+            "nick": short_str_at(a, 17, 30), "face": struct.unpack_from("<H", a, 48)[0],
+            "guest_password": a[138:138 + min(a[137], 34)].decode("gbk", "replace"),
+            "session_key": struct.unpack_from("<I", a, 172)[0]}
 
 
 def main(argv):
@@ -180,6 +217,12 @@ def main(argv):
     p.add_argument("--user", type=int, default=10001)
     p.add_argument("--password", default="secret")
     p.add_argument("--session-key", type=int, default=777)
+    p.add_argument("--nick", help="the own nickname in the answer (default user<id>)")
+    p.add_argument("--face", type=int, default=1001, help="face number in the answer")
+    p.add_argument("--refuse", type=_code, metavar="CODE")
+    p.add_argument("--answer-size", type=int, metavar="N")
+    p.add_argument("--guest-id", type=int, default=90001)
+    p.add_argument("--guest-password", metavar="TEXT")
     p.add_argument("--image", metavar="FILE")
     p.add_argument("--room-server", type=peercli.address, metavar="HOST:PORT")
     p.add_argument("--port", type=int, default=5202)
@@ -188,7 +231,9 @@ def main(argv):
     if a.client:
         return ask(a.client, login_request(a.user, a.password), 10104, login_answer)
     o = {"lines": a.lines or [("127.0.0.1", 0)], "user": a.user, "password": a.password,
-         "session_key": a.session_key, "image": None, "room_server": a.room_server, "port": a.port}
+         "session_key": a.session_key, "image": None, "room_server": a.room_server, "port": a.port,
+         "nick": a.nick, "face": a.face, "refuse": a.refuse, "answer_size": a.answer_size,
+         "guest_id": a.guest_id, "guest_password": a.guest_password}
     if a.image:
         try:
             with open(a.image, "rb") as f:

@@ -25,6 +25,8 @@ BAD_OPTIONS = {
         (["--line", "127.0.0.1:soon"], "ADDR:DELAY"),
         (["--port", "x"], "invalid int"),
         (["--image", "/no/such/file"], "--image /no/such/file"),
+        (["--refuse", "0"], "refusal code 1 to 255"),
+        (["--answer-size", "big"], "invalid int"),
         (["--client"], "expected one argument"),
         (["--bogus"], "unrecognized arguments"),
     ],

@@ -31,6 +31,7 @@ namespace {
 
 std::mutex g_mutex;
 std::unique_ptr<Loop> g_loop;
+std::atomic<bool> g_quit{false};
 
 }  // namespace
 
@@ -64,5 +65,15 @@ ManualLoop& GuiManualLoop() {
   }
   return static_cast<ManualLoop&>(loop);
 }
+
+void RequestQuit() {
+  g_quit.store(true, std::memory_order_release);
+  // Wakes a loop waiting for events so that its RunUntil sees the request.
+  GuiLoop().Post([] {});
+}
+
+bool QuitRequested() { return g_quit.load(std::memory_order_acquire); }
+
+void ClearQuitRequest() { g_quit.store(false, std::memory_order_release); }
 
 }  // namespace plat

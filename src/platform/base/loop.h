@@ -62,8 +62,9 @@ class Loop {
   // For handlers that let the loop breathe during a long job.
   virtual void ProcessPending() = 0;
 
-  // A modal loop: dispatches events until done() returns true. done is
-  // checked before waiting and after every dispatched event. Another thread
+  // A modal loop: dispatches events until done() returns true or the quit
+  // request is made. Both are checked before waiting and after every
+  // dispatched event. Another thread
   // that makes done() true must Post something to wake the loop.
   virtual void RunUntil(const std::function<bool()>& done) = 0;
 
@@ -99,6 +100,16 @@ Loop& GuiLoop();
 // The GUI loop as the test pump; throws std::logic_error when the GUI loop
 // is not the manual backend.
 ManualLoop& GuiManualLoop();
+
+// The program's quit request (the quit message posted to the application):
+// once made, every RunUntil returns at its next check, the innermost first,
+// so nested modal loops unwind before the program's main loop ends and its
+// windows are freed. Safe from any thread and from a signal's watcher; the
+// GUI loop is woken. ClearQuitRequest is for tests that run several
+// programs' lives in one process.
+void RequestQuit();
+bool QuitRequested();
+void ClearQuitRequest();
 
 // Binds a method to its object for handlers: Method(this, &TFoo::OnTimer)
 // gives a callable with the method's own parameters.

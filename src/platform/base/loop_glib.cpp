@@ -96,7 +96,7 @@ class GlibLoop final : public Loop {
   }
 
   void RunUntil(const std::function<bool()>& done) override {
-    while (!done()) g_main_context_iteration(ctx_, TRUE);
+    while (!done() && !QuitRequested()) g_main_context_iteration(ctx_, TRUE);
   }
 
   bool InLoopThread() const override { return std::this_thread::get_id() == thread_; }

@@ -44,7 +44,7 @@ class ManualLoopImpl final : public ManualLoop {
   }
 
   void RunUntil(const std::function<bool()>& done) override {
-    while (!done()) {
+    while (!done() && !QuitRequested()) {
       if (DispatchOne()) continue;
       if (auto next = NextDue()) {
         AdvanceTo(*next);

@@ -240,3 +240,59 @@ TEST_F(GlibLoopTest, AStoppedTimerNeverFiresAgain) {
   GuiLoop().StopTimer(t);
   EXPECT_EQ(count, 1);
 }
+
+namespace {
+
+// The quit request unwinds every nested loop, innermost first, and a loop
+// started after it returns at once until the request is cleared.
+class QuitRequestTest : public ManualLoopTest {
+ protected:
+  void TearDown() override {
+    ClearQuitRequest();
+    ManualLoopTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(QuitRequestTest, EndsNestedModalLoopsInnermostFirst) {
+  std::vector<int> order;
+  Pump().StartTimer(50, [&] {
+    static bool once = false;
+    if (once) return;
+    once = true;
+    // A modal window inside the outer loop, asked to quit from a timer.
+    Pump().StartTimer(100, [] { RequestQuit(); });
+    Pump().RunUntil([] { return false; });
+    order.push_back(2);
+  });
+  Pump().RunUntil([] { return false; });
+  order.push_back(1);
+  EXPECT_EQ(order, (std::vector<int>{2, 1}));
+  EXPECT_TRUE(QuitRequested());
+  EXPECT_EQ(Elapsed(), 150u);
+  Pump().RunUntil([] { return false; });  // returns at once
+  ClearQuitRequest();
+  bool ran = false;
+  Pump().Post([&] { ran = true; });
+  Pump().RunUntil([&] { return ran; });
+  EXPECT_FALSE(QuitRequested());
+}
+
+TEST_F(QuitRequestTest, AnotherThreadWakesAnIdleLoop) {
+  std::thread t([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    RequestQuit();
+  });
+  Pump().RunUntil([] { return false; });  // no timers: waits for the wake-up
+  t.join();
+  EXPECT_TRUE(QuitRequested());
+}
+
+TEST(QuitRequestGlib, EndsTheRealLoop) {
+  Loop& loop = SelectLoop(LoopBackend::GLib);
+  loop.StartTimer(10, [] { RequestQuit(); });
+  loop.RunUntil([] { return false; });
+  EXPECT_TRUE(QuitRequested());
+  ClearQuitRequest();
+}

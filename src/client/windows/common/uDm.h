@@ -1,0 +1,75 @@
+// The client's data module: one instance for the whole run, made by the
+// hidden main frame before the login window. It carries the shared style
+// book of the scene skins, the register of window backgrounds that follow
+// the chosen background picture, and that picture's dominant colour.
+//
+// The module does not own the registered backgrounds: it hears when one is
+// destroyed and drops it. GUI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "types.h"
+#include "uQuillet_Intf.h"
+#include "uv2BitmapFunc.h"
+#include "vg_classes.h"
+
+namespace plat {
+class Form;
+}
+class TCommon;
+class TvgBitmap;
+class TvgCustomScene;
+class TvgObject;
+class TvgResources;
+
+class Tdm : public TComponent {
+ public:
+  static constexpr const char16_t* kDefaultBgName = u"skin\\Chat\\frame\\custom\\1_b.png";
+  static constexpr const char* kStyleBookFile = "skin\\Common\\vg.sk1";
+  // The rectangle of the background picture its dominant colour is taken from.
+  static constexpr int kMajorColorSide = 400;
+
+  // Reads the style book of the program folder and the saved background
+  // name of the session's configuration.
+  explicit Tdm(TCommon& Session);
+  ~Tdm() override;
+
+  // Gives the scene the shared style book (the book may be empty).
+  void ApplyStyle(plat::Form* Form, TvgCustomScene* Scene);
+  // Registers a window background once; a picture background shows BgName.
+  void AddSkinBg(TvgObject* Panel);
+  // A new background picture for every registered background, kept in the
+  // configuration for the next run.
+  void SetSkinBg(const UnicodeString& Name);
+  void RemoveSkinBg(TvgObject* Obj);
+  // The dominant colour of the picture's top-left 400 x 400 pixels (clipped
+  // to the picture); an empty picture leaves the colours as they are.
+  void CalcMajorColor(const TvgBitmap& Bitmap);
+
+  // Backgrounds whose picture follows BgName: the window background and
+  // the cut-image classes (or classes derived from them).
+  static bool IsPictureBg(const TvgObject& Obj);
+
+  TvgResources* StyleBook() const { return FStyleBook.get(); }
+  const std::vector<TvgObject*>& BgList() const { return FBgList; }
+  const UnicodeString& BgName() const { return FBgName; }
+  TColor MajorColor = 0;
+  TColor32 MajorColor32 = 0;
+
+ protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ private:
+  void ShowBg(TvgObject* Obj, const UnicodeString& Name);
+
+  TCommon& FSession;
+  std::unique_ptr<TvgResources> FStyleBook;
+  std::vector<TvgObject*> FBgList;
+  UnicodeString FBgName = kDefaultBgName;
+};
+
+// The process-wide data module (made by the main frame).
+extern Tdm* dm;

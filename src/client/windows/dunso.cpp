@@ -1,0 +1,80 @@
+// The chat-room client's main block: starts the updater when asked to, sets
+// up the windows, makes the hidden main frame and runs the message loop
+// until the program is asked to quit (the tray menu, a refused login,
+// SIGTERM or Ctrl-C), then frees the frame.
+//
+// Exit status: 0 after a normal run or a cancelled login; 1 when a file the
+// client cannot run without is unusable (after its error box).
+#include <filesystem>
+#include <memory>
+
+#include "dialogs.h"
+#include "dialogs_ui.h"
+#include "gfx.h"
+#include "log.h"
+#include "loop.h"
+#include "path.h"
+#include "proc.h"
+#include "stopsignals.h"
+#include "text.h"
+#include "uConfig.h"
+#include "uFrame.h"
+#include "uPollex3_Intf.h"
+#include "uSkinMng.h"
+#include "vg_sceneclasses.h"
+#include "window.h"
+
+namespace {
+
+// The updater beside the program: started, never waited for, when the
+// program was started without parameters. Only a regular executable file.
+void StartUpdater(int argc) {
+  std::string updater = plat::AppPath() + "update.exe";
+  const std::string folder = plat::AppPath();
+  if (argc <= 1) {
+    std::error_code ec;
+    const auto st = std::filesystem::status(updater, ec);
+    const bool runnable = !ec && std::filesystem::is_regular_file(st) &&
+                          (st.permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none;
+    if (runnable) {
+      plat::SpawnOptions opt;
+      opt.work_dir = folder;
+      const plat::SpawnResult r = plat::Spawn(updater, {}, opt);
+      if (!r) plat::LogLine("dunso: update.exe could not be started (error " + std::to_string(r.error) + ")");
+    }
+  }
+  updater.clear();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  (void)argv;
+  StartUpdater(argc);
+
+  plat::SelectLoop(plat::LoopBackend::GLib);
+  // From here SIGTERM and Ctrl-C end the program the ordinary way.
+  plat::StopSignals stop(plat::GuiLoop(), [] { plat::RequestQuit(); });
+  plat::ActiveUiBackend();
+  plat::UseWindowDialogs();
+  plat::SetupFonts();
+  vgRegisterSceneClasses();
+
+  int status = 0;
+  {
+    TfrmFrame frame;
+    try {
+      frame.FormCreate();
+    } catch (const EConfigError& e) {
+      sFunc.ShowErrorBox(plat::FromUtf8(e.what()));
+      status = 1;
+      plat::RequestQuit();
+    } catch (const ESkinError& e) {
+      sFunc.ShowErrorBox(plat::FromUtf8(e.what()));
+      status = 1;
+      plat::RequestQuit();
+    }
+    plat::GuiLoop().RunUntil([] { return false; });
+  }
+  return status;
+}

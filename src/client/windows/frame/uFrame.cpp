@@ -1,0 +1,147 @@
+#include "uFrame.h"
+
+#include <filesystem>
+
+#include "log.h"
+#include "loop.h"
+#include "path.h"
+#include "text.h"
+#include "uCommon.h"
+#include "uDm.h"
+#include "uLoginForm.h"
+#include "uPollex3_Intf.h"
+#include "uQuillet_Intf.h"
+#include "memtrim.h"
+#include "uVer.h"
+#include "vg_resmanager.h"
+
+TfrmFrame* frmFrame = nullptr;
+
+namespace {
+
+constexpr std::uint32_t kTrayCycleMs = 500;
+constexpr std::size_t kNickOffset = 4;  // string[30] of the own record
+constexpr std::size_t kNickMax = 30;
+
+bool EndsWithNoCase(const std::string& name, std::string_view tail) {
+  if (name.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    char c = name[name.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TfrmFrame::TfrmFrame(THallStep HallStep) : FHallStep(std::move(HallStep)) {
+  frmFrame = this;
+  GetWindow().SetTitle(u"frmFrame");
+  GetWindow().SetTaskbarEntry(false);
+}
+
+void TfrmFrame::FormCreate() {  // 1, 2. Layouts come from the skin archive.
+  v4Func.IsReleaseMode = true;
+  vgResManager().InitZipSkin(u"skin\\ui\\ui.zip");
+  // 4-6. The session (reads the configuration; throws when the server
+  // list is unusable), the data module, the edition object.
+  FCommon = std::make_unique<TCommon>(plat::AppPath());
+  Common = FCommon.get();
+  FDm = std::make_unique<Tdm>(*FCommon);
+  dm = FDm.get();
+  FVer = std::make_unique<TVerRimsol>(plat::AppPath());
+  // 3. The tray menu (shown once the tray icon is installed).
+  FTray = std::make_unique<TTrayIcon>();
+  FCommon->TrayIcon = FTray.get();
+  FTray->SetMenu({{u"显示聊天大厅", [this] { N_HallClick(); }}, {u"退出", [this] { N_CloseClick(); }}});
+
+  // 8. The login window, modal; anything but a login ends the program.
+  int result = plat::mrNone;
+  {
+    TfrmLoginForm login(this);
+    // What the start-up needed only once (skin text, decoded pictures) goes
+    // back to the system while the user types.
+    plat::GuiLoop().Post([] { plat::TrimMemory(); });
+    result = login.ShowModal();
+  }
+  if (result != plat::mrOk) {
+    plat::RequestQuit();
+    return;
+  }
+  FLoggedIn = true;
+  // 9-13.
+  InitTrayIcon();
+  ShowHall();
+  FTray->SetHint(TrayHint(*FCommon));
+}
+
+TfrmFrame::~TfrmFrame() {
+  // The hall window (when one exists) goes with its own step's objects.
+  FTray.reset();
+  if (FCommon) FCommon->TrayIcon = nullptr;
+  const std::string temp = FCommon ? FCommon->TempPath : std::string();
+  // The session saves the configuration and per-user settings as it goes.
+  Common = nullptr;
+  FCommon.reset();
+  FVer.reset();
+  dm = nullptr;
+  FDm.reset();
+  if (!temp.empty()) CleanTempFolder(temp);
+  frmFrame = nullptr;
+}
+
+void TfrmFrame::InitTrayIcon() {
+  const std::string& file = FCommon->TrayIconFile;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec) || !FTray->LoadIconFile(file)) {
+    sFunc.ShowInfoBox(u"加载图标文件失败");
+    return;
+  }
+  FTray->CycleInterval = kTrayCycleMs;
+  FTray->CycleIcons = false;
+  FTray->IconIndex = 0;
+  FTray->OnClick = [this] { TrayIconClick(); };
+  FTray->Enabled = true;
+  FTray->SetVisible(true);
+}
+
+void TfrmFrame::ShowHall() {
+  if (FHallStep) {
+    FHallStep(*this);
+    return;
+  }
+  plat::LogLine("hall: logged in as " + std::to_string(FCommon->UserID) + " on line " +
+                plat::ToUtf8(FCommon->CurLine.Name) + "; the hall window is not available");
+}
+
+void TfrmFrame::TrayIconClick() { N_HallClick(); }
+
+void TfrmFrame::N_HallClick() { plat::LogLine("hall: show requested; the hall window is not available"); }
+
+void TfrmFrame::N_CloseClick() { plat::RequestQuit(); }
+
+UnicodeString TfrmFrame::TrayHint(const TCommon& Session) {
+  const Byte* rec = Session.MyUser.data();
+  const std::size_t n = std::min<std::size_t>(rec[kNickOffset], kNickMax);
+  const UnicodeString nick = plat::FromUtf8(std::string_view(reinterpret_cast<const char*>(rec + kNickOffset + 1), n));
+  return nick + u"(" + plat::FromUtf8(std::to_string(Session.UserID)) + u")";
+}
+
+int TfrmFrame::CleanTempFolder(const std::string& Folder) {
+  int deleted = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(Folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::filesystem::directory_entry& e = *it;
+    const std::string name = e.path().filename().string();
+    if (!EndsWithNoCase(name, ".jpg") && !EndsWithNoCase(name, ".zip")) continue;
+    std::error_code kind;
+    // A link goes, whatever it points at; the target is never touched.
+    const bool link = e.is_symlink(kind);
+    if (!link && !e.is_regular_file(kind)) continue;
+    std::error_code rm;
+    if (std::filesystem::remove(e.path(), rm)) ++deleted;
+    else if (rm) plat::LogLine("frame: cannot delete " + e.path().string() + ": " + rm.message());
+  }
+  return deleted;
+}

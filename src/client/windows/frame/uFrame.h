@@ -1,0 +1,76 @@
+// The client's hidden main frame: never shown and never on the task bar.
+// It makes the process-wide objects in a fixed order, runs the modal login
+// window, and only after a login installs the tray icon and goes on to the
+// hall; at the end it frees those objects in a fixed order and clears the
+// temporary pictures and archives.
+//
+// The frame owns the session object, the data module, the edition object
+// and the tray icon, and publishes them through their global references
+// while it lives. GUI thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "forms.h"
+#include "trayicon.h"
+#include "types.h"
+
+class TCommon;
+class Tdm;
+class TVerRimsol;
+
+// The tray icon of the client: the platform's icon plus the settings the
+// frame gives it.
+class TTrayIcon : public plat::TrayIcon {
+ public:
+  std::uint32_t CycleInterval = 0;  // ms between cycled icons
+  bool CycleIcons = false;
+  int IconIndex = 0;
+  bool Enabled = false;
+};
+
+class TfrmFrame : public plat::Form {
+ public:
+  // The hall step after a login (the hall window's creation, its pages and
+  // after-login work). Until the hall window exists it logs a line.
+  using THallStep = std::function<void(TfrmFrame&)>;
+
+  explicit TfrmFrame(THallStep HallStep = {});
+  // The clean-up sequence (FormDestroy); also after a failed start-up.
+  ~TfrmFrame() override;
+
+  // The start-up sequence. Throws EConfigError or ESkinError when a file the
+  // client cannot run without is unusable.
+  void FormCreate();
+
+  void InitTrayIcon();
+  void TrayIconClick();
+  void N_HallClick();
+  void N_CloseClick();
+
+  // Whether the login window ended with a login (false: the program quits).
+  bool LoggedIn() const { return FLoggedIn; }
+  TTrayIcon* TrayIcon() const { return FTray.get(); }
+
+  // Deletes the plain files ending ".jpg" or ".zip" (any letter case) of
+  // the folder; links are removed, never followed; sub-folders and other
+  // files stay. Returns the number deleted.
+  static int CleanTempFolder(const std::string& Folder);
+  // The tray hint "<nickname>(<id>)" from the own user record.
+  static UnicodeString TrayHint(const TCommon& Session);
+
+ private:
+  void ShowHall();
+
+  THallStep FHallStep;
+  std::unique_ptr<TCommon> FCommon;
+  std::unique_ptr<Tdm> FDm;
+  std::unique_ptr<TVerRimsol> FVer;
+  std::unique_ptr<TTrayIcon> FTray;
+  bool FLoggedIn = false;
+};
+
+// The running frame (null outside its life).
+extern TfrmFrame* frmFrame;

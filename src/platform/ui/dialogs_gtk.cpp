@@ -1,0 +1,122 @@
+// GTK message boxes and input dialogs. Each runs in the GUI loop's RunUntil
+// rather than gtk_dialog_run, so timers and posted work go on while it shows
+// and a quit request closes it.
+#include <gtk/gtk.h>
+
+#include "dialogs.h"
+#include "dialogs_ui.h"
+#include "loop.h"
+#include "text.h"
+#include "window.h"
+
+namespace plat {
+
+namespace {
+
+// Runs a dialog until it answers or the program is asked to quit; returns
+// the GTK response (GTK_RESPONSE_NONE after a quit request).
+struct Answer {
+  int response = GTK_RESPONSE_NONE;
+  bool answered = false;
+};
+
+void OnResponse(GtkDialog*, gint r, gpointer p) {
+  auto* a = static_cast<Answer*>(p);
+  a->response = r;
+  a->answered = true;
+}
+
+// The text of an input dialog, taken in a handler of "response", which
+// runs before RunDialog destroys the widgets.
+struct InputText {
+  GtkWidget* entry = nullptr;
+  GtkTextBuffer* buffer = nullptr;
+  std::string text;
+};
+
+void OnInputResponse(GtkDialog*, gint, gpointer p) {
+  auto* r = static_cast<InputText*>(p);
+  if (r->entry) {
+    r->text = gtk_entry_get_text(GTK_ENTRY(r->entry));
+  } else if (r->buffer) {
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(r->buffer, &a, &b);
+    gchar* t = gtk_text_buffer_get_text(r->buffer, &a, &b, FALSE);
+    r->text = t ? t : "";
+    g_free(t);
+  }
+}
+
+int RunDialog(GtkWidget* dialog) {
+  Answer answer;
+  const gulong id = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &answer);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_widget_show_all(dialog);
+  gtk_window_present(GTK_WINDOW(dialog));
+  GuiLoop().RunUntil([&] { return answer.answered; });
+  g_signal_handler_disconnect(dialog, id);
+  gtk_widget_destroy(dialog);
+  return answer.response;
+}
+
+class GtkDialogs : public DialogBackend {
+ public:
+  InputDialogResult ShowInput(const InputDialogRequest& request) override {
+    GtkWidget* dialog = gtk_dialog_new_with_buttons(ToUtf8(request.Caption).c_str(), nullptr, GTK_DIALOG_MODAL,
+                                                    "OK", GTK_RESPONSE_OK, "Cancel", GTK_RESPONSE_CANCEL, nullptr);
+    GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+    gtk_container_set_border_width(GTK_CONTAINER(area), 8);
+    gtk_box_pack_start(GTK_BOX(area), gtk_label_new(ToUtf8(request.Prompt).c_str()), FALSE, FALSE, 4);
+    const std::string text = ToUtf8(request.Text);
+    GtkWidget* entry = nullptr;
+    GtkTextBuffer* buffer = nullptr;
+    if (request.Kind == InputDialogKind::Line) {
+      entry = gtk_entry_new();
+      gtk_entry_set_text(GTK_ENTRY(entry), text.c_str());
+      gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+      gtk_box_pack_start(GTK_BOX(area), entry, FALSE, FALSE, 4);
+    } else {
+      GtkWidget* view = gtk_text_view_new();
+      buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+      gtk_text_buffer_set_text(buffer, text.c_str(), -1);
+      GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
+      gtk_widget_set_size_request(scroll, 320, 160);
+      gtk_container_add(GTK_CONTAINER(scroll), view);
+      gtk_box_pack_start(GTK_BOX(area), scroll, TRUE, TRUE, 4);
+    }
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    InputDialogResult result;
+    InputText read{entry, buffer, {}};
+    g_signal_connect(dialog, "response", G_CALLBACK(OnInputResponse), &read);
+    if (RunDialog(dialog) == GTK_RESPONSE_OK) {
+      result.ModalResult = kModalOk;
+      result.Text = FromUtf8(read.text);
+    }
+    return result;
+  }
+
+  void ShowMessage(const MessageBoxRequest& request) override {
+    GtkMessageType type = GTK_MESSAGE_INFO;
+    if (request.Icon == MessageIcon::Warning) type = GTK_MESSAGE_WARNING;
+    if (request.Icon == MessageIcon::Error) type = GTK_MESSAGE_ERROR;
+    // The text goes in as text, never as markup.
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s",
+                                               ToUtf8(request.Text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(request.Caption).c_str());
+    RunDialog(dialog);
+  }
+
+  Integer ScreenWidth() override { return ScreenRect().Width(); }
+};
+
+}  // namespace
+
+bool UseWindowDialogs() {
+  if (ActiveUiBackend() != UiBackend::Gtk) return false;
+  static GtkDialogs dialogs;
+  SetDialogBackend(&dialogs);
+  return true;
+}
+
+}  // namespace plat

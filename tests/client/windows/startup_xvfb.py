@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""The client started the way scripts/run starts it (scripts/local-platform),
+on a virtual X server: the centred login window is photographed and its
+pixels checked, the login buttons wait for the (delayed) line answers,
+XTest types the account, the hall server records the login with the
+password's MD5, the client reaches the hall step (its log line arrives on
+the local monitor port, 127.0.0.1:18001), no log line holds the password or
+its digest, and SIGTERM ends it with status 0.
+
+  startup_xvfb.py BUILD_DIR SOURCE_DIR
+
+Run under xvfb-run (tests/support/run_xvfb.sh) with an 800x600 screen.
+Exit 0 on success, 77 when a tool is missing, 1 on failure.
+"""
+import hashlib
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN_W, SCREEN_H = 800, 600
+WIN_W, WIN_H = 360, 272
+LEFT, TOP = (SCREEN_W - WIN_W) // 2, (SCREEN_H - WIN_H) // 2
+B_LOGIN = (LEFT + 226 + 35, TOP + 234 + 13)  # the middle of the button
+
+
+def fail(why):
+    sys.stderr.write("FAIL: %s\n" % why)
+    sys.exit(1)
+
+
+def pixel(png, x, y):
+    out = subprocess.run(["convert", png, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]",
+                          "-crop", "1x1+%d+%d" % (x, y), "info:"], capture_output=True, text=True, check=True)
+    return tuple(int(v) for v in out.stdout.strip().split(","))
+
+
+def shot(path):
+    subprocess.run(["import", "-window", "root", path], check=True)
+
+
+def wait(cond, seconds, what):
+    end = time.time() + seconds
+    while time.time() < end:
+        if cond():
+            return
+        time.sleep(0.05)
+    fail("timed out waiting for " + what)
+
+
+def main(argv):
+    for tool in ("import", "convert", "xdotool"):
+        if not shutil.which(tool):
+            print("%s missing: skipped" % tool)
+            return 77
+    build, source = argv[1], argv[2]
+    out_dir = os.path.join(build, "tests", "client", "windows")
+    os.makedirs(out_dir, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="dunso_startup_")
+    monitor = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    monitor.bind(("127.0.0.1", 18001))
+    monitor.settimeout(0.05)
+    lines = []
+
+    def drain():
+        while True:
+            try:
+                data, _ = monitor.recvfrom(65536)
+            except socket.timeout:
+                return
+            lines.append(data.decode("gbk", "replace"))
+
+    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
+    proc = subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
+                             "--run-dir", run_dir, "--log", logs, "--delay", "1500"],
+                            stdout=subprocess.PIPE, text=True)
+    status = None
+    try:
+        banner = proc.stdout.readline() + proc.stdout.readline()
+        if "10001 / secret" not in banner:
+            fail("no account printed: %r" % banner)
+        # The login window shows before the delayed line answers.
+        first = os.path.join(out_dir, "startup_login_before.png")
+
+        def window_up():
+            shot(first)
+            return pixel(first, LEFT + WIN_W // 2, TOP + 20) != (0, 0, 0)
+        wait(window_up, 15, "the login window")
+        hall_log = os.path.join(logs, "hall.log")
+
+        def pings():
+            return open(hall_log).read().count('"cmd": 49001') if os.path.exists(hall_log) else 0
+        # The line answers come 1.5 s after the probes: the buttons are off.
+        before = pixel(first, *B_LOGIN)
+        # Outside the rounded corner the screen shows; inside, the skin.
+        if pixel(first, LEFT, TOP) != (0, 0, 0):
+            fail("the window is not rounded at its top-left corner")
+        if pixel(first, LEFT + WIN_W - 1, TOP + WIN_H - 1) != (0, 0, 0):
+            fail("the window is not rounded at its bottom-right corner")
+        band = pixel(first, LEFT + 100, TOP + 90)
+        if not (band[2] > 150 and band[0] < 120):
+            fail("no blue title band inside the window: %r" % (band,))
+        if pixel(first, LEFT - 5, TOP + 100) != (0, 0, 0):
+            fail("the window is not centred")
+        wait(lambda: pings() >= 2, 10, "the line probes")
+        time.sleep(2.0)  # the answers arrive 1.5 s after the probes
+        after_png = os.path.join(out_dir, "startup_login_after.png")
+        shot(after_png)
+        after = pixel(after_png, *B_LOGIN)
+        if before == after:
+            fail("B_Login looks the same before and after the line answers: %r" % (before,))
+
+        subprocess.run(["xdotool", "type", "--delay", "30", "10001"], check=True)
+        subprocess.run(["xdotool", "key", "Down"], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "30", "secret"], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        digest = hashlib.md5(b"secret").hexdigest()
+        wait(lambda: '"password_md5": "%s"' % digest in open(hall_log).read(), 10, "the login 10103")
+
+        def reached_hall():
+            drain()
+            return any("hall: logged in as 10001" in l for l in lines)
+        wait(reached_hall, 10, "the hall step's log line")
+        time.sleep(0.3)
+        drain()
+        for l in lines:
+            if "secret" in l or digest in l:
+                fail("a log line holds the password or its digest: " + l)
+        # SIGTERM reaches the client through the platform script.
+        proc.send_signal(signal.SIGTERM)
+        status = proc.wait(timeout=20)
+        if status != 0:
+            fail("the client ended with status %d" % status)
+    finally:
+        if status is None:
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        monitor.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,83 @@
+// The tray icon and a message box on a real GTK display: the icon loads a
+// PNG-in-ICO file through gdk-pixbuf, the message box shows with its caption
+// as the title, and a quit request closes the box's modal loop. Run under
+// xvfb-run (run_xvfb.sh). Exit 0 on success, 77 without a display.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dialogs.h"
+#include "dialogs_ui.h"
+#include "loop.h"
+#include "text.h"
+#include "trayicon.h"
+#include "window.h"
+
+using namespace plat;
+
+namespace {
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "FAIL: %s\n", why.c_str());
+  return 1;
+}
+
+// An .ico file holding one 24x24 picture as a BMP image (gdk-pixbuf refuses
+// PNG-compressed entries).
+std::string BmpIco() {
+  constexpr int kSide = 24;
+  std::string d;
+  auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) d.push_back(char(v >> (8 * i)));
+  };
+  const std::uint32_t maskRow = ((kSide + 31) / 32) * 4;
+  const std::uint32_t image = 40 + kSide * kSide * 4 + maskRow * kSide;
+  put(0, 2), put(1, 2), put(1, 2);                          // icon file, one image
+  put(kSide, 1), put(kSide, 1), put(0, 2), put(1, 2), put(32, 2), put(image, 4), put(22, 4);
+  put(40, 4), put(kSide, 4), put(kSide * 2, 4), put(1, 2), put(32, 2), put(0, 4), put(0, 4);
+  put(0, 4), put(0, 4), put(0, 4), put(0, 4);
+  for (int i = 0; i < kSide * kSide; ++i) put(0xff2080e0u, 4);  // BGRA, bottom-up
+  d.append(maskRow * kSide, '\0');
+  return d;
+}
+
+}  // namespace
+
+int main() {
+  UseUiBackend(UiBackend::Gtk);
+  if (ActiveUiBackend() != UiBackend::Gtk) {
+    std::puts("no display: skipped");
+    return 77;
+  }
+  if (!UseWindowDialogs()) return Fail("GTK dialogs not installed");
+  const auto ico = std::filesystem::temp_directory_path() / ("ui_gtk_tray_" + std::to_string(::getpid()) + ".ico");
+  std::ofstream(ico, std::ios::binary) << BmpIco();
+  TrayIcon icon;
+  const bool loaded = icon.LoadIconFile(ico.string());
+  std::filesystem::remove(ico);
+  if (!loaded) return Fail("the PNG-in-ICO file did not load");
+  if (icon.IconWidth() != 24 || icon.IconHeight() != 24) return Fail("icon size");
+  icon.SetHint(u"abc(10001)");
+  icon.SetVisible(true);
+
+  // While the box shows, look for it among the top-level windows, then ask
+  // the program to quit: the box's loop must end.
+  bool seen = false;
+  GuiLoop().StartTimer(300, [&] {
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+      const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+      if (t && std::string(t) == "提示" && gtk_widget_get_visible(GTK_WIDGET(l->data))) seen = true;
+    }
+    g_list_free(all);
+    RequestQuit();
+  });
+  Dialogs().ShowMessage({u"提示", u"加载图标文件失败", MessageIcon::Information});
+  if (!seen) return Fail("the message box did not show with its caption as title");
+  if (!QuitRequested()) return Fail("the box ended without the quit request");
+  std::puts("ok");
+  return 0;
+}
