@@ -99,8 +99,10 @@ void TvgPngPanel::Rebuild() {
   TvgBitmap* pic = vgV4Picture(Fv4ResName);
   if (!pic) return;
   const Integer w = vgV4Round(FWidth), h = vgV4Round(FHeight);
+  if (w <= 0 || h <= 0) return;  // laid out later
   if (!vgV4SizeOk(w, h)) {
-    vgV4Log(*this, "size out of range, nothing built");
+    FHasLast = false;
+    BuildFailed("picture too large");
     return;
   }
   if (SameBuild(pic, w, h)) return;
