@@ -18,6 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scene_view_stdcontrols_xvfb import fail, wait_for, xdo  # noqa: E402
 from scene_view_xvfb import find_window, shoot  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -26,24 +27,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "fixtures", "vg"))
 import v4pictures  # noqa: E402
 
 NAME = "controls.UI"
-
-
-def xdo(*args):
-    subprocess.run(["xdotool"] + [str(a) for a in args], check=True, timeout=5)
-
-
-def fail(why):
-    print(f"FAIL: {why}", file=sys.stderr)
-    return 1
-
-
-def wait_for(seconds, probe):
-    deadline = time.monotonic() + seconds
-    value = probe()
-    while not value and time.monotonic() < deadline:
-        time.sleep(0.1)
-        value = probe()
-    return value
 
 
 def rgb(c):

@@ -60,7 +60,8 @@ class TvgNum : public TvgImage4Base {
   TAlignment fAlignment = taCenter;
   bool FIsPaintZero = true;
   Integer FDigit = 0;
-  Integer _Width = 30, _Height = 30;
+  Integer _Width = 30;
+  [[maybe_unused]] Integer _Height = 30;  // kept with the glyph width, not used
   bool _HasInited = false;
 };
 

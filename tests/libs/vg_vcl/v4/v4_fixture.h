@@ -1,29 +1,22 @@
-// A headless form with a scene (root: a white background) on the virtual
-// clock, and a program folder whose skin/ holds the solid-colour strips,
-// grids, digit strips and panel pictures of tests/fixtures/vg/v4pictures.py.
+// The headless form and scene of the standard controls' tests (root: a
+// white background, virtual clock), with a program folder whose skin/
+// holds the solid-colour strips, grids, digit strips and panel pictures of
+// tests/fixtures/vg/v4pictures.py.
 // Pictures are probed on the window's surface after the scene has drawn.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "clock.h"
 #include "dialogs.h"
-#include "forms.h"
-#include "loop.h"
 #include "py_fixture.h"
+#include "stdctl_fixture.h"
 #include "text.h"
 #include "uQuillet_Intf.h"
-#include "vg_animation.h"
-#include "vg_control.h"
 #include "vg_resmanager.h"
-#include "vg_scene.h"
-#include "vg_sceneclasses.h"
 #include "vg_v4.h"
-#include "window.h"
 
 namespace v4test {
 
@@ -53,59 +46,31 @@ inline const std::string& AppDir() {
   return app;
 }
 
-class V4Test : public ::testing::Test {
+class V4Test : public StdCtlTest {
  protected:
   void SetUp() override {
     ASSERT_FALSE(AppDir().empty());
     v4Func.AppPath = plat::FromUtf8(AppDir());
     vgResManager().Init(v4Func.AppPath + u"skin\\");
-    plat::UseVirtualClock(1000);
-    plat::SelectLoop(plat::LoopBackend::Manual);
-    plat::headless::SetScreen({0, 0, 1024, 768}, {0, 0, 1024, 728});
     plat::SetDialogBackend(nullptr);
     plat::HeadlessDialogBackend().Reset();
-    vgRegisterSceneClasses();
     vgRegisterV4Classes();
-    form = std::make_unique<plat::Form>();
-    form->SetBounds(100, 100, 320, 240);
-    scene = std::make_unique<TvgScene>(nullptr);
-    scene->SetBounds(0, 0, 320, 240);
-    root = new TvgBackground(nullptr);
-    root->Fill()->SetStyle(vgBrushSolid);
-    root->Fill()->SetSolidColor(0xFFFFFFFFu);
-    scene->AddObject(root);
-    root->SetBounds(0, 0, 320, 240);
-    scene->SetParent(form.get());
-    form->Show(plat::Activation::Activate);
-    Pump();
+    StdCtlTest::SetUp();
+    plat::headless::SetScreen({0, 0, 1024, 768}, {0, 0, 1024, 728});
   }
-  void TearDown() override {
-    scene.reset();
-    form.reset();
-    Pump();
-    vgAniThreadFree();
-  }
-  void Pump() { plat::GuiLoop().ProcessPending(); }
-  // Lets the coalesced drawing run and paints the window.
-  void Settle(std::uint32_t ms = 50) {
-    plat::GuiManualLoop().RunFor(ms);
-    form->GetWindow().Update();
-  }
-  template <class T>
-  T* Add(Single x, Single y, Single w, Single h, TvgObject* parent = nullptr) {
-    auto* o = new T(nullptr);
-    (parent ? parent : root)->AddObject(o);
-    o->SetBounds(x, y, w, h);
-    return o;
-  }
-  plat::Window& Win() { return form->GetWindow(); }
-  // The colour on the window (straight ARGB) after the scene has drawn.
-  std::uint32_t Pixel(int x, int y) { return Win().Surface().Row(y)[x]; }
+  void Settle() { StdCtlTest::Settle(50); }
   std::size_t Messages() const { return plat::HeadlessDialogBackend().Messages().size(); }
-
-  std::unique_ptr<plat::Form> form;
-  std::unique_ptr<TvgScene> scene;
-  TvgBackground* root = nullptr;
+  // The four 50 x 50 corners of the panel picture, unscaled, in a w x h
+  // stretch of it at the window's origin.
+  void ExpectPanelCorners(int w, int h) {
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 50; ++x) {
+        ASSERT_EQ(Pixel(x, y), Corner(0, x, y)) << x << "," << y;
+        ASSERT_EQ(Pixel(w - 50 + x, y), Corner(1, x, y)) << x << "," << y;
+        ASSERT_EQ(Pixel(x, h - 50 + y), Corner(2, x, y)) << x << "," << y;
+        ASSERT_EQ(Pixel(w - 50 + x, h - 50 + y), Corner(3, x, y)) << x << "," << y;
+      }
+  }
 };
 
 }  // namespace v4test

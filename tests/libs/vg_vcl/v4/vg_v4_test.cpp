@@ -106,13 +106,7 @@ TEST_F(V4Test, MarginsPaintNinePiecesWithExactCorners) {
   im->Setv4ResName(u"skin\\panel.png");
   im->BitmapMargins()->SetRect({50, 50, 50, 50});
   Settle();
-  for (int y = 0; y < 50; ++y)
-    for (int x = 0; x < 50; ++x) {
-      ASSERT_EQ(Pixel(x, y), Corner(0, x, y)) << x << "," << y;
-      ASSERT_EQ(Pixel(250 + x, y), Corner(1, x, y)) << x << "," << y;
-      ASSERT_EQ(Pixel(x, 150 + y), Corner(2, x, y)) << x << "," << y;
-      ASSERT_EQ(Pixel(250 + x, 150 + y), Corner(3, x, y)) << x << "," << y;
-    }
+  ExpectPanelCorners(300, 200);
   EXPECT_EQ(Pixel(150, 100), kCentre);
   EXPECT_EQ(Pixel(150, 10), kEdge);
   EXPECT_EQ(Pixel(10, 100), kEdge);

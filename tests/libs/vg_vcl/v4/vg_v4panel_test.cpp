@@ -52,13 +52,7 @@ TEST_F(V4Test, NineSlicePanelKeepsItsCornersAndSkipsIdenticalRebuilds) {
   Settle();
   ASSERT_EQ(p->Bitmap()->Width(), 300);
   ASSERT_EQ(p->Bitmap()->Height(), 200);
-  for (int y = 0; y < 50; ++y)
-    for (int x = 0; x < 50; ++x) {
-      ASSERT_EQ(Pixel(x, y), Corner(0, x, y)) << x << "," << y;
-      ASSERT_EQ(Pixel(250 + x, y), Corner(1, x, y)) << x << "," << y;
-      ASSERT_EQ(Pixel(x, 150 + y), Corner(2, x, y)) << x << "," << y;
-      ASSERT_EQ(Pixel(250 + x, 150 + y), Corner(3, x, y)) << x << "," << y;
-    }
+  ExpectPanelCorners(300, 200);
   EXPECT_EQ(Pixel(150, 100), kCentre);
   EXPECT_EQ(Pixel(150, 25), kEdge);
   EXPECT_EQ(Pixel(275, 100), kEdge);
