@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "lsan_fonts.h"
 #include "v4_fixture.h"
 #include "vg_listbox.h"
 #include "vg_v4button.h"

@@ -5,6 +5,7 @@
 // and the maximise button with and without its own click handler.
 #include <gtest/gtest.h>
 
+#include "lsan_fonts.h"
 #include "v4_fixture.h"
 #include "vg_v4button.h"
 #include "vg_v4panel.h"

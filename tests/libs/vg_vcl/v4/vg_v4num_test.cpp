@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lsan_fonts.h"
 #include "v4_fixture.h"
 #include "vg_fake_scene.h"
 #include "vg_v4num.h"

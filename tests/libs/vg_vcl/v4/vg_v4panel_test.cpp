@@ -7,6 +7,7 @@
 
 #include <sstream>
 
+#include "lsan_fonts.h"
 #include "v4_fixture.h"
 #include "vg_v4panel.h"
 #include "window_impl.h"
