@@ -46,6 +46,8 @@
 #include "vg_resources.h"
 #include "vg_scene.h"
 #include "vg_sceneclasses.h"
+#include "vg_v4.h"
+#include "vg_v4panel.h"
 #include "window.h"
 
 namespace {
@@ -358,6 +360,7 @@ int main(int argc, char** argv) {
   }
   plat::SetupFonts();
   vgRegisterSceneClasses();
+  vgRegisterV4Classes();
 
   plat::Form form;
   TvgScene scene(nullptr);
@@ -429,6 +432,9 @@ int main(int argc, char** argv) {
   scene.SetAlign(plat::Control::Align::Client);
   scene.SetParent(&form);
   scene.Loaded();
+  // A window background takes its form once the scene sits on one, as it
+  // does when a skin loads into a window's scene.
+  if (auto* bg = dynamic_cast<TvgWindowBackground*>(root->FindChildObj("bg"))) bg->Loaded();
   root->Resize();
   scene.v4KeyDown = [&form](TComponent*, Word& key, WideChar&, TShiftState) {
     if (key == 27) form.Close();
