@@ -44,7 +44,9 @@ void Tkesh_PackPump::PumpPacks() {
 }
 
 kesh::TKeshDispatch Tkesh_PackPump::DispatchPack(const void* Data, Integer Size) {
-  return kesh::DispatchPack(Handlers, Data, Size, refused_log_);
+  const auto res = kesh::DispatchPack(Handlers, Data, Size, refused_log_);
+  if (res == kesh::TKeshDispatch::Refused) ++refused_;
+  return res;
 }
 
 void Tkesh_PackPump::Log(std::string_view Text) { QzLog(Text); }

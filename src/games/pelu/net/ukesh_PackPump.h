@@ -48,6 +48,9 @@ class Tkesh_PackPump {
   // The table's log line, to the local log monitor.
   void Log(std::string_view Text);
 
+  // Messages their reader refused so far (diagnostics).
+  Integer RefusedCount() const { return refused_; }
+
   // Stops or restarts the timer (tests drive PumpPacks themselves).
   void SetEnabled(bool Value);
 
@@ -61,4 +64,5 @@ class Tkesh_PackPump {
   // allocated once.
   std::vector<std::uint64_t> item_;
   TLogLimiter refused_log_;
+  Integer refused_ = 0;
 };
