@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "clock.h"
 #include "net.h"
@@ -59,13 +60,8 @@ void Tkesh_NetMng::DoRecvPack(void* Owner, Cardinal IP, Word Port, const void* B
     }
     return;
   }
-  TsPackList* list = self->Packs->Lock();
-  try {
-    list->Add(0, IP, Port, Buf, Size);  // a refusal is logged by the list
-  } catch (...) {
-    // Nothing may escape onto the receive thread; the lock is left below.
-  }
-  self->Packs->Unlock();
+  TqzLocked<TsPackList> list(*self->Packs);
+  list->Add(0, IP, Port, Buf, Size);  // a refusal is logged by the list
 }
 
 // ----- Sending -----------------------------------------------------------------------
