@@ -58,6 +58,12 @@ BAD_OPTIONS = {
         (["--desk", "[1]"], "not a JSON object"),
         (["--money", "lots"], "invalid float"),
     ],
+    "lamp_server.py": [
+        (["--bind"], "expected one argument"),
+        (["--bind", "127.0.0.1:port"], "not HOST or HOST:PORT"),
+        (["--result", "300"], "0..255"),
+        (["--coins", "lots"], "invalid float"),
+    ],
     "pollex_str.py": [
         ([], "required: MODE"),
         (["enc", "1"], "required: TEXT_HEX"),
@@ -79,6 +85,7 @@ BIND = {
     "hall_server.py": lambda host, port: ["--line", host, "--port", str(port)],
     "room_server.py": lambda host, port: ["--bind", "%s:%d" % (host, port)],
     "bull_server.py": lambda host, port: ["--bind", "%s:%d" % (host, port)],
+    "lamp_server.py": lambda host, port: ["--bind", "%s:%d" % (host, port)],
     "packudp.py": lambda host, port: ["echo", "--bind", "%s:%d" % (host, port)],
     "lossy_proxy.py": lambda host, port: ["--target", "127.0.0.1:7", "--listen", "%s:%d" % (host, port)],
     "socks5_proxy.py": lambda host, port: ["--host", host, "--port", str(port)],

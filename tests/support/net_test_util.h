@@ -63,4 +63,14 @@ inline void PumpFor(int real_ms) {
   while (std::chrono::steady_clock::now() < end) Tick();
 }
 
+// Waits in real time without moving the loop.
+inline bool WaitReal(const std::function<bool()>& done, int real_ms = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 }  // namespace manualpump

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace plat {
@@ -218,6 +219,12 @@ void AdvanceVirtualClock(std::uint64_t ms) {
     std::lock_guard<std::mutex> wg(w->m);
     w->cv.notify_all();
   }
+}
+
+void Sleep(std::uint32_t ms) {
+  if (ms == 0) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (CurrentClockSource() == ClockSource::Virtual) AdvanceVirtualClock(ms);
 }
 
 }  // namespace plat

@@ -56,6 +56,11 @@ ClockSource CurrentClockSource();
 // from any thread; wakes every ClockWaiter.
 void AdvanceVirtualClock(std::uint64_t ms);
 
+// Blocks the calling thread for ms milliseconds. On the virtual clock the
+// time passes as the block's would: the clock moves forward by ms, and the
+// thread also waits ms of real time, so outside peers see the same gap.
+void Sleep(std::uint32_t ms);
+
 // Lets a worker thread sleep until a tick of the current clock: on the
 // virtual clock the wait ends when a test advances the clock far enough, on
 // the system clock when the time has come. Wake, from any thread, ends the

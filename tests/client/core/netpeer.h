@@ -131,6 +131,19 @@ class TNetPeer {
   std::vector<std::string> lines_;
 };
 
+// Requests the peer reported for cmd that carry every piece.
+inline std::size_t CountWith(TNetPeer& peer, unsigned cmd, const std::vector<std::string>& pieces) {
+  std::vector<std::string> all = {"RECV {\"cmd\": " + std::to_string(cmd) + ","};
+  all.insert(all.end(), pieces.begin(), pieces.end());
+  return peer.Find(all).size();
+}
+
+// Pieces of a report line: no field was wrong; sent for acknowledgement or
+// once (the game servers' "acked" field).
+inline const std::string kNoErrors = "\"errors\": []";
+inline const std::string kAcked = "\"acked\": true";
+inline const std::string kOnce = "\"acked\": false";
+
 // JSON text of a string as Python's json.dumps(ensure_ascii=False) writes it.
 inline std::string JsonText(const std::string& utf8) {
   std::string r = "\"";

@@ -64,27 +64,11 @@ class BullFixture : public ::testing::Test {
   static void PumpFor(int real_ms) { manualpump::PumpFor(real_ms); }
   // Waits in real time without moving the loop.
   static bool WaitReal(const std::function<bool()>& done, int real_ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return manualpump::WaitReal(done, real_ms);
   }
 
   TLogCapture log;
   std::vector<std::string> secrets;
 };
-
-// Requests the peer reported for cmd that carry every piece.
-inline std::size_t CountWith(TNetPeer& peer, unsigned cmd, const std::vector<std::string>& pieces) {
-  std::vector<std::string> all = {"RECV {\"cmd\": " + std::to_string(cmd) + ","};
-  all.insert(all.end(), pieces.begin(), pieces.end());
-  return peer.Find(all).size();
-}
-
-inline const std::string kNoErrors = "\"errors\": []";
-inline const std::string kAcked = "\"acked\": true";
-inline const std::string kOnce = "\"acked\": false";
 
 }  // namespace bulltest

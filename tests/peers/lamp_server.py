@@ -1,0 +1,401 @@
+#!/usr/bin/env python3
+"""Scripted lamp-wheel game server: one reliable-UDP endpoint (lampudp.py)
+on port 44008 of its own address, written from the wire tables. Answers the
+login (15000 -> 15001, checking the MD5 of the GBK password), the game
+information request (15005 -> 15006), the banker list request
+(150013 -> 150014), bets (150027 -> 150028 and 150024), banker applications
+(150015 -> 150016) and resignations (150020 -> 150021); echoes chat (17001)
+to every client; records keep-alives (15002), logouts (15003), the desk
+switch (16009), the end of a draw (150025) and the winners request (15011).
+Every request is checked field by field and printed as "RECV <json>" (see
+chatpeer.py) with "acked": whether it asked for acknowledgements.
+
+    lamp_server.py --bind 127.0.0.31[:44008] [--user 10001]
+                   [--password 密码] [--session 777] [--result 0]
+                   [--coins 1000]
+    lamp_server.py --client HOST[:44008] [--user 10001 --password 密码]
+
+Prints "PORT <n>" once bound and runs until stdin closes. Control lines on
+stdin (JSON):
+    {"push": 16011, "fields": {...}, "cut": 0, "to": "ip:port",
+     "repeat": 1, "tries": 100, "via": "other", "pace": 16}
+        builds the message of that command from its named fields (see
+        ENCODERS; missing fields are 0 or empty) at the length of its
+        furthest field, less "cut" bytes, and sends it to "to" (default:
+        every client seen so far); "via": "other" sends from a second
+        endpoint on another port of the same address.
+    {"push": "raw", "hex": "...", ...}  the bytes as given.
+    {"status": 1}  prints "STATUS {"pending": n, "violations": [...]}":
+        reliable messages still waiting for acknowledgements and every
+        datagram that broke the layout.
+
+With --client it is a client instead: it logs in to the server at HOST and
+prints the answer as "REPLY <json>".
+
+A session: start the server, then log in to it.
+
+    $ tests/peers/lamp_server.py --bind 127.0.0.93 --password secret --session 9
+    PORT 44008
+    $ tests/peers/lamp_server.py --client 127.0.0.93 --password secret
+    REPLY {"cmd": 15001, "session": 9, "result": 0, "user": 10001, "nick": "user10001", "coins": 1000.0}
+"""
+
+import json
+import os
+import struct
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import lampudp  # noqa: E402
+import peercli  # noqa: E402
+from chatpeer import Fields, emit, md5_hex, parse_addr, put_short_str, serve  # noqa: E402
+
+PORT = 44008
+HEADER_CMDS = (15002, 15003, 15005, 15011, 150013, 150015, 150020, 150025)
+
+
+# ----- Notifications, built from named fields -----------------------------------
+
+def s(raw_text, cap):
+    """string[cap] bytes of a GBK text (cut to cap bytes)."""
+    out = bytearray(cap + 1)
+    put_short_str(out, 0, cap, raw_text.encode("gbk"))
+    return bytes(out)
+
+
+def user_block(f):
+    """34 bytes: u32 id, string[21] nick, f64 coins."""
+    return struct.pack("<I", f.get("id", 0)) + s(f.get("nick", ""), 21) + struct.pack("<d", f.get("coins", 0.0))
+
+
+def desk_block(f):
+    """92 bytes: u8 state, 3 pad, i32 remaining ms, i32 winning cell, 4 bytes,
+    ten records of 8 bytes (i32 cell, 4 bytes); the tenth holds only its cell."""
+    hist = (list(f.get("history", [])) + [0] * 10)[:10]
+    out = struct.pack("<B3xii4x", f.get("state", 0), f.get("remain", 0), f.get("win", 0))
+    for i, c in enumerate(hist):
+        out += struct.pack("<i", c) + (bytes(4) if i < 9 else b"")
+    assert len(out) == 92
+    return out
+
+
+def queue_block(names):
+    """244 bytes: i32 (not read), ten entries of u32 and string[19]."""
+    names = (list(names) + [""] * 10)[:10]
+    out = struct.pack("<i", 0)
+    for i, n in enumerate(names):
+        out += struct.pack("<I", 1000 + i if n else 0) + s(n, 19)
+    assert len(out) == 244
+    return out
+
+
+def banker_list(cmd, f):
+    out = struct.pack("<I", cmd) + s(f.get("name", ""), 19) + struct.pack(
+        "<i4xdd", f.get("rounds", 0), f.get("coins", 0.0), f.get("deposit", 0.0))
+    out += queue_block(f.get("queue", [])) + struct.pack("<I", f.get("banker", 0))
+    assert len(out) == 296
+    return out
+
+
+def game_info(f):
+    cells = list(f.get("cells", [[i % 4, (i // 4) % 2] for i in range(32)]))
+    area = bytes.fromhex(f.get("area_hex", "")).ljust(144, b"\0")[:144]
+    out = struct.pack("<I", 15006) + area
+    for i in range(32):
+        brand, row = cells[i] if i < len(cells) else (0, 0)
+        out += struct.pack("<BBB", i, brand, row) + bytes(17)
+    assert len(out) == 788
+    return out
+
+
+def winner_list(f):
+    winners = f.get("winners", [])
+    count = f.get("count", len(winners))
+    out = struct.pack("<Ii", 15012, count)
+    for i, (name, amount) in enumerate(winners):
+        out += struct.pack("<I", 5000 + i) + s(name, 16) + struct.pack("<d", amount)
+    return out
+
+
+def chat(f):
+    text = f.get("text", "").encode("gbk")
+    n = f.get("len", len(text))
+    return (struct.pack("<II", 17001, f.get("sender", 0)) + s(f.get("name", ""), 16)
+            + struct.pack("<II", f.get("session", 0), n) + text)
+
+
+def bet_ans(f):
+    areas = (list(f.get("areas", [])) + [0.0] * 8)[:8]
+    out = struct.pack("<IIdB", 150024, f.get("user", 0), f.get("coins", 0.0), f.get("result", 0))
+    out += struct.pack("<8d", *areas) + bytes(7) + struct.pack("<d", f.get("total", 0.0))
+    assert len(out) == 96
+    return out
+
+
+ENCODERS = {
+    15001: lambda f: (struct.pack("<IIB", 15001, f.get("session", 0), f.get("result", 0))
+                      + user_block(f.get("user", {})) + b"\0" + desk_block(f.get("desk", {}))),
+    15004: lambda f: struct.pack("<IH", 15004, f.get("value", 0)),
+    15006: game_info,
+    15008: lambda f: struct.pack("<I4xiB", 15008, f.get("coins", 0), f.get("result", 0)),
+    15012: winner_list,
+    16011: lambda f: struct.pack("<I", 16011) + desk_block(f),
+    16012: lambda f: struct.pack("<IIi4xddI", 16012, f.get("holder", 0), f.get("rounds", 0),
+                                 f.get("coins", 0.0), f.get("deposit", 0.0), f.get("banker", 0)),
+    17001: chat,
+    150014: lambda f: banker_list(150014, f),
+    150016: lambda f: struct.pack("<I4xB", 150016, f.get("result", 0)),
+    150017: lambda f: struct.pack("<I", 150017) + queue_block(f.get("queue", [])),
+    150018: lambda f: struct.pack("<I4xd", 150018, f.get("coins", 0.0)),
+    150019: lambda f: banker_list(150019, f),
+    150021: lambda f: struct.pack("<II", 150021, f.get("value", 0)),
+    150022: lambda f: struct.pack("<I4xdi", 150022, f.get("coins", 0.0), f.get("reason", 0)),
+    150024: bet_ans,
+    150026: lambda f: struct.pack("<I4xdi4xddddd", 150026, f.get("amount", 0.0), f.get("percentage", 0),
+                                  f.get("coins", 0.0), f.get("won", 0.0), f.get("banker_coins", 0.0),
+                                  f.get("a", 0.0), f.get("b", 0.0)),
+    150028: lambda f: struct.pack("<II8xB3xid", 150028, f.get("user", 0), f.get("error", 0),
+                                  f.get("area", 0), f.get("amount", 0.0)),
+}
+
+
+def encode(cmd, fields):
+    if cmd not in ENCODERS:
+        raise ValueError("no encoder for %r" % cmd)
+    return ENCODERS[cmd](fields or {})
+
+
+class LampServer:
+    def __init__(self, o):
+        self.o = o
+        self.session = 0
+        self.coins = o["coins"]
+        self.clients = []
+        self.lock = threading.Lock()
+        self.peer = lampudp.LampPeer(o["bind"], on_message=self.on_message)
+        self.other = None
+
+    def header(self, f, cmd):
+        # A keep-alive may go out before the login (no user, no session).
+        user = f.u32("user", 4)
+        session = f.u32("session", 8)
+        users = (0, self.o["user"]) if cmd == 15002 else (self.o["user"],)
+        if user not in users:
+            f.fail("user %r, expected %r" % (user, self.o["user"]))
+        # Until the login answer arrives the client sends session 0.
+        if session not in (0, self.session):
+            f.fail("session %r, expected 0 or %r" % (session, self.session))
+
+    def send(self, addr, data):
+        self.peer.send_pack(addr, bytes(data), 100)
+
+    def to_all(self, data):
+        with self.lock:
+            clients = list(self.clients)
+        for c in clients:
+            self.send(c, data)
+
+    def on_message(self, peer, addr, msg, need_ack):
+        with self.lock:
+            if addr not in self.clients:
+                self.clients.append(addr)
+        if len(msg) < 4:
+            emit("RECV", {"cmd": None, "size": len(msg), "from": "%s:%d" % addr,
+                          "fields": {"acked": bool(need_ack)}, "errors": ["shorter than a command"]})
+            return
+        cmd = struct.unpack_from("<I", msg, 0)[0]
+        f = Fields(msg)
+        f.fields["acked"] = bool(need_ack)
+        o = self.o
+        replies = []
+        broadcast = None
+        if cmd == 15000:
+            f.size(44)
+            f.u32("user", 4, o["user"])
+            if len(msg) > 8 and msg[8] != 32:
+                f.fail("digest length byte %d, expected 32" % msg[8])
+            digest = f.hex32("password_md5", 8)
+            f.zero(41, 44)
+            good = digest == md5_hex(o["password"])
+            if not good:
+                f.fail("password digest does not match")
+            result = o["result"] if good else 1
+            self.session = o["session"] if result == 0 else 0
+            replies.append(encode(15001, {
+                "session": self.session, "result": result,
+                "user": {"id": o["user"], "nick": "user%d" % o["user"], "coins": self.coins},
+                "desk": {"state": 0, "remain": 25000, "win": 7, "history": list(range(3, 13))}}))
+        elif cmd in HEADER_CMDS:
+            f.size(12)
+            self.header(f, cmd)
+            if cmd == 15005:
+                replies.append(encode(15006, {}))
+            elif cmd == 150013:
+                replies.append(encode(150014, {"name": "", "rounds": 0, "queue": ["排队甲", "", "排队乙"]}))
+            elif cmd == 150015:
+                replies.append(encode(150016, {"result": 0}))
+            elif cmd == 150020:
+                replies.append(encode(150021, {"value": 0}))
+        elif cmd == 16009:
+            f.size(16)
+            self.header(f, cmd)
+            on = f.u8("on", 12)
+            if on not in (0, 1, None):
+                f.fail("switch %r, expected 0 or 1" % on)
+            f.zero(13, 16)
+        elif cmd == 17001:
+            f.u32("user", 4, o["user"])
+            if len(msg) >= 25 and any(msg[8:25]):
+                f.fail("sender name not empty: %s" % msg[8:25].hex())
+            session = f.u32("session", 25)
+            if session not in (0, self.session):
+                f.fail("session %r, expected 0 or %r" % (session, self.session))
+            n = f.u32("n", 29)
+            if n is not None:
+                f.size(33 + n)
+                if n > 200:
+                    f.fail("chat of %d bytes, more than 200" % n)
+                raw = msg[33:33 + n]
+                try:
+                    f.fields["text"] = raw.decode("gbk")
+                except UnicodeDecodeError:
+                    f.fail("chat text is not GBK")
+                broadcast = encode(17001, {"sender": o["user"], "name": "user%d" % o["user"],
+                                           "text": f.fields.get("text", "")})
+        elif cmd == 150027:
+            f.size(24)
+            self.header(f, cmd)
+            area = struct.unpack_from("<i", msg, 12)[0] if len(msg) >= 16 else None
+            f.fields["area"] = area
+            amount = f.f64("amount", 16)
+            if area is None or not 0 <= area <= 7:
+                f.fail("area %r outside 0..7" % area)
+            elif amount is not None:
+                self.coins -= amount
+                areas = [0.0] * 8
+                areas[area] = amount
+                replies.append(encode(150028, {"user": o["user"], "error": 0, "area": area, "amount": amount}))
+                replies.append(encode(150024, {"user": o["user"], "coins": self.coins, "result": 0,
+                                               "areas": areas, "total": amount}))
+        else:
+            f.fail("unknown command")
+        f.report(cmd, addr)
+        for r in replies:
+            self.send(addr, r)
+        if broadcast is not None:
+            self.to_all(broadcast)
+
+    def other_peer(self):
+        if self.other is None:
+            self.other = lampudp.LampPeer((self.o["bind"][0], 0))
+        return self.other
+
+    def control(self, obj):
+        if "status" in obj:
+            with self.peer.lock:
+                st = {"pending": len(self.peer.pending), "violations": list(self.peer.violations)}
+            emit("STATUS", st)
+            return
+        what = obj.get("push")
+        if what == "raw":
+            data = bytes.fromhex(obj["hex"])
+        elif isinstance(what, int):
+            data = encode(what, obj.get("fields"))
+            cut = int(obj.get("cut", 0))
+            if cut:
+                data = data[:len(data) - cut]
+        else:
+            raise ValueError("unknown control line")
+        peer = self.other_peer() if obj.get("via") == "other" else self.peer
+        if obj.get("to"):
+            targets = [parse_addr(obj["to"])]
+        else:
+            with self.lock:
+                targets = list(self.clients)
+        tries = int(obj.get("tries", 100))
+        pace = max(1, int(obj.get("pace", 16)))
+        sent = 0
+        for _ in range(int(obj.get("repeat", 1))):
+            for t in targets:
+                # A burst is paced so it does not flood the client's socket.
+                if sent and sent % pace == 0:
+                    time.sleep(0.001)
+                peer.send_pack(t, data, tries)
+                sent += 1
+        emit("PUSHED", {"size": len(data), "count": sent})
+
+    def close(self):
+        self.peer.close()
+        if self.other is not None:
+            self.other.close()
+
+
+def _bind(text):
+    """HOST or HOST:PORT (the port defaults to the game's)."""
+    host, sep, port = text.partition(":")
+    if not host or (sep and (not port.isdigit() or int(port) > 65535)):
+        raise peercli.argparse.ArgumentTypeError("%r is not HOST or HOST:PORT" % text)
+    return host, int(port) if sep else PORT
+
+
+def _byte(text):
+    if not text.isdigit() or int(text) > 255:
+        raise peercli.argparse.ArgumentTypeError("%r is not a byte 0..255" % text)
+    return int(text)
+
+
+def client(server, user, password, wait=5.0):
+    """Logs in to server and prints the login answer as "REPLY <json>"."""
+    got = []
+    arrived = threading.Event()
+
+    def on_message(_peer, _addr, msg, _need_ack):
+        if len(msg) >= 4 and struct.unpack_from("<I", msg, 0)[0] == 15001:
+            got.append(msg)
+            arrived.set()
+
+    peer = lampudp.LampPeer((server[0], 0), on_message=on_message)
+    try:
+        req = bytearray(44)
+        struct.pack_into("<II", req, 0, 15000, user)
+        put_short_str(req, 8, 32, md5_hex(password).encode("ascii"))
+        peer.send_pack(server, bytes(req), 100)
+        if not arrived.wait(wait):
+            sys.stderr.write("no answer 15001 from %s:%d within %g s\n" % (server[0], server[1], wait))
+            return 1
+        a = got[0]
+        nick_len = min(a[13], 21)
+        emit("REPLY", {"cmd": 15001, "session": struct.unpack_from("<I", a, 4)[0], "result": a[8],
+                       "user": struct.unpack_from("<I", a, 9)[0],
+                       "nick": a[14:14 + nick_len].decode("gbk", "replace"),
+                       "coins": struct.unpack_from("<d", a, 35)[0]})
+        return 0
+    finally:
+        peer.close()
+
+
+def main(argv):
+    p = peercli.parser(__doc__)
+    p.add_argument("--bind", type=_bind, default=("127.0.0.1", PORT), metavar="HOST[:PORT]")
+    p.add_argument("--user", type=int, default=10001)
+    p.add_argument("--password", default="secret")
+    p.add_argument("--session", type=int, default=777)
+    p.add_argument("--result", type=_byte, default=0, metavar="0..255")
+    p.add_argument("--coins", type=float, default=1000.0)
+    p.add_argument("--client", type=_bind, metavar="HOST[:PORT]")
+    a = p.parse_args(argv)
+    if a.client:
+        return client(a.client, a.user, a.password)
+    o = {"bind": a.bind, "user": a.user, "password": a.password, "session": a.session,
+         "result": a.result, "coins": a.coins}
+    try:
+        server = LampServer(o)
+    except OSError as e:
+        peercli.cannot_bind(a.bind, e)
+    return serve(server.peer.port, server.control, server.close)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
