@@ -29,15 +29,10 @@ class Tv4SpinLock {
   }
 
  private:
-#ifndef V4LOCK_ROUNDS
-#define V4LOCK_ROUNDS 24
-#endif
-#ifndef V4LOCK_MAXB
-#define V4LOCK_MAXB 64
-#endif
-  // Spin rounds before sleeping, and the longest pause run of one round.
-  static constexpr int kSpinRounds = V4LOCK_ROUNDS;
-  static constexpr unsigned kMaxBackoff = V4LOCK_MAXB;
+  // Spin rounds before sleeping, and the longest pause run of one round:
+  // about 1,200 pauses in all, a few microseconds, far longer than any hold.
+  static constexpr int kSpinRounds = 24;
+  static constexpr unsigned kMaxBackoff = 64;
 
   __attribute__((noinline)) void LockSlow() {
     unsigned backoff = 1;
