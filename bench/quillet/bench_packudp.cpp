@@ -216,29 +216,32 @@ constexpr double kCeilingChunksPerSecond = 16 * 1000.0;
 
 std::size_t ChunksOf(std::size_t size) { return (size + 899) / 900; }
 
-struct TCeilingCase {
+// One run: messages of one size, all queued at once, the share of the
+// datagrams each endpoint throws away, and whether a burner runs beside it.
+struct TCase {
   const char* name;
   std::size_t size;
   std::size_t count;
+  double loss;
   bool loaded;
 };
-constexpr TCeilingCase kCeilingCases[] = {
-    {"64k_quiet", 65536, 150, false},
-    {"64k_loaded", 65536, 150, true},
-    {"1k_quiet", 1024, 8000, false},
-    {"1k_loaded", 1024, 8000, true},
+constexpr TCase kCeilingCases[] = {
+    {"64k_quiet", 65536, 150, 0.0, false},
+    {"64k_loaded", 65536, 150, 0.0, true},
+    {"1k_quiet", 1024, 8000, 0.0, false},
+    {"1k_loaded", 1024, 8000, 0.0, true},
 };
 
 // Seconds the ceiling needs for a case's chunks.
-double CeilingSeconds(const TCeilingCase& c) {
+double CeilingSeconds(const TCase& c) {
   return static_cast<double>(c.count * ChunksOf(c.size)) / kCeilingChunksPerSecond;
 }
 
-void BM_Ceiling(benchmark::State& state, const TCeilingCase& c) {
+void BM_Ceiling(benchmark::State& state, const TCase& c) {
   double total = 0;
   TBurner burn(c.loaded);
   for (auto _ : state) {
-    const double s = RunPackUdp(c.size, c.count, 0.0);
+    const double s = RunPackUdp(c.size, c.count, c.loss);
     state.SetIterationTime(s);
     total += s;
   }
@@ -318,16 +321,10 @@ void BM_FirstSend(benchmark::State& state, bool loaded) {
 
 // ----- cases ----------------------------------------------------------------
 
-struct TCase {
-  const char* name;
-  std::size_t size;
-  std::size_t count;
-  double loss;
-};
 constexpr TCase kCases[] = {
-    {"1k_msgs_loss0", 1024, 8000, 0.0},
-    {"64k_mbps_loss0", 65536, 150, 0.0},
-    {"64k_mbps_loss5", 65536, 150, 0.05},
+    {"1k_msgs_loss0", 1024, 8000, 0.0, false},
+    {"64k_mbps_loss0", 65536, 150, 0.0, false},
+    {"64k_mbps_loss5", 65536, 150, 0.05, false},
 };
 
 void BM_Throughput(benchmark::State& state, const TCase& c, bool ours) {
@@ -397,7 +394,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
   }
-  for (const TCeilingCase& c : kCeilingCases)
+  for (const TCase& c : kCeilingCases)
     benchmark::RegisterBenchmark((std::string("BM_Ceiling/") + c.name).c_str(),
                                  [&c](benchmark::State& s) { BM_Ceiling(s, c); })
         ->UseManualTime()
@@ -424,7 +421,7 @@ int main(int argc, char** argv) {
       std::printf("ratio packudp_%s %.3f\n", c.name, o->second / e->second);
   }
   // Our time over the time the ceiling needs (1 / share of the ceiling).
-  for (const TCeilingCase& c : kCeilingCases) {
+  for (const TCase& c : kCeilingCases) {
     auto o = g_seconds.find(std::string("ceiling_") + c.name);
     if (o == g_seconds.end() || o->second <= 0) continue;
     std::printf("share of ceiling %s: %.1f%%\n", c.name, 100.0 * CeilingSeconds(c) / o->second);
