@@ -54,10 +54,10 @@ void BM_Malloc(benchmark::State& state) {
        [](void* p) { std::free(p); });
 }
 
-BENCHMARK(BM_MemMng)->Threads(1)->UseRealTime();
-BENCHMARK(BM_Malloc)->Threads(1)->UseRealTime();
-BENCHMARK(BM_MemMng)->Threads(8)->UseRealTime();
-BENCHMARK(BM_Malloc)->Threads(8)->UseRealTime();
+// The manager serves every thread through one lock; glibc gives each thread
+// its own cache. The ratio per thread count shows what contention costs.
+BENCHMARK(BM_MemMng)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(BM_Malloc)->ThreadRange(1, 8)->UseRealTime();
 
 }  // namespace
 
@@ -65,5 +65,7 @@ int main(int argc, char** argv) {
   return RunWithRatios(
       argc, argv,
       {{"memmng_1thread", {"BM_MemMng/real_time/threads:1", "BM_Malloc/real_time/threads:1"}},
+       {"memmng_2threads", {"BM_MemMng/real_time/threads:2", "BM_Malloc/real_time/threads:2"}},
+       {"memmng_4threads", {"BM_MemMng/real_time/threads:4", "BM_Malloc/real_time/threads:4"}},
        {"memmng_8threads", {"BM_MemMng/real_time/threads:8", "BM_Malloc/real_time/threads:8"}}});
 }

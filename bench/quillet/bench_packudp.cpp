@@ -1,5 +1,8 @@
-// Packet-UDP throughput on loopback against ENet's reliable channel, and the
-// cost of one resend pass with 4,000 chunks waiting.
+// Packet-UDP throughput on loopback against ENet's reliable channel, the
+// share of the pass budget's ceiling reached (16 chunks of 900 bytes per
+// 1 ms pass) on a quiet machine and beside a CPU burner on every core, the
+// delay from SendPack to the message's arrival when the sender is not
+// saturated, and the cost of one resend pass with 4,000 chunks waiting.
 //
 // Both sides run the same work: one sender pushes every message at once,
 // one receiver counts complete messages; the time is from the first send to
@@ -14,6 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <random>
@@ -96,6 +101,9 @@ double RunPackUdp(std::size_t msg_size, std::size_t count, double loss) {
   auto b = MakeIntf<Tv4PackUdpServer>();
   a->OpenOn(MakeIntf<TLossyUdp>(loss, 1), 100, 15);
   b->OpenOn(MakeIntf<TLossyUdp>(loss, 2), 100, 15);
+  // Every message is queued at once, as with ENet: lift the caps on chunks
+  // waiting for acknowledgement, which would refuse most of them.
+  a->SetSendLimits(1 << 20, 1 << 20);
   b->SetOnPack(&TCounter::OnPack, &counter);
   a->SetActive(true);
   b->SetActive(true);
@@ -173,18 +181,150 @@ double RunEnet(std::size_t msg_size, std::size_t count, double loss) {
   return s;
 }
 
-// ----- cases ----------------------------------------------------------------
+// ----- load ---------------------------------------------------------------
 
+// Busy threads on every core, for the loaded runs: the work thread then has
+// to win its processor back for every pass, as on a user's busy machine.
+class TBurner {
+ public:
+  explicit TBurner(bool on) {
+    if (!on) return;
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        std::uint64_t x = 1;
+        while (!stop_.load(std::memory_order_relaxed)) x = x * 6364136223846793005ull + 1;
+        sink_.fetch_add(x, std::memory_order_relaxed);
+      });
+  }
+  ~TBurner() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> sink_{0};
+  std::vector<std::thread> threads_;
+};
+
+// ----- ceiling ------------------------------------------------------------
+
+// The ceiling the pass budget allows: Open's budget of 15 lets a pass send
+// 16 chunks, one pass per millisecond.
+constexpr double kCeilingChunksPerSecond = 16 * 1000.0;
+
+std::size_t ChunksOf(std::size_t size) { return (size + 899) / 900; }
+
+// One run: messages of one size, all queued at once, the share of the
+// datagrams each endpoint throws away, and whether a burner runs beside it.
 struct TCase {
   const char* name;
   std::size_t size;
   std::size_t count;
   double loss;
+  bool loaded;
 };
+constexpr TCase kCeilingCases[] = {
+    {"64k_quiet", 65536, 150, 0.0, false},
+    {"64k_loaded", 65536, 150, 0.0, true},
+    {"1k_quiet", 1024, 8000, 0.0, false},
+    {"1k_loaded", 1024, 8000, 0.0, true},
+};
+
+// Seconds the ceiling needs for a case's chunks.
+double CeilingSeconds(const TCase& c) {
+  return static_cast<double>(c.count * ChunksOf(c.size)) / kCeilingChunksPerSecond;
+}
+
+void BM_Ceiling(benchmark::State& state, const TCase& c) {
+  double total = 0;
+  TBurner burn(c.loaded);
+  for (auto _ : state) {
+    const double s = RunPackUdp(c.size, c.count, c.loss);
+    state.SetIterationTime(s);
+    total += s;
+  }
+  const double per = total / static_cast<double>(state.iterations());
+  g_seconds[std::string("ceiling_") + c.name] = per;
+  state.counters["share_of_ceiling"] = CeilingSeconds(c) / per;
+  state.counters["MB_per_s"] = static_cast<double>(c.count * c.size) / per / 1e6;
+}
+
+// ----- first transmission -------------------------------------------------
+
+// One-chunk messages at a pace the budget easily carries (one every 2 ms,
+// about 6% of the ceiling); each carries its number, and the receiver notes
+// the delay from its SendPack to its arrival (the first transmission plus
+// the loopback hop).
+struct TArrivals {
+  std::mutex mu;
+  std::vector<Clock::time_point> sent, got;
+  std::size_t count = 0;
+  static void OnPack(void* self, Cardinal, Word, const void* buf, Integer size) {
+    auto* a = static_cast<TArrivals*>(self);
+    const auto now = Clock::now();
+    if (size < 4) return;
+    std::uint32_t k;
+    std::memcpy(&k, buf, 4);
+    std::lock_guard lock(a->mu);
+    if (k < a->got.size() && a->got[k] == Clock::time_point{}) {
+      a->got[k] = now;
+      ++a->count;
+    }
+  }
+};
+
+std::map<std::string, double> g_p99_ms;
+
+void BM_FirstSend(benchmark::State& state, bool loaded) {
+  constexpr std::size_t kMsgs = 1500;
+  TBurner burn(loaded);
+  std::vector<double> delays;
+  for (auto _ : state) {
+    TArrivals arr;
+    arr.sent.assign(kMsgs, {});
+    arr.got.assign(kMsgs, {});
+    auto a = MakeIntf<Tv4PackUdpServer>();
+    auto b = MakeIntf<Tv4PackUdpServer>();
+    a->OpenOn(MakeIntf<TLossyUdp>(0.0, 1), 100, 15);
+    b->OpenOn(MakeIntf<TLossyUdp>(0.0, 2), 100, 15);
+    b->SetOnPack(&TArrivals::OnPack, &arr);
+    a->SetActive(true);
+    b->SetActive(true);
+    std::vector<char> msg(500, 'f');
+    const auto t0 = Clock::now();
+    for (std::uint32_t k = 0; k < kMsgs; ++k) {
+      std::this_thread::sleep_until(t0 + std::chrono::milliseconds(2 * k));
+      std::memcpy(msg.data(), &k, 4);
+      {
+        std::lock_guard lock(arr.mu);
+        arr.sent[k] = Clock::now();
+      }
+      a->SendPack(plat::kIpv4Loopback, b->GetPort(), msg.data(), 500, 30);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::lock_guard lock(arr.mu);
+    for (std::size_t k = 0; k < kMsgs; ++k)
+      delays.push_back(arr.got[k] == Clock::time_point{}
+                           ? 1e9
+                           : std::chrono::duration<double, std::milli>(arr.got[k] - arr.sent[k]).count());
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  std::sort(delays.begin(), delays.end());
+  const double p50 = delays[delays.size() / 2];
+  const double p99 = delays[delays.size() * 99 / 100];
+  state.counters["p50_ms"] = p50;
+  state.counters["p99_ms"] = p99;
+  g_p99_ms[loaded ? "loaded" : "quiet"] = p99;
+}
+
+// ----- cases ----------------------------------------------------------------
+
 constexpr TCase kCases[] = {
-    {"1k_msgs_loss0", 1024, 8000, 0.0},
-    {"64k_mbps_loss0", 65536, 150, 0.0},
-    {"64k_mbps_loss5", 65536, 150, 0.05},
+    {"1k_msgs_loss0", 1024, 8000, 0.0, false},
+    {"64k_mbps_loss0", 65536, 150, 0.0, false},
+    {"64k_mbps_loss5", 65536, 150, 0.05, false},
 };
 
 void BM_Throughput(benchmark::State& state, const TCase& c, bool ours) {
@@ -254,6 +394,20 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
   }
+  for (const TCase& c : kCeilingCases)
+    benchmark::RegisterBenchmark((std::string("BM_Ceiling/") + c.name).c_str(),
+                                 [&c](benchmark::State& s) { BM_Ceiling(s, c); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+  benchmark::RegisterBenchmark("BM_FirstSend/quiet", [](benchmark::State& s) { BM_FirstSend(s, false); })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("BM_FirstSend/loaded", [](benchmark::State& s) { BM_FirstSend(s, true); })
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   benchmark::RegisterBenchmark("BM_ResendPass4000/none_due", BM_ResendPass4000)->Arg(0);
   benchmark::RegisterBenchmark("BM_ResendPass4000/16_due", BM_ResendPass4000)->Arg(1);
   benchmark::Initialize(&argc, argv);
@@ -265,6 +419,18 @@ int main(int argc, char** argv) {
     auto e = g_seconds.find(std::string("enet_") + c.name);
     if (o != g_seconds.end() && e != g_seconds.end() && e->second > 0)
       std::printf("ratio packudp_%s %.3f\n", c.name, o->second / e->second);
+  }
+  // Our time over the time the ceiling needs (1 / share of the ceiling).
+  for (const TCase& c : kCeilingCases) {
+    auto o = g_seconds.find(std::string("ceiling_") + c.name);
+    if (o == g_seconds.end() || o->second <= 0) continue;
+    std::printf("share of ceiling %s: %.1f%%\n", c.name, 100.0 * CeilingSeconds(c) / o->second);
+    std::printf("ratio packudp_vs_ceiling_%s %.3f\n", c.name, o->second / CeilingSeconds(c));
+  }
+  // The 99th-percentile delay from SendPack to arrival over the 2 ms goal.
+  for (const auto& [name, p99] : g_p99_ms) {
+    std::printf("first send p99 %s: %.3f ms\n", name.c_str(), p99);
+    std::printf("ratio packudp_first_send_p99_vs_2ms_%s %.3f\n", name.c_str(), p99 / 2.0);
   }
   return 0;
 }

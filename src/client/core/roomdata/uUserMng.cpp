@@ -119,6 +119,9 @@ TUserMng::TUserMng(const TUserGroupMng& Groups, const TGiftInfoMng& Gifts)
     : FGroups(Groups), FGifts(Gifts) {
   __Get_MemHash_Class(FHash.put());
   if (!FHash) throw std::runtime_error("user list: no memory hash");
+  // The list lives on the GUI thread alone: its copies come from the heap's
+  // per-thread cache rather than through the library manager's lock.
+  FHash->SetUseMemMng(false);
 }
 
 TUserMng::~TUserMng() = default;

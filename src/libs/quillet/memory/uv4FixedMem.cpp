@@ -291,30 +291,38 @@ void* Tv4FixedMemList::Last() {
 // ----- Tv4FixedQueue ----------------------------------------------------------------
 
 namespace {
-constexpr Cardinal kQueueStep = 1024;
 constexpr Cardinal kCompactAt = 2048;
 }  // namespace
 
-Tv4FixedQueue::Tv4FixedQueue() { SetCapacity(kQueueStep); }
+Tv4FixedQueue::Tv4FixedQueue() { SetCapacity(kStep); }
 
 Tv4FixedQueue::~Tv4FixedQueue() { std::free(FBuff); }
 
-void Tv4FixedQueue::SetCapacity(Cardinal Entries) {
+Cardinal Tv4FixedQueue::RoundedCapacity(Cardinal Entries) {
   std::size_t bytes = std::size_t{Entries} * sizeof(std::uintptr_t);
   bytes = (bytes + 4095) & ~std::size_t{4095};
-  const auto cap = static_cast<Cardinal>(bytes / sizeof(std::uintptr_t));
+  return static_cast<Cardinal>(bytes / sizeof(std::uintptr_t));
+}
+
+std::uintptr_t* Tv4FixedQueue::Adopt(std::uintptr_t* Fresh, Cardinal Entries) {
+  if (FBuff) std::memcpy(Fresh, FBuff, std::size_t{FCapacity} * sizeof(std::uintptr_t));
+  std::uintptr_t* old = FBuff;
+  FBuff = Fresh;
+  FCapacity = Entries;
+  return old;
+}
+
+void Tv4FixedQueue::SetCapacity(Cardinal Entries) {
+  const Cardinal cap = RoundedCapacity(Entries);
   if (cap <= FCapacity) return;  // never shrinks
   auto* fresh = static_cast<std::uintptr_t*>(std::calloc(cap, sizeof(std::uintptr_t)));
   if (!fresh) throw std::bad_alloc();
-  if (FBuff) std::memcpy(fresh, FBuff, std::size_t{FCapacity} * sizeof(std::uintptr_t));
-  std::free(FBuff);
-  FBuff = fresh;
-  FCapacity = cap;
+  std::free(Adopt(fresh, cap));
 }
 
 void Tv4FixedQueue::Push(std::uintptr_t AItem) {
   FBuff[FPushIndex++] = AItem;
-  if (FPushIndex == FCapacity) SetCapacity(FCapacity + kQueueStep);
+  if (FPushIndex == FCapacity) SetCapacity(FCapacity + kStep);
   ++fCount;
 }
 

@@ -178,7 +178,20 @@ class Tv4FixedQueue {
   void SetCapacity(Cardinal Entries);
   Integer PopIndex() const { return static_cast<Integer>(FPopIndex); }
 
+  // Growing in two steps, so that an owner holding a lock can make the new
+  // array outside it: PushGrows says whether the next Push would grow,
+  // GrownCapacity how many entries the grown array has; Adopt takes a
+  // zero-filled array of that many entries (made with calloc) and hands back
+  // the old one for the owner to free.
+  bool PushGrows() const { return FPushIndex + 1 == FCapacity; }
+  Cardinal GrownCapacity() const { return RoundedCapacity(FCapacity + kStep); }
+  std::uintptr_t* Adopt(std::uintptr_t* Fresh, Cardinal Entries);
+
+  static constexpr Cardinal kStep = 1024;
+
  private:
+  static Cardinal RoundedCapacity(Cardinal Entries);
+
   Cardinal fCount = 0;
   Cardinal FCapacity = 0;
   std::uintptr_t* FBuff = nullptr;

@@ -24,28 +24,29 @@ Tv4BlockIndex::Tv4BlockIndex() {
 
 Tv4BlockIndex::~Tv4BlockIndex() { std::free(_Slots); }
 
-void Tv4BlockIndex::Grow() {
+Tv4BlockIndex::Slot* Tv4BlockIndex::Adopt(Slot* Fresh, std::size_t Slots) {
   const std::size_t oldCap = _Mask + 1;
-  const std::size_t cap = oldCap * 2;
-  auto* fresh = static_cast<Slot*>(std::calloc(cap, sizeof(Slot)));
-  if (!fresh) throw std::bad_alloc();
   Slot* old = _Slots;
-  _Slots = fresh;
-  _Mask = cap - 1;
-  --_Shift;
+  _Slots = Fresh;
+  _Mask = Slots - 1;
+  _Shift = 64 - static_cast<unsigned>(__builtin_ctzll(Slots));
   for (std::size_t i = 0; i < oldCap; ++i) {
     if (!old[i]) continue;
-    std::size_t j = Home(old[i] & AddrMask);
+    std::size_t j = Home(Hash(old[i] & AddrMask));
     while (_Slots[j]) j = (j + 1) & _Mask;
     _Slots[j] = old[i];
   }
-  std::free(old);
+  return old;
 }
 
-void Tv4BlockIndex::Add(std::uintptr_t Addr, Byte Class) {
-  if ((_Count + 1) * 2 > _Mask + 1) Grow();
+void Tv4BlockIndex::Add(std::uintptr_t Addr, std::uint64_t H, Byte Class) {
+  if (AddGrows()) {  // the manager grows it beforehand; other owners here
+    auto* fresh = static_cast<Slot*>(std::calloc(GrownSlots(), sizeof(Slot)));
+    if (!fresh) throw std::bad_alloc();
+    std::free(Adopt(fresh, GrownSlots()));
+  }
   const Slot entry = (std::uint64_t{Addr} & AddrMask) | (std::uint64_t{Class} << ClassShift);
-  std::size_t j = Home(Addr);
+  std::size_t j = Home(H);
   while (_Slots[j]) {
     if ((_Slots[j] & AddrMask) == Addr) {
       _Slots[j] = entry;
@@ -57,9 +58,9 @@ void Tv4BlockIndex::Add(std::uintptr_t Addr, Byte Class) {
   ++_Count;
 }
 
-bool Tv4BlockIndex::Find(std::uintptr_t Addr, Byte& Class) const {
+bool Tv4BlockIndex::Find(std::uintptr_t Addr, std::uint64_t H, Byte& Class) const {
   if (!Addr || Addr > AddrMask) return false;
-  for (std::size_t j = Home(Addr);; j = (j + 1) & _Mask) {
+  for (std::size_t j = Home(H);; j = (j + 1) & _Mask) {
     const Slot s = _Slots[j];
     if (!s) return false;
     if ((s & AddrMask) == Addr) {
@@ -69,9 +70,9 @@ bool Tv4BlockIndex::Find(std::uintptr_t Addr, Byte& Class) const {
   }
 }
 
-bool Tv4BlockIndex::Take(std::uintptr_t Addr, Byte& Class) {
+bool Tv4BlockIndex::Take(std::uintptr_t Addr, std::uint64_t H, Byte& Class) {
   if (!Addr || Addr > AddrMask) return false;
-  std::size_t j = Home(Addr);
+  std::size_t j = Home(H);
   for (;; j = (j + 1) & _Mask) {
     if (!_Slots[j]) return false;
     if ((_Slots[j] & AddrMask) == Addr) break;
@@ -80,7 +81,7 @@ bool Tv4BlockIndex::Take(std::uintptr_t Addr, Byte& Class) {
   // Backward-shift deletion keeps every probe chain unbroken.
   std::size_t hole = j;
   for (std::size_t k = (j + 1) & _Mask; _Slots[k]; k = (k + 1) & _Mask) {
-    const std::size_t home = Home(_Slots[k] & AddrMask);
+    const std::size_t home = Home(Hash(_Slots[k] & AddrMask));
     // Move k into the hole unless its home lies cyclically in (hole, k].
     const bool stays = hole <= k ? (home > hole && home <= k) : (home > hole || home <= k);
     if (!stays) {
@@ -113,52 +114,132 @@ int Tv4MemMng::ClassOf(Integer n) {
   return c;
 }
 
-void Tv4MemMng::OpenArena(std::size_t Need) {
-  const std::size_t size = std::max(MinArena, Need);
-  void* base = std::malloc(size);
+// Heap blocks that a call makes before taking the lock, because it may need
+// them: a call that finds under the lock that it needs one more lets the lock
+// go, makes it and tries again. Whatever is left over is freed after the
+// lock is released (the lock is declared after the spare).
+struct Tv4MemMng::Spare {
+  void* Arena = nullptr;
+  std::size_t ArenaSize = 0;
+  Tv4BlockIndex::Slot* Index = nullptr;
+  std::size_t IndexSlots = 0;
+  std::uintptr_t* Queue = nullptr;
+  Cardinal QueueEntries = 0;
+
+  Spare() = default;
+  Spare(const Spare&) = delete;
+  Spare& operator=(const Spare&) = delete;
+  ~Spare() {
+    if (Arena || Index || Queue) [[unlikely]] {
+      std::free(Arena);
+      std::free(Index);
+      std::free(Queue);
+    }
+  }
+  void MakeArena(std::size_t Size) {
+    std::free(Arena);
+    Arena = nullptr;
+    Arena = NewArena(Size);
+    ArenaSize = Size;
+  }
+  void MakeIndex(std::size_t Slots) {
+    std::free(Index);
+    Index = static_cast<Tv4BlockIndex::Slot*>(std::calloc(Slots, sizeof(Tv4BlockIndex::Slot)));
+    if (!Index) throw std::bad_alloc();
+    IndexSlots = Slots;
+  }
+  void MakeQueue(Cardinal Entries) {
+    std::free(Queue);
+    Queue = static_cast<std::uintptr_t*>(std::calloc(Entries, sizeof(std::uintptr_t)));
+    if (!Queue) throw std::bad_alloc();
+    QueueEntries = Entries;
+  }
+};
+
+void* Tv4MemMng::NewArena(std::size_t Size) {
+  void* base = std::malloc(Size);
   if (!base) throw std::bad_alloc();
-  const auto b = reinterpret_cast<std::uintptr_t>(base);
-  if (b + size > Tv4BlockIndex::MaxAddr) {  // the index could not record it
-    std::free(base);
+  if (reinterpret_cast<std::uintptr_t>(base) + Size > Tv4BlockIndex::MaxAddr) {
+    std::free(base);  // the index could not record its blocks
     throw std::bad_alloc();
   }
-  const Arena rec{b, size, b + size, b};
-  try {
-    _Current = static_cast<Arena*>(_MemList.Add(0, &rec, sizeof rec));
-  } catch (...) {
-    std::free(base);
-    throw;
-  }
+  return base;
+}
+
+void Tv4MemMng::AddArena(void* Base, std::size_t Size) {
+  const auto b = reinterpret_cast<std::uintptr_t>(Base);
+  const Arena rec{b, Size, b + Size, b};
+  _Current = static_cast<Arena*>(_MemList.Add(0, &rec, sizeof rec));
 }
 
 void* Tv4MemMng::GetMem2(Integer Size) {
   if (Size <= 0 || Size > MaxSize) return nullptr;
   const int c = ClassOf(Size);
-  std::lock_guard lock(_CS);
+  const std::size_t stride = Stride(c);
+  const std::size_t arenaSize = std::max(MinArena, stride);
+  Spare spare;
+  std::unique_lock lock(_CS);
+  for (;;) {
+    const bool needArena = _FreeA[c].Count() == 0 &&
+                           (!_Current || _Current->End - _Current->Next < stride);
+    const bool needIndex = _AllocList.AddGrows();
+    const bool haveArena = !needArena || spare.Arena;
+    const bool haveIndex = !needIndex || spare.IndexSlots == _AllocList.GrownSlots();
+    if (haveArena && haveIndex) break;
+    const std::size_t slots = _AllocList.GrownSlots();
+    lock.unlock();
+    if (!haveArena) spare.MakeArena(arenaSize);
+    if (!haveIndex) spare.MakeIndex(slots);
+    lock.lock();
+  }
+  if (_AllocList.AddGrows()) {
+    spare.Index = _AllocList.Adopt(spare.Index, spare.IndexSlots);  // old one freed later
+  }
   std::uintptr_t p;
   if (!_FreeA[c].Pop(p)) {
-    const std::size_t stride = Stride(c);
-    if (!_Current || _Current->End - _Current->Next < stride) OpenArena(stride);
+    if (!_Current || _Current->End - _Current->Next < stride) {
+      AddArena(spare.Arena, spare.ArenaSize);
+      spare.Arena = nullptr;
+    }
     p = _Current->Next;
     _Current->Next += stride;
   }
-  _AllocList.Add(p, static_cast<Byte>(c));
+  _AllocList.Add(p, Tv4BlockIndex::Hash(p), static_cast<Byte>(c));
   return reinterpret_cast<void*>(p);
 }
 
 Integer Tv4MemMng::FreeMem2(void* P) {
   const auto p = reinterpret_cast<std::uintptr_t>(P);
-  std::lock_guard lock(_CS);
+  const std::uint64_t h = Tv4BlockIndex::Hash(p);
+  Spare spare;
+  std::unique_lock lock(_CS);
   Byte c;
-  if (!_AllocList.Take(p, c)) return -1;
+  for (;;) {
+    if (!_AllocList.Take(p, h, c)) return -1;
+    Tv4FixedQueue& q = _FreeA[c];
+    if (!q.PushGrows()) break;
+    if (spare.QueueEntries == q.GrownCapacity()) {
+      spare.Queue = q.Adopt(spare.Queue, spare.QueueEntries);  // old one freed later
+      break;
+    }
+    // Rare: the class's queue must grow first. The block goes back into the
+    // index while the lock is let go, so that it stays accounted for.
+    _AllocList.Add(p, h, c);
+    const Cardinal entries = q.GrownCapacity();
+    lock.unlock();
+    spare.MakeQueue(entries);
+    lock.lock();
+  }
   _FreeA[c].Push(p);
   return 0;
 }
 
 Boolean Tv4MemMng::CheckRange(void* P, Integer Size) {
-  std::lock_guard lock(_CS);
+  const auto p = reinterpret_cast<std::uintptr_t>(P);
+  const std::uint64_t h = Tv4BlockIndex::Hash(p);
   Byte c;
-  if (!_AllocList.Find(reinterpret_cast<std::uintptr_t>(P), c)) return false;
+  std::lock_guard lock(_CS);
+  if (!_AllocList.Find(p, h, c)) return false;
   return Size <= 0 || ClassSizes[c] >= static_cast<Cardinal>(Size);
 }
 

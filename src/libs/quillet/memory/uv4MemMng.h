@@ -17,19 +17,34 @@
 #include "uv4Lock.h"
 
 // Index of the blocks handed out: block address -> class, open addressing.
+// The owner's lock guards it; the hash of an address and a grown slot array
+// can be made before the lock is taken, so that the locked part is only the
+// probe itself.
 class Tv4BlockIndex {
  public:
+  using Slot = std::uint64_t;
+
   Tv4BlockIndex();
   ~Tv4BlockIndex();
   Tv4BlockIndex(const Tv4BlockIndex&) = delete;
   Tv4BlockIndex& operator=(const Tv4BlockIndex&) = delete;
 
-  void Add(std::uintptr_t Addr, Byte Class);
+  static std::uint64_t Hash(std::uintptr_t a) { return (a >> 3) * 0x9E3779B97F4A7C15ull; }
+
+  void Add(std::uintptr_t Addr, std::uint64_t H, Byte Class);
   // Removes Addr; false when it is not recorded.
-  bool Take(std::uintptr_t Addr, Byte& Class);
-  bool Find(std::uintptr_t Addr, Byte& Class) const;
+  bool Take(std::uintptr_t Addr, std::uint64_t H, Byte& Class);
+  bool Find(std::uintptr_t Addr, std::uint64_t H, Byte& Class) const;
   void Clear();
   std::size_t Count() const { return _Count; }
+
+  // True when the next Add would grow the slot array (kept at most half full),
+  // GrownSlots the size it grows to; Adopt moves every entry into a
+  // zero-filled array of that many slots (made with calloc) and hands back
+  // the old array for the owner to free.
+  bool AddGrows() const { return (_Count + 1) * 2 > _Mask + 1; }
+  std::size_t GrownSlots() const { return (_Mask + 1) * 2; }
+  Slot* Adopt(Slot* Fresh, std::size_t Slots);
 
   // Highest address a slot can hold.
   static constexpr std::uintptr_t MaxAddr = (std::uintptr_t{1} << 56) - 1;
@@ -37,13 +52,9 @@ class Tv4BlockIndex {
  private:
   // One word per slot: the block address with its class in the top byte
   // (user-space addresses stay below 2^56); 0 marks an empty slot.
-  using Slot = std::uint64_t;
   static constexpr unsigned ClassShift = 56;
   static constexpr std::uint64_t AddrMask = (std::uint64_t{1} << ClassShift) - 1;
-  std::size_t Home(std::uintptr_t a) const {
-    return static_cast<std::size_t>(((a >> 3) * 0x9E3779B97F4A7C15ull) >> _Shift);
-  }
-  void Grow();
+  std::size_t Home(std::uint64_t H) const { return static_cast<std::size_t>(H >> _Shift); }
 
   Slot* _Slots = nullptr;
   std::size_t _Mask = 0;
@@ -95,7 +106,9 @@ class Tv4MemMng : public TIntfImpl<Iv4MemMng> {
     std::uintptr_t End;
     std::uintptr_t Next;
   };
-  void OpenArena(std::size_t Need);
+  struct Spare;
+  static void* NewArena(std::size_t Size);
+  void AddArena(void* Base, std::size_t Size);
   void ClearLocked();
 
   Tv4FixedMemList _MemList;

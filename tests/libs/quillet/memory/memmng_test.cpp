@@ -206,6 +206,55 @@ TEST(MemMngThreads, EightThreadsShareOneManager) {
   EXPECT_EQ(0, m->BlockCount());
 }
 
+// Many live blocks at once: the block index and the free queues grow while
+// other threads wait on the lock (their arrays are made outside it), arenas
+// open one after another, and every block keeps its owner's stamp.
+TEST(MemMngThreads, IndexQueuesAndArenasGrowUnderContention) {
+  auto m = NewMng();
+  constexpr int kThreads = 8, kEach = 3000;
+  std::vector<std::vector<std::uint32_t*>> got(kThreads);
+  auto fill = [&](int t) {
+    for (int i = 0; i < kEach; ++i) {
+      auto* p = static_cast<std::uint32_t*>(m->GetMem2(100));
+      ASSERT_NE(nullptr, p);
+      p[0] = p[24] = (static_cast<std::uint32_t>(t) << 16) | static_cast<std::uint32_t>(i);
+      got[t].push_back(p);
+    }
+  };
+  auto drain = [&](int t) {
+    for (int i = 0; i < kEach; ++i) {
+      std::uint32_t* p = got[t][i];
+      ASSERT_EQ((static_cast<std::uint32_t>(t) << 16) | static_cast<std::uint32_t>(i), p[0]);
+      ASSERT_EQ(p[0], p[24]);
+      ASSERT_EQ(0, m->FreeMem2(p));
+      ASSERT_EQ(-1, m->FreeMem2(p));
+    }
+  };
+  std::vector<std::thread> ts;
+  for (int t = 0; t < kThreads; ++t) ts.emplace_back(fill, t);
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(kThreads * kEach, m->BlockCount());
+  EXPECT_GE(m->ArenaCount(), 2);  // 24,000 blocks of 104 bytes do not fit in one
+  ts.clear();
+  for (int t = 0; t < kThreads; ++t) ts.emplace_back(drain, t);
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(0, m->BlockCount());
+  EXPECT_EQ(kThreads * kEach, m->FreeCount(Tv4MemMng::ClassOf(100)));
+}
+
+// One thread frees blocks past several queue growths: they come back in the
+// order they were freed.
+TEST(MemMng, FreeOrderSurvivesQueueGrowth) {
+  auto m = NewMng();
+  std::vector<void*> ps;
+  for (int i = 0; i < 5000; ++i) ps.push_back(m->GetMem2(12));
+  std::mt19937 rng(7);
+  std::shuffle(ps.begin(), ps.end(), rng);
+  for (void* p : ps) ASSERT_EQ(0, m->FreeMem2(p));
+  for (void* p : ps) ASSERT_EQ(p, m->GetMem2(5));
+  EXPECT_EQ(5000, m->BlockCount());
+}
+
 TEST(MemMngThreads, GlobalManagerFromManyThreads) {
   const Integer before = Tv4MemMng::Global().BlockCount();
   std::vector<std::thread> ts;
