@@ -88,6 +88,22 @@ DecodeResult DecodeBmp(std::span<const Byte> data, Bitmap32& out,
 DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames,
                        std::int64_t max_pixels = PictureLimits::kMaxPixels,
                        int max_frames = std::numeric_limits<int>::max());
+// The frames of a GIF as stored, for callers that compose them their own
+// way: each frame's own rectangle on the logical screen and its pixels
+// (alpha 0 where the frame is transparent), no disposal applied. The same
+// checks as DecodeGif; the frames' own pixels count against max_pixels.
+struct GifRawFrame {
+  Bitmap32 Picture;  // the frame's rectangle only
+  int Left = 0, Top = 0;
+  int DelayMs = 0;
+};
+struct GifRaw {
+  int Width = 0, Height = 0;  // the logical screen
+  std::vector<GifRawFrame> Frames;
+};
+DecodeResult DecodeGifRaw(std::span<const Byte> data, GifRaw& out,
+                          std::int64_t max_pixels = PictureLimits::kMaxPixels,
+                          int max_frames = std::numeric_limits<int>::max());
 // The first picture of any of the formats above (a GIF's first frame).
 DecodeResult DecodePicture(std::span<const Byte> data, Bitmap32& out,
                            std::int64_t max_pixels = PictureLimits::kMaxPixels);
