@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -299,6 +300,7 @@ DecodeResult WalkGif(std::span<const Byte> data, std::int64_t max_pixels, int ma
   GraphicsControlBlock gcb{};
   gcb.TransparentColor = NO_TRANSPARENT_COLOR;
   std::vector<GifPixelType> row;
+  Bitmap32 frame;    // reused for the next image unless the sink took it
   std::string stop;  // why reading ended early
   while (count < max_frames) {
     GifRecordType type;
@@ -343,7 +345,6 @@ DecodeResult WalkGif(std::span<const Byte> data, std::int64_t max_pixels, int ma
     pixels += spend;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
 
-    Bitmap32 frame;
     if (!frame.Resize(static_cast<int>(fw), static_cast<int>(fh))) return Fail("gif: size refused");
     row.resize(static_cast<std::size_t>(fw));
     int rows = 0;
@@ -415,15 +416,34 @@ DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames
   return Done();
 }
 
+DecodeResult VisitGifRaw(std::span<const Byte> data, int& width, int& height,
+                         const std::function<void(const GifRawFrame&)>& visit, std::int64_t max_pixels,
+                         int max_frames) {
+  width = height = 0;
+  int W = 0, H = 0;
+  bool started = false;
+  const DecodeResult r = WalkGif(
+      data, max_pixels, max_frames, W, H, [](const GifImageDesc& d) { return std::int64_t{d.Width} * d.Height; },
+      [&](const GifImage& img) {
+        if (!started) {
+          width = W;
+          height = H;
+          started = true;
+        }
+        // The frame lends the reader's buffer for the call and gives it back.
+        GifRawFrame f{std::move(img.Pixels), img.Desc.Left, img.Desc.Top, std::max(0, img.Gcb.DelayTime) * 10};
+        visit(f);
+        img.Pixels = std::move(f.Picture);
+      });
+  if (!r) width = height = 0;
+  return r;
+}
+
 DecodeResult DecodeGifRaw(std::span<const Byte> data, GifRaw& out, std::int64_t max_pixels, int max_frames) {
   GifRaw result;
-  const DecodeResult r = WalkGif(
-      data, max_pixels, max_frames, result.Width, result.Height,
-      [](const GifImageDesc& d) { return std::int64_t{d.Width} * d.Height; },
-      [&](const GifImage& img) {
-        result.Frames.push_back({std::move(img.Pixels), img.Desc.Left, img.Desc.Top,
-                                 std::max(0, img.Gcb.DelayTime) * 10});
-      });
+  const DecodeResult r = VisitGifRaw(
+      data, result.Width, result.Height, [&](const GifRawFrame& f) { result.Frames.push_back(f); }, max_pixels,
+      max_frames);
   if (!r) return r;
   out = std::move(result);
   return Done();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -104,6 +105,14 @@ struct GifRaw {
 DecodeResult DecodeGifRaw(std::span<const Byte> data, GifRaw& out,
                           std::int64_t max_pixels = PictureLimits::kMaxPixels,
                           int max_frames = std::numeric_limits<int>::max());
+// The same frames handed to visit one by one as they are read, each valid
+// only during its call (the reader reuses its buffer), for callers that keep
+// only what they make of them. width and height are the logical screen's,
+// set before the first call; 0 when the picture is refused.
+DecodeResult VisitGifRaw(std::span<const Byte> data, int& width, int& height,
+                         const std::function<void(const GifRawFrame&)>& visit,
+                         std::int64_t max_pixels = PictureLimits::kMaxPixels,
+                         int max_frames = std::numeric_limits<int>::max());
 // The first picture of any of the formats above (a GIF's first frame).
 DecodeResult DecodePicture(std::span<const Byte> data, Bitmap32& out,
                            std::int64_t max_pixels = PictureLimits::kMaxPixels);

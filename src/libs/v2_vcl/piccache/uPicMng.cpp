@@ -46,25 +46,30 @@ TGifs::TGifs(Integer Aid, const UnicodeString& FileName) : id(Aid) {
     error_ = "cannot read the file";
     return;
   }
-  plat::GifRaw gif;
-  if (const plat::DecodeResult r = plat::DecodeGifRaw(data, gif); !r) {
-    error_ = r.Error;
-    return;
-  }
   // Every frame is a whole picture: white, frame 0 over it, the frame
-  // itself over that.
-  for (std::size_t n = 0; n < gif.Frames.size(); ++n) {
+  // itself over that. Frames are composed as they are read; only frame 0
+  // is kept for the ones after it.
+  plat::GifRawFrame first;
+  int W = 0, H = 0;
+  const plat::DecodeResult r = plat::VisitGifRaw(data, W, H, [&](const plat::GifRawFrame& f) {
+    plat::Bitmap32 pic;
+    pic.Width = W;
+    pic.Height = H;
+    pic.Pixels.assign(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0xFFFFFFFFu);
+    if (bitmaps_.empty()) first = f;
+    DrawFramePixels(pic, first);
+    if (!bitmaps_.empty()) DrawFramePixels(pic, f);
     auto bmp = std::make_unique<plat::TBitmap32>();
-    if (!bmp->SetSize(gif.Width, gif.Height)) {
-      error_ = "picture too large";
-      break;
-    }
-    bmp->Clear(0xFFFFFFFFu);
-    DrawFramePixels(*bmp, gif.Frames.front());
-    if (n > 0) DrawFramePixels(*bmp, gif.Frames[n]);
-    const TPicRec rec{static_cast<Integer>(n), bmp.get()};
-    frames->Add(static_cast<Cardinal>(n), &rec, sizeof rec);
+    static_cast<plat::Bitmap32&>(*bmp) = std::move(pic);
+    const TPicRec rec{static_cast<Integer>(bitmaps_.size()), bmp.get()};
+    frames->Add(static_cast<Cardinal>(bitmaps_.size()), &rec, sizeof rec);
     bitmaps_.push_back(std::move(bmp));
+  });
+  if (!r) {
+    // Frames read before a refusal are dropped with it.
+    error_ = r.Error;
+    frames->Clear();
+    bitmaps_.clear();
   }
 }
 
