@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
@@ -265,30 +266,43 @@ void Dispose(Bitmap32& screen, int mode, const GifImageDesc& d, const Bitmap32& 
 }
 }  // namespace
 
-DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames, std::int64_t max_pixels,
-                       int max_frames) {
+namespace {
+// One image of the stream as stored: its rectangle, its control block and
+// its pixels (0, transparent, where the frame's transparent index is or a
+// row is missing). rows is how many rows were read.
+struct GifImage {
+  GifImageDesc Desc;
+  GraphicsControlBlock Gcb;
+  Bitmap32& Pixels;
+  int Rows;
+};
+
+// Walks the images of a GIF stream. Each image's rectangle must lie on the
+// logical screen; cost(desc) says how many pixels it spends of max_pixels,
+// checked before its pixels are read. sink(image) takes each image that has
+// at least one row; a frame cut short ends the walk with the rows it has.
+// screen receives the logical screen's size.
+template <class Cost, class Sink>
+DecodeResult WalkGif(std::span<const Byte> data, std::int64_t max_pixels, int max_frames, int& W, int& H,
+                     Cost cost, Sink sink) {
   max_pixels = std::min(max_pixels, PictureLimits::kMaxPixels);
   GifSource src{data, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&src, GifRead, &error);
   if (!gif) return Fail(std::string("gif: ") + GifErrorString(error));
   GifCloser closer{gif};
-  const int W = gif->SWidth, H = gif->SHeight;
+  W = gif->SWidth;
+  H = gif->SHeight;
   if (!SizeAllowed(W, H) || W <= 0 || H <= 0 || std::int64_t{W} * H > max_pixels)
     return Fail("gif: picture too large or empty: " + SizeText(W, H));
-  // Frames are read one by one, each checked before its pixels are: its
-  // rectangle must lie on the screen, and every frame is a whole screen of
-  // pixels, so the frames together must stay within the pixel cap.
-  std::vector<GifFrame> result;
+  int count = 0;
   std::int64_t pixels = 0;
   GraphicsControlBlock gcb{};
   gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-  GraphicsControlBlock last_gcb = gcb;
-  GifImageDesc last_desc{};
-  Bitmap32 before;  // the screen before the last frame, for its disposal
   std::vector<GifPixelType> row;
+  Bitmap32 frame;    // reused for the next image unless the sink took it
   std::string stop;  // why reading ended early
-  while (static_cast<int>(result.size()) < max_frames) {
+  while (count < max_frames) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
       stop = GifErrorString(gif->Error);
@@ -323,22 +337,15 @@ DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames
     const GifImageDesc d = gif->Image;
     const std::int64_t fl = d.Left, ft = d.Top, fw = d.Width, fh = d.Height;
     if (fw <= 0 || fh <= 0 || fl < 0 || ft < 0 || fl + fw > W || ft + fh > H)
-      return Fail("gif: frame " + std::to_string(result.size() + 1) + " outside the picture: " + SizeText(fw, fh) +
-                  " at " + std::to_string(fl) + "," + std::to_string(ft) + " on " + SizeText(W, H));
-    if (result.size() >= static_cast<std::size_t>(PictureLimits::kMaxFrames) || pixels + std::int64_t{W} * H > max_pixels)
-      return Fail("gif: animation too large: more than " + std::to_string(result.size()) + " frames of " +
-                  SizeText(W, H));
-    pixels += std::int64_t{W} * H;
+      return Fail("gif: frame " + std::to_string(count + 1) + " outside the picture: " + SizeText(fw, fh) + " at " +
+                  std::to_string(fl) + "," + std::to_string(ft) + " on " + SizeText(W, H));
+    const std::int64_t spend = cost(d);
+    if (count >= PictureLimits::kMaxFrames || pixels + spend > max_pixels)
+      return Fail("gif: animation too large: more than " + std::to_string(count) + " frames of " + SizeText(W, H));
+    pixels += spend;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
 
-    Bitmap32 screen;
-    if (result.empty()) {
-      if (!screen.Resize(W, H)) return Fail("gif: size refused");
-    } else {
-      screen = result.back().Picture;
-      Dispose(screen, last_gcb.DisposalMode, last_desc, before);
-    }
-    before = gcb.DisposalMode == DISPOSE_PREVIOUS ? screen : Bitmap32{};
+    if (!frame.Resize(static_cast<int>(fw), static_cast<int>(fh))) return Fail("gif: size refused");
     row.resize(static_cast<std::size_t>(fw));
     int rows = 0;
     for (; rows < fh; ++rows) {
@@ -347,8 +354,8 @@ DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames
         break;
       }
       if (!map) continue;
-      const int y = static_cast<int>(ft) + (d.Interlace ? InterlacedRow(rows, static_cast<int>(fh)) : rows);
-      std::uint32_t* out = screen.Row(y) + fl;
+      const int y = d.Interlace ? InterlacedRow(rows, static_cast<int>(fh)) : rows;
+      std::uint32_t* out = frame.Row(y);
       for (int x = 0; x < fw; ++x) {
         const int idx = row[static_cast<std::size_t>(x)];
         if (idx == gcb.TransparentColor || idx >= map->ColorCount) continue;
@@ -356,16 +363,89 @@ DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames
         out[x] = 0xFF000000u | (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
       }
     }
-    // A frame cut short keeps the rows it has and ends the animation.
-    if (rows > 0) result.push_back({std::move(screen), std::max(0, gcb.DelayTime) * 10});
+    if (rows > 0) {
+      sink(GifImage{d, gcb, frame, rows});
+      ++count;
+    }
     if (!stop.empty()) break;
-    last_gcb = gcb;
-    last_desc = d;
     gcb = {};
     gcb.TransparentColor = NO_TRANSPARENT_COLOR;
   }
-  if (result.empty()) return Fail(std::string("gif: ") + (stop.empty() ? "no frames" : stop));
+  if (count == 0) return Fail(std::string("gif: ") + (stop.empty() ? "no frames" : stop));
+  return Done();
+}
+
+// Draws a frame's opaque pixels onto the screen at the frame's place.
+void DrawOpaquePixels(Bitmap32& screen, const Bitmap32& frame, int left, int top) {
+  for (int y = 0; y < frame.Height; ++y) {
+    const std::uint32_t* in = frame.Row(y);
+    std::uint32_t* out = screen.Row(top + y) + left;
+    for (int x = 0; x < frame.Width; ++x)
+      if (in[x] >> 24) out[x] = in[x];
+  }
+}
+}  // namespace
+
+DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames, std::int64_t max_pixels,
+                       int max_frames) {
+  // Every composed frame is a whole screen of pixels, so the frames
+  // together must stay within the pixel cap.
+  std::vector<GifFrame> result;
+  GraphicsControlBlock last_gcb{};
+  GifImageDesc last_desc{};
+  Bitmap32 before;  // the screen before the last frame, for its disposal
+  int W = 0, H = 0;
+  const DecodeResult r = WalkGif(
+      data, max_pixels, max_frames, W, H, [&](const GifImageDesc&) { return std::int64_t{W} * H; },
+      [&](const GifImage& img) {
+        Bitmap32 screen;
+        if (result.empty()) {
+          (void)screen.Resize(W, H);  // the size was checked before
+        } else {
+          screen = result.back().Picture;
+          Dispose(screen, last_gcb.DisposalMode, last_desc, before);
+        }
+        before = img.Gcb.DisposalMode == DISPOSE_PREVIOUS ? screen : Bitmap32{};
+        DrawOpaquePixels(screen, img.Pixels, img.Desc.Left, img.Desc.Top);
+        result.push_back({std::move(screen), std::max(0, img.Gcb.DelayTime) * 10});
+        last_gcb = img.Gcb;
+        last_desc = img.Desc;
+      });
+  if (!r) return r;
   frames = std::move(result);
+  return Done();
+}
+
+DecodeResult VisitGifRaw(std::span<const Byte> data, int& width, int& height,
+                         const std::function<void(const GifRawFrame&)>& visit, std::int64_t max_pixels,
+                         int max_frames) {
+  width = height = 0;
+  int W = 0, H = 0;
+  bool started = false;
+  const DecodeResult r = WalkGif(
+      data, max_pixels, max_frames, W, H, [](const GifImageDesc& d) { return std::int64_t{d.Width} * d.Height; },
+      [&](const GifImage& img) {
+        if (!started) {
+          width = W;
+          height = H;
+          started = true;
+        }
+        // The frame lends the reader's buffer for the call and gives it back.
+        GifRawFrame f{std::move(img.Pixels), img.Desc.Left, img.Desc.Top, std::max(0, img.Gcb.DelayTime) * 10};
+        visit(f);
+        img.Pixels = std::move(f.Picture);
+      });
+  if (!r) width = height = 0;
+  return r;
+}
+
+DecodeResult DecodeGifRaw(std::span<const Byte> data, GifRaw& out, std::int64_t max_pixels, int max_frames) {
+  GifRaw result;
+  const DecodeResult r = VisitGifRaw(
+      data, result.Width, result.Height, [&](const GifRawFrame& f) { result.Frames.push_back(f); }, max_pixels,
+      max_frames);
+  if (!r) return r;
+  out = std::move(result);
   return Done();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string>
@@ -88,6 +89,30 @@ DecodeResult DecodeBmp(std::span<const Byte> data, Bitmap32& out,
 DecodeResult DecodeGif(std::span<const Byte> data, std::vector<GifFrame>& frames,
                        std::int64_t max_pixels = PictureLimits::kMaxPixels,
                        int max_frames = std::numeric_limits<int>::max());
+// The frames of a GIF as stored, for callers that compose them their own
+// way: each frame's own rectangle on the logical screen and its pixels
+// (alpha 0 where the frame is transparent), no disposal applied. The same
+// checks as DecodeGif; the frames' own pixels count against max_pixels.
+struct GifRawFrame {
+  Bitmap32 Picture;  // the frame's rectangle only
+  int Left = 0, Top = 0;
+  int DelayMs = 0;
+};
+struct GifRaw {
+  int Width = 0, Height = 0;  // the logical screen
+  std::vector<GifRawFrame> Frames;
+};
+DecodeResult DecodeGifRaw(std::span<const Byte> data, GifRaw& out,
+                          std::int64_t max_pixels = PictureLimits::kMaxPixels,
+                          int max_frames = std::numeric_limits<int>::max());
+// The same frames handed to visit one by one as they are read, each valid
+// only during its call (the reader reuses its buffer), for callers that keep
+// only what they make of them. width and height are the logical screen's,
+// set before the first call; 0 when the picture is refused.
+DecodeResult VisitGifRaw(std::span<const Byte> data, int& width, int& height,
+                         const std::function<void(const GifRawFrame&)>& visit,
+                         std::int64_t max_pixels = PictureLimits::kMaxPixels,
+                         int max_frames = std::numeric_limits<int>::max());
 // The first picture of any of the formats above (a GIF's first frame).
 DecodeResult DecodePicture(std::span<const Byte> data, Bitmap32& out,
                            std::int64_t max_pixels = PictureLimits::kMaxPixels);

@@ -268,6 +268,42 @@ TEST(GfxCodec, GifFramesPlacedInterlacedAndCut) {
   EXPECT_EQ(cut[1].Picture.Row(3)[5], 0xFF0000FFu);
 }
 
+// Raw frames keep their own rectangles and transparency, with no frame
+// drawn over another; the checks are those of the composed frames.
+TEST(GfxCodec, GifRawFramesKeepTheirRectangles) {
+  const fs::path gif = TempDir() / "raw.gif";
+  ASSERT_EQ(Shell("convert -size 6x4 xc:red \\( -size 2x2 xc:blue -repage 6x4+4+2 \\) "
+                  "\\( -size 3x1 xc:none -fill lime -draw 'point 1,0' -repage 6x4+1+1 \\) '" +
+                  gif.string() + "'"),
+            0);
+  plat::GifRaw raw;
+  ASSERT_TRUE(plat::DecodeGifRaw(Bytes(gif), raw).Ok);
+  EXPECT_EQ(raw.Width, 6);
+  EXPECT_EQ(raw.Height, 4);
+  ASSERT_EQ(raw.Frames.size(), 3u);
+  const struct {
+    int left, top, w, h;
+  } want[] = {{0, 0, 6, 4}, {4, 2, 2, 2}, {1, 1, 3, 1}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const plat::GifRawFrame& f = raw.Frames[static_cast<std::size_t>(i)];
+    EXPECT_EQ(f.Left, want[i].left);
+    EXPECT_EQ(f.Top, want[i].top);
+    EXPECT_EQ(f.Picture.Width, want[i].w);
+    EXPECT_EQ(f.Picture.Height, want[i].h);
+  }
+  EXPECT_EQ(raw.Frames[1].Picture.Row(1)[1], 0xFF0000FFu);
+  EXPECT_EQ(raw.Frames[2].Picture.Row(0)[0] >> 24, 0u);  // transparent, not red from below
+  EXPECT_EQ(raw.Frames[2].Picture.Row(0)[1], 0xFF00FF00u);
+  // A frame off the screen refuses the picture here too.
+  EXPECT_FALSE(plat::DecodeGifRaw(GifBuilder(4, 4).Frame(3, 0, 2, 1).End(), raw).Ok);
+  // Raw frames spend their own pixels: three 1 x 1 frames fit a budget of
+  // one 4 x 4 screen.
+  EXPECT_TRUE(plat::DecodeGifRaw(GifBuilder(4, 4).Frame(0, 0, 1, 1).Frame(1, 1, 1, 1).Frame(2, 2, 1, 1).End(), raw,
+                                 16)
+                  .Ok);
+}
+
 TEST(GfxCodec, OversizedAndBrokenPicturesAreRefused) {
   // A BMP header claiming 100000 x 100000 pixels.
   std::vector<Byte> bmp(54, 0);
