@@ -13,10 +13,6 @@
 
 namespace plat {
 
-struct NativeBackendAccess {
-  static NativeControl::BackendKey Key() { return {}; }
-};
-
 namespace gtkhost {
 namespace {
 

@@ -7,6 +7,11 @@
 
 namespace plat {
 
+// The backends' key to the controls' input entry points.
+struct NativeBackendAccess {
+  static NativeControl::BackendKey Key() { return {}; }
+};
+
 #ifdef DUNSO_HAVE_GTK
 namespace gtkhost {
 // Wraps the widget in an event box of ours (returned, with a reference we
