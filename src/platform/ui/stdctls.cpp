@@ -9,13 +9,9 @@
 namespace plat {
 
 namespace {
-bool OnGtk() {
 #ifdef DUNSO_HAVE_GTK
-  return ActiveUiBackend() == UiBackend::Gtk;
-#else
-  return false;
+bool OnGtk() { return ActiveUiBackend() == UiBackend::Gtk; }
 #endif
-}
 const UnicodeString kEmpty;
 
 // Splits at line breaks (CR LF, LF or CR); an empty text has no lines.
