@@ -8,22 +8,6 @@
 #include "text.h"
 #include "uv2BitmapFunc.h"
 
-TShiftState vgShiftOf(unsigned mods) {
-  TShiftState s;
-  if (mods & plat::kModShift) s.Include(ssShift);
-  if (mods & plat::kModCtrl) s.Include(ssCtrl);
-  if (mods & plat::kModAlt) s.Include(ssAlt);
-  return s;
-}
-
-TMouseButton vgButtonOf(plat::MouseButton b) {
-  switch (b) {
-    case plat::MouseButton::Right: return mbRight;
-    case plat::MouseButton::Middle: return mbMiddle;
-    default: return mbLeft;
-  }
-}
-
 namespace {
 // The lists' own text: size 9 of the default face.
 plat::Font32 ListFont(std::uint32_t rgb) {

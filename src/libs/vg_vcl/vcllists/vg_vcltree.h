@@ -19,6 +19,7 @@
 #include "bitmap32.h"
 #include "forms.h"
 #include "types.h"
+#include "vg_scene.h"
 #include "vg_visual.h"
 #include "vtree.h"
 
@@ -212,7 +213,3 @@ class TvgVclIconView : public plat::Control {
   TItemData _HotNodeData;
   std::vector<TItemData> _List;
 };
-
-// Modifier keys and buttons of the platform's input as the scene names them.
-TShiftState vgShiftOf(unsigned mods);
-TMouseButton vgButtonOf(plat::MouseButton b);
