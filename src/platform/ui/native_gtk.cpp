@@ -128,13 +128,21 @@ void Focus(void* focusWidget, bool on) {
 
 bool HasFocus(void* focusWidget) { return gtk_widget_has_focus(static_cast<GtkWidget*>(focusWidget)); }
 
+namespace {
+int g_tearingDown = 0;
+}  // namespace
+
+bool TearingDown() { return g_tearingDown > 0; }
+
 void Destroy(void* box, void* focusWidget, NativeControl& c) {
+  ++g_tearingDown;
   auto* b = static_cast<GtkWidget*>(box);
   g_signal_handlers_disconnect_by_data(b, &c);
   g_signal_handlers_disconnect_by_data(static_cast<GtkWidget*>(focusWidget), &c);
   Detach(box);
   gtk_widget_destroy(b);
   g_object_unref(b);
+  --g_tearingDown;
 }
 
 }  // namespace gtkhost

@@ -15,6 +15,8 @@ namespace {
 // Set while a control pushes its state into its widget: the widget's
 // signals are the program's own change then, not the user's.
 bool g_pushing = false;
+// A widget being destroyed is no user either.
+bool Quiet() { return g_pushing || gtkhost::TearingDown(); }
 struct Pushing {
   Pushing() { g_pushing = true; }
   ~Pushing() { g_pushing = false; }
@@ -85,7 +87,7 @@ void* Create(NativeEdit& c) {
   gtk_entry_set_has_frame(GTK_ENTRY(e), FALSE);
   gtk_entry_set_width_chars(GTK_ENTRY(e), 1);
   g_signal_connect(e, "changed", G_CALLBACK(+[](GtkEditable* ed, NativeEdit* self) {
-                     if (g_pushing) return;
+                     if (Quiet()) return;
                      const UnicodeString t = FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed)));
                      self->NativeTextChanged(Key(), t, Utf16Before(t, gtk_editable_get_position(ed)));
                    }),
@@ -110,7 +112,7 @@ void* Create(NativeMemo& c, void** focus) {
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(tv), GTK_WRAP_WORD_CHAR);
   g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(tv)), "changed",
                    G_CALLBACK(+[](GtkTextBuffer* b, NativeMemo* self) {
-                     if (g_pushing) return;
+                     if (Quiet()) return;
                      GtkTextIter at;
                      gtk_text_buffer_get_iter_at_mark(b, &at, gtk_text_buffer_get_insert(b));
                      const UnicodeString t = TextOf(b);
@@ -146,7 +148,7 @@ void* Create(NativeListBox& c, void** focus) {
                                               nullptr);
   g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed",
                    G_CALLBACK(+[](GtkTreeSelection* sel, NativeListBox* self) {
-                     if (!g_pushing) self->NativePicked(Key(), SelectedRow(sel));
+                     if (!Quiet()) self->NativePicked(Key(), SelectedRow(sel));
                    }),
                    &c);
   *focus = view;
@@ -170,7 +172,7 @@ void* Create(NativeListView& c, void** focus) {
   gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view), TRUE);
   g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed",
                    G_CALLBACK(+[](GtkTreeSelection* sel, NativeListView* self) {
-                     if (!g_pushing) self->NativePicked(Key(), SelectedRow(sel));
+                     if (!Quiet()) self->NativePicked(Key(), SelectedRow(sel));
                    }),
                    &c);
   *focus = view;
@@ -222,7 +224,7 @@ void* Create(NativeComboBox& c, NativeComboBox::Style s) {
     GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo));
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
     g_signal_connect(entry, "changed", G_CALLBACK(+[](GtkEditable* ed, NativeComboBox* self) {
-                       if (!g_pushing) self->NativeTyped(Key(), FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed))));
+                       if (!Quiet()) self->NativeTyped(Key(), FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed))));
                      }),
                      &c);
   } else {
@@ -231,7 +233,7 @@ void* Create(NativeComboBox& c, NativeComboBox::Style s) {
     gtk_cell_layout_set_attributes(GTK_CELL_LAYOUT(combo), text, "text", 0, nullptr);
   }
   g_signal_connect(combo, "changed", G_CALLBACK(+[](GtkComboBox* cb, NativeComboBox* self) {
-                     if (g_pushing) return;
+                     if (Quiet()) return;
                      const int row = gtk_combo_box_get_active(cb);
                      if (row >= 0) self->NativePicked(Key(), row);
                    }),
