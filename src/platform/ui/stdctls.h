@@ -41,7 +41,6 @@ class NativeEdit : public NativeControl {
   UnicodeString text_;
   bool readOnly_ = false;
   int selStart_ = 0, selLength_ = 0;
-  bool fromWidget_ = false;
 };
 
 class NativeMemo : public NativeControl {
@@ -66,7 +65,6 @@ class NativeMemo : public NativeControl {
   UnicodeString text_;
   bool readOnly_ = false;
   int caret_ = 0;
-  bool fromWidget_ = false;
 };
 
 class NativeListBox : public NativeControl {
