@@ -6,6 +6,7 @@
 
 #include "clock.h"
 #include "loop.h"
+#include "lsan_fonts.h"
 #include "menus.h"
 #include "text.h"
 #include "vg_menustyler.h"

@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "forms.h"
 #include "loop.h"
+#include "lsan_fonts.h"
 #include "text.h"
 #include "vg_vcltree.h"
 #include "vtree.h"
