@@ -29,6 +29,18 @@ void NativeControl::SetNativeWidget(void* widget, void* focusWidget) {
   if (HandleAllocated()) Attach();
 }
 
+void NativeControl::ReplaceNativeWidget(void* widget, void* focusWidget) {
+  if (!widget) return;
+  Window* host = host_;
+  if (host) Detach();
+#ifdef DUNSO_HAVE_GTK
+  if (box_) gtkhost::Destroy(box_, focusWidget_, *this);
+#endif
+  box_ = widget_ = focusWidget_ = nullptr;
+  SetNativeWidget(widget, focusWidget);
+  if (host && !host_) Attach();
+}
+
 void NativeControl::SetEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;

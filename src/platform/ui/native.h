@@ -85,6 +85,9 @@ class NativeControl : public Control {
   // the keyboard is focusWidget, or the widget itself when null). Backend
   // files of subclasses call it once, before the control is put on a form.
   void SetNativeWidget(void* widget, void* focusWidget = nullptr);
+  // Puts another widget in the old one's place (the old one is destroyed),
+  // for controls whose widget cannot change a setting once made.
+  void ReplaceNativeWidget(void* widget, void* focusWidget = nullptr);
   void* NativeWidget() const { return widget_; }
   void* NativeFocusWidget() const { return focusWidget_; }
   // The headless face: a white box in a grey frame. Subclasses may show

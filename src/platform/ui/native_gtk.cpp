@@ -13,26 +13,14 @@
 
 namespace plat {
 
-struct NativeBackendAccess {
-  static NativeControl::BackendKey Key() { return {}; }
-};
-
 namespace gtkhost {
 namespace {
-
-unsigned ModsOf(guint state) {
-  unsigned m = 0;
-  if (state & GDK_SHIFT_MASK) m |= kModShift;
-  if (state & GDK_CONTROL_MASK) m |= kModCtrl;
-  if (state & GDK_MOD1_MASK) m |= kModAlt;
-  return m;
-}
 
 gboolean OnCrossing(GtkWidget*, GdkEventCrossing* e, NativeControl* c) {
   // into or out of the widget inside the box is no crossing of the edge
   if (e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
   if (e->type == GDK_LEAVE_NOTIFY) c->NativeMouseLeave(NativeBackendAccess::Key());
-  else c->NativeMouseMove(NativeBackendAccess::Key(), int(e->x), int(e->y), ModsOf(e->state));
+  else c->NativeMouseMove(NativeBackendAccess::Key(), int(e->x), int(e->y), GtkModsOf(e->state));
   return FALSE;
 }
 
@@ -46,7 +34,7 @@ gboolean OnMotion(GtkWidget* box, GdkEventMotion* e, NativeControl* c) {
     gdk_window_coords_to_parent(w, x, y, &x, &y);
     w = gdk_window_get_parent(w);
   }
-  if (w) c->NativeMouseMove(NativeBackendAccess::Key(), int(x), int(y), ModsOf(e->state));
+  if (w) c->NativeMouseMove(NativeBackendAccess::Key(), int(x), int(y), GtkModsOf(e->state));
   return FALSE;
 }
 
@@ -140,13 +128,21 @@ void Focus(void* focusWidget, bool on) {
 
 bool HasFocus(void* focusWidget) { return gtk_widget_has_focus(static_cast<GtkWidget*>(focusWidget)); }
 
+namespace {
+int g_tearingDown = 0;
+}  // namespace
+
+bool TearingDown() { return g_tearingDown > 0; }
+
 void Destroy(void* box, void* focusWidget, NativeControl& c) {
+  ++g_tearingDown;
   auto* b = static_cast<GtkWidget*>(box);
   g_signal_handlers_disconnect_by_data(b, &c);
   g_signal_handlers_disconnect_by_data(static_cast<GtkWidget*>(focusWidget), &c);
   Detach(box);
   gtk_widget_destroy(b);
   g_object_unref(b);
+  --g_tearingDown;
 }
 
 }  // namespace gtkhost

@@ -7,6 +7,11 @@
 
 namespace plat {
 
+// The backends' key to the controls' input entry points.
+struct NativeBackendAccess {
+  static NativeControl::BackendKey Key() { return {}; }
+};
+
 #ifdef DUNSO_HAVE_GTK
 namespace gtkhost {
 // Wraps the widget in an event box of ours (returned, with a reference we
@@ -24,6 +29,10 @@ void Focus(void* focusWidget, bool on);
 bool HasFocus(void* focusWidget);
 // Disconnects from the control and destroys the box with the widget.
 void Destroy(void* box, void* focusWidget, NativeControl& c);
+// True while a widget is being destroyed: signals its parts send then (a
+// tree view's selection emptied, a buffer cleared) are no user's doing and
+// may reach a control whose own part is already gone.
+bool TearingDown();
 }  // namespace gtkhost
 #endif
 

@@ -155,13 +155,7 @@ GdkDragAction ActionFor(DropEffect e, GdkDragContext* ctx) {
   return GdkDragAction(0);
 }
 
-unsigned Mods(guint state) {
-  unsigned m = 0;
-  if (state & GDK_SHIFT_MASK) m |= kModShift;
-  if (state & GDK_CONTROL_MASK) m |= kModCtrl;
-  if (state & GDK_MOD1_MASK) m |= kModAlt;
-  return m;
-}
+unsigned Mods(guint state) { return GtkModsOf(state); }
 
 int VirtualKeyOf(guint kv) {
   switch (kv) {
@@ -712,6 +706,14 @@ class GtkWin final : public WindowBase {
 }  // namespace
 
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev) { return std::make_unique<GtkWin>(ev); }
+
+unsigned GtkModsOf(unsigned state) {
+  unsigned m = 0;
+  if (state & GDK_SHIFT_MASK) m |= kModShift;
+  if (state & GDK_CONTROL_MASK) m |= kModCtrl;
+  if (state & GDK_MOD1_MASK) m |= kModAlt;
+  return m;
+}
 
 void GtkHostSetRect(void* child, const Rect& r) {
   auto* w = static_cast<GtkWidget*>(child);

@@ -127,6 +127,8 @@ const std::vector<WindowBase*>& AllWindows();
 // The rectangle (window coordinates) a hosted widget of the container is
 // given, whatever size it asks for.
 void GtkHostSetRect(void* child, const Rect& r);
+// Our modifier flags of a GDK event's state.
+unsigned GtkModsOf(unsigned state);
 bool GtkAvailable();
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev);
 Rect GtkScreenRect(bool work);

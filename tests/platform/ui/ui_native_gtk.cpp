@@ -14,6 +14,7 @@
 #include "lsan_fonts.h"
 #include "native.h"
 #include "smoke_run.h"
+#include "stdctls.h"
 #include "window_impl.h"
 
 // after our headers: X11 defines None and Window
@@ -194,6 +195,47 @@ int main() {
     Check(moved.Left == 250 && moved.Top == 170, "follows a moved parent");
     const Rect now = form.GetWindow().Bounds();
     Check(now.Width() == 300 && now.Height() == 200, "a control partly outside does not grow the window");
+
+    // the standard controls: a typed edit, a picture, a combo switching style
+    panel.SetBounds(10, 10, 280, 180);
+    edit.SetVisible(false);
+    NativeEdit nedit;
+    int changes = 0;
+    nedit.OnChange = [&](NativeControl*) { ++changes; };
+    nedit.SetBounds(10, 10, 120, 24);
+    nedit.SetParent(&form);
+    NativeImageView image;
+    Bitmap32 blue;
+    blue.Width = 8;
+    blue.Height = 8;
+    blue.Pixels.assign(64, 0xFF0000FFu);
+    image.SetPicture(blue);
+    image.SetStretch(true);
+    image.SetBounds(150, 10, 60, 40);
+    image.SetParent(&form);
+    NativeComboBox combo;
+    combo.Add(u"one", 1);
+    combo.Add(u"two", 2);
+    combo.SetItemIndex(1);
+    combo.SetBounds(10, 100, 120, 28);
+    combo.SetParent(&form);
+    combo.SetStyle(NativeComboBox::Style::DropDown);
+    Pump(loop, 500);
+    Click(loop, b.Left + 40, b.Top + 20);
+    Type(loop, XK_x);
+    Type(loop, XK_y);
+    Pump(loop, 1000, [&] { return nedit.Text() == u"xy"; });
+    Check(nedit.Text() == u"xy" && changes == 2, "typing reaches a NativeEdit and its change event");
+    Check(combo.Count() == 2 && combo.ItemIndex() == 1 && combo.Text() == u"two",
+          "the combo keeps items and selection through a new widget");
+    const std::string shot2 = "/tmp/ui_native_gtk2_" + std::to_string(::getpid()) + ".png";
+    const Bitmap32 pic2 = smoke::ScreenShot(shot2);
+    std::remove(shot2.c_str());
+    if (!pic2.Empty()) {
+      Check((pic2.Row(b.Top + 30)[b.Left + 180] & 0xffffffu) == 0x0000ffu, "the image view shows its picture");
+    } else {
+      Check(false, "second screenshot");
+    }
   }
   Pump(loop, 100);
   std::puts(smoke::Failures() ? "failed" : "ok");

@@ -27,7 +27,13 @@ int TruncClamp(Single v) {
   return static_cast<int>(std::trunc(std::clamp<double>(v, -1e9, 1e9)));
 }
 
-TShiftState ShiftOf(unsigned mods) {
+TShiftStateItem ButtonShift(TMouseButton b) {
+  return b == mbRight ? ssRight : b == mbMiddle ? ssMiddle : ssLeft;
+}
+
+}  // namespace
+
+TShiftState vgShiftOf(unsigned mods) {
   TShiftState s;
   if (mods & plat::kModShift) s.Include(ssShift);
   if (mods & plat::kModCtrl) s.Include(ssCtrl);
@@ -35,19 +41,13 @@ TShiftState ShiftOf(unsigned mods) {
   return s;
 }
 
-TMouseButton ButtonOf(plat::MouseButton b) {
+TMouseButton vgButtonOf(plat::MouseButton b) {
   switch (b) {
     case plat::MouseButton::Right: return mbRight;
     case plat::MouseButton::Middle: return mbMiddle;
     default: return mbLeft;
   }
 }
-
-TShiftStateItem ButtonShift(TMouseButton b) {
-  return b == mbRight ? ssRight : b == mbMiddle ? ssMiddle : ssLeft;
-}
-
-}  // namespace
 
 plat::Cursor CursorOf(int c) {
   switch (c) {
@@ -718,8 +718,8 @@ void TvgCustomScene::BeginResize() {
 }
 
 void TvgCustomScene::MouseDown(plat::MouseButton b, int x, int y, unsigned mods, plat::ClickKind k) {
-  const TMouseButton btn = ButtonOf(b);
-  TShiftState shift = ShiftOf(mods);
+  const TMouseButton btn = vgButtonOf(b);
+  TShiftState shift = vgShiftOf(mods);
   shift.Include(ButtonShift(btn));
   if (k == plat::ClickKind::Double) shift.Include(ssDouble);
   if (OnMouseDown) OnMouseDown(this, btn, shift, x, y);
@@ -763,7 +763,7 @@ void TvgCustomScene::EdgeResize(int x, int y) {
 }
 
 void TvgCustomScene::MouseMove(int x, int y, unsigned mods) {
-  const TShiftState shift = ShiftOf(mods);
+  const TShiftState shift = vgShiftOf(mods);
   plat::Cursor cursor = FLoadCursor;
   if (FDragging || FResizing) {
     plat::Form* f = ParentForm();
@@ -817,8 +817,8 @@ void TvgCustomScene::MouseMove(int x, int y, unsigned mods) {
 }
 
 void TvgCustomScene::MouseUp(plat::MouseButton b, int x, int y, unsigned mods) {
-  const TMouseButton btn = ButtonOf(b);
-  TShiftState shift = ShiftOf(mods);
+  const TMouseButton btn = vgButtonOf(b);
+  TShiftState shift = vgShiftOf(mods);
   shift.Include(ButtonShift(btn));
   if (OnMouseUp) OnMouseUp(this, btn, shift, x, y);
   FDragging = FResizing = false;
@@ -835,7 +835,7 @@ void TvgCustomScene::MouseLeave() {
 
 bool TvgCustomScene::MouseWheel(int delta, int, int, unsigned mods) {
   bool handled = false;
-  const TShiftState shift = ShiftOf(mods);
+  const TShiftState shift = vgShiftOf(mods);
   if (FCaptured) {
     FCaptured->MouseWheel(shift, delta, handled);
     return handled;
@@ -884,13 +884,13 @@ void TvgCustomScene::KeyDown(int vk, unsigned mods) {
   PlaceImeWindow();
   Word key = static_cast<Word>(vk);
   WideChar ch = 0;
-  RouteKeyDown(key, ch, ShiftOf(mods));
+  RouteKeyDown(key, ch, vgShiftOf(mods));
 }
 
 void TvgCustomScene::KeyUp(int vk, unsigned mods) {
   Word key = static_cast<Word>(vk);
   WideChar ch = 0;
-  RouteKeyUp(key, ch, ShiftOf(mods));
+  RouteKeyUp(key, ch, vgShiftOf(mods));
 }
 
 void TvgCustomScene::KeyChar(char32_t c) {

@@ -258,3 +258,7 @@ class TvgScene : public TvgCustomScene {
 
 // The current drag target, shared by all scenes.
 TvgVisualObject*& vgDragTarget();
+
+// Modifier keys and buttons of the platform's input as the scene names them.
+TShiftState vgShiftOf(unsigned mods);
+TMouseButton vgButtonOf(plat::MouseButton b);

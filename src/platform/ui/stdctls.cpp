@@ -1,0 +1,387 @@
+#include "stdctls.h"
+
+#include <algorithm>
+
+#include "native_impl.h"
+#include "stdctls_impl.h"
+#include "window.h"
+
+namespace plat {
+
+namespace {
+#ifdef DUNSO_HAVE_GTK
+bool OnGtk() { return ActiveUiBackend() == UiBackend::Gtk; }
+#endif
+const UnicodeString kEmpty;
+
+// Splits at line breaks (CR LF, LF or CR); an empty text has no lines.
+std::vector<UnicodeString> SplitLines(const UnicodeString& t) {
+  std::vector<UnicodeString> out;
+  if (t.empty()) return out;
+  UnicodeString cur;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'\r' || t[i] == u'\n') {
+      if (t[i] == u'\r' && i + 1 < t.size() && t[i + 1] == u'\n') ++i;
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += t[i];
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+}  // namespace
+
+#ifdef DUNSO_HAVE_GTK
+#define DUNSO_PUSH(...) \
+  do {                  \
+    if (NativeWidget()) gtkctl::Push(__VA_ARGS__); \
+  } while (0)
+#else
+#define DUNSO_PUSH(...) \
+  do {                  \
+  } while (0)
+#endif
+
+// ---- edit ------------------------------------------------------------------------------------
+
+NativeEdit::NativeEdit() {
+#ifdef DUNSO_HAVE_GTK
+  if (OnGtk()) SetNativeWidget(gtkctl::Create(*this));
+#endif
+}
+
+void NativeEdit::Changed() {
+  if (const auto h = OnChange) h(this);
+}
+
+void NativeEdit::SetText(const UnicodeString& t) {
+  if (t == text_) return;
+  text_ = t;
+  selStart_ = int(text_.size());
+  selLength_ = 0;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+  Changed();
+}
+
+void NativeEdit::SetReadOnly(bool on) {
+  readOnly_ = on;
+  DUNSO_PUSH(*this, NativeWidget());
+}
+
+void NativeEdit::SelectAll() {
+  selStart_ = 0;
+  selLength_ = int(text_.size());
+  DUNSO_PUSH(*this, NativeWidget());
+}
+
+void NativeEdit::InsertAtCaret(const UnicodeString& t) {
+  const std::size_t at = std::min<std::size_t>(std::size_t(selStart_), text_.size());
+  const std::size_t len = std::min<std::size_t>(std::size_t(selLength_), text_.size() - at);
+  text_.replace(at, len, t);
+  selStart_ = int(at + t.size());
+  selLength_ = 0;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+  Changed();
+}
+
+void NativeEdit::NativeTextChanged(BackendKey, const UnicodeString& t, int caret) {
+  if (t == text_) return;
+  text_ = t;
+  selStart_ = std::clamp(caret, 0, int(text_.size()));
+  selLength_ = 0;
+  Changed();
+}
+
+// ---- memo ------------------------------------------------------------------------------------
+
+NativeMemo::NativeMemo() {
+#ifdef DUNSO_HAVE_GTK
+  if (OnGtk()) {
+    void* focus = nullptr;
+    void* w = gtkctl::Create(*this, &focus);
+    SetNativeWidget(w, focus);
+  }
+#endif
+}
+
+void NativeMemo::Changed() {
+  if (const auto h = OnChange) h(this);
+}
+
+std::vector<UnicodeString> NativeMemo::Lines() const { return SplitLines(text_); }
+
+void NativeMemo::SetText(const UnicodeString& t) {
+  if (t == text_) return;
+  text_ = t;
+  caret_ = int(text_.size());
+  DUNSO_PUSH(*this, NativeFocusWidget());
+  Changed();
+}
+
+void NativeMemo::AddLine(const UnicodeString& line) {
+  SetText(text_.empty() ? line : text_ + u"\n" + line);
+}
+
+void NativeMemo::InsertAtCaret(const UnicodeString& t) {
+  const std::size_t at = std::min<std::size_t>(std::size_t(caret_), text_.size());
+  text_.insert(at, t);
+  caret_ = int(at + t.size());
+  DUNSO_PUSH(*this, NativeFocusWidget());
+  Changed();
+}
+
+void NativeMemo::SetReadOnly(bool on) {
+  readOnly_ = on;
+  DUNSO_PUSH(*this, NativeFocusWidget());
+}
+
+void NativeMemo::NativeTextChanged(BackendKey, const UnicodeString& t, int caret) {
+  if (t == text_) return;
+  text_ = t;
+  caret_ = std::clamp(caret, 0, int(text_.size()));
+  Changed();
+}
+
+// ---- list box --------------------------------------------------------------------------------
+
+NativeListBox::NativeListBox() {
+#ifdef DUNSO_HAVE_GTK
+  if (OnGtk()) {
+    void* focus = nullptr;
+    void* w = gtkctl::Create(*this, &focus);
+    SetNativeWidget(w, focus);
+  }
+#endif
+}
+
+const UnicodeString& NativeListBox::Item(int i) const {
+  return i >= 0 && i < Count() ? items_[std::size_t(i)] : kEmpty;
+}
+
+void NativeListBox::Add(const UnicodeString& s) {
+  items_.push_back(s);
+  DUNSO_PUSH(*this, NativeFocusWidget());
+}
+
+void NativeListBox::Clear() {
+  items_.clear();
+  index_ = -1;
+  DUNSO_PUSH(*this, NativeFocusWidget());
+}
+
+void NativeListBox::SetItems(const std::vector<UnicodeString>& items) {
+  items_ = items;
+  index_ = -1;
+  DUNSO_PUSH(*this, NativeFocusWidget());
+}
+
+void NativeListBox::SetItemIndex(int i) {
+  index_ = i >= 0 && i < Count() ? i : -1;
+  DUNSO_PUSH(*this, NativeFocusWidget());
+}
+
+void NativeListBox::NativePicked(BackendKey, int row) {
+  const int i = row >= 0 && row < Count() ? row : -1;
+  if (i < 0) return;
+  index_ = i;
+  if (const auto h = OnClick) h(this);
+}
+
+// ---- list view -------------------------------------------------------------------------------
+
+NativeListView::NativeListView() {
+#ifdef DUNSO_HAVE_GTK
+  if (OnGtk()) {
+    void* focus = nullptr;
+    void* w = gtkctl::Create(*this, &focus);
+    SetNativeWidget(w, focus);
+  }
+#endif
+}
+
+const NativeListView::Item& NativeListView::Items(int i) const {
+  static const Item none;
+  return i >= 0 && i < Count() ? items_[std::size_t(i)] : none;
+}
+
+void NativeListView::Rebuild() { DUNSO_PUSH(*this, NativeFocusWidget()); }
+
+void NativeListView::SetColumns(const std::vector<Column>& columns) {
+  columns_ = columns;
+  Rebuild();
+}
+
+void NativeListView::Add(const Item& item) {
+  items_.push_back(item);
+  Rebuild();
+}
+
+void NativeListView::Clear() {
+  items_.clear();
+  index_ = -1;
+  Rebuild();
+}
+
+void NativeListView::SetItemIndex(int i) {
+  index_ = i >= 0 && i < Count() ? i : -1;
+  Rebuild();
+}
+
+void NativeListView::NativePicked(BackendKey, int row) {
+  if (row < 0 || row >= Count() || row == index_) return;
+  index_ = row;
+  if (const auto h = OnSelectItem) h(this);
+}
+
+// ---- combo box -------------------------------------------------------------------------------
+
+NativeComboBox::NativeComboBox() {
+#ifdef DUNSO_HAVE_GTK
+  if (OnGtk()) SetNativeWidget(gtkctl::Create(*this, style_));
+#endif
+}
+
+void NativeComboBox::Rebuild() { DUNSO_PUSH(*this, NativeWidget()); }
+
+void NativeComboBox::SetStyle(Style s) {
+  if (s == style_) return;
+  style_ = s;
+  if (s == Style::DropDownList) typed_.clear();
+#ifdef DUNSO_HAVE_GTK
+  // a GTK combo box cannot gain or lose its entry: a new one takes its place
+  if (NativeWidget()) ReplaceNativeWidget(gtkctl::Create(*this, s));
+#endif
+  Rebuild();
+}
+
+const UnicodeString& NativeComboBox::ItemText(int i) const {
+  return i >= 0 && i < Count() ? items_[std::size_t(i)].Text : kEmpty;
+}
+
+int NativeComboBox::ItemId(int i) const { return i >= 0 && i < Count() ? items_[std::size_t(i)].Id : -1; }
+
+void NativeComboBox::Add(const UnicodeString& text, int id) {
+  items_.push_back({text, id});
+  Rebuild();
+}
+
+void NativeComboBox::Clear() {
+  items_.clear();
+  index_ = -1;
+  typed_.clear();
+  Rebuild();
+}
+
+void NativeComboBox::SetItemIndex(int i) {
+  index_ = i >= 0 && i < Count() ? i : -1;
+  typed_.clear();
+  Rebuild();
+}
+
+UnicodeString NativeComboBox::Text() const {
+  if (index_ >= 0) return items_[std::size_t(index_)].Text;
+  return style_ == Style::DropDown ? typed_ : UnicodeString();
+}
+
+void NativeComboBox::NativePicked(BackendKey, int row) {
+  if (row < 0 || row >= Count() || row == index_) return;
+  index_ = row;
+  typed_.clear();
+  if (const auto h = OnChange) h(this);
+}
+
+void NativeComboBox::NativeTyped(BackendKey, const UnicodeString& t) {
+  if (style_ != Style::DropDown) return;
+  if (index_ >= 0 && t == items_[std::size_t(index_)].Text) return;  // the entry showing the pick
+  index_ = -1;
+  typed_ = t;
+  if (const auto h = OnChange) h(this);
+}
+
+// ---- image view ------------------------------------------------------------------------------
+
+NativeImageView::NativeImageView() {
+#ifdef DUNSO_HAVE_GTK
+  if (OnGtk()) SetNativeWidget(gtkctl::Create(*this));
+#endif
+}
+
+void NativeImageView::SetPicture(const Bitmap32& pic) {
+  // same size: copied in place, no allocation at 25 frames a second
+  if (picture_.Width == pic.Width && picture_.Height == pic.Height) std::copy(pic.Pixels.begin(), pic.Pixels.end(), picture_.Pixels.begin());
+  else picture_ = pic;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+}
+
+void NativeImageView::SetStretch(bool on) {
+  if (on == stretch_) return;
+  stretch_ = on;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+}
+
+void NativeImageView::SetColor(std::uint32_t argb) {
+  color_ = argb;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+}
+
+void NativeImageView::PaintInto(BackendKey, Bitmap32& surface, int ox, int oy, const Rect& clip) {
+  PaintFace(surface, {ox, oy, ox + Width(), oy + Height()}, clip);
+}
+
+void NativeImageView::PaintFace(Bitmap32& surface, const Rect& face, const Rect& clip) {
+  const Rect c = IntersectRect(clip, face);
+  for (int y = c.Top; y < c.Bottom; ++y) std::fill(surface.Row(y) + c.Left, surface.Row(y) + c.Right, color_);
+  if (picture_.Empty()) return;
+  const Rect dst = stretch_ ? face : Rect{face.Left, face.Top, face.Left + picture_.Width, face.Top + picture_.Height};
+  DrawSettings how;
+  how.Mode = DrawMode::Blend;
+  how.Filter = StretchFilter::Linear;
+  StretchDraw(surface, c, dst, picture_, {0, 0, picture_.Width, picture_.Height}, how);
+}
+
+// ---- what a user does ------------------------------------------------------------------------
+
+namespace headless {
+
+void TypeText(NativeEdit& e, const UnicodeString& text) {
+  if (e.ReadOnly() || !e.Enabled()) return;
+  UnicodeString t = e.Text();
+  const std::size_t at = std::min<std::size_t>(std::size_t(e.SelStart()), t.size());
+  t.replace(at, std::min<std::size_t>(std::size_t(e.SelLength()), t.size() - at), text);
+  e.NativeTextChanged(NativeBackendAccess::Key(), t, int(at + text.size()));
+}
+
+void TypeText(NativeMemo& m, const UnicodeString& text) {
+  if (m.ReadOnly() || !m.Enabled()) return;
+  UnicodeString t = m.Text();
+  const std::size_t at = std::min<std::size_t>(std::size_t(m.CaretPos()), t.size());
+  t.insert(at, text);
+  m.NativeTextChanged(NativeBackendAccess::Key(), t, int(at + text.size()));
+}
+
+void PickRow(NativeListBox& l, int row) {
+  if (l.Enabled()) l.NativePicked(NativeBackendAccess::Key(), row);
+}
+
+void PickRow(NativeListView& l, int row) {
+  if (l.Enabled()) l.NativePicked(NativeBackendAccess::Key(), row);
+}
+
+void PickItem(NativeComboBox& c, int item) {
+  if (c.Enabled()) c.NativePicked(NativeBackendAccess::Key(), item);
+}
+
+void TypeText(NativeComboBox& c, const UnicodeString& text) {
+  if (c.Enabled()) c.NativeTyped(NativeBackendAccess::Key(), text);
+}
+
+}  // namespace headless
+
+}  // namespace plat

@@ -1,0 +1,301 @@
+// GTK widgets of the standard native controls.
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <string>
+
+#include "native_impl.h"
+#include "stdctls_impl.h"
+#include "text.h"
+
+namespace plat::gtkctl {
+
+namespace {
+
+// Set while a control pushes its state into its widget: the widget's
+// signals are the program's own change then, not the user's.
+bool g_pushing = false;
+// A widget being destroyed is no user either.
+bool Quiet() { return g_pushing || gtkhost::TearingDown(); }
+struct Pushing {
+  Pushing() { g_pushing = true; }
+  ~Pushing() { g_pushing = false; }
+};
+
+auto Key() { return NativeBackendAccess::Key(); }
+
+// UTF-16 offsets to and from GTK's character offsets.
+int CharsBefore(const UnicodeString& t, int utf16) {
+  int chars = 0;
+  for (int i = 0; i < utf16 && i < int(t.size()); ++i)
+    if (!(t[std::size_t(i)] >= 0xDC00 && t[std::size_t(i)] < 0xE000)) ++chars;
+  return chars;
+}
+int Utf16Before(const UnicodeString& t, int chars) {
+  int i = 0;
+  for (int c = 0; c < chars && i < int(t.size()); ++c) {
+    const bool pair = t[std::size_t(i)] >= 0xD800 && t[std::size_t(i)] < 0xDC00;
+    i += pair ? 2 : 1;
+  }
+  return std::min(i, int(t.size()));
+}
+
+UnicodeString TextOf(GtkTextBuffer* b) {
+  GtkTextIter s, e;
+  gtk_text_buffer_get_bounds(b, &s, &e);
+  gchar* t = gtk_text_buffer_get_text(b, &s, &e, TRUE);
+  UnicodeString out = FromUtf8(t ? t : "");
+  g_free(t);
+  return out;
+}
+
+GtkWidget* InScroller(GtkWidget* inner) {
+  GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_container_add(GTK_CONTAINER(sw), inner);
+  gtk_widget_show(inner);
+  return sw;
+}
+
+int SelectedRow(GtkTreeSelection* sel) {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter it;
+  if (!gtk_tree_selection_get_selected(sel, &model, &it)) return -1;
+  GtkTreePath* p = gtk_tree_model_get_path(model, &it);
+  const int row = gtk_tree_path_get_indices(p)[0];
+  gtk_tree_path_free(p);
+  return row;
+}
+
+void SelectRow(GtkTreeView* view, int row) {
+  GtkTreeSelection* sel = gtk_tree_view_get_selection(view);
+  if (row < 0) {
+    gtk_tree_selection_unselect_all(sel);
+    return;
+  }
+  GtkTreePath* p = gtk_tree_path_new_from_indices(row, -1);
+  gtk_tree_selection_select_path(sel, p);
+  gtk_tree_path_free(p);
+}
+
+}  // namespace
+
+// ---- edit ----
+
+void* Create(NativeEdit& c) {
+  GtkWidget* e = gtk_entry_new();
+  gtk_entry_set_has_frame(GTK_ENTRY(e), FALSE);
+  gtk_entry_set_width_chars(GTK_ENTRY(e), 1);
+  g_signal_connect(e, "changed", G_CALLBACK(+[](GtkEditable* ed, NativeEdit* self) {
+                     if (Quiet()) return;
+                     const UnicodeString t = FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed)));
+                     self->NativeTextChanged(Key(), t, Utf16Before(t, gtk_editable_get_position(ed)));
+                   }),
+                   &c);
+  return e;
+}
+
+void Push(NativeEdit& c, void* widget) {
+  Pushing p;
+  auto* e = GTK_ENTRY(widget);
+  const std::string now = ToUtf8(c.Text());
+  if (now != gtk_entry_get_text(e)) gtk_entry_set_text(e, now.c_str());
+  gtk_editable_set_editable(GTK_EDITABLE(e), !c.ReadOnly());
+  const int from = CharsBefore(c.Text(), c.SelStart());
+  gtk_editable_select_region(GTK_EDITABLE(e), from, CharsBefore(c.Text(), c.SelStart() + c.SelLength()));
+}
+
+// ---- memo ----
+
+void* Create(NativeMemo& c, void** focus) {
+  GtkWidget* tv = gtk_text_view_new();
+  gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(tv), GTK_WRAP_WORD_CHAR);
+  g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(tv)), "changed",
+                   G_CALLBACK(+[](GtkTextBuffer* b, NativeMemo* self) {
+                     if (Quiet()) return;
+                     GtkTextIter at;
+                     gtk_text_buffer_get_iter_at_mark(b, &at, gtk_text_buffer_get_insert(b));
+                     const UnicodeString t = TextOf(b);
+                     self->NativeTextChanged(Key(), t, Utf16Before(t, gtk_text_iter_get_offset(&at)));
+                   }),
+                   &c);
+  *focus = tv;
+  return InScroller(tv);
+}
+
+void Push(NativeMemo& c, void* focus) {
+  Pushing p;
+  auto* tv = GTK_TEXT_VIEW(focus);
+  GtkTextBuffer* b = gtk_text_view_get_buffer(tv);
+  if (TextOf(b) != c.Text()) {
+    const std::string t = ToUtf8(c.Text());
+    gtk_text_buffer_set_text(b, t.c_str(), gssize(t.size()));
+  }
+  gtk_text_view_set_editable(tv, !c.ReadOnly());
+  GtkTextIter at;
+  gtk_text_buffer_get_iter_at_offset(b, &at, CharsBefore(c.Text(), c.CaretPos()));
+  gtk_text_buffer_place_cursor(b, &at);
+}
+
+// ---- list box ----
+
+void* Create(NativeListBox& c, void** focus) {
+  GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+  GtkWidget* view = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+  g_object_unref(store);
+  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view), FALSE);
+  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(view), -1, "", gtk_cell_renderer_text_new(), "text", 0,
+                                              nullptr);
+  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed",
+                   G_CALLBACK(+[](GtkTreeSelection* sel, NativeListBox* self) {
+                     if (!Quiet()) self->NativePicked(Key(), SelectedRow(sel));
+                   }),
+                   &c);
+  *focus = view;
+  return InScroller(view);
+}
+
+void Push(NativeListBox& c, void* focus) {
+  Pushing p;
+  auto* view = GTK_TREE_VIEW(focus);
+  GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(view));
+  gtk_list_store_clear(store);
+  for (int i = 0; i < c.Count(); ++i)
+    gtk_list_store_insert_with_values(store, nullptr, -1, 0, ToUtf8(c.Item(i)).c_str(), -1);
+  SelectRow(view, c.ItemIndex());
+}
+
+// ---- list view ----
+
+void* Create(NativeListView& c, void** focus) {
+  GtkWidget* view = gtk_tree_view_new();
+  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view), TRUE);
+  g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed",
+                   G_CALLBACK(+[](GtkTreeSelection* sel, NativeListView* self) {
+                     if (!Quiet()) self->NativePicked(Key(), SelectedRow(sel));
+                   }),
+                   &c);
+  *focus = view;
+  return InScroller(view);
+}
+
+void Push(NativeListView& c, void* focus) {
+  Pushing p;
+  auto* view = GTK_TREE_VIEW(focus);
+  const int n = std::max(int(c.Columns().size()), 1);
+  // columns and store are made again: they change seldom, rows in bulk
+  while (GtkTreeViewColumn* col = gtk_tree_view_get_column(view, 0)) gtk_tree_view_remove_column(view, col);
+  std::vector<GType> types(std::size_t(n), G_TYPE_STRING);
+  GtkListStore* store = gtk_list_store_newv(n, types.data());
+  for (int i = 0; i < n; ++i) {
+    const auto* spec = i < int(c.Columns().size()) ? &c.Columns()[std::size_t(i)] : nullptr;
+    GtkTreeViewColumn* col = gtk_tree_view_column_new_with_attributes(
+        spec ? ToUtf8(spec->Caption).c_str() : "", gtk_cell_renderer_text_new(), "text", i, nullptr);
+    gtk_tree_view_column_set_sizing(col, GTK_TREE_VIEW_COLUMN_FIXED);
+    gtk_tree_view_column_set_fixed_width(col, spec ? std::max(spec->Width, 1) : 80);
+    gtk_tree_view_append_column(view, col);
+  }
+  for (int r = 0; r < c.Count(); ++r) {
+    const auto& item = c.Items(r);
+    GtkTreeIter it;
+    gtk_list_store_append(store, &it);
+    for (int i = 0; i < n; ++i) {
+      const UnicodeString& cell = i == 0 ? item.Caption
+                                         : (std::size_t(i - 1) < item.SubItems.size() ? item.SubItems[std::size_t(i - 1)]
+                                                                                     : UnicodeString());
+      gtk_list_store_set(store, &it, i, ToUtf8(cell).c_str(), -1);
+    }
+  }
+  gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
+  g_object_unref(store);
+  SelectRow(view, c.ItemIndex());
+}
+
+// ---- combo box ----
+
+void* Create(NativeComboBox& c, NativeComboBox::Style s) {
+  GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
+  const bool editable = s == NativeComboBox::Style::DropDown;
+  GtkWidget* combo = editable ? gtk_combo_box_new_with_model_and_entry(GTK_TREE_MODEL(store))
+                              : gtk_combo_box_new_with_model(GTK_TREE_MODEL(store));
+  g_object_unref(store);
+  if (editable) {
+    gtk_combo_box_set_entry_text_column(GTK_COMBO_BOX(combo), 0);
+    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo));
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
+    g_signal_connect(entry, "changed", G_CALLBACK(+[](GtkEditable* ed, NativeComboBox* self) {
+                       if (!Quiet()) self->NativeTyped(Key(), FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed))));
+                     }),
+                     &c);
+  } else {
+    GtkCellRenderer* text = gtk_cell_renderer_text_new();
+    gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(combo), text, TRUE);
+    gtk_cell_layout_set_attributes(GTK_CELL_LAYOUT(combo), text, "text", 0, nullptr);
+  }
+  g_signal_connect(combo, "changed", G_CALLBACK(+[](GtkComboBox* cb, NativeComboBox* self) {
+                     if (Quiet()) return;
+                     const int row = gtk_combo_box_get_active(cb);
+                     if (row >= 0) self->NativePicked(Key(), row);
+                   }),
+                   &c);
+  return combo;
+}
+
+void Push(NativeComboBox& c, void* widget) {
+  Pushing p;
+  auto* combo = GTK_COMBO_BOX(widget);
+  GtkListStore* store = GTK_LIST_STORE(gtk_combo_box_get_model(combo));
+  gtk_list_store_clear(store);
+  for (int i = 0; i < c.Count(); ++i)
+    gtk_list_store_insert_with_values(store, nullptr, -1, 0, ToUtf8(c.ItemText(i)).c_str(), 1, c.ItemId(i), -1);
+  gtk_combo_box_set_active(combo, c.ItemIndex());
+  if (gtk_combo_box_get_has_entry(combo))
+    gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), ToUtf8(c.Text()).c_str());
+}
+
+// ---- image view ----
+
+namespace {
+struct ImageSurface {
+  Bitmap32 picture;
+  cairo_surface_t* cairo = nullptr;
+  ~ImageSurface() {
+    if (cairo) cairo_surface_destroy(cairo);
+  }
+};
+gboolean DrawImage(GtkWidget* w, cairo_t* cr, NativeImageView* self) {
+  auto* s = static_cast<ImageSurface*>(g_object_get_data(G_OBJECT(w), "dunso-image"));
+  const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+  if (width <= 0 || height <= 0) return TRUE;
+  if (s->picture.Width != width || s->picture.Height != height) {
+    s->picture.Width = width;
+    s->picture.Height = height;
+    s->picture.Pixels.assign(std::size_t(width) * std::size_t(height), 0);
+    if (s->cairo) cairo_surface_destroy(s->cairo);
+    s->cairo = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  }
+  self->PaintInto(Key(), s->picture, 0, 0, {0, 0, width, height});
+  cairo_surface_flush(s->cairo);
+  unsigned char* data = cairo_image_surface_get_data(s->cairo);
+  const int stride = cairo_image_surface_get_stride(s->cairo);
+  for (int y = 0; y < height; ++y)
+    std::copy(s->picture.Row(y), s->picture.Row(y) + width,
+              reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride)));
+  cairo_surface_mark_dirty(s->cairo);
+  cairo_set_source_surface(cr, s->cairo, 0, 0);
+  cairo_paint(cr);
+  return TRUE;
+}
+}  // namespace
+
+void* Create(NativeImageView& c) {
+  GtkWidget* area = gtk_drawing_area_new();
+  g_object_set_data_full(G_OBJECT(area), "dunso-image", new ImageSurface,
+                         [](gpointer p) { delete static_cast<ImageSurface*>(p); });
+  g_signal_connect(area, "draw", G_CALLBACK(&DrawImage), &c);
+  return area;
+}
+
+void Push(NativeImageView&, void* widget) { gtk_widget_queue_draw(static_cast<GtkWidget*>(widget)); }
+
+}  // namespace plat::gtkctl

@@ -1,0 +1,25 @@
+// The GTK widgets of the standard native controls: each is made once and
+// shown the control's whole state by Push (its own signals held back
+// meanwhile); what the user changes comes back through the controls'
+// Native* entry points.
+#pragma once
+
+#include "stdctls.h"
+
+namespace plat::gtkctl {
+#ifdef DUNSO_HAVE_GTK
+void* Create(NativeEdit& c);
+void Push(NativeEdit& c, void* widget);
+// the memo's widget is a scrolled window; *focus is its text view
+void* Create(NativeMemo& c, void** focus);
+void Push(NativeMemo& c, void* focus);
+void* Create(NativeListBox& c, void** focus);
+void Push(NativeListBox& c, void* focus);
+void* Create(NativeListView& c, void** focus);
+void Push(NativeListView& c, void* focus);
+void* Create(NativeComboBox& c, NativeComboBox::Style s);
+void Push(NativeComboBox& c, void* widget);
+void* Create(NativeImageView& c);
+void Push(NativeImageView& c, void* widget);
+#endif
+}  // namespace plat::gtkctl

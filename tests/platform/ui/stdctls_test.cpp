@@ -1,0 +1,145 @@
+// The standard native controls on the headless backend: their state, the
+// user's injected edits and picks, the events they fire, and the image
+// view's picture in the form's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "forms.h"
+#include "loop.h"
+#include "stdctls.h"
+
+using namespace plat;
+
+namespace {
+
+class StdCtlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseVirtualClock(1000);
+    SelectLoop(LoopBackend::Manual);
+    ASSERT_EQ(ActiveUiBackend(), UiBackend::Headless);
+    form.SetBounds(0, 0, 300, 200);
+  }
+  Form form;
+  int events = 0;
+};
+
+}  // namespace
+
+TEST_F(StdCtlsTest, EditTextSelectionAndUserTyping) {
+  NativeEdit e;
+  e.OnChange = [this](NativeControl*) { ++events; };
+  e.SetText(u"hello");
+  EXPECT_EQ(events, 1);
+  e.SetText(u"hello");
+  EXPECT_EQ(events, 1) << "no change, no event";
+  e.SelectAll();
+  e.InsertAtCaret(u"你好");
+  EXPECT_EQ(e.Text(), u"你好");
+  EXPECT_EQ(e.SelStart(), 2);
+  headless::TypeText(e, u"!");
+  EXPECT_EQ(e.Text(), u"你好!");
+  EXPECT_EQ(events, 3);
+  e.SetReadOnly(true);
+  headless::TypeText(e, u"x");
+  EXPECT_EQ(e.Text(), u"你好!") << "read-only takes no typing";
+  e.InsertAtCaret(u"?");  // the program still may
+  EXPECT_EQ(e.Text(), u"你好!?");
+}
+
+TEST_F(StdCtlsTest, MemoLines) {
+  NativeMemo m;
+  m.OnChange = [this](NativeControl*) { ++events; };
+  m.AddLine(u"one");
+  m.AddLine(u"two");
+  m.AddLine(u"");
+  m.AddLine(u"four");
+  EXPECT_EQ(m.Lines(), (std::vector<UnicodeString>{u"one", u"two", u"", u"four"}));
+  m.SetText(u"a\r\nb\rc\n");
+  EXPECT_EQ(m.Lines(), (std::vector<UnicodeString>{u"a", u"b", u"c"}));
+  headless::TypeText(m, u"d");
+  EXPECT_EQ(m.Lines().back(), u"d");
+  EXPECT_EQ(events, 6);
+  m.Clear();
+  EXPECT_TRUE(m.Lines().empty());
+}
+
+TEST_F(StdCtlsTest, ListBoxAndListViewPicks) {
+  NativeListBox l;
+  l.OnClick = [this](NativeControl*) { ++events; };
+  l.SetItems({u"a", u"b", u"c"});
+  l.SetItemIndex(5);
+  EXPECT_EQ(l.ItemIndex(), -1) << "outside the items: none";
+  headless::PickRow(l, 1);
+  EXPECT_EQ(l.ItemIndex(), 1);
+  EXPECT_EQ(l.Item(l.ItemIndex()), u"b");
+  headless::PickRow(l, 9);
+  EXPECT_EQ(l.ItemIndex(), 1) << "no row there";
+  EXPECT_EQ(events, 1);
+  EXPECT_EQ(l.Item(-1), u"");
+
+  NativeListView v;
+  v.SetColumns({{u"名字", 80}, {u"ID", 40}});
+  v.Add({u"甲", {u"1"}});
+  v.Add({u"乙", {u"2"}});
+  v.OnSelectItem = [this](NativeControl*) { ++events; };
+  headless::PickRow(v, 1);
+  headless::PickRow(v, 1);
+  EXPECT_EQ(v.ItemIndex(), 1);
+  EXPECT_EQ(events, 2);
+  EXPECT_EQ(v.Items(1).SubItems[0], u"2");
+  EXPECT_TRUE(v.RowSelect());
+  v.Clear();
+  EXPECT_EQ(v.ItemIndex(), -1);
+}
+
+TEST_F(StdCtlsTest, ComboIdsAndStyleSwitch) {
+  NativeComboBox c;
+  c.OnChange = [this](NativeControl*) { ++events; };
+  c.Add(u"北京", 10);
+  c.Add(u"上海", 20);
+  EXPECT_EQ(c.ItemIndex(), -1);
+  EXPECT_EQ(c.ItemId(c.ItemIndex()), -1);
+  headless::PickItem(c, 1);
+  EXPECT_EQ(c.ItemId(c.ItemIndex()), 20);
+  EXPECT_EQ(events, 1);
+  headless::TypeText(c, u"广州");
+  EXPECT_EQ(c.ItemIndex(), 1) << "a drop-down list takes no typing";
+  c.SetStyle(NativeComboBox::Style::DropDown);
+  EXPECT_EQ(c.Count(), 2) << "items kept";
+  EXPECT_EQ(c.ItemIndex(), 1) << "selection kept";
+  headless::TypeText(c, u"广州");
+  EXPECT_EQ(c.ItemIndex(), -1);
+  EXPECT_EQ(c.Text(), u"广州");
+  c.SetStyle(NativeComboBox::Style::DropDownList);
+  EXPECT_EQ(c.Text(), u"");
+  c.SetItemIndex(0);
+  EXPECT_EQ(c.Text(), u"北京");
+}
+
+TEST_F(StdCtlsTest, ImageViewPlainAndStretched) {
+  NativeImageView v;
+  v.SetBounds(10, 10, 40, 20);
+  v.SetParent(&form);
+  v.SetColor(0xFF000080u);
+  Bitmap32 pic;
+  pic.Width = 4;
+  pic.Height = 2;
+  pic.Pixels.assign(8, 0xFFFF0000u);
+  v.SetPicture(pic);
+  form.Show(Activation::NoActivate);
+  GuiLoop().ProcessPending();
+  const Bitmap32& s = form.GetWindow().Surface();
+  EXPECT_EQ(s.Row(10)[10], 0xFFFF0000u);
+  EXPECT_EQ(s.Row(10)[20], 0xFF000080u) << "beside a plain picture: the colour";
+  v.SetStretch(true);
+  GuiLoop().ProcessPending();
+  EXPECT_EQ(s.Row(25)[45], 0xFFFF0000u) << "stretched over the whole control";
+  pic.Pixels.assign(8, 0xFF00FF00u);
+  v.SetPicture(pic);  // the next frame, same size
+  GuiLoop().ProcessPending();
+  EXPECT_EQ(s.Row(25)[45], 0xFF00FF00u);
+}
