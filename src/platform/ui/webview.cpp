@@ -4,47 +4,24 @@
 
 #include "path.h"
 #include "text.h"
+#include "webview_confine.h"
 #include "window.h"
 
 namespace plat {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool Unreserved(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '.' || c == '_' || c == '~' || c == '/';
 }
 
-std::string PercentDecode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      const int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += s[i];
-  }
-  return out;
-}
-
 }  // namespace
 
-Utf8String FileUrlOfFolder(std::string_view folder) {
+Utf8String FileUrlOfPath(std::string_view path) {
   static const char kHex[] = "0123456789ABCDEF";
   Utf8String out = "file://";
-  for (const char ch : folder) {
+  for (const char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
     if (Unreserved(c)) {
       out += ch;
@@ -54,6 +31,11 @@ Utf8String FileUrlOfFolder(std::string_view folder) {
       out += kHex[c & 15];
     }
   }
+  return out;
+}
+
+Utf8String FileUrlOfFolder(std::string_view folder) {
+  Utf8String out = FileUrlOfPath(folder);
   if (out.back() != '/') out += '/';
   return out;
 }
@@ -73,22 +55,7 @@ Utf8String NavigationUri(std::string_view raw) {
     }
     if (scheme) s = AsciiLower(s.substr(0, colon)) + s.substr(colon);
   }
-  return RepairUtf8(PercentDecode(s));
-}
-
-bool FileUrlInsideFolder(std::string_view url, std::string_view folder_url) {
-  if (url.size() < folder_url.size() || url.substr(0, folder_url.size()) != folder_url) return false;
-  // No segment of the rest may climb out ("..", also when escaped).
-  const std::string rest = PercentDecode(url.substr(folder_url.size()));
-  std::size_t b = 0;
-  while (b <= rest.size()) {
-    std::size_t e = rest.find_first_of("/\\?#", b);
-    if (e == std::string::npos) e = rest.size();
-    if (rest.compare(b, e - b, "..") == 0) return false;
-    if (e < rest.size() && (rest[e] == '?' || rest[e] == '#')) break;
-    b = e + 1;
-  }
-  return true;
+  return RepairUtf8(UrlPercentDecode(s));
 }
 
 Utf8String ChatBaseDocument() {

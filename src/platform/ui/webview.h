@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "types.h"
+#include "webview_confine.h"
 
 namespace plat {
 
@@ -111,11 +112,15 @@ class WebView {
   // link's href. The browser's own menu never shows.
   std::function<void(WebMenuKind kind, WebPoint screen, const Utf8String& href)> OnContextMenu;
 
-  // ---- Headless test hooks (no effect on the WebKit backend) ----
-  // Clicks a link of the given href as the page would navigate to it.
+  // ---- Test hooks ----
+  // Clicks the first link whose href attribute is href (WebKit: a DOM click
+  // on the real link, through the view's navigation policy).
   virtual void InjectLinkClick(const Utf8String& href) = 0;
-  // A right click of the given kind at a screen point.
+  // A right click of the given kind at a screen point (headless only).
   virtual void InjectContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href) = 0;
+  // Runs a probe in our own script world and hands its text result to done
+  // (headless: the empty text).
+  virtual void ProbeForTest(const Utf8String& script, std::function<void(Utf8String)> done) = 0;
   // Number of navigations started, delivered or not.
   std::uint64_t NavigationCount() const { return navigations_; }
 
@@ -135,12 +140,11 @@ class WebView {
 // "file://" and the percent-encoded folder path (unreserved characters and
 // '/' kept as they are).
 Utf8String FileUrlOfFolder(std::string_view folder);
+// The same for a file's path (no trailing '/' added).
+Utf8String FileUrlOfPath(std::string_view path);
 // A URI as the view reports it: the scheme in lower case, every percent
 // escape decoded (the result read as UTF-8, invalid sequences repaired).
 Utf8String NavigationUri(std::string_view raw);
-// Whether a file: URL names something inside the folder (no ".." segment
-// leaving it); other schemes are outside.
-bool FileUrlInsideFolder(std::string_view url, std::string_view folder_url);
 // The chat profile's base document.
 Utf8String ChatBaseDocument();
 

@@ -29,6 +29,7 @@ class HeadlessWebView final : public WebView {
   void Place(Control* control) override { placed_ = control; }
   void InjectLinkClick(const Utf8String& href) override;
   void InjectContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href) override;
+  void ProbeForTest(const Utf8String&, std::function<void(Utf8String)> done) override { done({}); }
 
   // What tests read.
   const Utf8String& Body() const { return body_; }

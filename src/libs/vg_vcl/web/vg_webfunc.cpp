@@ -28,25 +28,6 @@ bool ClimbsOut(std::string_view rel) {
   return false;
 }
 
-// Percent-encodes what a URL path cannot hold as it is.
-std::string UrlPath(std::string_view path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char ch : path) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_' || c == '~' || c == '/';
-    if (keep) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 Utf8String ExpandAppDirRefs(std::string_view text, const Utf8String& folder) {
@@ -75,7 +56,7 @@ Utf8String ExpandAppDirRefs(std::string_view text, const Utf8String& folder) {
       while (!rel.empty() && (rel.front() == '\\' || rel.front() == '/')) rel.erase(0, 1);
       Utf8String real = rel.empty() ? folder : plat::ResolvePath(folder + rel);
       if (real.compare(0, folder.size(), folder) != 0) real = folder;
-      out += "file://" + UrlPath(real) + tail;
+      out += plat::FileUrlOfPath(real) + tail;
     }
     i = e;
   }
