@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "bitmap32.h"
+#include "http_peers.h"
 #include "gfx.h"
 #include "smoke_run.h"
 #include "text.h"
@@ -171,6 +172,39 @@ int main() {
         "each hostile line is one block");
 
   view.reset();
+
+  // The page profile: a loopback page's link reaches the hook; cancelled, the
+  // page stays. Our own loads pass the hook too; file: loads never happen.
+  fs::create_directories(root / "site");
+  std::ofstream(root / "site" / "index.html")
+      << "<html><body><a href=\"next.html\">next</a><script>document.title='ran'</script></body></html>";
+  std::ofstream(root / "site" / "next.html") << "<html><body>next page</body></html>";
+  {
+    httppeer::THttpFolderServer site("127.0.0.9", root / "site");
+    auto page = plat::WebView::Create(plat::WebProfile::Page);
+    std::vector<std::string> hooked;
+    bool cancel = false;
+    page->OnBeforeNavigate = [&](const Utf8String& u) {
+      hooked.push_back(u);
+      return cancel;
+    };
+    const std::string index = site.Url("/index.html");
+    page->LoadUri(index);
+    smoke::Pump(loop, 10000, [&] { return Probe(loop, *page, "return document.title;") == "ran"; });
+    Check(Probe(loop, *page, "return location.href;") == index, "the page profile loads http pages");
+    Check(Probe(loop, *page, "return document.title;") == "ran", "with their own scripts");
+    Check(!hooked.empty() && hooked.front() == index, "our own load passes the hook");
+    cancel = true;
+    page->InjectLinkClick("next.html");
+    smoke::Pump(loop, 3000, [&] { return hooked.size() >= 2; });
+    Check(hooked.size() >= 2 && hooked.back() == site.Url("/next.html"), "the link reaches the hook");
+    smoke::Pump(loop, 500);
+    Check(Probe(loop, *page, "return location.href;") == index, "cancelled, the page stays");
+    const std::size_t before = hooked.size();
+    page->LoadUri("file:///etc/passwd");
+    smoke::Pump(loop, 500);
+    Check(hooked.size() == before && Probe(loop, *page, "return location.href;") == index, "no file: loads");
+  }
   fs::remove_all(root);
   return smoke::Failures() == 0 ? 0 : 1;
 }
