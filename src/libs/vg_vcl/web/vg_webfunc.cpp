@@ -63,7 +63,7 @@ Utf8String ExpandAppDirRefs(std::string_view text, const Utf8String& folder) {
   return out;
 }
 
-TWebFunc::TWebFunc() {
+TWebFunc::TWebFunc(std::int32_t clear_after) : FClearAfter(clear_after) {
   _Timer = plat::GuiLoop().StartTimer(kFlushPeriodMs, [this] { Flush(); });
   if (_Timer == 0) plat::LogLine("TWebFunc: flush timer refused");
 }
@@ -121,7 +121,7 @@ std::size_t TWebFunc::QueueLength() {
 void TWebFunc::Flush() {
   // The automatic clearing empties the page only: lines that arrived since
   // the last tick are still to be shown.
-  if (_Count > kClearAfterFlushes) {
+  if (_Count > FClearAfter) {
     if (_WebBrowse && _WebBrowse->DocumentReady()) _WebBrowse->ClearBody();
     _Count = 0;
   }

@@ -40,8 +40,8 @@ class TWebFunc {
   // Documents hold at most this many sheets before a new one is refused.
   static constexpr int kMaxSheetsBeforeAdd = 31;
 
-  TWebFunc();
-  ~TWebFunc();
+  TWebFunc() : TWebFunc(kClearAfterFlushes) {}
+  virtual ~TWebFunc();
   TWebFunc(const TWebFunc&) = delete;
   TWebFunc& operator=(const TWebFunc&) = delete;
 
@@ -74,7 +74,12 @@ class TWebFunc {
   std::int32_t FlushCount() const { return _Count; }
   std::size_t QueueLength();
 
+ protected:
+  // clear_after: flushes after which the page is emptied before the next.
+  explicit TWebFunc(std::int32_t clear_after);
+
  private:
+  std::int32_t FClearAfter;
   bool FAutoScroll = true;
   plat::WebView* _WebBrowse = nullptr;
   plat::TimerId _Timer = 0;
