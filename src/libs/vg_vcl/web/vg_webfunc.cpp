@@ -34,15 +34,16 @@ Utf8String ExpandAppDirRefs(std::string_view text, const Utf8String& folder) {
   static constexpr std::string_view kTag = "{appdir}";
   std::string out;
   out.reserve(text.size());
+  const std::string lower = plat::AsciiLower(text);  // same offsets: ASCII letters only change
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t at = plat::AsciiLower(text.substr(i)).find(kTag);
+    const std::size_t at = lower.find(kTag, i);
     if (at == std::string::npos) {
       out += text.substr(i);
       break;
     }
-    out += text.substr(i, at);
-    std::size_t e = i + at + kTag.size();
+    out += text.substr(i, at - i);
+    std::size_t e = at + kTag.size();
     const std::size_t rb = e;
     while (e < text.size() && !EndsRef(text[e])) ++e;
     std::string rel(text.substr(rb, e - rb));
