@@ -89,19 +89,7 @@ bool SafePicSrc(std::string_view src) {
       default: break;
     }
   }
-  std::size_t b = 0;
-  while (b <= rest.size()) {
-    std::size_t e = rest.find_first_of("/\\", b);
-    if (e == std::string_view::npos) e = rest.size();
-    const std::string_view seg = rest.substr(b, e - b);
-    // A piece of dots and blanks alone ("..", ". .", "...") climbs out on
-    // some systems: refuse them all.
-    if (seg.find("..") != std::string_view::npos || seg.find(". .") != std::string_view::npos) {
-      if (seg.find_first_not_of(". ") == std::string_view::npos) return false;
-    }
-    b = e + 1;
-  }
-  return true;
+  return !ChatPathClimbsOut(rest);
 }
 
 void AppendPic(std::string& out, const TChatXmlElement& el) {

@@ -87,14 +87,7 @@ void TvgVclRichEdit::SetXmlStr(const UnicodeString& value) {
       const std::string lower = plat::AsciiLower(src);
       if (lower.rfind("{appdir}", 0) != 0) continue;
       std::string rel = src.substr(8);
-      bool climbs = false;
-      for (std::size_t b = 0; b <= rel.size();) {
-        std::size_t e = rel.find_first_of("/\\", b);
-        if (e == std::string::npos) e = rel.size();
-        if (rel.compare(b, e - b, "..") == 0) climbs = true;
-        b = e + 1;
-      }
-      if (climbs) continue;
+      if (ChatPathClimbsOut(rel)) continue;
       while (!rel.empty() && (rel.front() == '\\' || rel.front() == '/')) rel.erase(0, 1);
       const Utf8String real = plat::ResolvePath(folder + rel);
       std::error_code ec;

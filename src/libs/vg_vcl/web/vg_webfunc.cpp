@@ -7,6 +7,7 @@
 #include "log.h"
 #include "path.h"
 #include "text.h"
+#include "uChatXml.h"
 
 namespace {
 
@@ -15,17 +16,6 @@ namespace {
 bool EndsRef(char c) {
   return c == '"' || c == '\'' || c == '<' || c == '>' || c == ')' || c == '(' || c == ' ' || c == '\t' ||
          c == '\r' || c == '\n';
-}
-
-bool ClimbsOut(std::string_view rel) {
-  std::size_t b = 0;
-  while (b <= rel.size()) {
-    std::size_t e = rel.find_first_of("/\\", b);
-    if (e == std::string_view::npos) e = rel.size();
-    if (rel.substr(b, e - b) == "..") return true;
-    b = e + 1;
-  }
-  return false;
 }
 
 }  // namespace
@@ -53,7 +43,7 @@ Utf8String ExpandAppDirRefs(std::string_view text, const Utf8String& folder) {
       tail = rel.substr(q);
       rel.resize(q);
     }
-    if (!ClimbsOut(rel)) {
+    if (!ChatPathClimbsOut(rel)) {
       while (!rel.empty() && (rel.front() == '\\' || rel.front() == '/')) rel.erase(0, 1);
       Utf8String real = rel.empty() ? folder : plat::ResolvePath(folder + rel);
       if (real.compare(0, folder.size(), folder) != 0) real = folder;
