@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bitmap32.h"
+#include "dialogs.h"
 #include "types.h"
 
 namespace plat {
@@ -31,16 +32,8 @@ struct RichItem {
   std::int32_t Tag = 0;  // a picture's number
 };
 
-struct RichFont {
-  UnicodeString Name = u"宋体";
-  int Size = 9;              // points
-  std::uint32_t Color = 0;   // 0x00BBGGRR as the programs' colours
-  bool Bold = false;
-  bool Italic = false;
-  bool Underline = false;
-  int Charset = 1;
-  bool operator==(const RichFont&) const = default;
-};
+// The editor's one font is what the font dialog edits.
+using RichFont = FontChoice;
 
 class RichEdit {
  public:

@@ -17,6 +17,7 @@ class TV2RichEdit : private TvgVclRichEdit {
   using TvgVclRichEdit::LastIndex;
   using TvgVclRichEdit::MenuCopy;
   using TvgVclRichEdit::MenuCut;
+  using TvgVclRichEdit::MenuFont;
   using TvgVclRichEdit::MenuPaste;
   using TvgVclRichEdit::MenuSelAll;
   using TvgVclRichEdit::MenuState;

@@ -167,6 +167,12 @@ void TvgVclRichEdit::ApplyFontDialog(bool confirmed, const plat::RichFont& chose
   if (confirmed && chosen.Size < kMaxFontSize) SetFont(chosen);
 }
 
+void TvgVclRichEdit::MenuFont() {
+  plat::RichFont f = _Edit->Font();
+  const bool ok = plat::Dialogs().ShowFont(f);
+  ApplyFontDialog(ok, f);
+}
+
 UnicodeString TvgVclRichEdit::Xml2Html(const UnicodeString& AXmlStr) { return XmlFunc.XmlToHtmlS(AXmlStr); }
 
 TRichEditMenuState TvgVclRichEdit::MenuState() const {

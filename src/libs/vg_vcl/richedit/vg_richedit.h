@@ -75,6 +75,8 @@ class TvgVclRichEdit {
   void MenuCopy() { _Edit->CopyToClipboard(); }
   void MenuPaste() { _Edit->PasteFromClipboard(); }
   void MenuSelAll() { _Edit->SelectAll(); }
+  // The font item: the font dialog preset with the editor's font.
+  void MenuFont();
 
   plat::RichEdit& Edit() { return *_Edit; }
   const plat::RichEdit& Edit() const { return *_Edit; }

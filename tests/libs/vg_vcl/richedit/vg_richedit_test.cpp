@@ -266,17 +266,24 @@ TEST_F(RichEditTest, FontDialogIgnoresSize32AndUp) {
   ASSERT_TRUE(e.GetFont(before));
   plat::RichFont big = before;
   big.Size = 36;
-  e.ApplyFontDialog(true, big);
+  big.Bold = true;
+  auto& dialogs = plat::HeadlessDialogBackend();
+  dialogs.QueueFont(big);
+  e.MenuFont();
+  ASSERT_EQ(dialogs.FontRequests().size(), 1u);
+  EXPECT_EQ(dialogs.FontRequests()[0], before) << "preset with the editor's font";
   plat::RichFont now;
   e.GetFont(now);
-  EXPECT_EQ(now, before);
+  EXPECT_EQ(now, before) << "36 points confirmed: ignored entirely";
   big.Size = 31;
-  e.ApplyFontDialog(false, big);
+  dialogs.QueueFontCancel();
+  e.MenuFont();
   e.GetFont(now);
   EXPECT_EQ(now, before) << "cancelled";
-  e.ApplyFontDialog(true, big);
+  dialogs.QueueFont(big);
+  e.MenuFont();
   e.GetFont(now);
-  EXPECT_EQ(now.Size, 31);
+  EXPECT_EQ(now, big);
 }
 
 }  // namespace
