@@ -5,6 +5,7 @@
 
 #include "log.h"
 #include "loop.h"
+#include "native.h"
 
 namespace plat {
 
@@ -102,6 +103,7 @@ void Control::SetBounds(int left, int top, int width, int height) {
     RealignChildren();
     Resize();
   }
+  NativesMayHaveMoved();
 }
 
 void Control::SetAlign(Align a) {
@@ -160,6 +162,12 @@ void Control::SetVisible(bool on) {
       }
     }
   }
+  NativesMayHaveMoved();
+}
+
+void Control::NativesMayHaveMoved() {
+  if (IsForm()) return;  // the window moves, not what is on it
+  if (Form* f = ParentForm(); f && !f->natives_.empty()) f->SyncNatives();
 }
 
 bool Control::Showing() const {
@@ -373,6 +381,13 @@ void Form::PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty)
   Rect r = IntersectRect({dirty.Left + ox, dirty.Top + oy, dirty.Right + ox, dirty.Bottom + oy},
                          {0, 0, surface.Width, surface.Height});
   for (int y = r.Top; y < r.Bottom; ++y) std::fill(surface.Row(y) + r.Left, surface.Row(y) + r.Right, color_);
+}
+
+void Form::SyncNatives() {
+  // a copy: placing one may hide another's hover, whose handler may free it
+  const std::vector<NativeControl*> natives = natives_;
+  for (NativeControl* n : natives)
+    if (std::find(natives_.begin(), natives_.end(), n) != natives_.end()) n->SyncPlacement();
 }
 
 void Form::Forget(Control* c) {

@@ -22,6 +22,7 @@
 namespace plat {
 
 class Form;
+class NativeControl;
 
 // Results of a modal form.
 enum ModalResultValue : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
@@ -145,6 +146,7 @@ class Control {
   friend class Form;
   void NotifyHandle(bool created);
   void RealignChildren();
+  void NativesMayHaveMoved();
 
   Control* parent_ = nullptr;
   std::vector<Control*> children_;
@@ -215,7 +217,11 @@ class Form : public Control, private WindowEvents {
 
  private:
   friend class Control;
+  friend class NativeControl;
   void Forget(Control* c);
+  // Places the native controls on the form again after a control moved,
+  // showed or hid (any of their parents may have).
+  void SyncNatives();
   void SetFocusControl(Control* c);
   void SetCaptureControl(Control* c);
   void UpdateHover(Control* c);
@@ -263,6 +269,7 @@ class Form : public Control, private WindowEvents {
   bool layered_ = false;
   bool layeredShaped_ = false;  // layered without per-pixel alpha
   Bitmap32 layeredPicture_;
+  std::vector<NativeControl*> natives_;  // on the form now, not owned
 };
 
 // A control that shows a drawing bitmap at its top-left corner, unscaled

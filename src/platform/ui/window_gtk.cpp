@@ -4,6 +4,7 @@
 // dragged from other programs.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -58,6 +59,53 @@ bool GtkPointerPos(int& x, int& y) {
 }
 
 namespace {
+
+// ---- the container of hosted widgets ----
+// A fixed container that asks for no size of its own (so that a widget
+// partly outside the window never grows it), gives every child exactly the
+// rectangle set for it (also below the size the widget would ask for) and
+// keeps keyboard navigation out.
+struct HostFixed {
+  GtkFixed parent;
+};
+struct HostFixedClass {
+  GtkFixedClass parent_class;
+};
+G_DEFINE_TYPE(HostFixed, host_fixed, GTK_TYPE_FIXED)
+
+const char kHostRectKey[] = "dunso-host-rect";
+
+void HostFixedNoSize(GtkWidget*, gint* minimum, gint* natural) { *minimum = *natural = 0; }
+
+void HostFixedAllocateChild(GtkWidget* child, gpointer origin) {
+  if (!gtk_widget_get_visible(child)) return;
+  const auto* r = static_cast<const Rect*>(g_object_get_data(G_OBJECT(child), kHostRectKey));
+  const auto* o = static_cast<const GtkAllocation*>(origin);
+  GtkRequisition ignored;
+  gtk_widget_get_preferred_size(child, &ignored, nullptr);  // GTK wants a measure before an allocation
+  GtkAllocation a{o->x, o->y, 1, 1};
+  if (r) a = {o->x + r->Left, o->y + r->Top, std::max(r->Width(), 1), std::max(r->Height(), 1)};
+  gtk_widget_size_allocate(child, &a);
+}
+
+void HostFixedAllocate(GtkWidget* w, GtkAllocation* a) {
+  gtk_widget_set_allocation(w, a);
+  gtk_container_forall(GTK_CONTAINER(w), &HostFixedAllocateChild, a);
+}
+
+// Keyboard navigation (Tab, and the window's first focus when shown) never
+// enters: hosted widgets take the keyboard only when clicked or given it.
+gboolean HostFixedNoNavigation(GtkWidget*, GtkDirectionType) { return FALSE; }
+
+void host_fixed_class_init(HostFixedClass* k) {
+  GtkWidgetClass* wc = GTK_WIDGET_CLASS(k);
+  wc->focus = &HostFixedNoNavigation;
+  wc->get_preferred_width = &HostFixedNoSize;
+  wc->get_preferred_height = &HostFixedNoSize;
+  wc->size_allocate = &HostFixedAllocate;
+}
+
+void host_fixed_init(HostFixed*) {}
 
 // What the window takes from a drag, file lists first.
 enum : guint { kTargetUris = 1, kTargetText = 2 };
@@ -283,6 +331,14 @@ class GtkWin final : public WindowBase {
   }
   void* NativeWidget() const override { return w_; }
   void* NativeImContext() const override { return im_; }
+  void* HostContainer() override {
+    if (!host_) {
+      host_ = GTK_WIDGET(g_object_new(host_fixed_get_type(), nullptr));
+      gtk_container_add(GTK_CONTAINER(w_), host_);
+      gtk_widget_show(host_);
+    }
+    return host_;
+  }
 
  protected:
   // GTK sends the draw signal for every queued area (see Invalidate); the
@@ -359,12 +415,21 @@ class GtkWin final : public WindowBase {
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, GtkWin* self) {
     self->Update();
     if (!self->cairo_) return TRUE;
+    cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, self->cairo_, 0, 0);
     cairo_paint(cr);
+    cairo_restore(cr);
+    // hosted widgets over the picture
+    if (self->host_) gtk_container_propagate_draw(GTK_CONTAINER(self->w_), self->host_, cr);
     return TRUE;
   }
+  // Pointer events that reached a hosted widget travel up to the window
+  // afterwards, in that widget's coordinates: they are not the picture's.
+  bool FromHosted(GdkWindow* gw) const { return gw != gtk_widget_get_window(w_); }
+
   static gboolean OnButton(GtkWidget*, GdkEventButton* e, GtkWin* self) {
+    if (self->FromHosted(e->window)) return FALSE;
     int x = int(e->x), y = int(e->y);
     // A press activates the window, as a click-to-focus window manager
     // would (also where none runs), unless it is a popup that leaves
@@ -380,6 +445,7 @@ class GtkWin final : public WindowBase {
     return TRUE;
   }
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* e, GtkWin* self) {
+    if (self->FromHosted(e->window)) return FALSE;
     self->InMouseMove(int(e->x), int(e->y), Mods(e->state));
     return TRUE;
   }
@@ -388,6 +454,7 @@ class GtkWin final : public WindowBase {
     return TRUE;
   }
   static gboolean OnScroll(GtkWidget*, GdkEventScroll* e, GtkWin* self) {
+    if (self->FromHosted(e->window)) return FALSE;
     int d = 0;
     if (e->direction == GDK_SCROLL_UP) d = 120;
     else if (e->direction == GDK_SCROLL_DOWN) d = -120;
@@ -404,6 +471,15 @@ class GtkWin final : public WindowBase {
   static gboolean OnKey(GtkWidget*, GdkEventKey* e, GtkWin* self) {
     int vk = VirtualKeyOf(e->keyval);
     unsigned m = Mods(e->state);
+    if (gtk_window_get_focus(GTK_WINDOW(self->w_))) {
+      // A hosted widget has the keyboard: the window hands it its keys,
+      // except Tab, which goes to the form as a key (hosted controls are
+      // no tab stops).
+      if (vk != kVkTab) return FALSE;
+      if (e->type == GDK_KEY_PRESS) self->InKeyDown(vk, m);
+      else self->InKeyUp(vk, m);
+      return TRUE;
+    }
     bool wasComposing = self->composing_;
     self->inFilter_ = true;
     self->preeditChanged_ = false;
@@ -614,6 +690,7 @@ class GtkWin final : public WindowBase {
   }
 
   GtkWidget* w_ = nullptr;
+  GtkWidget* host_ = nullptr;  // hosted widgets' container, a child of w_
   cairo_surface_t* cairo_ = nullptr;
 
   GtkIMContext* im_ = nullptr;
@@ -635,5 +712,11 @@ class GtkWin final : public WindowBase {
 }  // namespace
 
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev) { return std::make_unique<GtkWin>(ev); }
+
+void GtkHostSetRect(void* child, const Rect& r) {
+  auto* w = static_cast<GtkWidget*>(child);
+  g_object_set_data_full(G_OBJECT(w), kHostRectKey, new Rect(r), [](gpointer p) { delete static_cast<Rect*>(p); });
+  gtk_widget_queue_resize(w);
+}
 
 }  // namespace plat

@@ -66,6 +66,9 @@ class WindowBase : public Window {
   // headless window.
   virtual void* NativeWidget() const { return nullptr; }
   virtual void* NativeImContext() const { return nullptr; }
+  // The container laid over the picture that native controls' widgets sit
+  // in (GtkContainer*), made at first use; null on a headless window.
+  virtual void* HostContainer() { return nullptr; }
   Cursor CurrentCursor() const { return cursor_; }
   const std::vector<Rect>& Shape() const { return shape_; }
   bool PerPixelAlpha() const { return alpha_; }
@@ -121,6 +124,9 @@ std::unique_ptr<Window> CreateHeadlessWindow(WindowEvents& ev);
 // Every window that exists, in creation order.
 const std::vector<WindowBase*>& AllWindows();
 #ifdef DUNSO_HAVE_GTK
+// The rectangle (window coordinates) a hosted widget of the container is
+// given, whatever size it asks for.
+void GtkHostSetRect(void* child, const Rect& r);
 bool GtkAvailable();
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev);
 Rect GtkScreenRect(bool work);

@@ -1,0 +1,153 @@
+// Native controls on GTK: each widget sits in an event box of ours (its
+// own window, so the pointer's crossings of the control's edge are seen
+// whatever the widget inside does with the pointer), which sits in the
+// container over the form's window.
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "log.h"
+#include "native_impl.h"
+#include "text.h"
+#include "window_impl.h"
+
+namespace plat {
+
+struct NativeBackendAccess {
+  static NativeControl::BackendKey Key() { return {}; }
+};
+
+namespace gtkhost {
+namespace {
+
+unsigned ModsOf(guint state) {
+  unsigned m = 0;
+  if (state & GDK_SHIFT_MASK) m |= kModShift;
+  if (state & GDK_CONTROL_MASK) m |= kModCtrl;
+  if (state & GDK_MOD1_MASK) m |= kModAlt;
+  return m;
+}
+
+gboolean OnCrossing(GtkWidget*, GdkEventCrossing* e, NativeControl* c) {
+  // into or out of the widget inside the box is no crossing of the edge
+  if (e->detail == GDK_NOTIFY_INFERIOR) return FALSE;
+  if (e->type == GDK_LEAVE_NOTIFY) c->NativeMouseLeave(NativeBackendAccess::Key());
+  else c->NativeMouseMove(NativeBackendAccess::Key(), int(e->x), int(e->y), ModsOf(e->state));
+  return FALSE;
+}
+
+// Motion over the widget reaches the box after the widget saw it, in the
+// coordinates of whichever window it came from.
+gboolean OnMotion(GtkWidget* box, GdkEventMotion* e, NativeControl* c) {
+  GdkWindow* target = gtk_widget_get_window(box);
+  double x = e->x, y = e->y;
+  GdkWindow* w = e->window;
+  while (w && w != target) {
+    gdk_window_coords_to_parent(w, x, y, &x, &y);
+    w = gdk_window_get_parent(w);
+  }
+  if (w) c->NativeMouseMove(NativeBackendAccess::Key(), int(x), int(y), ModsOf(e->state));
+  return FALSE;
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, NativeControl* c) {
+  c->NativeFocusIn(NativeBackendAccess::Key());
+  return FALSE;
+}
+
+// A CSS font family in quotes: quotes, backslashes and line breaks left out.
+std::string CssFamily(const UnicodeString& name) {
+  std::string out;
+  for (char ch : ToUtf8(name))
+    if (ch != '"' && ch != '\\' && ch != '\n' && ch != '\r' && ch != ';' && ch != '}' && ch != '{') out += ch;
+  return "\"" + out + "\"";
+}
+
+const char kFontProviderKey[] = "dunso-font-css";
+
+void ApplyCss(GtkWidget* w, const std::string& css) {
+  auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w), kFontProviderKey));
+  if (!provider) {
+    provider = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_set_data_full(G_OBJECT(w), kFontProviderKey, provider, g_object_unref);
+  }
+  GError* err = nullptr;
+  if (!gtk_css_provider_load_from_data(provider, css.c_str(), gssize(css.size()), &err)) {
+    LogLine("font of a native control refused: " + std::string(err ? err->message : "?"));
+    if (err) g_error_free(err);
+  }
+}
+
+}  // namespace
+
+void* Wrap(NativeControl& c, void* widget, void* focusWidget) {
+  GtkWidget* box = gtk_event_box_new();
+  g_object_ref_sink(box);
+  gtk_event_box_set_visible_window(GTK_EVENT_BOX(box), TRUE);
+  gtk_event_box_set_above_child(GTK_EVENT_BOX(box), FALSE);
+  gtk_widget_add_events(box, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_POINTER_MOTION_MASK);
+  gtk_widget_set_no_show_all(box, TRUE);  // shown only by Place
+  auto* w = static_cast<GtkWidget*>(widget);
+  gtk_container_add(GTK_CONTAINER(box), w);
+  gtk_widget_show(w);
+  g_signal_connect(box, "enter-notify-event", G_CALLBACK(&OnCrossing), &c);
+  g_signal_connect(box, "leave-notify-event", G_CALLBACK(&OnCrossing), &c);
+  g_signal_connect(box, "motion-notify-event", G_CALLBACK(&OnMotion), &c);
+  g_signal_connect(static_cast<GtkWidget*>(focusWidget), "focus-in-event", G_CALLBACK(&OnFocusIn), &c);
+  return box;
+}
+
+void Attach(void* box, Window& w) {
+  auto* container = static_cast<GtkWidget*>(static_cast<WindowBase&>(w).HostContainer());
+  if (!container) return;  // a headless window
+  gtk_container_add(GTK_CONTAINER(container), static_cast<GtkWidget*>(box));
+}
+
+void Detach(void* box) {
+  auto* b = static_cast<GtkWidget*>(box);
+  if (GtkWidget* parent = gtk_widget_get_parent(b)) gtk_container_remove(GTK_CONTAINER(parent), b);
+}
+
+void Place(void* box, const Rect& r, bool shown) {
+  auto* b = static_cast<GtkWidget*>(box);
+  GtkHostSetRect(b, r);
+  gtk_widget_set_visible(b, shown && !r.IsEmpty());
+}
+
+void SetEnabled(void* box, bool on) { gtk_widget_set_sensitive(static_cast<GtkWidget*>(box), on); }
+
+void SetFont(void* widget, void* focusWidget, const Font32& f) {
+  char colour[16];
+  g_snprintf(colour, sizeof colour, "#%06x", unsigned(f.Color & 0xFFFFFFu));
+  const std::string css = "* { font-family: " + CssFamily(f.Name) + "; font-size: " +
+                          std::to_string(f.Size > 0 ? f.Size : 1) + "pt; font-weight: " +
+                          (f.Bold ? "bold" : "normal") + "; color: " + colour + "; }";
+  ApplyCss(static_cast<GtkWidget*>(widget), css);
+  if (focusWidget != widget) ApplyCss(static_cast<GtkWidget*>(focusWidget), css);
+}
+
+void Focus(void* focusWidget, bool on) {
+  auto* w = static_cast<GtkWidget*>(focusWidget);
+  if (on) {
+    gtk_widget_grab_focus(w);
+    return;
+  }
+  GtkWidget* top = gtk_widget_get_toplevel(w);
+  if (GTK_IS_WINDOW(top) && gtk_window_get_focus(GTK_WINDOW(top)) == w) gtk_window_set_focus(GTK_WINDOW(top), nullptr);
+}
+
+bool HasFocus(void* focusWidget) { return gtk_widget_has_focus(static_cast<GtkWidget*>(focusWidget)); }
+
+void Destroy(void* box, void* focusWidget, NativeControl& c) {
+  auto* b = static_cast<GtkWidget*>(box);
+  g_signal_handlers_disconnect_by_data(b, &c);
+  g_signal_handlers_disconnect_by_data(static_cast<GtkWidget*>(focusWidget), &c);
+  Detach(box);
+  gtk_widget_destroy(b);
+  g_object_unref(b);
+}
+
+}  // namespace gtkhost
+}  // namespace plat

@@ -1,0 +1,201 @@
+// A native control hosting a real GtkEntry on a form's GTK window, run under
+// xvfb-run (run_xvfb.sh): the widget stands exactly on the control's place
+// above the form's picture (seen in a screenshot), follows its parents,
+// never grows the window, and pointer, focus and keys made with XTEST reach
+// it and come out as the control's events. Exit 0 on success, 77 when no
+// display, 1 on failure.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "forms.h"
+#include "loop.h"
+#include "lsan_fonts.h"
+#include "native.h"
+#include "smoke_run.h"
+#include "window_impl.h"
+
+// after our headers: X11 defines None and Window
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+using namespace plat;
+
+namespace {
+
+using smoke::Check;
+using smoke::Pump;
+
+// The smallest real native control: a one-line GTK entry.
+class EntryControl : public NativeControl {
+ public:
+  EntryControl() {
+    entry_ = gtk_entry_new();
+    gtk_entry_set_has_frame(GTK_ENTRY(entry_), FALSE);
+    gtk_entry_set_width_chars(GTK_ENTRY(entry_), 1);
+    SetNativeWidget(entry_);
+  }
+  GtkWidget* Entry() const { return entry_; }
+  std::string Text() const { return gtk_entry_get_text(GTK_ENTRY(entry_)); }
+  std::vector<int> keys;
+  void KeyDown(int vk, unsigned) override { keys.push_back(vk); }
+
+ private:
+  GtkWidget* entry_;
+};
+
+Display* Dpy() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+void MoveTo(Loop& loop, int x, int y) {
+  XTestFakeMotionEvent(Dpy(), -1, x, y, CurrentTime);
+  XFlush(Dpy());
+  Pump(loop, 120);
+}
+
+void Click(Loop& loop, int x, int y) {
+  MoveTo(loop, x, y);
+  XTestFakeButtonEvent(Dpy(), 1, True, CurrentTime);
+  XTestFakeButtonEvent(Dpy(), 1, False, CurrentTime);
+  XFlush(Dpy());
+  Pump(loop, 150);
+}
+
+void Type(Loop& loop, KeySym sym) {
+  const KeyCode code = XKeysymToKeycode(Dpy(), sym);
+  XTestFakeKeyEvent(Dpy(), code, True, CurrentTime);
+  XTestFakeKeyEvent(Dpy(), code, False, CurrentTime);
+  XFlush(Dpy());
+  Pump(loop, 100);
+}
+
+std::string Joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& l : v) s += "[" + l + "]";
+  return s;
+}
+
+// Where the widget lies in the window (its allocation, window coordinates).
+Rect WidgetRect(GtkWidget* w) {
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(w, gtk_widget_get_toplevel(w), 0, 0, &x, &y);
+  GtkAllocation a;
+  gtk_widget_get_allocation(w, &a);
+  return {x, y, x + a.width, y + a.height};
+}
+
+}  // namespace
+
+int main() {
+  setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+  UseUiBackend(UiBackend::Gtk);
+  if (ActiveUiBackend() != UiBackend::Gtk) {
+    std::puts("no display: skipped");
+    return 77;
+  }
+  int evb = 0, erb = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(Dpy(), &evb, &erb, &major, &minor)) {
+    std::puts("no XTEST: skipped");
+    return 77;
+  }
+  g_log_set_always_fatal(GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_FATAL_MASK));
+  Loop& loop = SelectLoop(LoopBackend::GLib);
+
+  std::vector<std::string> log;
+  {
+    Form form;
+    form.SetColor(0xFFC00000u);
+    form.SetBounds(40, 30, 300, 200);
+    Control panel;
+    panel.SetBounds(10, 10, 280, 180);
+    panel.SetParent(&form);
+    EntryControl edit;
+    edit.OnMouseEnter = [&](NativeControl*) { log.push_back("enter"); };
+    edit.OnMouseLeave = [&](NativeControl*) { log.push_back("leave"); };
+    edit.OnMouseMove = [&](NativeControl*, unsigned, int x, int y) {
+      log.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+    };
+    edit.OnFocusIn = [&](NativeControl*) { log.push_back("focus in"); };
+    edit.OnFocusOut = [&](NativeControl*) { log.push_back("focus out"); };
+    edit.SetBounds(20, 30, 150, 26);
+    edit.SetParent(&panel);
+    form.Show(Activation::Activate);
+    Pump(loop, 3000, [&] { return form.GetWindow().PaintCount() > 0 && gtk_widget_get_mapped(edit.Entry()); });
+    Pump(loop, 300);
+    Check(!gtk_widget_has_focus(edit.Entry()) && form.FocusedControl() != &edit,
+          "showing the window gives the entry no keyboard");
+
+    const Rect placed = WidgetRect(edit.Entry());
+    Check(placed == (Rect{30, 40, 180, 66}), "the entry stands on the control's place: " +
+                                                 std::to_string(placed.Left) + "," + std::to_string(placed.Top) +
+                                                 " " + std::to_string(placed.Width()) + "x" +
+                                                 std::to_string(placed.Height()));
+
+    const std::string shot = "/tmp/ui_native_gtk_" + std::to_string(::getpid()) + ".png";
+    const Bitmap32 pic = smoke::ScreenShot(shot);
+    std::remove(shot.c_str());
+    Check(!pic.Empty(), "screenshot taken");
+    if (!pic.Empty()) {
+      const Rect b = form.GetWindow().Bounds();
+      auto at = [&](int x, int y) { return pic.Row(b.Top + y)[b.Left + x] & 0xffffffu; };
+      Check(at(5, 5) == 0xc00000u, "the form's picture shows around the entry");
+      Check(at(100, 53) != 0xc00000u, "the entry covers the picture");
+    }
+
+    // the pointer over the entry and away again
+    const Rect b = form.GetWindow().Bounds();
+    MoveTo(loop, b.Left + 5, b.Top + 5);
+    log.clear();
+    MoveTo(loop, b.Left + 40, b.Top + 50);
+    MoveTo(loop, b.Left + 60, b.Top + 52);
+    MoveTo(loop, b.Left + 5, b.Top + 150);
+    Pump(loop, 3000, [&] { return !log.empty() && log.back() == "leave"; });
+    Check(log.size() >= 3 && log.front() == "enter" && log.back() == "leave",
+          "the pointer enters, moves and leaves: " + Joined(log));
+    bool movedAt = false;
+    for (const auto& l : log) movedAt = movedAt || l == "move 30,12";
+    Check(movedAt, "moves come in the control's coordinates");
+
+    // a click gives it the form's keyboard; keys go to the entry, Tab to the form
+    log.clear();
+    Click(loop, b.Left + 60, b.Top + 52);
+    Pump(loop, 2000, [&] { return form.FocusedControl() == &edit; });
+    Check(form.FocusedControl() == &edit, "a click focuses the control");
+    Check(log == std::vector<std::string>{"enter", "move 30,12", "focus in"}, "and it hears so: " + Joined(log));
+    Type(loop, XK_a);
+    Type(loop, XK_b);
+    Pump(loop, 1000, [&] { return edit.Text() == "ab"; });
+    Check(edit.Text() == "ab", "typed keys reach the entry: '" + edit.Text() + "'");
+    Type(loop, XK_Tab);
+    Pump(loop, 1000, [&] { return !edit.keys.empty(); });
+    Check(edit.keys == std::vector<int>{kVkTab} && form.FocusedControl() == &edit && edit.Text() == "ab",
+          "Tab goes to the form as a key and moves nothing");
+
+    // focus taken by a drawn control gives the window its keys back
+    panel.SetFocus();
+    Pump(loop, 200);
+    Check(!gtk_widget_has_focus(edit.Entry()), "the entry loses the keyboard with the form's focus");
+    Type(loop, XK_c);
+    Check(edit.Text() == "ab", "keys no longer reach it");
+
+    // parents hide and move it; it never grows the window
+    panel.SetVisible(false);
+    Pump(loop, 200);
+    Check(!gtk_widget_is_visible(edit.Entry()), "hidden with its parent");
+    panel.SetVisible(true);
+    panel.SetBounds(200, 150, 280, 180);
+    edit.SetBounds(50, 20, 150, 60);
+    Pump(loop, 400);
+    Check(gtk_widget_is_visible(edit.Entry()), "shown again with its parent");
+    const Rect moved = WidgetRect(edit.Entry());
+    Check(moved.Left == 250 && moved.Top == 170, "follows a moved parent");
+    const Rect now = form.GetWindow().Bounds();
+    Check(now.Width() == 300 && now.Height() == 200, "a control partly outside does not grow the window");
+  }
+  Pump(loop, 100);
+  std::puts(smoke::Failures() ? "failed" : "ok");
+  return smoke::Failures() ? 1 : 0;
+}
