@@ -82,6 +82,14 @@ std::unique_ptr<WebView> WebView::Create(WebProfile profile, const Utf8String& a
   return MakeHeadlessWebView(profile, app_folder);
 }
 
+WebControl::WebControl(WebProfile profile, const Utf8String& app_folder)
+    : view_(WebView::Create(profile, app_folder)) {
+  if (void* w = view_->TakeWidget()) SetNativeWidget(w);
+}
+
+// The view goes first; the base then destroys the widget with its box.
+WebControl::~WebControl() = default;
+
 bool WebView::RaiseNavigate(std::string_view raw_uri) {
   ++navigations_;
   bool cancel = false;

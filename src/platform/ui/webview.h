@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "native.h"
 #include "types.h"
 #include "webview_confine.h"
 
@@ -97,10 +98,11 @@ class WebView {
   // ---- Page profile ----
   virtual void LoadUri(const Utf8String& uri) = 0;
 
-  // ---- Placement ----
-  // Shows the view over the control's area of its form (or hides it when
-  // control is nullptr or hidden). Headless: only remembered.
-  virtual void Place(Control* control) = 0;
+  // ---- Hosting ----
+  // Hands the backend's widget over to a control that hosts it on a form
+  // (a GtkWidget* with a reference of its own; nullptr headless). Until then
+  // the view lives off the screen, so it loads and lays out all the same.
+  virtual void* TakeWidget() { return nullptr; }
 
   // ---- Events ----
   // Before every navigation the page starts (a click, a form, a refresh) and,
@@ -135,6 +137,19 @@ class WebView {
   Utf8String folder_;
   Utf8String folderUrl_;
   std::uint64_t navigations_ = 0;
+};
+
+// An HTML view as a control of a form: the view's widget laid over the
+// form's picture at the control's place (headless: a plain box). The
+// control owns the view.
+class WebControl : public NativeControl {
+ public:
+  explicit WebControl(WebProfile profile, const Utf8String& app_folder = {});
+  ~WebControl() override;
+  WebView& View() { return *view_; }
+
+ private:
+  std::unique_ptr<WebView> view_;
 };
 
 // "file://" and the percent-encoded folder path (unreserved characters and

@@ -26,7 +26,6 @@ class HeadlessWebView final : public WebView {
   void Copy() override { ++copies_; }
   void SelectAll() override { ++selectAlls_; }
   void LoadUri(const Utf8String& uri) override;
-  void Place(Control* control) override { placed_ = control; }
   void InjectLinkClick(const Utf8String& href) override;
   void InjectContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href) override;
   void ProbeForTest(const Utf8String&, std::function<void(Utf8String)> done) override { done({}); }
@@ -41,7 +40,6 @@ class HeadlessWebView final : public WebView {
   const Utf8String& Background() const { return background_; }
   int Copies() const { return copies_; }
   int SelectAlls() const { return selectAlls_; }
-  Control* Placed() const { return placed_; }
   const Utf8String& PageUri() const { return pageUri_; }
   // The document stays "loading" until the test lets it finish.
   void HoldLoading(bool hold) { hold_ = hold; }
@@ -59,7 +57,6 @@ class HeadlessWebView final : public WebView {
   std::uint64_t scrolls_ = 0;
   int copies_ = 0;
   int selectAlls_ = 0;
-  Control* placed_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

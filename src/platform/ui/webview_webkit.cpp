@@ -137,7 +137,7 @@ class WebKitView final : public WebView {
   ~WebKitView() override {
     self_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
-    gtk_widget_destroy(holder_);
+    if (holder_) gtk_widget_destroy(holder_);
     g_object_unref(view_);
   }
 
@@ -208,7 +208,14 @@ class WebKitView final : public WebView {
     webkit_web_view_load_uri(view_, uri.c_str());
   }
 
-  void Place(Control* control) override { placed_ = control; }
+  void* TakeWidget() override {
+    if (!holder_) return nullptr;
+    // Our own reference keeps the view while it changes hands.
+    gtk_container_remove(GTK_CONTAINER(holder_), GTK_WIDGET(view_));
+    gtk_widget_destroy(holder_);
+    holder_ = nullptr;
+    return view_;
+  }
 
   void InjectLinkClick(const Utf8String& href) override {
     Call(
@@ -348,7 +355,6 @@ class WebKitView final : public WebView {
   std::shared_ptr<WebKitView*> self_;
   WebKitWebView* view_ = nullptr;
   GtkWidget* holder_ = nullptr;
-  Control* placed_ = nullptr;
   bool ready_ = false;
   bool loadingBase_ = false;
   int sheets_ = 0;

@@ -4,11 +4,14 @@
 #include "window.h"
 
 TvgVclWeb::TvgVclWeb() {
-  _Web = plat::WebView::Create(plat::WebProfile::Chat);
+  // The browser covers the whole panel.
+  _Web = std::make_unique<plat::WebControl>(plat::WebProfile::Chat);
+  _Web->SetParent(this);
+  _Web->SetAlign(plat::Control::Align::Client);
   _View = std::make_unique<TWebFunc>();
-  _View->Init(_Web.get());
-  _Web->OnBeforeNavigate = [this](const Utf8String& uri) { return BeforeNavigate(uri); };
-  _Web->OnContextMenu = [this](plat::WebMenuKind k, plat::WebPoint p, const Utf8String& href) {
+  _View->Init(Obj());
+  Obj()->OnBeforeNavigate = [this](const Utf8String& uri) { return BeforeNavigate(uri); };
+  Obj()->OnContextMenu = [this](plat::WebMenuKind k, plat::WebPoint p, const Utf8String& href) {
     ContextMenu(k, p, href);
   };
   _Menu = {{u"全部选中", [this] { Exec_SelectAll(); }},
@@ -34,12 +37,10 @@ TvgVclWeb::TvgVclWeb() {
   B_Clear->OnClick = [this](TV2VclPushButton*) { Clear(); };
 
   _Timer = plat::GuiLoop().StartTimer(kHoverPeriodMs, [this] { CheckHover(); });
-  _Web->Place(this);
 }
 
 TvgVclWeb::~TvgVclWeb() {
   if (_Timer != 0) plat::GuiLoop().StopTimer(_Timer);
-  _Web->Place(nullptr);
   _View->Init(nullptr);
 }
 
@@ -58,13 +59,13 @@ void TvgVclWeb::CheckHover() {
   int px = 0, py = 0;
   plat::PointerPos(px, py);
   int x = 0, y = 0;
-  ClientToScreen(x, y);
-  const bool over = Showing() && px >= x && py >= y && px < x + Width() && py < y + Height();
+  _Web->ClientToScreen(x, y);
+  const bool over = _Web->Showing() && px >= x && py >= y && px < x + _Web->Width() && py < y + _Web->Height();
   if (over == B_Lock->Visible()) return;
   // Only a button with a picture strip ever shows.
   const auto place = [this, over](plat::Control& b, bool hasStrip) {
     if (!hasStrip) return;
-    b.SetBounds(Width() - kButtonsFromRight, b.Top(), b.Width(), b.Height());
+    b.SetBounds(_Web->Width() - kButtonsFromRight, b.Top(), b.Width(), b.Height());
     b.SetVisible(over);
   };
   place(*B_Lock, !B_Lock->SkinFileName().empty());
@@ -82,14 +83,4 @@ void TvgVclWeb::ContextMenu(plat::WebMenuKind kind, plat::WebPoint at, const Utf
     return;
   }
   if (OnPopupMenu) OnPopupMenu(_Menu, {at.x, at.y + kMenuDrop});
-}
-
-void TvgVclWeb::SetBounds(int left, int top, int width, int height) {
-  plat::Control::SetBounds(left, top, width, height);
-  _Web->Place(this);
-}
-
-void TvgVclWeb::SetVisible(bool on) {
-  plat::Control::SetVisible(on);
-  _Web->Place(this);
 }

@@ -35,7 +35,8 @@ class TvgVclWeb : public plat::Control {
   TvgVclWeb();
   ~TvgVclWeb() override;
 
-  plat::WebView* Obj() const { return _Web.get(); }
+  plat::WebView* Obj() const { return &_Web->View(); }
+  plat::WebControl& Browser() { return *_Web; }
   TWebFunc& View() { return *_View; }
   TV2VclCheckBox& LockBox() { return *B_Lock; }
   TV2VclButton& ClearButton() { return *B_Clear; }
@@ -64,14 +65,11 @@ class TvgVclWeb : public plat::Control {
   // The 50 ms pass: shows or hides the buttons by where the pointer is.
   void CheckHover();
 
-  void SetBounds(int left, int top, int width, int height) override;
-  void SetVisible(bool on) override;
-
  private:
   bool BeforeNavigate(const Utf8String& uri);
   void ContextMenu(plat::WebMenuKind kind, plat::WebPoint at, const Utf8String& href);
 
-  std::unique_ptr<plat::WebView> _Web;
+  std::unique_ptr<plat::WebControl> _Web;
   std::unique_ptr<TWebFunc> _View;
   std::unique_ptr<TV2VclCheckBox> B_Lock;
   std::unique_ptr<TV2VclButton> B_Clear;
