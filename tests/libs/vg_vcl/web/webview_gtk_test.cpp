@@ -9,7 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 #include "bitmap32.h"
@@ -50,15 +52,28 @@ struct Listener {
   }
 };
 
+// The probe's answer, or "" when none came within 5 s (a late answer is
+// dropped: the state outlives this call).
 std::string Probe(plat::Loop& loop, plat::WebView& v, const std::string& script) {
-  std::string out;
-  bool done = false;
-  v.ProbeForTest(script, [&](Utf8String s) {
-    out = s;
-    done = true;
+  struct State {
+    std::string out;
+    bool done = false;
+  };
+  auto st = std::make_shared<State>();
+  v.ProbeForTest(script, [st](Utf8String s) {
+    st->out = s;
+    st->done = true;
   });
-  smoke::Pump(loop, 5000, [&] { return done; });
-  return out;
+  smoke::Pump(loop, 5000, [&] { return st->done; });
+  return st->out;
+}
+
+// Asks again until the answer is want (or 5 s have passed); the last answer.
+std::string ProbeUntil(plat::Loop& loop, plat::WebView& v, const std::string& script, const std::string& want) {
+  std::string got;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((got = Probe(loop, v, script)) != want && std::chrono::steady_clock::now() < until) smoke::Pump(loop, 50);
+  return got;
 }
 
 void WritePng(const fs::path& p, int w, int h, std::uint32_t argb) {
@@ -118,9 +133,10 @@ int main() {
   Check(count == "1001", "1,001 lines shown, got " + count);
   Check(Probe(loop, *view, "return getComputedStyle(document.body).backgroundColor;") == "rgb(18, 52, 86)",
         "the sheet's background");
-  Check(Probe(loop, *view,
-              "const i = document.body.children[999].querySelector('img');"
-              "return i && i.complete ? String(i.naturalWidth) : 'none';") == "16",
+  Check(ProbeUntil(loop, *view,
+                   "const i = document.body.children[999].querySelector('img');"
+                   "return i && i.complete ? String(i.naturalWidth) : 'none';",
+                   "16") == "16",
         "the last template line's emoticon loaded from the program folder");
   Check(Probe(loop, *view, "return String(document.body.children[0].textContent.includes('你好，世界 & \"q\" b'));") ==
             "true",
@@ -171,6 +187,7 @@ int main() {
   Check(Probe(loop, *view, "return String(document.body.children.length);") == std::to_string(hostile.size()),
         "each hostile line is one block");
 
+  f.Init(nullptr);  // the driver lets go of the view before it goes
   view.reset();
 
   // The page profile: a loopback page's link reaches the hook; cancelled, the
