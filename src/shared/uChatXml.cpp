@@ -71,6 +71,22 @@ UnicodeString ChatPicSrc(std::u16string_view path, std::u16string_view app_path)
   return UnicodeString(plat::CutUtf16(out, kMaxSrcUnits));
 }
 
+bool ChatPathClimbsOut(std::string_view rel) {
+  std::size_t b = 0;
+  while (b <= rel.size()) {
+    std::size_t e = rel.find_first_of("/\\", b);
+    if (e == std::string_view::npos) e = rel.size();
+    const std::string_view seg = rel.substr(b, e - b);
+    // A piece of dots and blanks alone ("..", ". .", "...") climbs out on
+    // some systems: refuse them all.
+    if ((seg.find("..") != std::string_view::npos || seg.find(". .") != std::string_view::npos) &&
+        seg.find_first_not_of(". ") == std::string_view::npos)
+      return true;
+    b = e + 1;
+  }
+  return false;
+}
+
 UnicodeString ChatXmlWrite(const TChatFont& font, const std::vector<TChatPiece>& pieces) {
   std::string body;
   int n = 0;

@@ -35,6 +35,11 @@ UnicodeString ChatColorText(TColor c);
 // without regard to case) replaced by "{APPDIR}", at most 255 characters.
 UnicodeString ChatPicSrc(std::u16string_view path, std::u16string_view app_path);
 
+// Whether a relative picture path could leave the folder it is read from:
+// a piece between '/' or '\\' made of dots and blanks alone that holds ".."
+// (or ". ").
+bool ChatPathClimbsOut(std::string_view rel);
+
 // Writes a message. Text pieces lose every '<', '>', '{' and '}' and are left
 // out when blank; pictures without a path are left out. The pieces written
 // are numbered 0, 1, 2 ... A message with no piece written is the empty text.

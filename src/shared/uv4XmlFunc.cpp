@@ -61,11 +61,11 @@ int SafeFontSize(std::string_view utf8) {
   return (v >= 1 && v <= kMaxFontSize) ? v : kDefaultFontSize;
 }
 
-std::string SafeColor(std::string_view utf8) {
-  if (utf8.size() != 7 || utf8[0] != '#') return kDefaultColor;
+std::string SafeColor(std::string_view utf8, std::string_view fallback = kDefaultColor) {
+  if (utf8.size() != 7 || utf8[0] != '#') return std::string(fallback);
   std::string out = "#";
   for (std::size_t i = 1; i < 7; ++i) {
-    if (HexDigit(static_cast<char16_t>(static_cast<unsigned char>(utf8[i]))) < 0) return kDefaultColor;
+    if (HexDigit(static_cast<char16_t>(static_cast<unsigned char>(utf8[i]))) < 0) return std::string(fallback);
     out += static_cast<char>(plat::AsciiLower(utf8.substr(i, 1))[0]);
   }
   return out;
@@ -89,19 +89,7 @@ bool SafePicSrc(std::string_view src) {
       default: break;
     }
   }
-  std::size_t b = 0;
-  while (b <= rest.size()) {
-    std::size_t e = rest.find_first_of("/\\", b);
-    if (e == std::string_view::npos) e = rest.size();
-    const std::string_view seg = rest.substr(b, e - b);
-    // A piece of dots and blanks alone ("..", ". .", "...") climbs out on
-    // some systems: refuse them all.
-    if (seg.find("..") != std::string_view::npos || seg.find(". .") != std::string_view::npos) {
-      if (seg.find_first_not_of(". ") == std::string_view::npos) return false;
-    }
-    b = e + 1;
-  }
-  return true;
+  return !ChatPathClimbsOut(rest);
 }
 
 void AppendPic(std::string& out, const TChatXmlElement& el) {
@@ -112,7 +100,9 @@ void AppendPic(std::string& out, const TChatXmlElement& el) {
   out += "\"/>";
 }
 
-void AppendSpanStart(std::string& out, const TChatXmlElement& el, std::string_view unit) {
+// The span that opens a message or piece; with_back adds the message's
+// background colour (checked like the font colour, white when unusable).
+void AppendSpanStart(std::string& out, const TChatXmlElement& el, std::string_view unit, bool with_back = false) {
   out += "<span style=\"font-family:";
   AppendHtmlEscaped(out, SafeFontName(el.Attr("FontName")));
   out += "; font-size:";
@@ -122,6 +112,10 @@ void AppendSpanStart(std::string& out, const TChatXmlElement& el, std::string_vi
   if (XmlStrToIntDef0(W(el.Attr("FontIsBold"))) == 1) out += "font-weight:bold;";
   out += "color:";
   out += SafeColor(el.Attr("FontColor"));
+  if (with_back) {
+    out += ";background-color:";
+    out += SafeColor(el.Attr("BackColor"), "#ffffff");
+  }
   out += "\">";
 }
 
@@ -272,12 +266,14 @@ UnicodeString TXmlFunc::XmlToHtmlM(std::u16string_view s) const {
   return Finish(out);
 }
 
-UnicodeString TXmlFunc::XmlToHtmlS(std::u16string_view s) const {
+UnicodeString TXmlFunc::XmlToHtmlS(std::u16string_view s) const { return XmlToHtmlS(s, TChatHtmlBack::None); }
+
+UnicodeString TXmlFunc::XmlToHtmlS(std::u16string_view s, TChatHtmlBack back) const {
   if (s.empty()) return {};
   const TChatXmlDoc doc = ChatXmlParse(s);
   if (!doc.HasRoot) return {};
   std::string out;
-  AppendSpanStart(out, doc.Root, "px");
+  AppendSpanStart(out, doc.Root, "px", back == TChatHtmlBack::FromMessage);
   for (const TChatXmlElement* el : ChatXmlNumberedPieces(doc)) {
     const std::string cls = el->Attr("Class");
     if (cls == "TEXT") AppendHtmlEscaped(out, el->Attr("Text"));

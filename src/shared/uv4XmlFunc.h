@@ -39,6 +39,9 @@ TColor XmlStr2Color(std::u16string_view s);
 // range.
 Integer XmlStrToIntDef0(std::u16string_view s);
 
+// Whether the HTML of a message shows the message's background colour.
+enum class TChatHtmlBack { None, FromMessage };
+
 class TXmlFunc {
  public:
   // By node.
@@ -82,6 +85,8 @@ class TXmlFunc {
   // message. Text is escaped; pictures are accepted only under "{APPDIR}".
   UnicodeString XmlToHtmlM(std::u16string_view s) const;
   UnicodeString XmlToHtmlS(std::u16string_view s) const;
+  // The same, the message's span carrying its background colour or not.
+  UnicodeString XmlToHtmlS(std::u16string_view s, TChatHtmlBack back) const;
 };
 
 extern TXmlFunc XmlFunc;

@@ -14,6 +14,15 @@ InputDialogResult HeadlessDialogs::ShowInput(const InputDialogRequest& request) 
   return r;
 }
 
+bool HeadlessDialogs::ShowFont(FontChoice& font) {
+  fontRequests_.push_back(font);
+  if (fonts_.empty()) return false;
+  const auto [ok, chosen] = fonts_.front();
+  fonts_.pop_front();
+  if (ok) font = chosen;
+  return ok;
+}
+
 HeadlessDialogs& HeadlessDialogBackend() {
   static HeadlessDialogs headless;
   return headless;

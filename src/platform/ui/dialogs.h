@@ -1,12 +1,14 @@
 // Modal dialogs of the client (a one-line and a multi-line input, message
-// boxes), the application title and the screen size.
+// boxes, the font dialog), the application title and the screen size.
 //
 // The windows of the client install the real backend at start-up; until
 // then, and in tests, a headless backend answers with scripted results
 // (Cancel when nothing is scripted). GUI thread only.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "types.h"
@@ -39,6 +41,19 @@ struct MessageBoxRequest {
   MessageIcon Icon = MessageIcon::Information;
 };
 
+// A font as the font dialog shows and returns it (name, size in points,
+// colour 0x00BBGGRR, style and character set).
+struct FontChoice {
+  UnicodeString Name = u"宋体";
+  int Size = 9;
+  std::uint32_t Color = 0;
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+  int Charset = 1;
+  bool operator==(const FontChoice&) const = default;
+};
+
 class DialogBackend {
  public:
   virtual ~DialogBackend() = default;
@@ -48,6 +63,9 @@ class DialogBackend {
   virtual void ShowMessage(const MessageBoxRequest& request) = 0;
   // Width of the primary screen in pixels.
   virtual Integer ScreenWidth() = 0;
+  // The font dialog, preset with font; true and the choice in font when the
+  // user confirmed. A backend without one cancels.
+  virtual bool ShowFont(FontChoice& /*font*/) { return false; }
 };
 
 // Answers from a script, in order; records every request.
@@ -56,16 +74,23 @@ class HeadlessDialogs : public DialogBackend {
   InputDialogResult ShowInput(const InputDialogRequest& request) override;
   void ShowMessage(const MessageBoxRequest& request) override { messages_.push_back(request); }
   Integer ScreenWidth() override { return screen_width_; }
+  bool ShowFont(FontChoice& font) override;
 
   void SetScreenWidth(Integer w) { screen_width_ = w; }
   const std::vector<MessageBoxRequest>& Messages() const { return messages_; }
   void QueueOk(UnicodeString text) { answers_.push_back({kModalOk, std::move(text)}); }
   void QueueCancel() { answers_.push_back({kModalCancel, {}}); }
+  // The font dialog's next answer: confirmed with this font, or cancelled.
+  void QueueFont(const FontChoice& f) { fonts_.push_back({true, f}); }
+  void QueueFontCancel() { fonts_.push_back({false, {}}); }
+  const std::vector<FontChoice>& FontRequests() const { return fontRequests_; }
   const std::vector<InputDialogRequest>& Requests() const { return requests_; }
   void Reset() {
     answers_.clear();
     requests_.clear();
     messages_.clear();
+    fonts_.clear();
+    fontRequests_.clear();
     screen_width_ = 1366;
   }
 
@@ -74,6 +99,8 @@ class HeadlessDialogs : public DialogBackend {
   Integer screen_width_ = 1366;
   std::deque<InputDialogResult> answers_;
   std::vector<InputDialogRequest> requests_;
+  std::deque<std::pair<bool, FontChoice>> fonts_;
+  std::vector<FontChoice> fontRequests_;
 };
 
 // The backend in use (the process-wide headless one unless another is set).

@@ -1,0 +1,3 @@
+#include "uv2WebFunction.h"
+
+TV2WebFunction::TV2WebFunction() : TWebFunc(kClearAfterAppends) {}

@@ -1,0 +1,104 @@
+// Parts of the HTML views shared by both backends: folder URLs, the URI form
+// the events report, confinement of loads, and the chat base document.
+#include "webview.h"
+
+#include "path.h"
+#include "text.h"
+#include "webview_confine.h"
+#include "window.h"
+
+namespace plat {
+
+namespace {
+
+bool Unreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~' || c == '/';
+}
+
+}  // namespace
+
+Utf8String FileUrlOfPath(std::string_view path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  Utf8String out = "file://";
+  for (const char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (Unreserved(c)) {
+      out += ch;
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+Utf8String FileUrlOfFolder(std::string_view folder) {
+  Utf8String out = FileUrlOfPath(folder);
+  if (out.back() != '/') out += '/';
+  return out;
+}
+
+Utf8String NavigationUri(std::string_view raw) {
+  std::string s(raw);
+  // The scheme is what comes before the first ':' when it is made of scheme
+  // characters; the parser reports it in lower case.
+  const std::size_t colon = s.find(':');
+  if (colon != std::string::npos && colon > 0) {
+    bool scheme = true;
+    for (std::size_t i = 0; i < colon; ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                      (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+      if (!ok) scheme = false;
+    }
+    if (scheme) s = AsciiLower(s.substr(0, colon)) + s.substr(colon);
+  }
+  return RepairUtf8(UrlPercentDecode(s));
+}
+
+Utf8String ChatBaseDocument() {
+  // Scripts of the page never run: the policy admits no script source, and
+  // pictures and sheets only from files. Our own calls do not go through the
+  // page's scripts.
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+         "img-src file:; style-src file: 'unsafe-inline'; script-src 'none'; object-src 'none'; "
+         "frame-src 'none'; form-action 'none'; base-uri 'none'\">"
+         "</head><body></body></html>";
+}
+
+WebView::WebView(WebProfile profile, const Utf8String& app_folder)
+    : profile_(profile), folder_(app_folder.empty() ? AppPath() : app_folder) {
+  if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+  folderUrl_ = FileUrlOfFolder(folder_);
+}
+
+std::unique_ptr<WebView> WebView::Create(WebProfile profile, const Utf8String& app_folder) {
+#ifdef DUNSO_HAVE_WEBKIT
+  if (ActiveUiBackend() == UiBackend::Gtk) return MakeWebKitWebView(profile, app_folder);
+#endif
+  return MakeHeadlessWebView(profile, app_folder);
+}
+
+WebControl::WebControl(WebProfile profile, const Utf8String& app_folder)
+    : view_(WebView::Create(profile, app_folder)) {
+  if (void* w = view_->TakeWidget()) SetNativeWidget(w);
+}
+
+// The view goes first; the base then destroys the widget with its box.
+WebControl::~WebControl() = default;
+
+bool WebView::RaiseNavigate(std::string_view raw_uri) {
+  ++navigations_;
+  bool cancel = false;
+  if (OnBeforeNavigate) cancel = OnBeforeNavigate(NavigationUri(raw_uri));
+  return profile_ == WebProfile::Chat || cancel;
+}
+
+void WebView::RaiseContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href) {
+  if (OnContextMenu) OnContextMenu(kind, screen, href);
+}
+
+}  // namespace plat

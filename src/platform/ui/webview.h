@@ -1,0 +1,172 @@
+// HTML views: the chat views of the programs and the web pages some windows
+// embed.
+//
+// Two profiles:
+//   WebProfile::Chat  our own base document, with the program folder as its
+//                     base URL. Page scripts never run (no script markup, a
+//                     Content-Security-Policy that admits only file: pictures
+//                     and style sheets plus inline styles). Our own calls run
+//                     through the view's script API in a world of their own,
+//                     with fragments handed over as arguments, never pasted
+//                     into code. Every navigation is cancelled after the
+//                     before-navigate event saw it; loads outside the program
+//                     folder are refused; nothing is stored.
+//   WebProfile::Page  http(s) pages with their own scripts; the hook sees every
+//                     top-level navigation (ours too) and may cancel it; new
+//                     windows go to the hook as well; no downloads, no file:
+//                     loads, no sound.
+//
+// Backends: WebKitGTK on the GTK backend; on the headless one a document model
+// (the base document's body as text, style sheets, background) with injected
+// clicks, so tests can drive the events.
+//
+// Ownership: the creator owns the view. Everything runs on the GUI thread;
+// the events are called on it too.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "native.h"
+#include "types.h"
+#include "webview_confine.h"
+
+namespace plat {
+
+class Control;
+
+enum class WebProfile { Chat, Page };
+
+// Kinds of context menu a view reports, as the browser control numbered them.
+enum class WebMenuKind : std::int32_t { Default = 0, Selection = 4, Link = 5 };
+
+struct WebPoint {
+  int x = 0;
+  int y = 0;
+};
+
+class WebView {
+ public:
+  // A document holds at most this many style sheets; more are refused.
+  static constexpr int kMaxSheets = 32;
+
+  virtual ~WebView() = default;
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+
+  // A view of the active UI backend. app_folder is the folder (with trailing
+  // '/') the chat profile serves its base document from and confines loads
+  // to; empty means AppPath().
+  static std::unique_ptr<WebView> Create(WebProfile profile, const Utf8String& app_folder = {});
+
+  WebProfile Profile() const { return profile_; }
+  // The folder as URL: "file://" and the percent-encoded path (trailing '/').
+  const Utf8String& FolderUrl() const { return folderUrl_; }
+  const Utf8String& Folder() const { return folder_; }
+
+  // ---- Chat profile ----
+  // Loads the base document again (an empty body); DocumentReady turns false
+  // until it has finished loading.
+  virtual void LoadBaseDocument() = 0;
+  // The base document has finished loading and takes calls.
+  virtual bool DocumentReady() const = 0;
+  // Inserts each fragment on its own at the body's end (so a fragment with an
+  // unclosed tag cannot swallow the next), in order, in one call; then
+  // scrolls to the bottom when asked.
+  virtual void AppendHtml(const std::vector<Utf8String>& fragments, bool scroll_down) = 0;
+  // Empties the body.
+  virtual void ClearBody() = 0;
+  // The body's inner HTML, handed to done on the GUI thread (empty when there
+  // is no document).
+  virtual void BodyHtml(std::function<void(Utf8String)> done) = 0;
+  // Replaces the inner HTML of the first element whose id, else whose name,
+  // is id.
+  virtual void SetElementHtml(const Utf8String& id, const Utf8String& html) = 0;
+  // Style sheets of the document (ours and the base document's).
+  virtual int SheetCount() const = 0;
+  // Adds a sheet with the given text at the end; false past kMaxSheets.
+  virtual bool AddSheet(const Utf8String& css) = 0;
+  // The body's background picture.
+  virtual void SetBackground(const Utf8String& url) = 0;
+  virtual void Copy() = 0;
+  virtual void SelectAll() = 0;
+
+  // ---- Page profile ----
+  virtual void LoadUri(const Utf8String& uri) = 0;
+
+  // ---- Hosting ----
+  // Hands the backend's widget over to a control that hosts it on a form
+  // (a GtkWidget* with a reference of its own; nullptr headless). Until then
+  // the view lives off the screen, so it loads and lays out all the same.
+  virtual void* TakeWidget() { return nullptr; }
+
+  // ---- Events ----
+  // Before every navigation the page starts (a click, a form, a refresh) and,
+  // in the page profile, every top-level load and new window. The URI comes
+  // as parsed (scheme in lower case) with percent escapes decoded as UTF-8.
+  // Return true to cancel; the chat profile cancels whatever the answer.
+  std::function<bool(const Utf8String& uri)> OnBeforeNavigate;
+  // A right click: the kind, the point on the screen and, for links, the
+  // link's href. The browser's own menu never shows.
+  std::function<void(WebMenuKind kind, WebPoint screen, const Utf8String& href)> OnContextMenu;
+
+  // ---- Test hooks ----
+  // Clicks the first link whose href attribute is href (WebKit: a DOM click
+  // on the real link, through the view's navigation policy).
+  virtual void InjectLinkClick(const Utf8String& href) = 0;
+  // A right click of the given kind at a screen point (headless only).
+  virtual void InjectContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href) = 0;
+  // Runs a probe in our own script world and hands its text result to done
+  // (headless: the empty text).
+  virtual void ProbeForTest(const Utf8String& script, std::function<void(Utf8String)> done) = 0;
+  // Number of navigations started, delivered or not.
+  std::uint64_t NavigationCount() const { return navigations_; }
+
+ protected:
+  WebView(WebProfile profile, const Utf8String& app_folder);
+  // Delivers a navigation to the hook; returns whether it is cancelled.
+  bool RaiseNavigate(std::string_view raw_uri);
+  void RaiseContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href);
+
+ private:
+  WebProfile profile_;
+  Utf8String folder_;
+  Utf8String folderUrl_;
+  std::uint64_t navigations_ = 0;
+};
+
+// An HTML view as a control of a form: the view's widget laid over the
+// form's picture at the control's place (headless: a plain box). The
+// control owns the view.
+class WebControl : public NativeControl {
+ public:
+  explicit WebControl(WebProfile profile, const Utf8String& app_folder = {});
+  ~WebControl() override;
+  WebView& View() { return *view_; }
+
+ private:
+  std::unique_ptr<WebView> view_;
+};
+
+// "file://" and the percent-encoded folder path (unreserved characters and
+// '/' kept as they are).
+Utf8String FileUrlOfFolder(std::string_view folder);
+// The same for a file's path (no trailing '/' added).
+Utf8String FileUrlOfPath(std::string_view path);
+// A URI as the view reports it: the scheme in lower case, every percent
+// escape decoded (the result read as UTF-8, invalid sequences repaired).
+Utf8String NavigationUri(std::string_view raw);
+// The chat profile's base document.
+Utf8String ChatBaseDocument();
+
+// Backends.
+std::unique_ptr<WebView> MakeHeadlessWebView(WebProfile profile, const Utf8String& app_folder);
+#ifdef DUNSO_HAVE_WEBKIT
+std::unique_ptr<WebView> MakeWebKitWebView(WebProfile profile, const Utf8String& app_folder);
+#endif
+
+}  // namespace plat
