@@ -101,8 +101,10 @@ def main():
         big = wait_for(5, lambda: (find_window(fixture) or (0, 0, 0, 0))[2] > 400 and find_window(fixture))
         if not big or big[2:] != (640, 480):
             return fail(f"maximised window is {big}")
+        # Past the double-click time (400 ms), so the second click on the
+        # same spot of the window is a click of its own, not a double click.
         xdo("mousemove", big[0] + 368, big[1] + 16)
-        time.sleep(0.2)
+        time.sleep(0.6)
         xdo("click", "1")
         small = wait_for(5, lambda: (find_window(fixture) or (0, 0, 999, 0))[2] == 400 and find_window(fixture))
         if not small or small[2:] != (400, 300):
