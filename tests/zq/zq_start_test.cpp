@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ class Monitor {
         continue;
       }
       const std::string line = plat::AnsiToUtf8(std::string_view(buf.data(), r.size));
+      // Other test programs log to the same port; their lines start with
+      // their own name.
+      if (line.rfind(tag_, 0) != 0) continue;
       if (line.find(marker) != std::string::npos) return lines;
       lines.push_back(line);
     }
@@ -76,6 +80,7 @@ class Monitor {
  private:
   plat::UdpSocket sock_;
   bool opened_ = false;
+  const std::string tag_ = "[" + std::string(program_invocation_short_name) + "]";
 };
 
 struct StartCase {
