@@ -89,7 +89,9 @@ def main(argv):
         def window_up():
             shot(first)
             return pixel(first, LEFT + WIN_W // 2, TOP + 20) != (0, 0, 0)
-        wait(window_up, 15, "the login window")
+        # The platform first builds its run folder and room image; under a
+        # full parallel test run that alone can take many seconds.
+        wait(window_up, 40, "the login window")
         hall_log = os.path.join(logs, "hall.log")
 
         def pings():
