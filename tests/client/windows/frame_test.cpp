@@ -14,6 +14,7 @@
 #include "vg_resources.h"
 #include "vg_scene.h"
 #include "windows_fixture.h"
+#include "../../support/lsan_fonts.h"  // the skins lay out text with pango
 
 using winfix::WindowsFixture;
 

@@ -10,6 +10,7 @@
 #include "vg_buttons.h"
 #include "vg_textbox.h"
 #include "windows_fixture.h"
+#include "../../support/lsan_fonts.h"  // the skins lay out text with pango
 
 using winfix::WindowsFixture;
 
