@@ -159,7 +159,7 @@ Utf8String DbNormalizeDateTime(std::string_view s) {
       if (!std::isdigit(static_cast<unsigned char>(s[k]))) return false;
     return true;
   };
-  const bool date = digits(0, 4) && s[4] == '-' && digits(5, 2) && s[7] == '-' && digits(8, 2);
+  const bool date = s.size() >= 10 && digits(0, 4) && s[4] == '-' && digits(5, 2) && s[7] == '-' && digits(8, 2);
   if (!date) return Utf8String(s);
   Utf8String out(s.substr(0, 10));
   if (s.size() >= 19 && (s[10] == ' ' || s[10] == 'T') && digits(11, 2) && s[13] == ':' &&

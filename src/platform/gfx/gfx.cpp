@@ -277,6 +277,13 @@ struct GifImage {
   int Rows;
 };
 
+// giflib's text for an error code; it has none (a null pointer) for codes
+// it does not know, which damaged streams can leave behind.
+std::string GifErrorText(int code) {
+  const char* text = GifErrorString(code);
+  return text ? text : "error " + std::to_string(code);
+}
+
 // Walks the images of a GIF stream. Each image's rectangle must lie on the
 // logical screen; cost(desc) says how many pixels it spends of max_pixels,
 // checked before its pixels are read. sink(image) takes each image that has
@@ -289,7 +296,7 @@ DecodeResult WalkGif(std::span<const Byte> data, std::int64_t max_pixels, int ma
   GifSource src{data, 0};
   int error = 0;
   GifFileType* gif = DGifOpen(&src, GifRead, &error);
-  if (!gif) return Fail(std::string("gif: ") + GifErrorString(error));
+  if (!gif) return Fail("gif: " + GifErrorText(error));
   GifCloser closer{gif};
   W = gif->SWidth;
   H = gif->SHeight;
@@ -305,7 +312,7 @@ DecodeResult WalkGif(std::span<const Byte> data, std::int64_t max_pixels, int ma
   while (count < max_frames) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
-      stop = GifErrorString(gif->Error);
+      stop = GifErrorText(gif->Error);
       break;
     }
     if (type == TERMINATE_RECORD_TYPE) break;
@@ -313,7 +320,7 @@ DecodeResult WalkGif(std::span<const Byte> data, std::int64_t max_pixels, int ma
       int code = 0;
       GifByteType* ext = nullptr;
       if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) {
-        stop = GifErrorString(gif->Error);
+        stop = GifErrorText(gif->Error);
         break;
       }
       if (code == GRAPHICS_EXT_FUNC_CODE && ext && DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_ERROR) {
@@ -322,7 +329,7 @@ DecodeResult WalkGif(std::span<const Byte> data, std::int64_t max_pixels, int ma
       }
       while (ext) {
         if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) {
-          stop = GifErrorString(gif->Error);
+          stop = GifErrorText(gif->Error);
           ext = nullptr;
         }
       }
@@ -331,7 +338,7 @@ DecodeResult WalkGif(std::span<const Byte> data, std::int64_t max_pixels, int ma
     }
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
     if (DGifGetImageDesc(gif) == GIF_ERROR) {
-      stop = GifErrorString(gif->Error);
+      stop = GifErrorText(gif->Error);
       break;
     }
     const GifImageDesc d = gif->Image;
@@ -350,7 +357,7 @@ DecodeResult WalkGif(std::span<const Byte> data, std::int64_t max_pixels, int ma
     int rows = 0;
     for (; rows < fh; ++rows) {
       if (DGifGetLine(gif, row.data(), static_cast<int>(fw)) == GIF_ERROR) {
-        stop = GifErrorString(gif->Error);
+        stop = GifErrorText(gif->Error);
         break;
       }
       if (!map) continue;

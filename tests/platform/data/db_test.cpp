@@ -61,6 +61,9 @@ TEST(DbScan, ValueNormalisation) {
   EXPECT_EQ(plat::DbNormalizeDateTime("2024-01-02 03:04"), "2024-01-02 03:04:00");
   EXPECT_EQ(plat::DbNormalizeDateTime("2024-01-02"), "2024-01-02 00:00:00");
   EXPECT_EQ(plat::DbNormalizeDateTime("soon"), "soon");
+  // Too short for a date: kept as it is, nothing read past its end.
+  for (const char* cut : {"2228", "2024-", "2024-01", "2024-01-0"})
+    EXPECT_EQ(plat::DbNormalizeDateTime(std::string(cut)), cut);
   EXPECT_EQ(plat::DbNormalizeBool("t"), "1");
   EXPECT_EQ(plat::DbNormalizeBool("false"), "0");
   EXPECT_EQ(plat::DbNormalizeBool("0"), "0");

@@ -194,6 +194,24 @@ struct GifBuilder {
 // Frames are checked before their pixels are read: a rectangle off the
 // screen and frames beyond the pixel cap refuse the picture, whatever the
 // frame claims.
+// A damaged stream can leave giflib an error code it has no text for; the
+// reader must still say why it stopped.
+TEST(GfxCodec, GifErrorWithoutTextIsStillReported) {
+  const std::vector<Byte> gif = {0x47, 0x49, 0x46, 0x38, 0x38, 0x9f, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
+                                 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x2c, 0xde, 0x00, 0x00, 0x00,
+                                 0xff, 0x61, 0xff, 0x02, 0xa8, 0x00, 0x02, 0x44, 0x00, 0x01, 0x3b};
+  std::vector<plat::GifFrame> frames;
+  const plat::DecodeResult r = plat::DecodeGif(gif, frames);
+  if (!r.Ok) {
+    EXPECT_FALSE(r.Error.empty());
+  }
+  plat::Bitmap32 pic;
+  const plat::DecodeResult first = plat::DecodePicture(gif, pic);
+  if (!first.Ok) {
+    EXPECT_FALSE(first.Error.empty());
+  }
+}
+
 TEST(GfxCodec, GifFrameRectanglesAndTotalsAreCheckedFirst) {
   struct Case {
     const char* what;
