@@ -52,10 +52,13 @@ class LogTest : public ::testing::Test {
     }
     return "";
   }
-  // Whether one line logged now arrives.
+  // Whether one line logged now arrives. Other test programs log to the
+  // same port; their lines are passed over.
   bool Sends(IsLog2& log, bool force = false) {
     log.Log("x", force);
-    return !Next(100).empty();
+    for (std::string line = Next(100); !line.empty(); line = Next(100))
+      if (line.size() >= 3 && line.compare(line.size() - 3, 3, "]:x") == 0) return true;
+    return false;
   }
 
   fs::path dir_;
