@@ -33,6 +33,17 @@ bool vgIsClickKey(Word Key, WideChar KeyChar) {
 
 TvgText* TvgTextControlBase::TextPart() { return vgStylePart<TvgText>(this, "text"); }
 
+void TvgTextControlBase::KeyDownClick(Word& Key, WideChar& KeyChar, TShiftState Shift, bool AEnterClicks) {
+  const TvgLiveCheck live(this);
+  TvgControl::KeyDown(Key, KeyChar, Shift);
+  if (!live.Alive()) return;
+  const bool space = Key == 32 || (Key == 0 && KeyChar == u' ');
+  if (!space && !(AEnterClicks && vgIsClickKey(Key, KeyChar))) return;
+  Key = 0;
+  KeyChar = 0;
+  Click();
+}
+
 void TvgTextControlBase::SetText(const UnicodeString& Value) {
   if (Value == FText) return;
   FText = Value;
@@ -89,12 +100,7 @@ void TvgCustomButton::Click() {
 }
 
 void TvgCustomButton::KeyDown(Word& Key, WideChar& KeyChar, TShiftState Shift) {
-  const TvgLiveCheck live(this);
-  TvgTextControlBase::KeyDown(Key, KeyChar, Shift);
-  if (!live.Alive() || !vgIsClickKey(Key, KeyChar)) return;
-  Key = 0;
-  KeyChar = 0;
-  Click();
+  KeyDownClick(Key, KeyChar, Shift, true);
 }
 
 void TvgCustomButton::StyleApplied() {
@@ -132,12 +138,7 @@ void TvgCheckBox::Click() {
 }
 
 void TvgCheckBox::KeyDown(Word& Key, WideChar& KeyChar, TShiftState Shift) {
-  const TvgLiveCheck live(this);
-  TvgTextControlBase::KeyDown(Key, KeyChar, Shift);
-  if (!live.Alive() || !(Key == 32 || (Key == 0 && KeyChar == u' '))) return;
-  Key = 0;
-  KeyChar = 0;
-  Click();
+  KeyDownClick(Key, KeyChar, Shift, false);
 }
 
 void TvgCheckBox::StyleApplied() {
@@ -196,12 +197,7 @@ void TvgRadioButton::Click() {
 }
 
 void TvgRadioButton::KeyDown(Word& Key, WideChar& KeyChar, TShiftState Shift) {
-  const TvgLiveCheck live(this);
-  TvgTextControlBase::KeyDown(Key, KeyChar, Shift);
-  if (!live.Alive() || !(Key == 32 || (Key == 0 && KeyChar == u' '))) return;
-  Key = 0;
-  KeyChar = 0;
-  Click();
+  KeyDownClick(Key, KeyChar, Shift, false);
 }
 
 void TvgRadioButton::StyleApplied() {

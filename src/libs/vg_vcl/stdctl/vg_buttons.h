@@ -28,6 +28,9 @@ class TvgTextControlBase : public TvgControl, public IvgTextControl {
   IvgTextControl* TextControl() override { return this; }
   // The style's "text" part, when it is a text object.
   TvgText* TextPart();
+  // Key handling of the clickable controls: the key goes to the control
+  // first, then Space (and Enter where AEnterClicks) is taken and clicks.
+  void KeyDownClick(Word& Key, WideChar& KeyChar, TShiftState Shift, bool AEnterClicks);
 
  private:
   UnicodeString FText;

@@ -73,6 +73,8 @@ TEST_F(ButtonsTest, CheckBoxTogglesAndReportsEveryChange) {
   EXPECT_TRUE(c->IsChecked());
   Key(plat::kVkSpace);
   EXPECT_FALSE(c->IsChecked());
+  Key(plat::kVkReturn);    // only Space toggles a box
+  EXPECT_FALSE(c->IsChecked());
   c->SetIsChecked(true);   // code
   c->SetIsChecked(true);   // unchanged: no event
   EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
