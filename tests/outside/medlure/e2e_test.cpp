@@ -293,6 +293,22 @@ TEST_F(MedlE2E, SwitchingTheRemoteUserShowsTheOtherSender) {
   }
   relay->SetSenderUserID(600);  // the room's server hands the slot over
   screen.recv->SetRemoteUserID(600);
+  // A picture of the old sender already decoded or on its way may still
+  // land; from the new sender's first picture on, only the new one shows.
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  for (;;) {
+    {
+      std::lock_guard l(screen.m);
+      bool switched = false;
+      for (const auto& [frame, got] : screen.frames) switched = switched || got.user == 600u;
+      if (switched) {
+        screen.frames.clear();
+        break;
+      }
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no picture of the new sender";
+    std::this_thread::sleep_for(10ms);
+  }
   ASSERT_TRUE(screen.WaitFor(5, 3s));
   std::lock_guard l(screen.m);
   for (const auto& [frame, got] : screen.frames) {
