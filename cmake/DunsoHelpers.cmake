@@ -8,6 +8,11 @@ function(dunso_test name label)
   target_compile_definitions(${name} PRIVATE
     DUNSO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     DUNSO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # The code under test keeps its build's optimisation; the test programs'
+  # own code is compiled at -O1 in the optimised builds: deep optimisation of
+  # assertion macros doubles their compile time and finds nothing in the
+  # product (the last -O given wins).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   set(props LABELS ${label})
   if(T_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_LOCK}")
