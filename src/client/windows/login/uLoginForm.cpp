@@ -12,6 +12,7 @@
 #include "uDm.h"
 #include "uPollex3_Intf.h"
 #include "uPortConst.h"
+#include "uRegistrationForm.h"
 #include "vg_buttons.h"
 #include "vg_objects.h"
 #include "window.h"
@@ -57,9 +58,7 @@ TfrmLoginForm::TfrmLoginForm(plat::Form* Owner) {
 
   // 2. Events.
   if (s.B_Guest) s.B_Guest->OnClick = [this](TvgObject*) { GuestLogin(); };
-  if (s.L_Reg) {
-    s.L_Reg->OnClick = [](TvgObject*) { plat::LogLine("login: the registration window is not available"); };
-  }
+  if (s.L_Reg) s.L_Reg->OnClick = [this](TvgObject*) { ShowRegistration(); };
   s.B_Login->OnClick = [this](TvgObject*) { DoLogin(); };
   if (s.L_Clear) s.L_Clear->OnClick = [this](TvgObject*) { ClearAccount(); };
   if (s.L_FindPass) s.L_FindPass->OnClick = [this](TvgObject*) { FindPass(); };
@@ -203,6 +202,14 @@ void TfrmLoginForm::ClearAccount() {
   s.C_No->SetText(UnicodeString());
   if (s.E_UserPass) s.E_UserPass->SetText(UnicodeString());
   s.C_SavePass->SetIsChecked(false);
+}
+
+void TfrmLoginForm::ShowRegistration() {
+  // The request goes to the line chosen in the list, as a login would.
+  if (FSkin->C_Line->ItemIndex() >= 0)
+    SelectLine(static_cast<int>(FSkin->C_Line->Object(FSkin->C_Line->ItemIndex())));
+  TfrmRegistrationForm reg(this, *FHallNet);
+  reg.ShowModal();
 }
 
 void TfrmLoginForm::FindPass() {

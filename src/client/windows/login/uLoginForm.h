@@ -42,6 +42,8 @@ class TfrmLoginForm : public plat::Form {
   void ShowSavedPass();
   void ClearAccount();
   void FindPass();
+  // L_Reg: the registration window, modal, with this window's hall client.
+  void ShowRegistration();
 
   TLoginFormSkinMng& Skin() { return *FSkin; }
   THallNetMng& HallNet() { return *FHallNet; }
