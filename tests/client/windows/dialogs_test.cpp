@@ -275,6 +275,7 @@ TEST_F(DialogsTest, TrayThenTheTrayMenuBringsTheHallBackAndQuitEnds) {
   EXPECT_TRUE(quit.Visible());
   Click(quit.Skin().B_Tray);
   EXPECT_FALSE(hall.Visible());
+  EXPECT_FALSE(hall.GetWindow().Minimized());
   EXPECT_FALSE(quit.Visible());
   EXPECT_FALSE(plat::QuitRequested()) << "the client goes on in the tray";
   TTrayIcon& tray = *frame.TrayIcon();
@@ -292,6 +293,38 @@ TEST_F(DialogsTest, TrayThenTheTrayMenuBringsTheHallBackAndQuitEnds) {
   Click(quit.Skin().B_Quit);
   EXPECT_FALSE(quit.Visible());
   EXPECT_TRUE(plat::QuitRequested());
+}
+
+TEST_F(DialogsTest, WithoutATrayAreaTheHallIsMinimisedNotHidden) {
+  struct Case {
+    const char* what;
+    bool trayArea, trayIcon;
+  };
+  for (const Case& c : {Case{"no notification area", false, true}, Case{"no tray icon", true, false}}) {
+    SCOPED_TRACE(c.what);
+    plat::headless::SetTrayArea(c.trayArea);
+    Start({{"一线", "127.0.0.81"}});
+    TTrayIcon tray;
+    if (c.trayIcon) {
+      ASSERT_TRUE(tray.LoadIconFile(dir.app() + "skin/oem/tray.ico"));
+      tray.SetVisible(true);
+    }
+    Common->TrayIcon = &tray;
+    plat::Form hall;
+    hall.Show();
+    TfrmQuitForm quit(&hall);
+    quit.ShowDialog();
+    Click(quit.Skin().B_Tray);
+    EXPECT_TRUE(hall.Visible());
+    EXPECT_TRUE(hall.GetWindow().Minimized());
+    EXPECT_FALSE(quit.Visible());
+    EXPECT_FALSE(plat::QuitRequested());
+    hall.Show();  // what the task bar entry does
+    EXPECT_FALSE(hall.GetWindow().Minimized());
+    Common->TrayIcon = nullptr;
+    Stop();
+  }
+  plat::headless::SetTrayArea(true);
 }
 
 TEST_F(DialogsTest, TheQuitDialogOutlivingTheHallDoesNoHarm) {

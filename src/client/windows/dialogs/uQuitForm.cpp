@@ -1,9 +1,9 @@
 #include "uQuitForm.h"
 
 #include "loop.h"
-#include "trayicon.h"
 #include "uCommon.h"
 #include "uDialogPlace.h"
+#include "uFrame.h"
 #include "vg_visual.h"
 #include "window.h"
 
@@ -36,6 +36,11 @@ void TfrmQuitForm::B_QuitClick() {
 }
 
 void TfrmQuitForm::B_TrayClick() {
-  if (FHall && !FHallAlive.expired()) FHall->Hide();
+  if (FHall && !FHallAlive.expired()) {
+    // A hidden hall comes back only through the tray icon: where the
+    // desktop shows none, the hall is minimised instead.
+    if (Common && Common->TrayIcon && Common->TrayIcon->InTrayArea()) FHall->Hide();
+    else FHall->GetWindow().Minimize();
+  }
   Close();
 }

@@ -1,6 +1,7 @@
 // The quit dialog of the hall: B_Quit ends the program, B_Tray sends the
 // hall to the tray (the client goes on there; the tray menu brings the hall
-// back), B_Close only closes the dialog.
+// back; where the desktop shows no tray icon the hall is minimised
+// instead), B_Close only closes the dialog.
 //
 // Entry point: the hall makes one TfrmQuitForm(&hall) on first use, keeps
 // it, and calls ShowDialog() each time (not modal). The dialog does not own
