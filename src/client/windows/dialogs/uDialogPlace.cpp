@@ -4,9 +4,9 @@
 #include "uSkinMng.h"
 #include "window.h"
 
-void DialogSkinCreated(plat::Form& Form, TSkinMng& Skin, TvgVisualObject* Bg, bool ApplyStyle) {
+void DialogSkinCreated(plat::Form* Form, TSkinMng& Skin, TvgVisualObject* Bg, bool ApplyStyle) {
   if (!dm) return;
-  if (ApplyStyle) dm->ApplyStyle(&Form, &Skin);
+  if (ApplyStyle) dm->ApplyStyle(Form, &Skin);
   dm->AddSkinBg(Bg);
 }
 

@@ -10,7 +10,7 @@ class TvgVisualObject;
 
 // Applies the data module's style (unless told not to) and registers Bg
 // with the background register; nothing without a data module.
-void DialogSkinCreated(plat::Form& Form, TSkinMng& Skin, TvgVisualObject* Bg, bool ApplyStyle = true);
+void DialogSkinCreated(plat::Form* Form, TSkinMng& Skin, TvgVisualObject* Bg, bool ApplyStyle = true);
 // Unregisters Bg (before the binder is freed).
 void DialogSkinDestroying(TvgVisualObject* Bg);
 // Moves the form to the middle of the screen.

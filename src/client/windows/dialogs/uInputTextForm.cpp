@@ -36,7 +36,7 @@ TfrmInputTextForm::~TfrmInputTextForm() {
 
 void TfrmInputTextForm::Bind() {
   TInputTextFormSkinMng& s = *FSkin;
-  DialogSkinCreated(*this, s, s.bg);
+  DialogSkinCreated(this, s, s.bg);
   s.B_OK->OnClick = [this](TvgObject*) {
     FInputText = FSkin->E_Input->Text();
     SetModalResult(plat::mrOk);

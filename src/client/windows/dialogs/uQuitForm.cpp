@@ -11,7 +11,7 @@ TfrmQuitForm::TfrmQuitForm(plat::Form* Hall) : FHall(Hall) {
   if (FHall) FHallAlive = FHall->Watch();
   FSkin = std::make_unique<TQuitFormSkinMng>(nullptr);
   FSkin->LoadQuitSkin(*this);
-  DialogSkinCreated(*this, *FSkin, FSkin->bg);
+  DialogSkinCreated(this, *FSkin, FSkin->bg);
   FSkin->B_Close->OnClick = [this](TvgObject*) { Close(); };
   FSkin->B_Quit->OnClick = [this](TvgObject*) { B_QuitClick(); };
   FSkin->B_Tray->OnClick = [this](TvgObject*) { B_TrayClick(); };

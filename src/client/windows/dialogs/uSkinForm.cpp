@@ -14,7 +14,7 @@ TfrmSkinForm::TfrmSkinForm(plat::Form* Owner) {
   FSkin->LoadSkinFormSkin(*this);
   FSkin->B_Close->OnClick = [this](TvgObject*) { Close(); };
   // This window keeps its own look: no shared style.
-  DialogSkinCreated(*this, *FSkin, FSkin->bg, false);
+  DialogSkinCreated(this, *FSkin, FSkin->bg, false);
   for (TvgVisualObject* p : FSkin->Themes) p->OnClick = [this](TvgObject* Sender) { ChooseTheme(Sender); };
   GetWindow().SetTopMost(true);
   GetWindow().SetTaskbarEntry(false);

@@ -15,7 +15,7 @@ TfrmUserAccountForm::TfrmUserAccountForm(plat::Form* Owner) {
   SetOwnerForm(Owner);
   FSkin = std::make_unique<TUserAccountFormSkinMng>(nullptr);
   FSkin->LoadAccountSkin(*this);
-  DialogSkinCreated(*this, *FSkin, FSkin->bg);
+  DialogSkinCreated(this, *FSkin, FSkin->bg);
   FSkin->B_Close->OnClick = [this](TvgObject*) { Close(); };
   // The page lies over the skin's "web" object.
   FWeb = std::make_unique<plat::WebControl>(plat::WebProfile::Page);

@@ -48,7 +48,7 @@ TfrmRegistrationForm::TfrmRegistrationForm(plat::Form* Owner, THallNetMng& HallN
   s.C_Sex->Add(u"男", 1);
   s.C_Sex->SetItemIndex(-1);
   // 3. Style and background.
-  DialogSkinCreated(*this, s, s.bg);
+  DialogSkinCreated(this, s, s.bg);
   // 4. Buttons.
   s.B_Close->OnClick = [this](TvgObject*) { SetModalResult(plat::mrCancel); };
   s.B_Cancel->OnClick = [this](TvgObject*) { SetModalResult(plat::mrCancel); };
