@@ -22,6 +22,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_util import fail, pixel, shot, wait  # noqa: E402
+
 SCREEN_W, SCREEN_H = 800, 600
 LOGIN_W, LOGIN_H = 360, 272
 LL, LT = (SCREEN_W - LOGIN_W) // 2, (SCREEN_H - LOGIN_H) // 2
@@ -36,30 +39,6 @@ B_OK = (REG_W - 176 + 38, REG_H - 44 + 14)
 NICK_MARK = (322 + 8, 86 + 4 + 3)  # above the tick, inside the disc
 PASS2_MARK = (322 + 8, 174 + 4 + 3)
 STRENGTH_WEAK = (222 + 9, 156 + 6)
-
-
-def fail(why):
-    sys.stderr.write("FAIL: %s\n" % why)
-    sys.exit(1)
-
-
-def pixel(png, x, y):
-    out = subprocess.run(["convert", png, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]",
-                          "-crop", "1x1+%d+%d" % (x, y), "info:"], capture_output=True, text=True, check=True)
-    return tuple(int(v) for v in out.stdout.strip().split(","))
-
-
-def shot(path):
-    subprocess.run(["import", "-window", "root", path], check=True)
-
-
-def wait(cond, seconds, what):
-    end = time.time() + seconds
-    while time.time() < end:
-        if cond():
-            return
-        time.sleep(0.05)
-    fail("timed out waiting for " + what)
 
 
 def click(x, y):
