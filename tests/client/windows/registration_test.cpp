@@ -216,3 +216,19 @@ TEST_F(RegistrationTest, LRegOpensTheWindowModallyWithTheLoginsHallClient) {
   ASSERT_TRUE(manualpump::PumpUntil([&] { return login->Skin().C_No->Text() == u"10002"; }));
   secrets = {"abcdef"};
 }
+
+TEST_F(RegistrationTest, WithoutServerLinesTheWindowDoesNotOpen) {
+  Start({});
+  login = std::make_unique<TfrmLoginForm>(nullptr);
+  bool opened = false;
+  plat::GuiLoop().Post([&opened] {
+    if (auto* r = dynamic_cast<TfrmRegistrationForm*>(plat::Form::ActiveForm())) {
+      opened = true;
+      r->SetModalResult(plat::mrCancel);
+    }
+  });
+  login->Skin().L_Reg->OnClick(login->Skin().L_Reg);
+  plat::GuiLoop().ProcessPending();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(Boxes(), std::vector<UnicodeString>{u"没有可用的服务器线路，请检查配置文件"});
+}

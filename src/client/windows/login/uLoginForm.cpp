@@ -156,11 +156,7 @@ void TfrmLoginForm::SelectLine(int Index) {
 
 void TfrmLoginForm::DoLogin() {
   TLoginFormSkinMng& s = *FSkin;
-  // Without a server line there is nowhere to send the login.
-  if (s.C_Line->Count() == 0 || s.C_Line->ItemIndex() < 0) {
-    sFunc.ShowErrorBox(u"没有可用的服务器线路，请检查配置文件");
-    return;
-  }
+  if (!HasLine()) return;
   SelectLine(static_cast<int>(s.C_Line->Object(s.C_Line->ItemIndex())));
   Common->UserID = UserIdOf(s.C_No->Text());
   Common->UserPass = s.E_UserPass ? s.E_UserPass->Text() : UnicodeString();
@@ -204,10 +200,17 @@ void TfrmLoginForm::ClearAccount() {
   s.C_SavePass->SetIsChecked(false);
 }
 
+bool TfrmLoginForm::HasLine() {
+  // Without a server line there is nowhere to send a request.
+  if (FSkin->C_Line->Count() > 0 && FSkin->C_Line->ItemIndex() >= 0) return true;
+  sFunc.ShowErrorBox(u"没有可用的服务器线路，请检查配置文件");
+  return false;
+}
+
 void TfrmLoginForm::ShowRegistration() {
   // The request goes to the line chosen in the list, as a login would.
-  if (FSkin->C_Line->ItemIndex() >= 0)
-    SelectLine(static_cast<int>(FSkin->C_Line->Object(FSkin->C_Line->ItemIndex())));
+  if (!HasLine()) return;
+  SelectLine(static_cast<int>(FSkin->C_Line->Object(FSkin->C_Line->ItemIndex())));
   TfrmRegistrationForm reg(this, *FHallNet);
   reg.ShowModal();
 }

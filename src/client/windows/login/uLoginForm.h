@@ -54,6 +54,8 @@ class TfrmLoginForm : public plat::Form {
   void DoPingAnswer(Cardinal IP, const Byte* Data, Integer Size);
   void DoRegisterAnswer(const Byte* Data, Integer Size);
   void SetLoginEnabled(bool On);
+  // Whether a server line is chosen; says so in an error box when not.
+  bool HasLine();
   void OnKey(Word& Key, bool InPassword);
 
   std::unique_ptr<TLoginFormSkinMng> FSkin;
