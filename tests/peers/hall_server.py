@@ -25,7 +25,9 @@ byte and up to 34 bytes), the session key at 172. --refuse CODE answers
 every login with that code; --answer-size N cuts or pads the answer to N
 bytes; with --guest-password a login as user 0 is accepted as the guest
 --guest-id carrying that password (its length byte as given, so a test can
-send one longer than the field). Prints "PORT <n>"
+send one longer than the field). Registrations (20101 -> 20102, 17 bytes)
+are accepted with the id --register-id (default --user + 1) at 13, or
+refused with --register-refuse CODE at 12. Prints "PORT <n>"
 once bound and runs until stdin closes or Ctrl-C. Control lines on stdin:
     {"push": "raw", "hex": "...", "line": "127.0.0.21", "to": "ip:port"}
 
@@ -146,14 +148,22 @@ class HallServer:
             f.u32("asked", 20)
         elif cmd == 20101:
             f.size(164)
-            f.u32("sex", 12)
+            f.zero(4, 12)
+            sex = f.u32("sex", 12)
+            if sex not in (0, 1, None):
+                f.fail("sex %r is neither 0 nor 1" % sex)
             f.short_str("nick", 16, 30)
             f.short_str("password", 47, 32)
             f.short_str("email", 80, 50)
             f.zero(131, 164)
             answer = bytearray(17)
             struct.pack_into("<I", answer, 0, 20102)
-            struct.pack_into("<I", answer, 13, o["user"] + 1)
+            if o.get("register_refuse") is not None:
+                answer[12] = o["register_refuse"]
+            else:
+                new_id = o.get("register_id") or o["user"] + 1
+                struct.pack_into("<I", answer, 13, new_id)
+            f.fields["registered"] = answer[12] == 0
         elif cmd == 10107:
             f.size(615)
             f.u8("change", 548)
@@ -221,6 +231,10 @@ def main(argv):
     p.add_argument("--face", type=int, default=1001, help="face number in the answer")
     p.add_argument("--refuse", type=_code, metavar="CODE")
     p.add_argument("--answer-size", type=int, metavar="N")
+    p.add_argument("--register-id", type=int, metavar="ID",
+                   help="the new user id of an accepted registration (default --user + 1)")
+    p.add_argument("--register-refuse", type=_code, metavar="CODE",
+                   help="refuse every registration with this result code")
     p.add_argument("--guest-id", type=int, default=90001)
     p.add_argument("--guest-password", metavar="TEXT")
     p.add_argument("--image", metavar="FILE")
@@ -234,6 +248,7 @@ def main(argv):
          "session_key": a.session_key, "image": None, "room_server": a.room_server, "port": a.port,
          "nick": a.nick, "face": a.face, "refuse": a.refuse, "answer_size": a.answer_size,
          "guest_id": a.guest_id, "guest_password": a.guest_password}
+    o.update({"register_id": a.register_id, "register_refuse": a.register_refuse})
     if a.image:
         try:
             with open(a.image, "rb") as f:

@@ -138,7 +138,7 @@ TSkinMng::~TSkinMng() {
   FEdits.clear();
 }
 
-void TSkinMng::LoadSkin(plat::Form& Form, const std::string& FileName) {
+TvgVisualObject* TSkinMng::ReadScene(const std::string& FileName) {
   FSkinFile = FileName;
   std::filesystem::path path(plat::AnsiToUtf8(FileName));
   std::error_code ec;
@@ -160,7 +160,12 @@ void TSkinMng::LoadSkin(plat::Form& Form, const std::string& FileName) {
   if (!r.Ok()) {
     throw ESkinError(FileName + ": " + r.Text.Message + " at byte " + std::to_string(r.Text.Offset));
   }
-  TvgVisualObject* bg = FindObj("bg", true);
+  return FindObj("bg", true);
+}
+
+void TSkinMng::LoadSkin(plat::Form& Form, const std::string& FileName) {
+  TvgVisualObject* bg = ReadScene(FileName);
+  TvgVisualObject* root = FRoot;
   SetTransparency(true);
   SetAlign(plat::Control::Align::Client);
   SetParent(&Form);
@@ -169,6 +174,17 @@ void TSkinMng::LoadSkin(plat::Form& Form, const std::string& FileName) {
   Form.SetBounds(Form.Left(), Form.Top(), w, h);
   Loaded();
   root->Resize();
+}
+
+void TSkinMng::LoadSkinAsChild(plat::Control& Parent, const std::string& FileName) {
+  TvgVisualObject* bg = ReadScene(FileName);
+  // Not transparent: a transparent scene would make its whole window a
+  // layered picture of its own size.
+  SetVisible(false);
+  SetBounds(0, 0, std::max(1, static_cast<int>(bg->Width())), std::max(1, static_cast<int>(bg->Height())));
+  SetParent(&Parent);
+  Loaded();
+  FRoot->Resize();
 }
 
 TvgVisualObject* TSkinMng::FindObj(const std::string& Name, bool Required) {

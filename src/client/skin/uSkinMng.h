@@ -73,6 +73,10 @@ class TSkinMng : public TvgScene {
   // into "root1", places the binder on Form filling it, and sizes and shapes
   // the form from "bg". Throws ESkinError for a missing or malformed file.
   void LoadSkin(plat::Form& Form, const std::string& FileName);
+  // The same for a binder that is a child control of Parent (a box inside
+  // a window): the binder, not the form, takes the size of "bg", and it
+  // starts hidden. Its "bg" must not shape a window (no corner radius).
+  void LoadSkinAsChild(plat::Control& Parent, const std::string& FileName);
   // The root object ("root1"); null before LoadSkin.
   TvgVisualObject* Root() const { return FRoot; }
   const std::string& SkinFile() const { return FSkinFile; }
@@ -87,6 +91,9 @@ class TSkinMng : public TvgScene {
   TSkinCombo& Combo(const std::string& Name, bool Editable);
 
  private:
+  // Reads the scene file into "root1" and finds "bg".
+  TvgVisualObject* ReadScene(const std::string& FileName);
+
   TvgVisualObject* FRoot = nullptr;
   std::string FSkinFile;
   std::map<std::string, std::unique_ptr<TSkinEdit>> FEdits;

@@ -21,6 +21,8 @@ std::vector<TrayIcon*>& Icons() {
   return icons;
 }
 
+bool g_trayArea = true;
+
 // Reads the directory of an .ico file: reserved 0, type 1, at least one
 // entry whose image lies inside the file. The largest entry's size is the
 // picture's (a size byte of 0 means 256).
@@ -54,6 +56,7 @@ class HeadlessTray : public TrayIcon::Backend {
     return true;
   }
   void Update(const TrayIcon&) override {}
+  bool Embedded() const override { return g_trayArea; }
 };
 
 }  // namespace
@@ -123,6 +126,8 @@ bool TrayMenuChoose(TrayIcon& icon, std::size_t index) {
   icon.MenuChosen(index);
   return true;
 }
+
+void SetTrayArea(bool present) { g_trayArea = present; }
 
 }  // namespace headless
 

@@ -97,6 +97,10 @@ class Window {
   virtual void Show(Activation how) = 0;
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;
+  // Iconifies a shown window (the desktop keeps it on its task bar); the
+  // next Show restores it.
+  virtual void Minimize() = 0;
+  virtual bool Minimized() const = 0;
   virtual void SetTopMost(bool on) = 0;
   virtual void SetTaskbarEntry(bool on) = 0;
   // Visible part of the window as a union of rectangles; empty: all of it.

@@ -22,34 +22,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_util import fail, pixel, shot, wait  # noqa: E402
+
 SCREEN_W, SCREEN_H = 800, 600
 WIN_W, WIN_H = 360, 272
 LEFT, TOP = (SCREEN_W - WIN_W) // 2, (SCREEN_H - WIN_H) // 2
 B_LOGIN = (LEFT + 226 + 35, TOP + 234 + 13)  # the middle of the button
-
-
-def fail(why):
-    sys.stderr.write("FAIL: %s\n" % why)
-    sys.exit(1)
-
-
-def pixel(png, x, y):
-    out = subprocess.run(["convert", png, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]",
-                          "-crop", "1x1+%d+%d" % (x, y), "info:"], capture_output=True, text=True, check=True)
-    return tuple(int(v) for v in out.stdout.strip().split(","))
-
-
-def shot(path):
-    subprocess.run(["import", "-window", "root", path], check=True)
-
-
-def wait(cond, seconds, what):
-    end = time.time() + seconds
-    while time.time() < end:
-        if cond():
-            return
-        time.sleep(0.05)
-    fail("timed out waiting for " + what)
 
 
 def main(argv):

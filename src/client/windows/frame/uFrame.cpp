@@ -11,6 +11,7 @@
 #include "uLoginForm.h"
 #include "uPollex3_Intf.h"
 #include "uQuillet_Intf.h"
+#include "uSkinDialogs.h"
 #include "memtrim.h"
 #include "uVer.h"
 #include "vg_resmanager.h"
@@ -50,6 +51,9 @@ void TfrmFrame::FormCreate() {  // 1, 2. Layouts come from the skin archive.
   Common = FCommon.get();
   FDm = std::make_unique<Tdm>(*FCommon);
   dm = FDm.get();
+  FPrevDialogs = &plat::Dialogs();
+  FDialogs = std::make_unique<TSkinDialogs>(*FPrevDialogs);
+  plat::SetDialogBackend(FDialogs.get());
   FVer = std::make_unique<TVerRimsol>(plat::AppPath());
   // 3. The tray menu (shown once the tray icon is installed).
   FTray = std::make_unique<TTrayIcon>();
@@ -80,6 +84,10 @@ TfrmFrame::~TfrmFrame() {
   // The hall window (when one exists) goes with its own step's objects.
   FTray.reset();
   if (FCommon) FCommon->TrayIcon = nullptr;
+  if (FDialogs) {
+    plat::SetDialogBackend(FPrevDialogs);
+    FDialogs.reset();
+  }
   const std::string temp = FCommon ? FCommon->TempPath : std::string();
   // The session saves the configuration and per-user settings as it goes.
   Common = nullptr;
@@ -117,7 +125,19 @@ void TfrmFrame::ShowHall() {
 
 void TfrmFrame::TrayIconClick() { N_HallClick(); }
 
-void TfrmFrame::N_HallClick() { plat::LogLine("hall: show requested; the hall window is not available"); }
+void TfrmFrame::SetHallForm(plat::Form* Hall) {
+  FHall = Hall;
+  FHallAlive = Hall ? Hall->Watch() : std::weak_ptr<const void>();
+}
+
+void TfrmFrame::N_HallClick() {
+  plat::Form* hall = HallForm();
+  if (!hall) {
+    plat::LogLine("hall: show requested; the hall window is not available");
+    return;
+  }
+  hall->Show();
+}
 
 void TfrmFrame::N_CloseClick() { plat::RequestQuit(); }
 

@@ -13,12 +13,14 @@
 #include <memory>
 #include <string>
 
+#include "dialogs.h"
 #include "forms.h"
 #include "trayicon.h"
 #include "types.h"
 
 class TCommon;
 class Tdm;
+class TSkinDialogs;
 class TVerRimsol;
 
 // The tray icon of the client: the platform's icon plus the settings the
@@ -50,6 +52,10 @@ class TfrmFrame : public plat::Form {
   void N_HallClick();
   void N_CloseClick();
 
+  // The hall window the tray brings back (not owned; null: none yet).
+  void SetHallForm(plat::Form* Hall);
+  plat::Form* HallForm() const { return FHallAlive.expired() ? nullptr : FHall; }
+
   // Whether the login window ended with a login (false: the program quits).
   bool LoggedIn() const { return FLoggedIn; }
   TTrayIcon* TrayIcon() const { return FTray.get(); }
@@ -69,6 +75,11 @@ class TfrmFrame : public plat::Form {
   std::unique_ptr<Tdm> FDm;
   std::unique_ptr<TVerRimsol> FVer;
   std::unique_ptr<TTrayIcon> FTray;
+  // The input questions of the session go to the skinned dialogs.
+  std::unique_ptr<TSkinDialogs> FDialogs;
+  plat::DialogBackend* FPrevDialogs = nullptr;
+  plat::Form* FHall = nullptr;
+  std::weak_ptr<const void> FHallAlive;
   bool FLoggedIn = false;
 };
 

@@ -12,6 +12,7 @@
 #include "uDm.h"
 #include "uPollex3_Intf.h"
 #include "uPortConst.h"
+#include "uRegistrationForm.h"
 #include "vg_buttons.h"
 #include "vg_objects.h"
 #include "window.h"
@@ -57,9 +58,7 @@ TfrmLoginForm::TfrmLoginForm(plat::Form* Owner) {
 
   // 2. Events.
   if (s.B_Guest) s.B_Guest->OnClick = [this](TvgObject*) { GuestLogin(); };
-  if (s.L_Reg) {
-    s.L_Reg->OnClick = [](TvgObject*) { plat::LogLine("login: the registration window is not available"); };
-  }
+  if (s.L_Reg) s.L_Reg->OnClick = [this](TvgObject*) { ShowRegistration(); };
   s.B_Login->OnClick = [this](TvgObject*) { DoLogin(); };
   if (s.L_Clear) s.L_Clear->OnClick = [this](TvgObject*) { ClearAccount(); };
   if (s.L_FindPass) s.L_FindPass->OnClick = [this](TvgObject*) { FindPass(); };
@@ -157,11 +156,7 @@ void TfrmLoginForm::SelectLine(int Index) {
 
 void TfrmLoginForm::DoLogin() {
   TLoginFormSkinMng& s = *FSkin;
-  // Without a server line there is nowhere to send the login.
-  if (s.C_Line->Count() == 0 || s.C_Line->ItemIndex() < 0) {
-    sFunc.ShowErrorBox(u"没有可用的服务器线路，请检查配置文件");
-    return;
-  }
+  if (!HasLine()) return;
   SelectLine(static_cast<int>(s.C_Line->Object(s.C_Line->ItemIndex())));
   Common->UserID = UserIdOf(s.C_No->Text());
   Common->UserPass = s.E_UserPass ? s.E_UserPass->Text() : UnicodeString();
@@ -203,6 +198,21 @@ void TfrmLoginForm::ClearAccount() {
   s.C_No->SetText(UnicodeString());
   if (s.E_UserPass) s.E_UserPass->SetText(UnicodeString());
   s.C_SavePass->SetIsChecked(false);
+}
+
+bool TfrmLoginForm::HasLine() {
+  // Without a server line there is nowhere to send a request.
+  if (FSkin->C_Line->Count() > 0 && FSkin->C_Line->ItemIndex() >= 0) return true;
+  sFunc.ShowErrorBox(u"没有可用的服务器线路，请检查配置文件");
+  return false;
+}
+
+void TfrmLoginForm::ShowRegistration() {
+  // The request goes to the line chosen in the list, as a login would.
+  if (!HasLine()) return;
+  SelectLine(static_cast<int>(FSkin->C_Line->Object(FSkin->C_Line->ItemIndex())));
+  TfrmRegistrationForm reg(this, *FHallNet);
+  reg.ShowModal();
 }
 
 void TfrmLoginForm::FindPass() {

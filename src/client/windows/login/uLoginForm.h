@@ -42,6 +42,8 @@ class TfrmLoginForm : public plat::Form {
   void ShowSavedPass();
   void ClearAccount();
   void FindPass();
+  // L_Reg: the registration window, modal, with this window's hall client.
+  void ShowRegistration();
 
   TLoginFormSkinMng& Skin() { return *FSkin; }
   THallNetMng& HallNet() { return *FHallNet; }
@@ -52,6 +54,8 @@ class TfrmLoginForm : public plat::Form {
   void DoPingAnswer(Cardinal IP, const Byte* Data, Integer Size);
   void DoRegisterAnswer(const Byte* Data, Integer Size);
   void SetLoginEnabled(bool On);
+  // Whether a server line is chosen; says so in an error box when not.
+  bool HasLine();
   void OnKey(Word& Key, bool InPassword);
 
   std::unique_ptr<TLoginFormSkinMng> FSkin;

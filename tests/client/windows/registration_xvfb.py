@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""The registration window in the real client on a virtual X server: the
+client runs against the local platform (scripts/local-platform), a click on
+the login window's L_Reg opens the registration window centred on the
+screen; it is photographed (registration_window.png beside the test) and
+its pixels checked; XTest types a nickname and a password twice (the marks
+turn valid, the strength picture shows), chooses the sex and presses B_Ok;
+the hall server records the request 20101 with exactly those fields; SIGTERM
+ends the client with status 0.
+
+  registration_xvfb.py BUILD_DIR SOURCE_DIR
+
+Run under xvfb-run (tests/support/run_xvfb.sh) with an 800x600 screen.
+Exit 0 on success, 77 when a tool is missing, 1 on failure.
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_util import fail, pixel, shot, wait  # noqa: E402
+
+SCREEN_W, SCREEN_H = 800, 600
+LOGIN_W, LOGIN_H = 360, 272
+LL, LT = (SCREEN_W - LOGIN_W) // 2, (SCREEN_H - LOGIN_H) // 2
+REG_W, REG_H = 420, 380
+RL, RT = (SCREEN_W - REG_W) // 2, (SCREEN_H - REG_H) // 2
+# Places in the registration window's layout (RegistrationForm.ui).
+NICK_BOX = (100 + 108, 86 + 12)
+PASS_BOX = (100 + 108, 130 + 12)
+PASS2_BOX = (100 + 108, 174 + 12)
+SEX = (100 + 40, 256 + 12)
+B_OK = (REG_W - 176 + 38, REG_H - 44 + 14)
+NICK_MARK = (322 + 8, 86 + 4 + 3)  # above the tick, inside the disc
+PASS2_MARK = (322 + 8, 174 + 4 + 3)
+STRENGTH_WEAK = (222 + 9, 156 + 6)
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+    time.sleep(0.2)
+
+
+def is_green(p):
+    return p[1] > 120 and p[1] > p[0] + 40 and p[1] > p[2] + 20
+
+
+def main(argv):
+    for tool in ("import", "convert", "xdotool"):
+        if not shutil.which(tool):
+            print("%s missing: skipped" % tool)
+            return 77
+    build, source = argv[1], argv[2]
+    out_dir = os.path.join(build, "tests", "client", "windows")
+    os.makedirs(out_dir, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="dunso_reg_")
+    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
+    proc = subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
+                             "--run-dir", run_dir, "--log", logs, "--hall-arg=--register-id",
+                             "--hall-arg=20555"], stdout=subprocess.PIPE, text=True)
+    status = None
+    try:
+        png = os.path.join(out_dir, "registration_window.png")
+        hall_log = os.path.join(logs, "hall.log")
+
+        def login_up():
+            shot(png)
+            return pixel(png, LL + LOGIN_W // 2, LT + 20) != (0, 0, 0)
+        wait(login_up, 40, "the login window")
+
+        def pings():
+            return open(hall_log).read().count('"cmd": 49001') if os.path.exists(hall_log) else 0
+        wait(lambda: pings() >= 2, 10, "the line probes")
+        time.sleep(0.5)
+        click(LL + 302 + 27, LT + 112 + 12)  # L_Reg
+
+        def reg_up():
+            shot(png)
+            band = pixel(png, RL + 100, RT + 15)
+            return band[2] > 150 and band[0] < 120
+        wait(reg_up, 10, "the registration window's title band")
+        if pixel(png, RL - 5, RT + 100) == pixel(png, RL + 5, RT + 100):
+            fail("the registration window has no left edge where a centred one would")
+        # The marks start neither valid nor invalid: the face shows through.
+        if is_green(pixel(png, RL + NICK_MARK[0], RT + NICK_MARK[1])):
+            fail("the nickname mark starts valid")
+
+        click(RL + NICK_BOX[0], RT + NICK_BOX[1])
+        subprocess.run(["xdotool", "type", "--delay", "30", "abcde"], check=True)
+        click(RL + PASS_BOX[0], RT + PASS_BOX[1])
+        subprocess.run(["xdotool", "type", "--delay", "30", "pw1234"], check=True)
+        click(RL + PASS2_BOX[0], RT + PASS2_BOX[1])
+        subprocess.run(["xdotool", "type", "--delay", "30", "pw1234"], check=True)
+        click(RL + SEX[0], RT + SEX[1])
+        time.sleep(0.3)
+        shot(png)
+        for what, (x, y) in (("nickname", NICK_MARK), ("repeated password", PASS2_MARK)):
+            p = pixel(png, RL + x, RT + y)
+            if not is_green(p):
+                fail("the %s mark is not valid (green): %r" % (what, p))
+        weak = pixel(png, RL + STRENGTH_WEAK[0], RT + STRENGTH_WEAK[1])
+        if not (weak[0] > 150 and weak[1] < 100):
+            fail("the strength picture does not show weak (red): %r" % (weak,))
+
+        click(RL + B_OK[0], RT + B_OK[1])
+
+        def request():
+            if not os.path.exists(hall_log):
+                return None
+            for line in open(hall_log, encoding="utf-8"):
+                if line.startswith("RECV ") and '"cmd": 20101' in line:
+                    return json.loads(line[5:])
+            return None
+        wait(lambda: request() is not None, 10, "the registration 20101")
+        r = request()
+        want = {"sex": 0, "nick": "abcde", "password": "pw1234", "email": ""}
+        got = {k: r["fields"].get(k) for k in want}
+        if got != want or r["errors"]:
+            fail("the request is not what was typed: %r" % (r,))
+        time.sleep(0.5)
+        shot(os.path.join(out_dir, "registration_answer.png"))
+        proc.send_signal(signal.SIGTERM)
+        status = proc.wait(timeout=20)
+        if status != 0:
+            fail("the client ended with status %d" % status)
+    finally:
+        if status is None:
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        shutil.rmtree(work, ignore_errors=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
