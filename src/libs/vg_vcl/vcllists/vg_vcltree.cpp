@@ -7,6 +7,7 @@
 #include "log.h"
 #include "text.h"
 #include "uv2BitmapFunc.h"
+#include "vg_scene.h"
 
 namespace {
 // The lists' own text: size 9 of the default face.

@@ -19,8 +19,7 @@
 #include "bitmap32.h"
 #include "forms.h"
 #include "types.h"
-#include "vg_scene.h"
-#include "vg_visual.h"
+#include "vg_input.h"
 #include "vtree.h"
 
 // Node data of an id list.
@@ -191,6 +190,9 @@ class TvgVclIconView : public plat::Control {
   TItemData SlotItem(int ARow, int AColumn) const;
   const TItemData& SelItem() const { return _SelNodeData; }
   const TItemData& HotItem() const { return _HotNodeData; }
+  // Forgets the hot item, so that the pointer's next move over any cell
+  // reports it as hot again.
+  void ForgetHot() { _HotNodeData = {}; }
   plat::VirtualTree& Tree() { return _Tree; }
 
   TV2DrawItemEvent OnV2DrawItem;
