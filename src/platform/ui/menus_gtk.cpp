@@ -140,7 +140,11 @@ GtkWidget* BuildItem(PopupMenu& menu, MenuItem& item) {
 
 GtkWidget* BuildLevel(PopupMenu& menu, MenuItem& parent) {
   GtkWidget* level = gtk_menu_new();
-  if (menu.OwnerDraw) gtk_style_context_add_class(gtk_widget_get_style_context(level), kOwnerDrawnClass);
+  if (menu.OwnerDraw) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(level), kOwnerDrawnClass);
+    // owner-drawn items draw their own check column
+    gtk_menu_set_reserve_toggle_size(GTK_MENU(level), FALSE);
+  }
   for (int i = 0; i < parent.Count(); ++i) {
     MenuItem* item = parent.Items(i);
     if (item->Visible) gtk_menu_shell_append(GTK_MENU_SHELL(level), BuildItem(menu, *item));

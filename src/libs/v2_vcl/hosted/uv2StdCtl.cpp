@@ -3,68 +3,18 @@
 #include "uv2CustMng.h"
 #include "uv2Paint.h"
 
-// ---- list box ------------------------------------------------------------------------------
+// ---- list box and list view ---------------------------------------------------------------
 
 VG_CLASS_BEGIN(Tv2ListBox, Tv2CustButton)
 VG_CLASS_END
 
-Tv2ListBox::Tv2ListBox(Tv2CustMng* AMng) : Tv2CustButton(AMng), FObj(std::make_unique<plat::NativeListBox>()) {
-  v2HostAttach(*this, *FObj, Tv2HostFit::Inset, false);
-  SetDispRect({10, 10, 140, 100});
-}
-
-Tv2ListBox::~Tv2ListBox() = default;
-
 UnicodeString Tv2ListBox::SelStr() const {
-  const int i = FObj->ItemIndex();
-  return i >= 0 && i < FObj->Count() ? FObj->Item(i) : UnicodeString();
+  const int i = Obj().ItemIndex();
+  return i >= 0 && i < Obj().Count() ? Obj().Item(i) : UnicodeString();
 }
-
-void Tv2ListBox::SetVisible(bool v) {
-  Tv2CustButton::SetVisible(v);
-  if (FObj) v2HostFollow(*this, *FObj);
-}
-
-void Tv2ListBox::DoSetDispRect(const plat::Rect& ANew) {
-  Tv2CustButton::DoSetDispRect(ANew);
-  if (FObj) v2HostPlace(*this, *FObj, Tv2HostFit::Inset);
-}
-
-void Tv2ListBox::DoPaint(plat::TBitmap32& Buffer) { v2PaintHostFrame(Buffer, DispRect()); }
-
-void Tv2ListBox::DoDesignPaint(plat::TBitmap32& Buffer) {
-  v2PaintHostFrame(Buffer, DispRect());
-  FObj->SetVisible(false);
-}
-
-// ---- list view -----------------------------------------------------------------------------
 
 VG_CLASS_BEGIN(Tv2ListView, Tv2CustButton)
 VG_CLASS_END
-
-Tv2ListView::Tv2ListView(Tv2CustMng* AMng) : Tv2CustButton(AMng), FObj(std::make_unique<plat::NativeListView>()) {
-  v2HostAttach(*this, *FObj, Tv2HostFit::Inset, false);
-  SetDispRect({10, 10, 140, 100});
-}
-
-Tv2ListView::~Tv2ListView() = default;
-
-void Tv2ListView::SetVisible(bool v) {
-  Tv2CustButton::SetVisible(v);
-  if (FObj) v2HostFollow(*this, *FObj);
-}
-
-void Tv2ListView::DoSetDispRect(const plat::Rect& ANew) {
-  Tv2CustButton::DoSetDispRect(ANew);
-  if (FObj) v2HostPlace(*this, *FObj, Tv2HostFit::Inset);
-}
-
-void Tv2ListView::DoPaint(plat::TBitmap32& Buffer) { v2PaintHostFrame(Buffer, DispRect()); }
-
-void Tv2ListView::DoDesignPaint(plat::TBitmap32& Buffer) {
-  v2PaintHostFrame(Buffer, DispRect());
-  FObj->SetVisible(false);
-}
 
 // ---- combo box -----------------------------------------------------------------------------
 

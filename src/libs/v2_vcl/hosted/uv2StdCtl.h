@@ -19,38 +19,48 @@
 #include "uv2Button.h"
 #include "uv2Host.h"
 
-class Tv2ListBox : public Tv2CustButton {
-  VG_CLASS(Tv2ListBox)
+// A list inset in the light frame; a design-mode paint hides it, an
+// ordinary one leaves it as it is.
+template <class TCtl>
+class Tv2ListHost : public Tv2CustButton {
  public:
-  explicit Tv2ListBox(Tv2CustMng* AMng);
-  ~Tv2ListBox() override;
-  plat::NativeListBox& Obj() { return *FObj; }
-  // The text of the selected line; empty when none is selected.
-  UnicodeString SelStr() const;
+  explicit Tv2ListHost(Tv2CustMng* AMng) : Tv2CustButton(AMng), FObj(std::make_unique<TCtl>()) {
+    v2HostAttach(*this, *FObj, Tv2HostFit::Inset, false);
+    SetDispRect({10, 10, 140, 100});
+  }
+  TCtl& Obj() { return *FObj; }
+  const TCtl& Obj() const { return *FObj; }
 
-  void SetVisible(bool v) override;
-  void DoSetDispRect(const plat::Rect& ANew) override;
-  void DoPaint(plat::TBitmap32& Buffer) override;
-  void DoDesignPaint(plat::TBitmap32& Buffer) override;
+  void SetVisible(bool v) override {
+    Tv2CustButton::SetVisible(v);
+    if (FObj) v2HostFollow(*this, *FObj);
+  }
+  void DoSetDispRect(const plat::Rect& ANew) override {
+    Tv2CustButton::DoSetDispRect(ANew);
+    if (FObj) v2HostPlace(*this, *FObj, Tv2HostFit::Inset);
+  }
+  void DoPaint(plat::TBitmap32& Buffer) override { v2PaintHostFrame(Buffer, DispRect()); }
+  void DoDesignPaint(plat::TBitmap32& Buffer) override {
+    v2PaintHostFrame(Buffer, DispRect());
+    FObj->SetVisible(false);
+  }
 
  private:
-  std::unique_ptr<plat::NativeListBox> FObj;
+  std::unique_ptr<TCtl> FObj;
 };
 
-class Tv2ListView : public Tv2CustButton {
+class Tv2ListBox : public Tv2ListHost<plat::NativeListBox> {
+  VG_CLASS(Tv2ListBox)
+ public:
+  explicit Tv2ListBox(Tv2CustMng* AMng) : Tv2ListHost(AMng) {}
+  // The text of the selected line; empty when none is selected.
+  UnicodeString SelStr() const;
+};
+
+class Tv2ListView : public Tv2ListHost<plat::NativeListView> {
   VG_CLASS(Tv2ListView)
  public:
-  explicit Tv2ListView(Tv2CustMng* AMng);
-  ~Tv2ListView() override;
-  plat::NativeListView& Obj() { return *FObj; }
-
-  void SetVisible(bool v) override;
-  void DoSetDispRect(const plat::Rect& ANew) override;
-  void DoPaint(plat::TBitmap32& Buffer) override;
-  void DoDesignPaint(plat::TBitmap32& Buffer) override;
-
- private:
-  std::unique_ptr<plat::NativeListView> FObj;
+  explicit Tv2ListView(Tv2CustMng* AMng) : Tv2ListHost(AMng) {}
 };
 
 class Tv2Combobox : public Tv2RectHost<plat::NativeComboBox> {

@@ -9,16 +9,6 @@
 #include "uv2BitmapFunc.h"
 #include "uv2HintWindow.h"
 
-namespace {
-// The lists' own text: size 9 of the default face.
-plat::Font32 CellFont(std::uint32_t rgb) {
-  plat::Font32 f;
-  f.Size = 9;
-  f.Color = rgb;
-  return f;
-}
-}  // namespace
-
 // ---- id list -----------------------------------------------------------------------------------
 
 VG_CLASS_BEGIN(Tv2List, Tv2Base)
@@ -53,6 +43,14 @@ Tv2VTListView::Tv2VTListView(Tv2CustMng* AMng) : Tv2RectHost(AMng, false, {10, 1
     if (const auto h = OnListHotItemChanged) h(this, AID, ARect.Top);
   };
   SetColumnCount(6);
+}
+
+// The list outlives this part of the object: it must not call back into it.
+Tv2VTListView::~Tv2VTListView() {
+  Obj().Tree().OnDrawCell = nullptr;
+  Obj().OnListMouseDown = nullptr;
+  Obj().OnListMouseMove = nullptr;
+  Obj().OnListHotItemChanged = nullptr;
 }
 
 void Tv2VTListView::Add(int AID, const UnicodeString& ACaption, int AHeight, TvSameID AEnableSameID) {
@@ -123,7 +121,7 @@ void Tv2VTListView::DrawCell(plat::TreeRow* row, int column, plat::TBitmap32& bu
     h(this, info);
     return;
   }
-  buffer.Font() = CellFont(0);
+  buffer.Font() = vgListFont(0);
   buffer.Textout(0, 0, c == 0 ? item->Caption : item->SubItems[std::size_t(c - 1)]);
 }
 
@@ -145,7 +143,7 @@ Tv2CustIconView::Tv2CustIconView(Tv2CustMng* AMng, Leave leave, HintOn hint)
     }
     if (drawn) return;
     info.Buffer->Clear(info.IsSel ? 0xFFCCCCCCu : 0xFFFFFFFFu);
-    info.Buffer->Font() = CellFont(0xFF0000u);
+    info.Buffer->Font() = vgListFont(0xFF0000u);
     info.Buffer->Textout(0, 0, info.Text);
   };
   grid.OnV2Click = [this](TvgVclIconView*, int AID, int ATag, const UnicodeString& AText) {
@@ -173,6 +171,15 @@ Tv2CustIconView::Tv2CustIconView(Tv2CustMng* AMng, Leave leave, HintOn hint)
       if (const auto h = OnV2Hot) h(this, 0, 0, UnicodeString());
     };
   }
+}
+
+Tv2CustIconView::~Tv2CustIconView() {
+  TvgVclIconView& grid = Obj();
+  grid.OnV2DrawItem = nullptr;
+  grid.OnV2Click = nullptr;
+  grid.OnV2Hot = nullptr;
+  grid.OnV2MouseDown = nullptr;
+  grid.Tree().OnMouseLeave = nullptr;
 }
 
 VG_CLASS_BEGIN(Tv2VTIconView, Tv2Base)

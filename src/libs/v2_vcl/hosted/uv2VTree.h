@@ -71,6 +71,7 @@ class Tv2VTListView : public Tv2RectHost<TvgVclVirtualTree> {
   using THotItemChangedEvent = std::function<void(Tv2VTListView* Sender, int AID, int ATop)>;
 
   explicit Tv2VTListView(Tv2CustMng* AMng);
+  ~Tv2VTListView() override;
 
   void Add(int AID, const UnicodeString& ACaption, int AHeight, TvSameID AEnableSameID);
   void Insert(int P, int AID, const UnicodeString& ACaption, int AHeight);
@@ -138,6 +139,7 @@ class Tv2CustIconView : public Tv2RectHost<TvgVclIconView> {
   enum class Leave { Report, Silent };
   enum class HintOn { HintedOnly, EveryChange };
   Tv2CustIconView(Tv2CustMng* AMng, Leave leave, HintOn hint);
+  ~Tv2CustIconView() override;
   // Draws one cell through the window's event; true when it did.
   virtual bool DrawCell(const TIconViewPaintInfo& AInfo) = 0;
 };

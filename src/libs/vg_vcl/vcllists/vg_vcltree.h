@@ -22,6 +22,9 @@
 #include "vg_input.h"
 #include "vtree.h"
 
+// The lists' own text: size 9 of the default face, in rgb (0xRRGGBB).
+plat::Font32 vgListFont(std::uint32_t rgb);
+
 // Node data of an id list.
 struct TvListItem {
   int ID = 0;

@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "loop.h"
@@ -36,6 +37,9 @@ using v2xtest::Hex;
 using v2xtest::MovePointer;
 using v2xtest::PressLeft;
 using v2xtest::Pump;
+
+// Runs the loop until done, at most ms milliseconds.
+void PumpUntil(int ms, const std::function<bool()>& done) { smoke::Pump(GuiLoop(), ms, done); }
 using v2xtest::Shot;
 
 constexpr std::uint32_t kPicture = 0x3366CC, kSelRow = 0x2040A0, kIconFill = 0x00A000;
@@ -113,7 +117,7 @@ int main() {
     combo->Obj().Add(u"私密", 2);
     combo->SetSelObjectID(2);
     TBitmap32 pic;
-    pic.SetSize(40, 20);
+    Check(pic.SetSize(40, 20), "a picture");
     pic.Clear(0xFF000000u | kPicture);
     image->Obj().SetStretch(true);
     image->Obj().SetPicture(pic);
@@ -152,7 +156,7 @@ int main() {
     users->Obj().PopupMenu = [&](int x, int y) { menu.Popup(x, y); };
 
     form.Show(Activation::Activate);
-    Pump(3000, [&] { return form.GetWindow().PaintCount() > 0; });
+    PumpUntil(3000, [&] { return form.GetWindow().PaintCount() > 0; });
     Pump(600);
     const Rect b = form.GetWindow().Bounds();
     Bitmap32 shot = Shot("hosted_all");
@@ -167,12 +171,12 @@ int main() {
     // typing into the edit
     MovePointer(dpy, b.Left + 105, b.Top + 23, 100);
     Button(dpy, 1);
-    Pump(1000, [&] { return edit->IsEdited(); });
+    PumpUntil(1000, [&] { return edit->IsEdited(); });
     Check(edit->IsEdited() && edit->IsMouseEnter(), "a click focuses the edit, which shows its hover look");
     Type(dpy, XK_a);
     Type(dpy, XK_b);
     Type(dpy, XK_c);
-    Pump(1000, [&] { return edit->Obj().Text() == u"abc"; });
+    PumpUntil(1000, [&] { return edit->Obj().Text() == u"abc"; });
     Check(edit->Obj().Text() == u"abc", "typed keys reach the edit: '" + ToUtf8(edit->Obj().Text()) + "'");
     Check(changes >= 3, "each key fires the change event: " + std::to_string(changes));
 
@@ -197,7 +201,7 @@ int main() {
     Pump(200);
     XTestFakeButtonEvent(dpy, 3, False, CurrentTime);
     XFlush(dpy);
-    Pump(2000, [&] {
+    PumpUntil(2000, [&] {
       GtkWidget* area = MenuArea(menu, 0);
       return area && gtk_widget_get_mapped(area);
     });
@@ -205,15 +209,21 @@ int main() {
     GtkWidget* first = MenuArea(menu, 0);
     Check(first != nullptr, "the menu shows as a GtkMenu");
     if (first) {
-      int mx = 0, my = 0;
+      int mx = 0, my = 0, fx = 0, fy = 0;
       ScreenOf(first, 0, 0, mx, my);
+      ScreenOf(static_cast<GtkWidget*>(menu.NativeMenu()), 0, 0, fx, fy);
       const int w = gtk_widget_get_allocated_width(first);
-      Check(w == 30 + std::max(30, MeasureText(Font32{u"新宋体", 9}, u"查看资料").Width),
-            "the item is as wide as its measure: " + std::to_string(w));
+      int mw = 0, mh = 0;
+      V2Menu().MeasureItem(menu.Items().Items(0), mw, mh);
+      Check(w == mw && gtk_widget_get_allocated_height(first) == mh,
+            "the first item has its measured size: " + std::to_string(w) + " for " + std::to_string(mw));
+      // the pointer off the menu: nothing is lit
+      MovePointer(dpy, mx - 40, my + 150, 400);
       shot = Shot("hosted_menu");
       Check(At(shot, mx + 8, my + 10) == 0xA6CAF0, "the light-blue column: " + Hex(At(shot, mx + 8, my + 10)));
       Check(At(shot, mx + w - 4, my + 10) == 0xFFFFFF, "white items: " + Hex(At(shot, mx + w - 4, my + 10)));
-      Check(At(shot, mx, my + 10) == 0x3C3C3C, "the flat frame on the menu's window: " + Hex(At(shot, mx, my + 10)));
+      Check(At(shot, fx, fy + 10) == 0x3C3C3C,
+            "the flat frame on the menu's window: " + Hex(At(shot, fx, fy + 10)) + " at " + std::to_string(mx - fx));
       // hovering lights the item up
       MovePointer(dpy, mx + w / 2, my + 10, 400);
       shot = Shot("hosted_menu_hover");
@@ -223,7 +233,7 @@ int main() {
       MovePointer(dpy, mx + w / 2, my + 20 + 3 + 10, 300);
       PressLeft(dpy, true);
       PressLeft(dpy, false);
-      Pump(1000, [&] { return chosen; });
+      PumpUntil(1000, [&] { return chosen; });
       Check(chosen, "the chosen item's click came from the loop");
       Check(!menu.IsOpen() && menu.NativeMenu() == nullptr, "and the menu closed");
     }
