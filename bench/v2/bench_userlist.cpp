@@ -42,12 +42,9 @@ struct Pictures {
   GdkPixbuf* pIcon1 = nullptr;
   GdkPixbuf* pIcon2 = nullptr;
   Pictures() {
-    face.SetSize(32, 32);
-    face.Clear(0xFF3070C0u);
-    icon1.SetSize(16, 16);
-    icon1.Clear(0xFFE0A000u);
-    icon2.SetSize(16, 16);
-    icon2.Clear(0xFF00A0E0u);
+    if (face.SetSize(32, 32)) face.Clear(0xFF3070C0u);
+    if (icon1.SetSize(16, 16)) icon1.Clear(0xFFE0A000u);
+    if (icon2.SetSize(16, 16)) icon2.Clear(0xFF00A0E0u);
     pFace = Solid(32, 0x3070C0FFu);
     pIcon1 = Solid(16, 0xE0A000FFu);
     pIcon2 = Solid(16, 0x00A0E0FFu);
