@@ -146,6 +146,8 @@ struct Anchor {
   }
   void Redraw() {
     gtk_widget_queue_draw(view);
+    // the scrolled rows are laid out before they are drawn
+    gtk_container_check_resize(GTK_CONTAINER(window));
     cairo_t* cr = cairo_create(target);
     gtk_widget_draw(scroller, cr);
     cairo_destroy(cr);
