@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "loop.h"
+#include "window.h"
 
 namespace plat {
 
@@ -19,6 +20,14 @@ Font32 DefaultMenuFont(std::uint32_t rgb) {
   return f;
 }
 }  // namespace
+
+#ifdef DUNSO_HAVE_GTK
+namespace menugtk {
+// Builds and shows the GtkMenu of the menu's items at a screen point.
+void* Show(PopupMenu& menu, int x, int y);
+void Destroy(void* widget);
+}  // namespace menugtk
+#endif
 
 MenuItem* MenuItem::Add(std::unique_ptr<MenuItem> item) {
   if (!item) return nullptr;
@@ -77,17 +86,55 @@ void MenuItem::Draw(TBitmap32& canvas, const Rect& r, bool selected, bool ownerD
 
 PopupMenu::PopupMenu() = default;
 
-PopupMenu::~PopupMenu() { *alive_ = false; }
+PopupMenu::~PopupMenu() {
+  *alive_ = false;
+  DropNative();
+}
+
+void PopupMenu::DropNative() {
+  if (!native_) return;
+  void* w = native_;
+  native_ = nullptr;
+#ifdef DUNSO_HAVE_GTK
+  menugtk::Destroy(w);
+#else
+  (void)w;
+#endif
+}
 
 void PopupMenu::Popup(int x, int y) {
   popupX_ = x;
   popupY_ = y;
   open_.clear();
+  DropNative();
+  const std::weak_ptr<bool> alive = alive_;
   if (const auto h = OnPopup) h(this);
+  if (alive.expired()) return;
   open_.push_back({&root_});
+#ifdef DUNSO_HAVE_GTK
+  if (ActiveUiBackend() == UiBackend::Gtk) native_ = menugtk::Show(*this, x, y);
+#endif
 }
 
-void PopupMenu::Close() { open_.clear(); }
+void PopupMenu::Close() {
+  open_.clear();
+  DropNative();
+}
+
+void PopupMenu::NativeClosed(BackendKey) {
+  open_.clear();
+  // the toolkit still delivers the chosen item after this; the widget goes
+  // from the loop
+  const std::weak_ptr<bool> alive = alive_;
+  void* shown = native_;
+  GuiLoop().Post([alive, this, shown] {
+    if (!alive.expired() && native_ == shown) DropNative();
+  });
+}
+
+void PopupMenu::NativeChosen(BackendKey, MenuItem* item) {
+  if (item && item->Enabled && !item->IsLine() && !item->Count()) PostClick(item);
+}
 
 bool PopupMenu::IsOpen() const { return !open_.empty(); }
 
@@ -138,13 +185,17 @@ void PopupMenu::Hover(int level, int index) {
 bool PopupMenu::Choose(MenuItem* item) {
   if (!item || !IsOpen() || !item->Enabled || item->IsLine() || item->Count()) return false;
   Close();
+  PostClick(item);
+  return true;
+}
+
+void PopupMenu::PostClick(MenuItem* item) {
   // the click runs from the loop, as a menu's command message would
   const std::weak_ptr<bool> alive = alive_;
   GuiLoop().Post([alive, item] {
     if (alive.expired()) return;
     if (const auto h = item->OnClick) h(item);
   });
-  return true;
 }
 
 TBitmap32 PopupMenu::LevelPicture(int level) {

@@ -6,7 +6,10 @@
 //
 // The open menu is state on both backends: tests (and the windows' own
 // keyboard handling) open it, move the highlight, choose an item and take
-// the picture of any open level.
+// the picture of any open level. On GTK the menu also shows as a real
+// GtkMenu: hooked items are drawing areas of the size their measure gives,
+// drawn by their hooks; the others are the toolkit's own items; the frame
+// hook draws on the menu's own window.
 //
 // Ownership: the menu owns its items; an item owns its children. GUI
 // thread only.
@@ -117,16 +120,31 @@ class PopupMenu {
   // The picture of an open level, as the menu window shows it.
   TBitmap32 LevelPicture(int level);
 
+  // Only the window backend calls these: the shown menu went away, or the
+  // user chose an item on it.
+  class BackendKey {
+    friend struct MenuBackendAccess;
+    BackendKey() = default;
+  };
+  void NativeClosed(BackendKey);
+  void NativeChosen(BackendKey, MenuItem* item);
+  // The shown menu (GtkMenu*); null when none shows.
+  void* NativeMenu() const { return native_; }
+
  private:
   struct Level {
     MenuItem* parent;
     int hot = -1;
   };
   void Layout(int level, std::vector<Rect>& rects, int& width);
+  // The click runs from the loop, after the menu has closed.
+  void PostClick(MenuItem* item);
+  void DropNative();
 
   MenuItem root_;
   std::vector<Level> open_;
   int popupX_ = 0, popupY_ = 0;
+  void* native_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

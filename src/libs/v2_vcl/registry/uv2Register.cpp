@@ -4,11 +4,14 @@
 #include <mutex>
 
 #include "uv2Button.h"
+#include "uv2EditCtl.h"
 #include "uv2Image.h"
 #include "uv2Lable.h"
 #include "uv2Num.h"
 #include "uv2Progress.h"
 #include "uv2Shape.h"
+#include "uv2StdCtl.h"
+#include "uv2VTree.h"
 #include "uv2Video.h"
 
 namespace {
@@ -50,16 +53,16 @@ constexpr TSlot kTable[] = {
     {23, v2Slot<Tv2AniNum>},
     {24, v2Slot<Tv2FixedNum>},
     {25, v2Slot<Tv2AniFixedNum>},
-    {26, nullptr},  // Tv2Edit (hosted window controls)
-    {27, nullptr},  // Tv2Memo
-    {28, nullptr},  // Tv2List
-    {29, nullptr},  // Tv2VirtualTreeView
-    {30, nullptr},  // Tv2Combobox
-    {31, nullptr},  // Tv2ListBox
-    {32, nullptr},  // Tv2ListView
-    {33, nullptr},  // Tv2Image32
-    {34, nullptr},  // Tv2VTListView
-    {35, nullptr},  // Tv2VTIconView
+    {26, v2Slot<Tv2Edit>},
+    {27, v2Slot<Tv2Memo>},
+    {28, v2Slot<Tv2List>},
+    {29, v2Slot<Tv2VirtualTreeView>},
+    {30, v2Slot<Tv2Combobox>},
+    {31, v2Slot<Tv2ListBox>},
+    {32, v2Slot<Tv2ListView>},
+    {33, v2Slot<Tv2Image32>},
+    {34, v2Slot<Tv2VTListView>},
+    {35, v2Slot<Tv2VTIconView>},
     {36, nullptr},  // Tv2HtmlEdit (rich editor and web views)
     {37, nullptr},  // Tv2HtmlView
     {38, nullptr},  // Tv2EmbeddedWB

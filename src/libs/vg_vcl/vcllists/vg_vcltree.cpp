@@ -7,16 +7,14 @@
 #include "log.h"
 #include "text.h"
 #include "uv2BitmapFunc.h"
+#include "vg_scene.h"
 
-namespace {
-// The lists' own text: size 9 of the default face.
-plat::Font32 ListFont(std::uint32_t rgb) {
+plat::Font32 vgListFont(std::uint32_t rgb) {
   plat::Font32 f;
   f.Size = 9;
   f.Color = rgb;
   return f;
 }
-}  // namespace
 
 // ---- id list ---------------------------------------------------------------------------------
 
@@ -140,7 +138,7 @@ void TvgVclVirtualTree::TreeDraw(plat::TreeRow* row, const plat::Rect&, plat::TB
   Row* r = static_cast<Row*>(row);
   buffer.Clear(r == _SelNode ? _SelColor : _BackColor);
   if (!OnDrawItem && !OnDrawItem3) {
-    buffer.Font() = ListFont(0);
+    buffer.Font() = vgListFont(0);
     buffer.Textout(5, 5, r->Data.Str);
     return;
   }
@@ -297,7 +295,7 @@ void TvgVclIconView::TreeDraw(plat::TreeRow* row, int column, const plat::Rect& 
       return;
     }
     buffer.Clear(item.ID == _SelNodeData.ID ? 0xFFCCCCCCu : 0xFFFFFFFFu);
-    buffer.Font() = ListFont(0xFF0000u);
+    buffer.Font() = vgListFont(0xFF0000u);
     buffer.Textout(0, 0, item.Text);
   } catch (const std::exception& e) {
     // a cell that fails to draw keeps what the buffer holds

@@ -19,9 +19,11 @@
 #include "bitmap32.h"
 #include "forms.h"
 #include "types.h"
-#include "vg_scene.h"
-#include "vg_visual.h"
+#include "vg_input.h"
 #include "vtree.h"
+
+// The lists' own text: size 9 of the default face, in rgb (0xRRGGBB).
+plat::Font32 vgListFont(std::uint32_t rgb);
 
 // Node data of an id list.
 struct TvListItem {
@@ -191,6 +193,9 @@ class TvgVclIconView : public plat::Control {
   TItemData SlotItem(int ARow, int AColumn) const;
   const TItemData& SelItem() const { return _SelNodeData; }
   const TItemData& HotItem() const { return _HotNodeData; }
+  // Forgets the hot item, so that the pointer's next move over any cell
+  // reports it as hot again.
+  void ForgetHot() { _HotNodeData = {}; }
   plat::VirtualTree& Tree() { return _Tree; }
 
   TV2DrawItemEvent OnV2DrawItem;

@@ -18,6 +18,7 @@
 #include "vg_canvas.h"
 #include "vg_effect.h"
 #include "vg_geometry.h"
+#include "vg_input.h"
 #include "vg_object.h"
 
 enum TvgAlign {
@@ -37,9 +38,6 @@ using TOnPaintEvent = std::function<void(TvgObject* Sender, TvgCanvas* Canvas, c
 // ---- Input ---------------------------------------------------------------------------------
 
 namespace plat { class Control; }
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
-enum TShiftStateItem { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
-using TShiftState = TvgSet<TShiftStateItem>;
 
 // What a drag carries, from inside the scene or from another program.
 struct TvgDragObject {

@@ -39,7 +39,7 @@ TEST_F(V2RegisterTest, NamesFollowTheRegistrationOrder) {
   }
   EXPECT_EQ(std::count(names.begin(), names.end(), "Tv2Button"), 1);
   EXPECT_EQ(names.back(), "Tv2Video");
-  EXPECT_EQ(names.size(), 40u) << "all but the hosted controls, rich editor and web views";
+  EXPECT_EQ(names.size(), 50u) << "all but the rich editor and web views";
 }
 
 // The text each kind of property is set from, and what it reads back as.
@@ -60,7 +60,8 @@ TvgValue SampleOf(const TvgPropInfo& p, std::string& text) {
 TEST_F(V2RegisterTest, OneLayoutSetsEveryPublishedPropertyOfEveryClass) {
   // properties whose writer does not keep what it is given, by design
   const std::set<std::string> kept = {"Tv2Button.AutoSize", "Tv2Tab.AutoSize", "Tv2PngButton.AutoSize",
-                                   "Tv2sButton.AutoSize"};
+                                   "Tv2sButton.AutoSize", "Tv2Edit.AutoSize", "Tv2Memo.AutoSize",
+                                   "Tv2ListBox.AutoSize", "Tv2ListView.AutoSize"};
   std::string xml = R"(<ui Mode="2" SkinPath="skin">)";
   struct Want {
     std::string cls, prop;
