@@ -1,5 +1,5 @@
 // The busy indicator of the scene: a ring of dots fading round the circle,
-// the brightest at the top. It draws one still picture; whoever wants it to
+// the strongest at the top. It draws one still picture; whoever wants it to
 // turn turns the object (its RotateAngle), as TvgAniIndicator4 does on its
 // timer. GUI thread only.
 #pragma once
