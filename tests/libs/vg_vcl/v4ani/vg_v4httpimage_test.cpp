@@ -13,6 +13,7 @@
 
 #include "ani_fixture.h"
 #include "http_peers.h"
+#include "lsan_fonts.h"
 #include "vg_fake_scene.h"
 #include "vg_v4httpimage.h"
 
