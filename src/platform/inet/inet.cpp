@@ -117,7 +117,10 @@ struct ListDeleter {
 
 }  // namespace
 
-HttpGet::HttpGet() = default;
+// libcurl is set up before the first transfer object exists, so that at the
+// program's end it is torn down only after the owners of transfers made
+// since have gone.
+HttpGet::HttpGet() { (void)CurlReady(); }
 
 HttpGet::~HttpGet() = default;
 

@@ -62,6 +62,43 @@ struct THttpDownload::TDownloadThread {
   Integer Received = 0;
 };
 
+// The download threads of the program, so that its end can stop the ones
+// still running and wait for them: a thread left running would post its end
+// step to a GUI loop that has gone and read through an HTTP layer that has
+// been torn down. Made after the HTTP layer's set-up (each transfer object
+// sets it up), so it goes before it at the end; the program's end runs on
+// the GUI thread, where the end steps that take the threads also run.
+struct THttpDownload::TRunningList {
+  std::mutex Lock;
+  std::vector<std::weak_ptr<TDownloadThread>> Threads;
+
+  static TRunningList& Get() {
+    static TRunningList list;
+    return list;
+  }
+  void Add(const std::shared_ptr<TDownloadThread>& T) {
+    std::lock_guard<std::mutex> g(Lock);
+    std::erase_if(Threads, [](const auto& w) { return w.expired(); });
+    Threads.push_back(T);
+  }
+  ~TRunningList() {
+    std::vector<std::shared_ptr<TDownloadThread>> live;
+    {
+      std::lock_guard<std::mutex> g(Lock);
+      for (const auto& w : Threads)
+        if (auto t = w.lock()) live.push_back(std::move(t));
+      Threads.clear();
+    }
+    for (const auto& t : live) {
+      t->StopRequested.store(true);
+      t->Result.store(false);
+      t->Http.Abort();
+    }
+    for (const auto& t : live)
+      if (t->Worker.joinable() && t->Worker.get_id() != std::this_thread::get_id()) t->Worker.join();
+  }
+};
+
 THttpDownload::THttpDownload() = default;
 
 THttpDownload::~THttpDownload() {
@@ -117,6 +154,7 @@ Boolean THttpDownload::Download(const char* Url, const char* FileName, Integer /
   if (FThread) return FResult;
 
   auto t = std::make_shared<TDownloadThread>();
+  TRunningList::Get().Add(t);
   t->Url = FUrl;
   t->FileName = FFileName;
   t->Path = path;

@@ -16,6 +16,9 @@
 //   from inside a handler it does not wait.
 // - No thread ever joins itself: the GUI loop's end step joins the finished
 //   download thread.
+// - A program that ends while downloads run stops each and waits for its
+//   thread (which deletes its partial file), before the GUI loop and the
+//   HTTP layer the thread uses go.
 #pragma once
 
 #include <atomic>
@@ -47,6 +50,7 @@ class THttpDownload : public TIntfImpl<Iv4HttpDownload> {
 
  private:
   struct TDownloadThread;
+  struct TRunningList;
 
   static void Execute(TIntf<THttpDownload> Self, std::shared_ptr<TDownloadThread> T);
   void Transfer(TDownloadThread& T);

@@ -16,7 +16,10 @@
 #include "vg_statebutton.h"
 #include "vg_stdctl.h"
 #include "vg_listbox.h"
+#include "vg_v4ani.h"
 #include "vg_v4button.h"
+#include "vg_v4gifimage.h"
+#include "vg_v4httpimage.h"
 #include "vg_v4num.h"
 #include "vg_v4panel.h"
 
@@ -452,8 +455,12 @@ void vgRegisterV4Classes() {
                                    &TvgNumClock::StaticClass(), &Tvgvol::StaticClass()});
     RegisterSceneClasses("v4Image", {&TvgPngPanel::StaticClass(), &TvgPngPanelW::StaticClass(),
                                      &TvgWindowBackground::StaticClass(), &TvgImage4::StaticClass(),
+                                     &TvgHttpImage4::StaticClass(),
                                      &TvgCutImage4::StaticClass(), &TvgMultipleImage4::StaticClass(),
-                                     &TvgMultipleImageVH4::StaticClass()});
+                                     &TvgMultipleImageVH4::StaticClass(),
+                                     &TvgImageGif4::StaticClass()});
+    RegisterSceneClasses("v4Ani", {&TvgAniIndicator4::StaticClass(), &TvgPngAni::StaticClass(),
+                                   &TvgPngAniVH::StaticClass(), &TvgPngRotateAni::StaticClass()});
     RegisterSceneClasses("v4Std", {&TvgCheckListBox4::StaticClass()});
   });
 }

@@ -383,6 +383,24 @@ TEST_F(DownloadTest, ReleasingMidDownloadIsSafe) {
   EXPECT_FALSE(fs::exists(File("rel2.bin")));
 }
 
+TEST_F(DownloadTest, ProgramEndingMidDownloadStopsItAndLeavesNoFile) {
+  // A child ends the program while its download writes: the download is
+  // stopped and its thread waited for (deleting the partial file) before
+  // the GUI loop and the HTTP layer go, so the end is clean.
+  const std::string file = File("atexit.bin");
+  EXPECT_EXIT(
+      {
+        auto d = NewDownload();
+        d->Download(peer_->Url("/slow/3000000/1025/5").c_str(), file.c_str(), 0);
+        const auto end = Clock::now() + 10s;
+        std::error_code ec;
+        while (fs::file_size(file, ec) < 5000 && Clock::now() < end) std::this_thread::sleep_for(5ms);
+        std::exit(fs::file_size(file, ec) >= 5000 ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
+  EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(DownloadTest, ReleasingInsideAHandlerIsSafe) {
   Recorder rec;
   auto holder = std::make_shared<TIntf<Iv4HttpDownload>>(NewDownload());

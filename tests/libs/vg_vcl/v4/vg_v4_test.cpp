@@ -31,7 +31,8 @@ TEST_F(V4Test, EveryClassIsRegisteredUnderItsCategoryAndMadeByName) {
   const std::set<std::string> button{"TvgPngButton2", "TvgPngRadioBox", "TvgPngButton", "TvgPngButtonMax",
                                      "TvgPngButtonW", "TvgTab4",        "TvgPngCheckBox"};
   const std::set<std::string> image{"TvgPngPanel",   "TvgPngPanelW",     "TvgWindowBackground", "TvgImage4",
-                                    "TvgCutImage4", "TvgMultipleImage4", "TvgMultipleImageVH4"};
+                                    "TvgCutImage4", "TvgMultipleImage4", "TvgMultipleImageVH4",
+                                    "TvgHttpImage4", "TvgImageGif4"};
   EXPECT_EQ(Category("v4Button"), button);
   EXPECT_EQ(Category("v4Image"), image);
   const std::set<std::string> std4 = Category("v4Std");
