@@ -39,7 +39,7 @@ TEST_F(V2RegisterTest, NamesFollowTheRegistrationOrder) {
   }
   EXPECT_EQ(std::count(names.begin(), names.end(), "Tv2Button"), 1);
   EXPECT_EQ(names.back(), "Tv2Video");
-  EXPECT_EQ(names.size(), 40u) << "all but the hosted controls, rich editor and web views";
+  EXPECT_EQ(names.size(), 43u) << "all but the hosted standard controls";
 }
 
 // The text each kind of property is set from, and what it reads back as.
