@@ -1,0 +1,222 @@
+// The chat panel on a real form with WebKitGTK under a virtual X server
+// (run_xvfb.sh), driven by the real pointer through XTEST: a link clicked
+// reaches OnBeforeNavigate3 as the view parses it (escapes decoded) and the
+// page stays; right clicks give our menu kinds and never WebKit's own menu;
+// the lock box and clear button show above the native view while the
+// pointer is over it and take real clicks; a photograph shows the sheet's
+// background and the text. Exit 0 on success, 77 when no display or XTEST,
+// 1 on failure.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bitmap32.h"
+#include "forms.h"
+#include "gfx.h"
+#include "loop.h"
+#include "smoke_run.h"
+#include "text.h"
+#include "uQuillet_Intf.h"
+#include "vg_vclweb.h"
+#include "web_probe.h"
+#include "window.h"
+
+// after our headers: X11 defines None and Window
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+namespace fs = std::filesystem;
+using smoke::Check;
+
+namespace {
+
+Display* Dpy() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+plat::Loop& Loop() { return plat::GuiLoop(); }
+void Pump(int ms) { smoke::Pump(Loop(), ms); }
+
+void MoveTo(int x, int y) {
+  XTestFakeMotionEvent(Dpy(), -1, x, y, CurrentTime);
+  XFlush(Dpy());
+  Pump(150);
+}
+
+void ClickAt(int x, int y, unsigned button = 1) {
+  MoveTo(x, y);
+  XTestFakeButtonEvent(Dpy(), button, True, CurrentTime);
+  XFlush(Dpy());
+  Pump(80);
+  XTestFakeButtonEvent(Dpy(), button, False, CurrentTime);
+  XFlush(Dpy());
+  Pump(300);
+}
+
+// Popup windows of the program that show (a menu of WebKit's would be one).
+int ShownPopups() {
+  int n = 0;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    GtkWindow* w = GTK_WINDOW(l->data);
+    if (gtk_window_get_window_type(w) == GTK_WINDOW_POPUP && gtk_widget_get_mapped(GTK_WIDGET(w))) ++n;
+  }
+  g_list_free(all);
+  return n;
+}
+
+// The centre of the first link with the given href, in screen coordinates.
+bool LinkCentre(plat::WebView& v, const std::string& href, int originX, int originY, int& x, int& y) {
+  const std::string r = webprobe::Probe(
+      Loop(), v,
+      "for (const a of document.querySelectorAll('a[href]')) if (a.getAttribute('href') === '" + href +
+          "') { const r = a.getBoundingClientRect();"
+          " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); } return '';");
+  if (std::sscanf(r.c_str(), "%d,%d", &x, &y) != 2) return false;
+  x += originX;
+  y += originY;
+  return true;
+}
+
+int CountNear(const plat::Bitmap32& pic, const plat::Rect& r, std::uint32_t rgb, int tol) {
+  int n = 0;
+  for (int y = std::max(0, r.Top); y < std::min(pic.Height, r.Bottom); ++y)
+    for (int x = std::max(0, r.Left); x < std::min(pic.Width, r.Right); ++x) {
+      const std::uint32_t c = pic.Row(y)[x];
+      if (std::abs(int((c >> 16) & 255) - int((rgb >> 16) & 255)) <= tol &&
+          std::abs(int((c >> 8) & 255) - int((rgb >> 8) & 255)) <= tol &&
+          std::abs(int(c & 255) - int(rgb & 255)) <= tol)
+        ++n;
+    }
+  return n;
+}
+
+}  // namespace
+
+int main() {
+  const fs::path root = fs::temp_directory_path() / ("vclweb_gtk_" + std::to_string(::getpid()));
+  fs::create_directories(root / "skin");
+  setenv("DUNSO_APPDIR", root.string().c_str(), 1);
+  plat::UseUiBackend(plat::UiBackend::Gtk);
+  if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
+    std::puts("no display: skipped");
+    return 77;
+  }
+  plat::SelectLoop(plat::LoopBackend::GLib);
+  int evb, erb, major, minor;
+  if (!XTestQueryExtension(Dpy(), &evb, &erb, &major, &minor)) {
+    std::puts("no XTEST: skipped");
+    return 77;
+  }
+  // The skin strips of the two buttons (solid frames of known colours).
+  const std::string skins = "python3 '" + std::string(DUNSO_SOURCE_DIR) + "/tests/fixtures/v2skins.py' '" +
+                            (root / "skin").string() + "'";
+  Check(std::system(skins.c_str()) == 0, "skin pictures made");
+  v4Func.AppPath = plat::FromUtf8((root / "skin").string() + "/");
+  std::ofstream(root / "view.css") << "body{background-color:#123456;color:#ffffff;font-size:28px;margin:0}"
+                                      " a{color:#ffff00}";
+
+  // The form at (20, 20) holds the panel at (10, 10): the view's client
+  // (0, 0) is the screen's (30, 30).
+  constexpr int kFormX = 20, kFormY = 20, kPanelX = 10, kPanelY = 10, kW = 460, kH = 360;
+  constexpr int kOx = kFormX + kPanelX, kOy = kFormY + kPanelY;
+  plat::Form form;
+  form.SetBounds(kFormX, kFormY, 480, 380);
+  TvgVclWeb web;
+  web.SetParent(&form);
+  web.SetBounds(kPanelX, kPanelY, kW, kH);
+  std::vector<std::string> navigations;
+  web.OnBeforeNavigate3 = [&](TvgVclWeb*, const UnicodeString& url) { navigations.push_back(plat::ToUtf8(url)); };
+  std::vector<std::pair<int, std::string>> menus;
+  web.OnShowContextMenu = [&](TvgVclWeb*, std::int32_t id, plat::WebPoint, const UnicodeString& url) {
+    menus.emplace_back(id, plat::ToUtf8(url));
+  };
+  int ownMenus = 0;
+  plat::WebPoint ownAt;
+  web.OnPopupMenu = [&](const std::vector<TWebMenuItem>& items, plat::WebPoint at) {
+    ownMenus += items.size() == 3 ? 1 : 0;
+    ownAt = at;
+  };
+  form.Show();
+  smoke::Pump(Loop(), 10000, [&] { return web.Obj()->DocumentReady(); });
+  Check(web.Obj()->DocumentReady(), "the chat document loaded");
+  web.InitButton(u"check8.png", u"button4.png");
+  web.SetCssFileName(plat::FromUtf8((root / "view.css").string()));
+  web.AddContent(u"<a href=\"UserID:5\">某人说</a> hello 你好");
+  web.AddContent(u"<a href=\"Thank:{fsuid:1,arg1:玫瑰}\">谢谢 thanks</a>");
+  smoke::Pump(Loop(), 3000, [&] {
+    return webprobe::Probe(Loop(), *web.Obj(), "return String(document.body.children.length);") == "2";
+  });
+
+  // A real click on each link.
+  int x = 0, y = 0;
+  Check(LinkCentre(*web.Obj(), "UserID:5", kOx, kOy, x, y), "the first link is laid out");
+  ClickAt(x, y);
+  Check(LinkCentre(*web.Obj(), "Thank:{fsuid:1,arg1:玫瑰}", kOx, kOy, x, y), "the second link is laid out");
+  ClickAt(x, y);
+  smoke::Pump(Loop(), 2000, [&] { return navigations.size() >= 2; });
+  for (const std::string& n : navigations) std::printf("navigation: %s\n", n.c_str());
+  Check(navigations.size() == 2 && navigations[0] == "userid:5", "a real click on the link reaches the event as userid:5");
+  Check(navigations.size() == 2 && navigations[1] == "thank:{fsuid:1,arg1:玫瑰}", "escapes decoded as UTF-8");
+  Check(webprobe::Probe(Loop(), *web.Obj(), "return location.href;") == web.Obj()->FolderUrl(), "the page stays");
+  Check(webprobe::Probe(Loop(), *web.Obj(), "return String(document.body.children.length);") == "2",
+        "the lines stay");
+
+  // Right clicks: the link menu on a link, our own menu elsewhere.
+  const int popupsBefore = ShownPopups();
+  Check(LinkCentre(*web.Obj(), "UserID:5", kOx, kOy, x, y), "the link again");
+  ClickAt(x, y, 3);
+  ClickAt(kOx + 200, kOy + 300, 3);
+  Pump(300);
+  Check(menus.size() == 1 && menus[0].first == 5 && menus[0].second == "userid:5", "a right click on a link gives kind 5");
+  Check(ownMenus == 1 && ownAt.x == kOx + 200 && ownAt.y == kOy + 300 + TvgVclWeb::kMenuDrop,
+        "a right click elsewhere opens our menu 10 pixels below");
+  Check(ShownPopups() == popupsBefore, "WebKit's own menu never shows");
+
+  // The buttons show above the view while the pointer is over it.
+  MoveTo(kOx + 100, kOy + 100);
+  Pump(200);
+  Check(web.LockBox().Visible() && web.ClearButton().Visible(), "the buttons show while the pointer is over the view");
+  Check(web.LockBox().Left() == kW - TvgVclWeb::kButtonsFromRight, "at the view's width - 70");
+  plat::Bitmap32 shot = smoke::ScreenShot((fs::path(DUNSO_BINARY_DIR) / "vclweb_gtk.png").string());
+  Check(shot.Width > 0, "screenshot taken");
+  const plat::Rect lock{kOx + kW - 70, kOy + 10, kOx + kW - 70 + 20, kOy + 10 + 16};
+  const plat::Rect clear{kOx + kW - 70, kOy + 35, kOx + kW - 70 + 50, kOy + 35 + 25};
+  int lockPixels = 0;
+  for (std::uint32_t c : {0x200000u, 0x002000u, 0x000020u, 0x202000u, 0x600000u, 0x006000u, 0x000060u, 0x606000u})
+    lockPixels = std::max(lockPixels, CountNear(shot, lock, c, 2));
+  int clearPixels = 0;
+  for (std::uint32_t c : {0x102030u, 0x405060u, 0x708090u, 0xA0B0C0u})
+    clearPixels = std::max(clearPixels, CountNear(shot, clear, c, 2));
+  Check(lockPixels >= 200, "the lock box shows above the view (" + std::to_string(lockPixels) + " pixels)");
+  Check(clearPixels >= 800, "the clear button shows above the view (" + std::to_string(clearPixels) + " pixels)");
+  const plat::Rect page{kOx, kOy + 120, kOx + kW - 80, kOy + kH};
+  Check(CountNear(shot, page, 0x123456, 2) >= 20000, "the sheet's background fills the view");
+  const plat::Rect text{kOx, kOy, kOx + kW - 80, kOy + 100};
+  Check(CountNear(shot, text, 0xffff00, 40) >= 50 && CountNear(shot, text, 0xffffff, 40) >= 50,
+        "link and text glyphs drawn");
+
+  // Real clicks on the buttons: the first lock click changes only the box.
+  const bool scrolled = web.AutoScroll();
+  ClickAt(lock.Left + 10, lock.Top + 8);
+  Check(scrolled && web.AutoScroll() && !web.LockBox().Checked(), "the first lock click changes only the box");
+  ClickAt(lock.Left + 10, lock.Top + 8);
+  Check(!web.AutoScroll() && web.LockBox().Checked(), "the second locks the view");
+  ClickAt(clear.Left + 25, clear.Top + 12);
+  Check(webprobe::ProbeUntil(Loop(), *web.Obj(), "return String(document.body.children.length);", "0") == "0",
+        "the clear button empties the view");
+  Check(navigations.size() == 2, "clearing raised no navigation");
+
+  // Out of the view, the buttons hide again.
+  MoveTo(kOx + kW + 50, kOy + 100);
+  Pump(200);
+  Check(!web.LockBox().Visible() && !web.ClearButton().Visible(), "the buttons hide when the pointer leaves");
+
+  form.Hide();
+  fs::remove_all(root);
+  return smoke::Failures() == 0 ? 0 : 1;
+}
