@@ -177,6 +177,14 @@ int main() {
         "a right click elsewhere opens our menu 10 pixels below");
   Check(ShownPopups() == popupsBefore, "WebKit's own menu never shows");
 
+  // Lines past the view's height scroll it to the bottom (once per frame).
+  for (int i = 0; i < 40; ++i) web.AddContent(u"line " + plat::FromUtf8(std::to_string(i)));
+  Check(webprobe::ProbeUntil(Loop(), *web.Obj(),
+                             "return String(Math.abs(window.scrollY + window.innerHeight -"
+                             " document.documentElement.scrollHeight) <= 1);",
+                             "true") == "true",
+        "auto-scroll shows the last line");
+
   // The buttons show above the view while the pointer is over it.
   MoveTo(kOx + 100, kOy + 100);
   Pump(200);
@@ -196,9 +204,8 @@ int main() {
   Check(clearPixels >= 800, "the clear button shows above the view (" + std::to_string(clearPixels) + " pixels)");
   const plat::Rect page{kOx, kOy + 120, kOx + kW - 80, kOy + kH};
   Check(CountNear(shot, page, 0x123456, 2) >= 20000, "the sheet's background fills the view");
-  const plat::Rect text{kOx, kOy, kOx + kW - 80, kOy + 100};
-  Check(CountNear(shot, text, 0xffff00, 40) >= 50 && CountNear(shot, text, 0xffffff, 40) >= 50,
-        "link and text glyphs drawn");
+  const plat::Rect text{kOx, kOy, kOx + kW - 80, kOy + kH};
+  Check(CountNear(shot, text, 0xffffff, 40) >= 50, "text glyphs drawn");
 
   // Real clicks on the buttons: the first lock click changes only the box.
   const bool scrolled = web.AutoScroll();
