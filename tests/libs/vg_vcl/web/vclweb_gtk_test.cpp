@@ -4,7 +4,8 @@
 // page stays; right clicks give our menu kinds and never WebKit's own menu;
 // the lock box and clear button show above the native view while the
 // pointer is over it and take real clicks; a photograph shows the sheet's
-// background and the text. Exit 0 on success, 77 when no display or XTEST,
+// background and the text. A layout's chat view shows a web address its
+// handler lets through as a page, whose own links reach the handler. Exit 0 on success, 77 when no display or XTEST,
 // 1 on failure.
 #include <unistd.h>
 
@@ -18,10 +19,13 @@
 #include "bitmap32.h"
 #include "forms.h"
 #include "gfx.h"
+#include "http_peers.h"
 #include "loop.h"
 #include "smoke_run.h"
 #include "text.h"
 #include "uQuillet_Intf.h"
+#include "uv2CustMng.h"
+#include "uv2HtmlView.h"
 #include "vg_vclweb.h"
 #include "web_probe.h"
 #include "window.h"
@@ -222,6 +226,51 @@ int main() {
   MoveTo(kOx + kW + 50, kOy + 100);
   Pump(200);
   Check(!web.LockBox().Visible() && !web.ClearButton().Visible(), "the buttons hide when the pointer leaves");
+
+  // A layout's chat view: a web address its handler lets through loads as a
+  // page with its scripts; the page's links reach the handler, which may
+  // cancel them.
+  web.SetVisible(false);
+  fs::create_directories(root / "site");
+  std::ofstream(root / "site" / "index.html")
+      << "<html><body style=\"font-size:28px\"><a href=\"next.html\">next page</a>"
+         "<script>document.title='ran'</script></body></html>";
+  std::ofstream(root / "site" / "next.html") << "<html><body>next</body></html>";
+  {
+    httppeer::THttpFolderServer site("127.0.0.9", root / "site");
+    const std::string index = site.Url("/index.html");
+    Tv2CustMng mng;
+    mng.SetParent(&form);
+    mng.SetBounds(0, 0, 480, 380);
+    auto* view = new Tv2HtmlView(&mng);  // the manager frees it
+    view->SetDispRect({kPanelX, kPanelY, kPanelX + kW, kPanelY + kH});
+    std::vector<std::string> asked;
+    bool cancel = false;
+    view->OnV2BeforeNavigate2 = [&](Tv2Base*, const UnicodeString& url, bool& c) {
+      asked.push_back(plat::ToUtf8(url));
+      c = cancel;
+    };
+    smoke::Pump(Loop(), 10000, [&] { return view->WebBrowse()->DocumentReady(); });
+    view->Mng2().AddContent(plat::FromUtf8("<a href=\"" + index + "\" style=\"font-size:28px\">the site</a>"));
+    smoke::Pump(Loop(), 3000, [&] { return LinkCentre(*view->WebBrowse(), index, kOx, kOy, x, y); });
+    Check(LinkCentre(*view->WebBrowse(), index, kOx, kOy, x, y), "the layout view's link is laid out");
+    ClickAt(x, y);
+    smoke::Pump(Loop(), 10000, [&] {
+      return view->WebBrowse()->Profile() == plat::WebProfile::Page &&
+             webprobe::Probe(Loop(), *view->WebBrowse(), "return document.title;") == "ran";
+    });
+    Check(view->WebBrowse()->Profile() == plat::WebProfile::Page, "the address let through is shown as a page");
+    Check(webprobe::Probe(Loop(), *view->WebBrowse(), "return location.href;") == index, "at the address");
+    Check(webprobe::Probe(Loop(), *view->WebBrowse(), "return document.title;") == "ran", "with the page's scripts");
+    Check(asked.size() == 1 && asked[0] == index, "the handler was asked once");
+    cancel = true;
+    smoke::Pump(Loop(), 3000, [&] { return LinkCentre(*view->WebBrowse(), "next.html", kOx, kOy, x, y); });
+    ClickAt(x, y);
+    smoke::Pump(Loop(), 2000, [&] { return asked.size() >= 2; });
+    Check(asked.size() == 2 && asked[1] == site.Url("/next.html"), "the page's link reaches the handler");
+    Pump(500);
+    Check(webprobe::Probe(Loop(), *view->WebBrowse(), "return location.href;") == index, "cancelled, the page stays");
+  }
 
   form.Hide();
   fs::remove_all(root);
