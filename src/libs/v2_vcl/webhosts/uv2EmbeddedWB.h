@@ -10,11 +10,10 @@
 
 #include <memory>
 
-#include "uv2Base.h"
 #include "uv2HostedCtl.h"
 #include "webview.h"
 
-class Tv2EmbeddedWB : public Tv2Base {
+class Tv2EmbeddedWB : public Tv2HostedCtl {
   VG_CLASS(Tv2EmbeddedWB)
  public:
   explicit Tv2EmbeddedWB(Tv2CustMng* AMng);
@@ -24,12 +23,7 @@ class Tv2EmbeddedWB : public Tv2Base {
   plat::WebControl& Browser() { return *FWeb; }
   Tv2BeforeNavigate2 OnV2BeforeNavigate2;
 
-  void SetVisible(bool v) override;
-  void DoSetDispRect(const plat::Rect& ANew) override;
-  void DoPaint(plat::TBitmap32& Buffer) override;
-  void DoDesignPaint(plat::TBitmap32& Buffer) override;
 
  private:
   std::unique_ptr<plat::WebControl> FWeb;
-  std::unique_ptr<Tv2HostedCtl> FHost;
 };

@@ -3,22 +3,39 @@
 #include "uv2CustMng.h"
 #include "uv2Paint.h"
 
-Tv2HostedCtl::Tv2HostedCtl(Tv2Base& owner, plat::Control& control, bool hidden)
-    : owner_(owner), control_(control) {
-  if (Tv2CustMng* m = owner_.Mng()) control_.SetParent(m);
-  control_.SetVisible(!hidden && !DesignMode());
+void Tv2HostedCtl::Host(plat::Control& control, bool hidden) {
+  FHosted = &control;
+  if (Tv2CustMng* m = Mng()) control.SetParent(m);
+  control.SetVisible(!hidden && !DesignMode());
+  const plat::Rect& r = DispRect();
+  control.SetBounds(r.Left, r.Top, r.Width(), r.Height());
 }
 
-bool Tv2HostedCtl::DesignMode() const { return owner_.Mng() && owner_.Mng()->IsDesignMode(); }
-
-void Tv2HostedCtl::Place(const plat::Rect& r) { control_.SetBounds(r.Left, r.Top, r.Width(), r.Height()); }
+bool Tv2HostedCtl::DesignMode() const { return Mng() && Mng()->IsDesignMode(); }
 
 void Tv2HostedCtl::SyncVisible() {
-  const bool show = owner_.Visible() && !DesignMode();
-  if (control_.Visible() != show) control_.SetVisible(show);
+  const bool show = Visible() && !DesignMode();
+  if (FHosted && FHosted->Visible() != show) FHosted->SetVisible(show);
 }
 
-void Tv2HostedCtl::DesignPaint(plat::TBitmap32& buffer) {
-  if (control_.Visible()) control_.SetVisible(false);
-  v2DrawDesignFrame(buffer, owner_.DispRect(), owner_.Name());
+// The manager paints only visible objects: hiding must reach the control
+// at once.
+void Tv2HostedCtl::SetVisible(bool v) {
+  Tv2Base::SetVisible(v);
+  SyncVisible();
+}
+
+void Tv2HostedCtl::DoSetDispRect(const plat::Rect& ANew) {
+  Tv2Base::DoSetDispRect(ANew);
+  if (FHosted) FHosted->SetBounds(ANew.Left, ANew.Top, ANew.Width(), ANew.Height());
+}
+
+void Tv2HostedCtl::DoPaint(plat::TBitmap32& Buffer) {
+  Tv2Base::DoPaint(Buffer);
+  SyncVisible();
+}
+
+void Tv2HostedCtl::DoDesignPaint(plat::TBitmap32& Buffer) {
+  if (FHosted && FHosted->Visible()) FHosted->SetVisible(false);
+  v2DrawDesignFrame(Buffer, DispRect(), Name());
 }

@@ -1,11 +1,12 @@
-// Hosting of one window control by an object of the XML layouts. The
+// The base of the layouts' objects that host one window control. The
 // control sits on the object's manager (its parent window), covers the
 // object's rectangle and shows exactly while the object is visible and the
 // manager is not in design mode; in design mode the object paints its
 // design frame (a translucent olive box with its name) instead.
 //
-// Ownership: the hosting object owns its control and this helper; the
-// helper only places the control. GUI thread only.
+// Ownership: the subclass owns its control and hands it over with Host
+// from its constructor; the control must outlive every call of this base.
+// GUI thread only.
 #pragma once
 
 #include <functional>
@@ -18,26 +19,25 @@
 // reports it, and whether to cancel (the handler decides).
 using Tv2BeforeNavigate2 = std::function<void(Tv2Base* Sender, const UnicodeString& URL, bool& Cancel)>;
 
-class Tv2HostedCtl {
+class Tv2HostedCtl : public Tv2Base {
  public:
-  // Puts the control on the object's manager (an object of no manager
-  // leaves it without parent); hidden when asked, else it shows outside
-  // design mode.
-  Tv2HostedCtl(Tv2Base& owner, plat::Control& control, bool hidden);
-  Tv2HostedCtl(const Tv2HostedCtl&) = delete;
-  Tv2HostedCtl& operator=(const Tv2HostedCtl&) = delete;
+  void SetVisible(bool v) override;
+  // The control takes the object's rectangle.
+  void DoSetDispRect(const plat::Rect& ANew) override;
+  // The control shows while the object does, never in design mode.
+  void DoPaint(plat::TBitmap32& Buffer) override;
+  // The control hides and the design frame is drawn.
+  void DoDesignPaint(plat::TBitmap32& Buffer) override;
 
-  // The object's rectangle changed: the control takes it.
-  void Place(const plat::Rect& r);
-  // The object painted (or its visibility changed): the control shows
-  // while the object does, never in design mode.
-  void SyncVisible();
-  // Design painting: the control hides and the design frame is drawn.
-  void DesignPaint(plat::TBitmap32& buffer);
+ protected:
+  using Tv2Base::Tv2Base;
+  // Puts the control on the manager (an object of no manager leaves it
+  // without parent): hidden when asked, else shown outside design mode.
+  void Host(plat::Control& control, bool hidden);
 
  private:
   bool DesignMode() const;
+  void SyncVisible();
 
-  Tv2Base& owner_;
-  plat::Control& control_;
+  plat::Control* FHosted = nullptr;
 };

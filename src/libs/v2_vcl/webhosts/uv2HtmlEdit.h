@@ -8,11 +8,10 @@
 #include <memory>
 
 #include "richedit.h"
-#include "uv2Base.h"
 #include "uv2HostedCtl.h"
 #include "uv2RichEdit.h"
 
-class Tv2HtmlEdit : public Tv2Base {
+class Tv2HtmlEdit : public Tv2HostedCtl {
   VG_CLASS(Tv2HtmlEdit)
  public:
   explicit Tv2HtmlEdit(Tv2CustMng* AMng);
@@ -21,13 +20,8 @@ class Tv2HtmlEdit : public Tv2Base {
   TV2RichEdit& Obj() { return *FEdit; }
   plat::RichEditControl& Control() { return *FControl; }
 
-  void SetVisible(bool v) override;
-  void DoSetDispRect(const plat::Rect& ANew) override;
-  void DoPaint(plat::TBitmap32& Buffer) override;
-  void DoDesignPaint(plat::TBitmap32& Buffer) override;
 
  private:
   std::unique_ptr<TV2RichEdit> FEdit;
   std::unique_ptr<plat::RichEditControl> FControl;
-  std::unique_ptr<Tv2HostedCtl> FHost;
 };

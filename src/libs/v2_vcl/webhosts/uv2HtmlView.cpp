@@ -9,7 +9,7 @@ VG_CLASS_BEGIN(Tv2HtmlView, Tv2Base)
 VG_CLASS_END
 
 Tv2HtmlView::Tv2HtmlView(Tv2CustMng* AMng)
-    : Tv2Base(AMng),
+    : Tv2HostedCtl(AMng),
       _Web(std::make_unique<plat::WebControl>(plat::WebProfile::Chat)),
       _Mng(std::make_unique<TV2WebFunction>()) {
   _Mng->Init(WebBrowse());
@@ -21,7 +21,7 @@ Tv2HtmlView::Tv2HtmlView(Tv2CustMng* AMng)
   _Menu.Items().Add(u"复制", [this](plat::MenuItem*) { Exec_Copy(); });
   _Menu.Items().Add(u"清除", [this](plat::MenuItem*) { Clear(); });
   V2Menu().SetPopMenu(_Menu, false);
-  FHost = std::make_unique<Tv2HostedCtl>(*this, *_Web, false);
+  Host(*_Web, false);
   SetDispRect({10, 10, 200, 200});
 }
 
@@ -29,7 +29,6 @@ Tv2HtmlView::~Tv2HtmlView() {
   _Mng->Init(nullptr);
   WebBrowse()->OnBeforeNavigate = nullptr;
   WebBrowse()->OnContextMenu = nullptr;
-  FHost.reset();
 }
 
 void Tv2HtmlView::Clear() {
@@ -71,20 +70,3 @@ void Tv2HtmlView::ContextMenu(plat::WebMenuKind kind, plat::WebPoint at, const U
   }
   _Menu.Popup(at.x, at.y + kMenuDrop);
 }
-
-void Tv2HtmlView::SetVisible(bool v) {
-  Tv2Base::SetVisible(v);
-  FHost->SyncVisible();
-}
-
-void Tv2HtmlView::DoSetDispRect(const plat::Rect& ANew) {
-  Tv2Base::DoSetDispRect(ANew);
-  if (FHost) FHost->Place(ANew);
-}
-
-void Tv2HtmlView::DoPaint(plat::TBitmap32& Buffer) {
-  Tv2Base::DoPaint(Buffer);
-  FHost->SyncVisible();
-}
-
-void Tv2HtmlView::DoDesignPaint(plat::TBitmap32& Buffer) { FHost->DesignPaint(Buffer); }

@@ -16,12 +16,11 @@
 #include <memory>
 
 #include "menus.h"
-#include "uv2Base.h"
 #include "uv2HostedCtl.h"
 #include "uv2WebFunction.h"
 #include "webview.h"
 
-class Tv2HtmlView : public Tv2Base {
+class Tv2HtmlView : public Tv2HostedCtl {
   VG_CLASS(Tv2HtmlView)
  public:
   // The menu opens this far below the click.
@@ -48,10 +47,6 @@ class Tv2HtmlView : public Tv2Base {
   std::function<void(Tv2HtmlView* Sender, std::int32_t dwID, plat::WebPoint ppt, const UnicodeString& Aurl)>
       OnShowContextMenu;
 
-  void SetVisible(bool v) override;
-  void DoSetDispRect(const plat::Rect& ANew) override;
-  void DoPaint(plat::TBitmap32& Buffer) override;
-  void DoDesignPaint(plat::TBitmap32& Buffer) override;
 
  private:
   bool BeforeNavigate(const Utf8String& uri);
@@ -60,7 +55,6 @@ class Tv2HtmlView : public Tv2Base {
   std::unique_ptr<plat::WebControl> _Web;
   std::unique_ptr<TV2WebFunction> _Mng;
   plat::PopupMenu _Menu;
-  std::unique_ptr<Tv2HostedCtl> FHost;
   Utf8String FPassing;  // the address we are loading after the handler let it through
   bool FNavigateHeld = false;
 };

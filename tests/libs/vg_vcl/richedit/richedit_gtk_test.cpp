@@ -21,34 +21,24 @@
 #include "path.h"
 #include "richedit.h"
 #include "smoke_run.h"
+#include "richedit_test_edit.h"
 #include "text.h"
 #include "vg_richedit.h"
 
 // after our headers: X11 defines None and Window
-#include <X11/Xlib.h>
+#include "v2_xtest.h"
+
 #include <X11/XKBlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <gdk/gdkx.h>
 
 namespace fs = std::filesystem;
 using smoke::Check;
 
 namespace {
 
-Display* Dpy() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
-
-void Pump(int ms) { smoke::Pump(plat::GuiLoop(), ms); }
-
-void Click(int x, int y) {
-  XTestFakeMotionEvent(Dpy(), -1, x, y, CurrentTime);
-  XFlush(Dpy());
-  Pump(150);
-  XTestFakeButtonEvent(Dpy(), 1, True, CurrentTime);
-  XTestFakeButtonEvent(Dpy(), 1, False, CurrentTime);
-  XFlush(Dpy());
-  Pump(200);
-}
+Display* g_dpy = nullptr;
+Display* Dpy() { return g_dpy; }
+using v2xtest::Pump;
 
 // One key by its key symbol, shifted where the symbol needs it, with Ctrl
 // held when asked.
@@ -71,43 +61,11 @@ void Type(const std::string& ascii) {
   for (const char c : ascii) Key(c == ' ' ? XK_space : KeySym(static_cast<unsigned char>(c)));
 }
 
-// The editor with its program folder in a temporary folder.
-class TestEdit : public TvgVclRichEdit {
- public:
-  explicit TestEdit(Utf8String folder) : folder_(std::move(folder)) {}
-  Utf8String AppFolder() const override { return folder_; }
-
- private:
-  Utf8String folder_;
-};
-
-int CountNear(const plat::Bitmap32& pic, const plat::Rect& r, std::uint32_t rgb, int tol) {
-  int n = 0;
-  for (int y = std::max(0, r.Top); y < std::min(pic.Height, r.Bottom); ++y)
-    for (int x = std::max(0, r.Left); x < std::min(pic.Width, r.Right); ++x) {
-      const std::uint32_t c = pic.Row(y)[x];
-      const int dr = int((c >> 16) & 255) - int((rgb >> 16) & 255);
-      const int dg = int((c >> 8) & 255) - int((rgb >> 8) & 255);
-      const int db = int(c & 255) - int(rgb & 255);
-      if (std::abs(dr) <= tol && std::abs(dg) <= tol && std::abs(db) <= tol) ++n;
-    }
-  return n;
-}
-
 }  // namespace
 
 int main() {
-  plat::UseUiBackend(plat::UiBackend::Gtk);
-  if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
-    std::puts("no display: skipped");
-    return 77;
-  }
-  plat::SelectLoop(plat::LoopBackend::GLib);
-  int evb, erb, major, minor;
-  if (!XTestQueryExtension(Dpy(), &evb, &erb, &major, &minor)) {
-    std::puts("no XTEST: skipped");
-    return 77;
-  }
+  g_dpy = v2xtest::Open();
+  if (!g_dpy) return 77;
   const fs::path root = fs::temp_directory_path() / ("richedit_gtk_" + std::to_string(::getpid()));
   fs::create_directories(root / "Emotion");
   const std::string app = root.string() + "/";
@@ -142,7 +100,7 @@ int main() {
   form.Show();
   Pump(500);
 
-  Click(40 + 10 + 150, 40 + 10 + 60);
+  v2xtest::Click(Dpy(), 40 + 10 + 150, 40 + 10 + 60);
   Type("ab<c>{d}");
   Key(XK_Return);
   Type("qz");
@@ -177,13 +135,12 @@ int main() {
   Check(model.Items().size() == 3 && plat::ToUtf8(model.Items()[0].Text) == "xab<c>{d}",
         "the widget's caret move reached the model");
 
-  const plat::Bitmap32 shot = smoke::ScreenShot(
-      (fs::path(DUNSO_BINARY_DIR) / "richedit_gtk.png").string());
+  const plat::Bitmap32 shot = v2xtest::Shot("richedit_gtk");
   Check(shot.Width > 0, "screenshot taken");
   const plat::Rect box{50, 50, 350, 170};
-  Check(CountNear(shot, box, 0xff0000, 8) >= 200, "the emoticon shows in the editor");
-  Check(CountNear(shot, box, 0xffffc0, 4) >= 10000, "the background colour fills the editor");
-  Check(CountNear(shot, box, 0x000000, 60) >= 20, "glyph pixels in the font colour");
+  Check(v2xtest::CountNear(shot, box, 0xff0000, 8) >= 200, "the emoticon shows in the editor");
+  Check(v2xtest::CountNear(shot, box, 0xffffc0, 4) >= 10000, "the background colour fills the editor");
+  Check(v2xtest::CountNear(shot, box, 0x000000, 60) >= 20, "glyph pixels in the font colour");
 
   const std::string xml = plat::ToUtf8(edit.XmlStr());
   std::printf("%s\n", xml.c_str());

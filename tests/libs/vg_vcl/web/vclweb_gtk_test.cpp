@@ -31,9 +31,8 @@
 #include "window.h"
 
 // after our headers: X11 defines None and Window
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
+#include "v2_xtest.h"
+
 #include <gtk/gtk.h>
 
 namespace fs = std::filesystem;
@@ -41,25 +40,11 @@ using smoke::Check;
 
 namespace {
 
-Display* Dpy() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+Display* g_dpy = nullptr;
 plat::Loop& Loop() { return plat::GuiLoop(); }
-void Pump(int ms) { smoke::Pump(Loop(), ms); }
-
-void MoveTo(int x, int y) {
-  XTestFakeMotionEvent(Dpy(), -1, x, y, CurrentTime);
-  XFlush(Dpy());
-  Pump(150);
-}
-
-void ClickAt(int x, int y, unsigned button = 1) {
-  MoveTo(x, y);
-  XTestFakeButtonEvent(Dpy(), button, True, CurrentTime);
-  XFlush(Dpy());
-  Pump(80);
-  XTestFakeButtonEvent(Dpy(), button, False, CurrentTime);
-  XFlush(Dpy());
-  Pump(300);
-}
+using v2xtest::Pump;
+void MoveTo(int x, int y) { v2xtest::MovePointer(g_dpy, x, y, 150); }
+void ClickAt(int x, int y, unsigned button = 1) { v2xtest::Click(g_dpy, x, y, button); }
 
 // Popup windows of the program that show (a menu of WebKit's would be one).
 int ShownPopups() {
@@ -86,36 +71,14 @@ bool LinkCentre(plat::WebView& v, const std::string& href, int originX, int orig
   return true;
 }
 
-int CountNear(const plat::Bitmap32& pic, const plat::Rect& r, std::uint32_t rgb, int tol) {
-  int n = 0;
-  for (int y = std::max(0, r.Top); y < std::min(pic.Height, r.Bottom); ++y)
-    for (int x = std::max(0, r.Left); x < std::min(pic.Width, r.Right); ++x) {
-      const std::uint32_t c = pic.Row(y)[x];
-      if (std::abs(int((c >> 16) & 255) - int((rgb >> 16) & 255)) <= tol &&
-          std::abs(int((c >> 8) & 255) - int((rgb >> 8) & 255)) <= tol &&
-          std::abs(int(c & 255) - int(rgb & 255)) <= tol)
-        ++n;
-    }
-  return n;
-}
-
 }  // namespace
 
 int main() {
   const fs::path root = fs::temp_directory_path() / ("vclweb_gtk_" + std::to_string(::getpid()));
   fs::create_directories(root / "skin");
   setenv("DUNSO_APPDIR", root.string().c_str(), 1);
-  plat::UseUiBackend(plat::UiBackend::Gtk);
-  if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
-    std::puts("no display: skipped");
-    return 77;
-  }
-  plat::SelectLoop(plat::LoopBackend::GLib);
-  int evb, erb, major, minor;
-  if (!XTestQueryExtension(Dpy(), &evb, &erb, &major, &minor)) {
-    std::puts("no XTEST: skipped");
-    return 77;
-  }
+  g_dpy = v2xtest::Open();
+  if (!g_dpy) return 77;
   // The skin strips of the two buttons (solid frames of known colours).
   const std::string skins = "python3 '" + std::string(DUNSO_SOURCE_DIR) + "/tests/fixtures/v2skins.py' '" +
                             (root / "skin").string() + "'";
@@ -194,22 +157,22 @@ int main() {
   Pump(200);
   Check(web.LockBox().Visible() && web.ClearButton().Visible(), "the buttons show while the pointer is over the view");
   Check(web.LockBox().Left() == kW - TvgVclWeb::kButtonsFromRight, "at the view's width - 70");
-  plat::Bitmap32 shot = smoke::ScreenShot((fs::path(DUNSO_BINARY_DIR) / "vclweb_gtk.png").string());
+  plat::Bitmap32 shot = v2xtest::Shot("vclweb_gtk");
   Check(shot.Width > 0, "screenshot taken");
   const plat::Rect lock{kOx + kW - 70, kOy + 10, kOx + kW - 70 + 20, kOy + 10 + 16};
   const plat::Rect clear{kOx + kW - 70, kOy + 35, kOx + kW - 70 + 50, kOy + 35 + 25};
   int lockPixels = 0;
   for (std::uint32_t c : {0x200000u, 0x002000u, 0x000020u, 0x202000u, 0x600000u, 0x006000u, 0x000060u, 0x606000u})
-    lockPixels = std::max(lockPixels, CountNear(shot, lock, c, 2));
+    lockPixels = std::max(lockPixels, v2xtest::CountNear(shot, lock, c, 2));
   int clearPixels = 0;
   for (std::uint32_t c : {0x102030u, 0x405060u, 0x708090u, 0xA0B0C0u})
-    clearPixels = std::max(clearPixels, CountNear(shot, clear, c, 2));
+    clearPixels = std::max(clearPixels, v2xtest::CountNear(shot, clear, c, 2));
   Check(lockPixels >= 200, "the lock box shows above the view (" + std::to_string(lockPixels) + " pixels)");
   Check(clearPixels >= 800, "the clear button shows above the view (" + std::to_string(clearPixels) + " pixels)");
   const plat::Rect page{kOx, kOy + 120, kOx + kW - 80, kOy + kH};
-  Check(CountNear(shot, page, 0x123456, 2) >= 20000, "the sheet's background fills the view");
+  Check(v2xtest::CountNear(shot, page, 0x123456, 2) >= 20000, "the sheet's background fills the view");
   const plat::Rect text{kOx, kOy, kOx + kW - 80, kOy + kH};
-  Check(CountNear(shot, text, 0xffffff, 40) >= 50, "text glyphs drawn");
+  Check(v2xtest::CountNear(shot, text, 0xffffff, 40) >= 50, "text glyphs drawn");
 
   // Real clicks on the buttons: the first lock click changes only the box.
   const bool scrolled = web.AutoScroll();
