@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "native_impl.h"
 #include "richedit.h"
 #include "text.h"
 #include "window_impl.h"
@@ -47,14 +48,6 @@ std::string CssColour(std::uint32_t bgr) {
   g_snprintf(s, sizeof s, "#%02x%02x%02x", unsigned(bgr & 0xFF), unsigned((bgr >> 8) & 0xFF),
              unsigned((bgr >> 16) & 0xFF));
   return s;
-}
-
-// A CSS font family in quotes, without what could end the rule.
-std::string CssFamily(const UnicodeString& name) {
-  std::string out;
-  for (char ch : ToUtf8(name))
-    if (ch != '"' && ch != '\\' && ch != '\n' && ch != '\r' && ch != ';' && ch != '}' && ch != '{') out += ch;
-  return "\"" + out + "\"";
 }
 
 class GtkRichEdit final : public RichEdit {
@@ -121,7 +114,7 @@ class GtkRichEdit final : public RichEdit {
 
   void LookChanged() override {
     const RichFont& f = Font();
-    const std::string css = "textview, textview text { font-family: " + CssFamily(f.Name) +
+    const std::string css = "textview, textview text { font-family: " + gtkhost::CssFontFamily(f.Name) +
                             "; font-size: " + std::to_string(f.Size > 0 ? f.Size : 1) +
                             "pt; font-weight: " + (f.Bold ? "bold" : "normal") +
                             "; font-style: " + (f.Italic ? "italic" : "normal") +
