@@ -3,17 +3,11 @@
 #include <algorithm>
 
 #include "clipboard.h"
+#include "window.h"
 
 namespace plat {
 
 namespace {
-// Virtual keys the editor itself handles.
-constexpr std::uint16_t kVkReturn = 13;
-constexpr std::uint16_t kVkBack = 8;
-constexpr std::uint16_t kVkDelete = 46;
-constexpr std::uint16_t kVkLeft = 37;
-constexpr std::uint16_t kVkRight = 39;
-
 bool Splits(char16_t c) { return c == u'\r' || c == u'\n' || c == u'\t'; }
 
 class HeadlessRichEdit final : public RichEdit {};
@@ -21,7 +15,16 @@ class HeadlessRichEdit final : public RichEdit {};
 
 std::unique_ptr<RichEdit> MakeHeadlessRichEdit() { return std::make_unique<HeadlessRichEdit>(); }
 
-std::unique_ptr<RichEdit> RichEdit::Create() { return MakeHeadlessRichEdit(); }
+std::unique_ptr<RichEdit> RichEdit::Create() {
+#ifdef DUNSO_HAVE_GTK
+  if (ActiveUiBackend() == UiBackend::Gtk) return MakeGtkRichEdit();
+#endif
+  return MakeHeadlessRichEdit();
+}
+
+RichEditControl::RichEditControl(RichEdit& edit) {
+  if (void* w = edit.TakeWidget()) SetNativeWidget(w);
+}
 
 void RichEdit::Changed() {
   ContentChanged();
@@ -72,11 +75,24 @@ std::vector<RichItem> RichEdit::Items() const {
   return out;
 }
 
-void RichEdit::SetCaret(std::size_t pos) { caret_ = anchor_ = std::min(pos, units_.size()); }
+void RichEdit::SetCaret(std::size_t pos) {
+  caret_ = anchor_ = std::min(pos, units_.size());
+  SelectionChanged();
+}
 
 void RichEdit::Select(std::size_t start, std::size_t end) {
   anchor_ = std::min(start, units_.size());
   caret_ = std::min(end, units_.size());
+  SelectionChanged();
+}
+
+void RichEdit::EraseRange(std::size_t start, std::size_t end) {
+  start = std::min(start, units_.size());
+  end = std::min(std::max(start, end), units_.size());
+  if (start == end) return;
+  anchor_ = start;
+  caret_ = end;
+  ReplaceSelection({});
 }
 
 UnicodeString RichEdit::SelectedText() const {

@@ -10,8 +10,12 @@
 //
 // The model is the editor: a window backend shows it and feeds it input
 // (Key, InputMethodText, Drop); headless, tests feed it, and the clipboard is
-// the headless clipboard's text. Ownership: the creator owns the editor; GUI
-// thread only, events are called on it.
+// the headless clipboard's text. On GTK a GtkTextView shows the model: every
+// edit the widget would make (typing, the input method, paste, drops,
+// deletions) comes back through the model, which then redraws the buffer;
+// caret moves and selections made in the widget are read back. Colours are
+// 0x00BBGGRR. Ownership: the creator owns the editor; a RichEditControl
+// hosts its widget on a form. GUI thread only, events are called on it.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,7 @@
 
 #include "bitmap32.h"
 #include "dialogs.h"
+#include "native.h"
 #include "types.h"
 
 namespace plat {
@@ -91,18 +96,29 @@ class RichEdit {
   // A drop: text is taken, anything else refused (false).
   bool Drop(const UnicodeString* text);
 
+  // ---- Hosting ----
+  // Hands the backend's widget to a control that hosts it (a GtkWidget*
+  // with a reference of its own; nullptr headless). Once only.
+  virtual void* TakeWidget() { return nullptr; }
+
  protected:
   RichEdit() = default;
-  // Backends show what the model holds.
-  virtual void ContentChanged() {}
-  virtual void LookChanged() {}
-
- private:
   struct Unit {
     char16_t Ch = 0;          // 0 for a picture
     std::int32_t Tag = 0;
     std::shared_ptr<const Bitmap32> Picture;
   };
+  // Backends show what the model holds.
+  virtual void ContentChanged() {}
+  virtual void LookChanged() {}
+  virtual void SelectionChanged() {}
+  const std::vector<Unit>& Units() const { return units_; }
+  std::size_t Anchor() const { return anchor_; }
+  // Removes [start, end) as the window system's own deletions do (no key
+  // events); the caret ends at start.
+  void EraseRange(std::size_t start, std::size_t end);
+
+ private:
   void ReplaceSelection(std::vector<Unit> units);
   void Changed();
 
@@ -113,6 +129,17 @@ class RichEdit {
   std::uint32_t back_ = 0xFFFFFF;
 };
 
+// An editor's widget as a control of a form (headless: a plain box). The
+// control does not own the editor; an editor freed first leaves the widget
+// showing its last content, deaf to input.
+class RichEditControl : public NativeControl {
+ public:
+  explicit RichEditControl(RichEdit& edit);
+};
+
 std::unique_ptr<RichEdit> MakeHeadlessRichEdit();
+#ifdef DUNSO_HAVE_GTK
+std::unique_ptr<RichEdit> MakeGtkRichEdit();
+#endif
 
 }  // namespace plat

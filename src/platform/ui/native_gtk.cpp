@@ -43,14 +43,6 @@ gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, NativeControl* c) {
   return FALSE;
 }
 
-// A CSS font family in quotes: quotes, backslashes and line breaks left out.
-std::string CssFamily(const UnicodeString& name) {
-  std::string out;
-  for (char ch : ToUtf8(name))
-    if (ch != '"' && ch != '\\' && ch != '\n' && ch != '\r' && ch != ';' && ch != '}' && ch != '{') out += ch;
-  return "\"" + out + "\"";
-}
-
 const char kFontProviderKey[] = "dunso-font-css";
 
 void ApplyCss(GtkWidget* w, const std::string& css) {
@@ -69,6 +61,14 @@ void ApplyCss(GtkWidget* w, const std::string& css) {
 }
 
 }  // namespace
+
+// Quotes, backslashes, line breaks and rule ends are left out.
+std::string CssFontFamily(const UnicodeString& name) {
+  std::string out;
+  for (char ch : ToUtf8(name))
+    if (ch != '"' && ch != '\\' && ch != '\n' && ch != '\r' && ch != ';' && ch != '}' && ch != '{') out += ch;
+  return "\"" + out + "\"";
+}
 
 void* Wrap(NativeControl& c, void* widget, void* focusWidget) {
   GtkWidget* box = gtk_event_box_new();
@@ -109,7 +109,7 @@ void SetEnabled(void* box, bool on) { gtk_widget_set_sensitive(static_cast<GtkWi
 void SetFont(void* widget, void* focusWidget, const Font32& f) {
   char colour[16];
   g_snprintf(colour, sizeof colour, "#%06x", unsigned(f.Color & 0xFFFFFFu));
-  const std::string css = "* { font-family: " + CssFamily(f.Name) + "; font-size: " +
+  const std::string css = "* { font-family: " + CssFontFamily(f.Name) + "; font-size: " +
                           std::to_string(f.Size > 0 ? f.Size : 1) + "pt; font-weight: " +
                           (f.Bold ? "bold" : "normal") + "; color: " + colour + "; }";
   ApplyCss(static_cast<GtkWidget*>(widget), css);

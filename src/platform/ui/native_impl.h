@@ -3,6 +3,8 @@
 // the widget's pointer and focus into the control's events.
 #pragma once
 
+#include <string>
+
 #include "native.h"
 
 namespace plat {
@@ -24,6 +26,8 @@ void Detach(void* box);
 void Place(void* box, const Rect& r, bool shown);
 void SetEnabled(void* box, bool on);
 void SetFont(void* widget, void* focusWidget, const Font32& f);
+// A font family for GTK's CSS, in quotes, without what could end the rule.
+std::string CssFontFamily(const UnicodeString& name);
 // Gives the keyboard to the widget, or takes it back to the window.
 void Focus(void* focusWidget, bool on);
 bool HasFocus(void* focusWidget);

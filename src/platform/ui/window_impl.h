@@ -131,6 +131,8 @@ const std::vector<WindowBase*>& AllWindows();
 void GtkHostSetRect(void* child, const Rect& r);
 // Our modifier flags of a GDK event's state.
 unsigned GtkModsOf(unsigned state);
+// The virtual key of a GDK key value (0 for keys without one).
+int GtkVirtualKeyOf(unsigned keyval);
 bool GtkAvailable();
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev);
 Rect GtkScreenRect(bool work);

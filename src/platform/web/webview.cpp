@@ -90,8 +90,23 @@ WebControl::WebControl(WebProfile profile, const Utf8String& app_folder)
 // The view goes first; the base then destroys the widget with its box.
 WebControl::~WebControl() = default;
 
+bool WebControl::LoadPage(const Utf8String& uri) {
+  if (!IsWebUrl(uri)) return false;
+  if (view_->Profile() != WebProfile::Page) {
+    auto page = WebView::Create(WebProfile::Page, view_->Folder());
+    page->OnBeforeNavigate = view_->OnBeforeNavigate;
+    page->OnContextMenu = view_->OnContextMenu;
+    if (void* w = page->TakeWidget()) ReplaceNativeWidget(w);
+    retired_ = std::move(view_);
+    view_ = std::move(page);
+  }
+  view_->LoadUri(uri);
+  return true;
+}
+
 bool WebView::RaiseNavigate(std::string_view raw_uri) {
   ++navigations_;
+  rawNavigation_ = Utf8String(raw_uri);
   bool cancel = false;
   if (OnBeforeNavigate) cancel = OnBeforeNavigate(NavigationUri(raw_uri));
   return profile_ == WebProfile::Chat || cancel;

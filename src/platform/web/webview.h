@@ -125,6 +125,9 @@ class WebView {
   virtual void ProbeForTest(const Utf8String& script, std::function<void(Utf8String)> done) = 0;
   // Number of navigations started, delivered or not.
   std::uint64_t NavigationCount() const { return navigations_; }
+  // The URI of the navigation the hook was last asked about, as the page
+  // wrote it (escapes kept), for a handler that loads it elsewhere.
+  const Utf8String& RawNavigationUri() const { return rawNavigation_; }
 
  protected:
   WebView(WebProfile profile, const Utf8String& app_folder);
@@ -137,6 +140,7 @@ class WebView {
   Utf8String folder_;
   Utf8String folderUrl_;
   std::uint64_t navigations_ = 0;
+  Utf8String rawNavigation_;
 };
 
 // An HTML view as a control of a form: the view's widget laid over the
@@ -148,8 +152,16 @@ class WebControl : public NativeControl {
   ~WebControl() override;
   WebView& View() { return *view_; }
 
+  // Shows the web page uri (http or https only; others are refused, false)
+  // in a page-profile view. A chat view is replaced by a new page view that
+  // takes over its events (the old one lives on, unseen, until the control
+  // goes, as it may be the caller). Never call it from inside the view's
+  // own events: post it.
+  bool LoadPage(const Utf8String& uri);
+
  private:
   std::unique_ptr<WebView> view_;
+  std::unique_ptr<WebView> retired_;
 };
 
 // "file://" and the percent-encoded folder path (unreserved characters and

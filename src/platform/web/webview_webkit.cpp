@@ -159,10 +159,19 @@ class WebKitView final : public WebView {
     g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&b, "{sv}", "frags", g_variant_new_string(JsonStringArray(fragments).c_str()));
     g_variant_builder_add(&b, "{sv}", "scroll", g_variant_new_int32(scroll_down ? 1 : 0));
+    // Scrolling reads the document's height, which lays the page out: it is
+    // done once per frame, not once per call, so a line per call costs no
+    // layout of its own.
     Call(
         "const b = document.body; if (!b) return 0;"
         "for (const f of JSON.parse(frags)) b.insertAdjacentHTML('beforeend', f);"
-        "if (scroll) window.scrollTo(0, document.documentElement.scrollHeight);"
+        "if (scroll && !window.chatScrollPending) {"
+        "  window.chatScrollPending = true;"
+        "  requestAnimationFrame(() => {"
+        "    window.chatScrollPending = false;"
+        "    window.scrollTo(0, document.documentElement.scrollHeight);"
+        "  });"
+        "}"
         "return frags.length;",
         g_variant_builder_end(&b), nullptr);
   }

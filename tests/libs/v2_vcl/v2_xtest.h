@@ -5,7 +5,9 @@
 // project's headers (X11 defines None and Window).
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -62,6 +64,30 @@ inline void MovePointer(Display* dpy, int x, int y, int settle = 250) {
   XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
   XFlush(dpy);
   Pump(settle);
+}
+
+// How many pixels of r (clipped to the picture) lie within tol of rgb in
+// every channel.
+inline int CountNear(const plat::Bitmap32& pic, const plat::Rect& r, std::uint32_t rgb, int tol) {
+  const auto near = [tol](std::uint32_t a, std::uint32_t b) { return std::abs(int(a & 255) - int(b & 255)) <= tol; };
+  int n = 0;
+  for (int y = std::max(0, r.Top); y < std::min(pic.Height, r.Bottom); ++y)
+    for (int x = std::max(0, r.Left); x < std::min(pic.Width, r.Right); ++x) {
+      const std::uint32_t c = pic.Row(y)[x];
+      if (near(c >> 16, rgb >> 16) && near(c >> 8, rgb >> 8) && near(c, rgb)) ++n;
+    }
+  return n;
+}
+
+// A press and release of button (1 left, 3 right) at (x, y).
+inline void Click(Display* dpy, int x, int y, unsigned button = 1) {
+  MovePointer(dpy, x, y, 150);
+  XTestFakeButtonEvent(dpy, button, True, CurrentTime);
+  XFlush(dpy);
+  Pump(80);
+  XTestFakeButtonEvent(dpy, button, False, CurrentTime);
+  XFlush(dpy);
+  Pump(300);
 }
 
 inline void PressLeft(Display* dpy, bool down) {

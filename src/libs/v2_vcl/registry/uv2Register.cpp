@@ -5,6 +5,9 @@
 
 #include "uv2Button.h"
 #include "uv2EditCtl.h"
+#include "uv2EmbeddedWB.h"
+#include "uv2HtmlEdit.h"
+#include "uv2HtmlView.h"
 #include "uv2Image.h"
 #include "uv2Lable.h"
 #include "uv2Num.h"
@@ -63,9 +66,9 @@ constexpr TSlot kTable[] = {
     {33, v2Slot<Tv2Image32>},
     {34, v2Slot<Tv2VTListView>},
     {35, v2Slot<Tv2VTIconView>},
-    {36, nullptr},  // Tv2HtmlEdit (rich editor and web views)
-    {37, nullptr},  // Tv2HtmlView
-    {38, nullptr},  // Tv2EmbeddedWB
+    {36, v2Slot<Tv2HtmlEdit>},
+    {37, v2Slot<Tv2HtmlView>},
+    {38, v2Slot<Tv2EmbeddedWB>},
     {39, v2Slot<Tv2Rectangle>},
     {40, v2Slot<Tv2RoundRectangle>},
     {41, v2Slot<Tv2Ellipse>},

@@ -35,6 +35,8 @@ TvgVclWeb::TvgVclWeb() {
   B_Clear->SetBounds(10, 35, 0, 0);
   B_Clear->SetVisible(false);
   B_Clear->OnClick = [this](TV2VclPushButton*) { Clear(); };
+  _LockOver = plat::ControlOverlay::Create(*B_Lock);
+  _ClearOver = plat::ControlOverlay::Create(*B_Clear);
 
   _Timer = plat::GuiLoop().StartTimer(kHoverPeriodMs, [this] { CheckHover(); });
 }
@@ -53,6 +55,12 @@ void TvgVclWeb::Clear() {
 void TvgVclWeb::InitButton(const UnicodeString& ALockSkinFileName, const UnicodeString& AScrollSkinFileName) {
   B_Lock->SetSkinFileName(ALockSkinFileName);
   B_Clear->SetSkinFileName(AScrollSkinFileName);
+  SyncOverlays();
+}
+
+void TvgVclWeb::SyncOverlays() {
+  if (_LockOver) _LockOver->Sync();
+  if (_ClearOver) _ClearOver->Sync();
 }
 
 void TvgVclWeb::CheckHover() {
@@ -70,6 +78,7 @@ void TvgVclWeb::CheckHover() {
   };
   place(*B_Lock, !B_Lock->SkinFileName().empty());
   place(*B_Clear, !B_Clear->SkinFileName().empty());
+  SyncOverlays();
 }
 
 bool TvgVclWeb::BeforeNavigate(const Utf8String& uri) {

@@ -2,7 +2,9 @@
 // view with its TWebFunc, a scroll-lock check box and a clear button that
 // show while the pointer is over the view, the panel's own context menu,
 // and events for clicked links and link menus. The view never leaves its
-// chat document: a clicked link only reaches OnBeforeNavigate3.
+// chat document: a clicked link only reaches OnBeforeNavigate3. Where the
+// view is a native widget, the two buttons show and take clicks through
+// overlays above it.
 //
 // Ownership: the panel owns the view, its driver, both buttons and its
 // timer. GUI thread only.
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "forms.h"
+#include "overlay.h"
 #include "uv2VclButton.h"
 #include "vg_webfunc.h"
 #include "webview.h"
@@ -67,12 +70,16 @@ class TvgVclWeb : public plat::Control {
 
  private:
   bool BeforeNavigate(const Utf8String& uri);
+  void SyncOverlays();
   void ContextMenu(plat::WebMenuKind kind, plat::WebPoint at, const Utf8String& href);
 
   std::unique_ptr<plat::WebControl> _Web;
   std::unique_ptr<TWebFunc> _View;
   std::unique_ptr<TV2VclCheckBox> B_Lock;
   std::unique_ptr<TV2VclButton> B_Clear;
+  // The buttons above a native view (none headless); they go before them.
+  std::unique_ptr<plat::ControlOverlay> _LockOver;
+  std::unique_ptr<plat::ControlOverlay> _ClearOver;
   plat::TimerId _Timer = 0;
   std::vector<TWebMenuItem> _Menu;
   bool _NavigateHeld = false;

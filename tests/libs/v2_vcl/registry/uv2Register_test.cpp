@@ -39,7 +39,7 @@ TEST_F(V2RegisterTest, NamesFollowTheRegistrationOrder) {
   }
   EXPECT_EQ(std::count(names.begin(), names.end(), "Tv2Button"), 1);
   EXPECT_EQ(names.back(), "Tv2Video");
-  EXPECT_EQ(names.size(), 50u) << "all but the rich editor and web views";
+  EXPECT_EQ(names.size(), 53u) << "every class of the layouts";
 }
 
 // The text each kind of property is set from, and what it reads back as.

@@ -10,21 +10,12 @@
 #include "clipboard.h"
 #include "dialogs.h"
 #include "gfx.h"
+#include "richedit_test_edit.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The editor with its program folder in a temporary folder.
-class TestEdit : public TvgVclRichEdit {
- public:
-  explicit TestEdit(Utf8String folder) : folder_(std::move(folder)) {}
-  Utf8String AppFolder() const override { return folder_; }
-
- private:
-  Utf8String folder_;
-};
 
 class RichEditTest : public ::testing::Test {
  protected:

@@ -22,10 +22,13 @@
 #include "uv4XmlFunc.h"
 #include "uChatXml.h"
 #include "vg_webfunc.h"
+#include "web_probe.h"
 #include "window.h"
 
 namespace fs = std::filesystem;
 using smoke::Check;
+using webprobe::Probe;
+using webprobe::ProbeUntil;
 
 namespace {
 
@@ -51,30 +54,6 @@ struct Listener {
     return n;
   }
 };
-
-// The probe's answer, or "" when none came within 5 s (a late answer is
-// dropped: the state outlives this call).
-std::string Probe(plat::Loop& loop, plat::WebView& v, const std::string& script) {
-  struct State {
-    std::string out;
-    bool done = false;
-  };
-  auto st = std::make_shared<State>();
-  v.ProbeForTest(script, [st](Utf8String s) {
-    st->out = s;
-    st->done = true;
-  });
-  smoke::Pump(loop, 5000, [&] { return st->done; });
-  return st->out;
-}
-
-// Asks again until the answer is want (or 5 s have passed); the last answer.
-std::string ProbeUntil(plat::Loop& loop, plat::WebView& v, const std::string& script, const std::string& want) {
-  std::string got;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while ((got = Probe(loop, v, script)) != want && std::chrono::steady_clock::now() < until) smoke::Pump(loop, 50);
-  return got;
-}
 
 void WritePng(const fs::path& p, int w, int h, std::uint32_t argb) {
   plat::TBitmap32 b(w, h);
