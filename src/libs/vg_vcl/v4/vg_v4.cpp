@@ -19,6 +19,7 @@
 #include "vg_v4button.h"
 #include "vg_v4num.h"
 #include "vg_v4panel.h"
+#include "vg_vclhosts.h"
 
 VG_DEFINE_ENUM(TvgImageWrap, "vgImageOriginal", "vgImageFit", "vgImageStretch", "vgImageTile")
 
@@ -454,6 +455,11 @@ void vgRegisterV4Classes() {
                                      &TvgWindowBackground::StaticClass(), &TvgImage4::StaticClass(),
                                      &TvgCutImage4::StaticClass(), &TvgMultipleImage4::StaticClass(),
                                      &TvgMultipleImageVH4::StaticClass()});
+    RegisterSceneClasses("v4Image", {&TvgImage32::StaticClass()});
+    RegisterSceneClasses("v4Vcl", {&TvgVirtualListbox::StaticClass(), &TvgIconView::StaticClass(),
+                                   &TvgRichEdit::StaticClass(), &TvgWeb::StaticClass(),
+                                   &TvgCombobox4::StaticClass(), &TvgEdit4::StaticClass(),
+                                   &TvgListView4::StaticClass(), &TvgEWeb4::StaticClass()});
     RegisterSceneClasses("v4Std", {&TvgCheckListBox4::StaticClass()});
   });
 }
