@@ -19,7 +19,9 @@
 #include "vg_v4button.h"
 #include "vg_v4num.h"
 #include "vg_v4panel.h"
+#include "vg_linktext.h"
 #include "vg_vclhosts.h"
+#include "vg_videopaint.h"
 
 VG_DEFINE_ENUM(TvgImageWrap, "vgImageOriginal", "vgImageFit", "vgImageStretch", "vgImageTile")
 
@@ -451,11 +453,13 @@ void vgRegisterV4Classes() {
                                       &TvgPngCheckBox::StaticClass()});
     RegisterSceneClasses("v4Std", {&TvgProgress4::StaticClass(), &TvgNum::StaticClass(),
                                    &TvgNumClock::StaticClass(), &Tvgvol::StaticClass()});
+    RegisterSceneClasses("v4Std", {&TvgLinkText::StaticClass()});
     RegisterSceneClasses("v4Image", {&TvgPngPanel::StaticClass(), &TvgPngPanelW::StaticClass(),
                                      &TvgWindowBackground::StaticClass(), &TvgImage4::StaticClass(),
                                      &TvgCutImage4::StaticClass(), &TvgMultipleImage4::StaticClass(),
                                      &TvgMultipleImageVH4::StaticClass()});
-    RegisterSceneClasses("v4Image", {&TvgImage32::StaticClass()});
+    RegisterSceneClasses("v4Image", {&TvgVideoPaint::StaticClass(), &TvgVideoPaint2::StaticClass(),
+                                     &TvgImage32::StaticClass()});
     RegisterSceneClasses("v4Vcl", {&TvgVirtualListbox::StaticClass(), &TvgIconView::StaticClass(),
                                    &TvgRichEdit::StaticClass(), &TvgWeb::StaticClass(),
                                    &TvgCombobox4::StaticClass(), &TvgEdit4::StaticClass(),
