@@ -182,13 +182,7 @@ void TvgImage4Base::Paint() {
   if (!cv) return;
   const TvgRect local = LocalRect();
   if (InDesign() && !FLocked && !FInPaintTo) {
-    cv->Stroke()->SetStyle(vgBrushSolid);
-    cv->Stroke()->SetSolidColor(kDesignOutline);
-    cv->SetStrokeThickness(1);
-    cv->SetStrokeDash(vgDashDash);
-    cv->DrawRect({local.Left + 0.5f, local.Top + 0.5f, local.Right - 0.5f, local.Bottom - 0.5f}, 0, 0, TvgCorners{},
-                 1, vgCornerRound);
-    cv->SetStrokeDash(vgDashSolid);
+    vgDrawDesignFrame(*cv, local, kDesignOutline);
   }
   TvgBitmap* b = FBitmap->ResourceBitmap();
   if (!b) b = FBitmap.get();

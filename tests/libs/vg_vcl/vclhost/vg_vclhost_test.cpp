@@ -15,6 +15,7 @@
 #include "stdctl_fixture.h"
 #include "vg_canvas.h"
 #include "vg_fake_scene.h"
+#include "vg_listbox.h"
 #include "vg_v4.h"
 #include "vg_chatpanel.h"
 #include "vg_vclhosts.h"
@@ -170,6 +171,38 @@ TEST_F(VclHostTest, DesignModeMakesNoControlAndDrawsTheFrame) {
   for (int x = 0; x < 120; ++x) frame += px(x, 0) == 0xFFABC3DCu;
   EXPECT_GT(frame, 10);
   design.canvas = nullptr;
+}
+
+TEST_F(VclHostTest, CheckListDrawsTheDesignFrameOnlyInDesignMode) {
+  const auto frameRun = [](const std::function<TvgColor(int)>& topRow, int w) {
+    int n = 0;
+    for (int x = 0; x < w; ++x) n += topRow(x) == vgDesignFrameColor;
+    return n;
+  };
+  TRecordingScene design;
+  design.design = true;
+  auto canvas = vgCreateBufferedCanvas(200, 150);
+  design.canvas = canvas.get();
+  TvgVisualObject top(nullptr);
+  top.SetBounds(0, 0, 200, 150);
+  top.BindScene(&design);
+  design.root = &top;
+  auto* cl = new TvgCheckListBox4(nullptr);
+  top.AddObject(cl);
+  cl->SetBounds(0, 0, 200, 150);
+  cl->ItemStrings()->Add(u"管理员");
+  ASSERT_TRUE(canvas->BeginScene());
+  canvas->Clear(0);
+  design.updates = {{0, 0, 200, 150}};
+  top.PaintChildren();
+  canvas->EndScene();
+  EXPECT_GT(frameRun([&](int x) { return canvas->BufferBits()[x]; }, 200), 20);
+  design.canvas = nullptr;
+  // At run time the list shows no such frame.
+  auto* run = Add<TvgCheckListBox4>(0, 0, 200, 150);
+  run->ItemStrings()->Add(u"会员");
+  Settle();
+  EXPECT_EQ(frameRun([&](int x) { return Pixel(30 + x, 20); }, 200), 0);
 }
 
 TEST_F(VclHostTest, WebPageNavigationsReachTheEventWhichMayCancelThem) {
