@@ -18,7 +18,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from scene_view_stdcontrols_xvfb import dark, fail, wait_for, xdo  # noqa: E402
 from scene_view_vclhost_test import FIXTURE, HOSTS, PADDING, host_faults  # noqa: E402
-from scene_view_xvfb import find_window, shoot  # noqa: E402
+from scene_view_xvfb import ended_cleanly, find_window, shoot  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "vg"))
 import v4pictures  # noqa: E402
@@ -88,14 +88,8 @@ def main():
             subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{left}+{top}", keep], check=False,
                            timeout=10)
         proc.send_signal(signal.SIGTERM)
-        try:
-            proc.communicate(timeout=5)
-        except subprocess.TimeoutExpired:
-            return fail("scene-view did not end within 5 s of SIGTERM")
-        if proc.returncode != 0:
-            return fail(f"scene-view exited with {proc.returncode}")
-        print("hosted controls over their rectangles, hidden with a hidden parent, in a GTK window: ok")
-        return 0
+        return ended_cleanly(proc, "SIGTERM",
+                             "hosted controls over their rectangles, hidden with a hidden parent, in a GTK window")
     finally:
         if proc.poll() is None:
             proc.kill()

@@ -14,7 +14,7 @@
 #include "lsan_fonts.h"
 #include "stdctl_fixture.h"
 #include "vg_canvas.h"
-#include "vg_fake_scene.h"
+#include "design_scene.h"
 #include "vg_listbox.h"
 #include "vg_v4.h"
 #include "vg_chatpanel.h"
@@ -144,65 +144,29 @@ TEST_F(VclHostTest, DestroyingTheObjectFreesItsControl) {
 }
 
 TEST_F(VclHostTest, DesignModeMakesNoControlAndDrawsTheFrame) {
-  TRecordingScene design;
-  design.design = true;
-  auto canvas = vgCreateBufferedCanvas(120, 40);
-  design.canvas = canvas.get();
-  TvgVisualObject top(nullptr);
-  top.SetBounds(0, 0, 120, 40);
-  top.BindScene(&design);
-  design.root = &top;
-  auto* e = new TvgEWeb4(nullptr);
-  top.AddObject(e);
-  e->SetBounds(0, 0, 120, 40);
-  e->SetName("page");
+  TDesignScene design(120, 40);
+  auto* e = design.Add<TvgEWeb4>("page", 0, 0, 120, 40);
   e->Resize();
   EXPECT_EQ(e->Obj(), nullptr);
-  ASSERT_TRUE(canvas->BeginScene());
-  canvas->Clear(0);
-  design.updates = {{0, 0, 120, 40}};
-  top.PaintChildren();
-  canvas->EndScene();
-  const auto px = [&](int x, int y) { return canvas->BufferBits()[y * 120 + x]; };
-  EXPECT_EQ(px(60, 20), 0xFFFFFFFFu) << "the rectangle's fill";
-  // The dashed design frame of the drawing helpers over the outline: some of
-  // the top row takes its colour.
-  int frame = 0;
-  for (int x = 0; x < 120; ++x) frame += px(x, 0) == 0xFFABC3DCu;
-  EXPECT_GT(frame, 10);
-  design.canvas = nullptr;
+  ASSERT_TRUE(design.PaintAll());
+  EXPECT_EQ(design.Px(60, 20), 0xFFFFFFFFu) << "the rectangle's fill";
+  // The dashed design frame of the drawing helpers over the outline.
+  EXPECT_GT(design.FrameRun(0, 120), 10);
 }
 
 TEST_F(VclHostTest, CheckListDrawsTheDesignFrameOnlyInDesignMode) {
-  const auto frameRun = [](const std::function<TvgColor(int)>& topRow, int w) {
-    int n = 0;
-    for (int x = 0; x < w; ++x) n += topRow(x) == vgDesignFrameColor;
-    return n;
-  };
-  TRecordingScene design;
-  design.design = true;
-  auto canvas = vgCreateBufferedCanvas(200, 150);
-  design.canvas = canvas.get();
-  TvgVisualObject top(nullptr);
-  top.SetBounds(0, 0, 200, 150);
-  top.BindScene(&design);
-  design.root = &top;
-  auto* cl = new TvgCheckListBox4(nullptr);
-  top.AddObject(cl);
-  cl->SetBounds(0, 0, 200, 150);
+  TDesignScene design(200, 150);
+  auto* cl = design.Add<TvgCheckListBox4>("checks", 0, 0, 200, 150);
   cl->ItemStrings()->Add(u"管理员");
-  ASSERT_TRUE(canvas->BeginScene());
-  canvas->Clear(0);
-  design.updates = {{0, 0, 200, 150}};
-  top.PaintChildren();
-  canvas->EndScene();
-  EXPECT_GT(frameRun([&](int x) { return canvas->BufferBits()[x]; }, 200), 20);
-  design.canvas = nullptr;
+  ASSERT_TRUE(design.PaintAll());
+  EXPECT_GT(design.FrameRun(0, 200), 20);
   // At run time the list shows no such frame.
   auto* run = Add<TvgCheckListBox4>(0, 0, 200, 150);
   run->ItemStrings()->Add(u"会员");
   Settle();
-  EXPECT_EQ(frameRun([&](int x) { return Pixel(30 + x, 20); }, 200), 0);
+  int frame = 0;
+  for (int x = 0; x < 200; ++x) frame += Pixel(30 + x, 20) == vgDesignFrameColor;
+  EXPECT_EQ(frame, 0);
 }
 
 TEST_F(VclHostTest, WebPageNavigationsReachTheEventWhichMayCancelThem) {

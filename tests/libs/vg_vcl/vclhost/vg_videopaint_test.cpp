@@ -9,7 +9,7 @@
 #include "lsan_fonts.h"
 #include "v4_fixture.h"
 #include "vg_canvas.h"
-#include "vg_fake_scene.h"
+#include "design_scene.h"
 #include "vg_linktext.h"
 #include "vg_videopaint.h"
 
@@ -108,40 +108,19 @@ TEST_F(VideoPaintTest, PaintShowsTheBackPictureInItsViewOnceTheViewExists) {
 }
 
 TEST_F(VideoPaintTest, DesignModeDrawsTheBackPictureOrTheFrameAndMakesNoView) {
-  TRecordingScene design;
-  design.design = true;
-  auto canvas = vgCreateBufferedCanvas(200, 60);
-  design.canvas = canvas.get();
-  TvgVisualObject top(nullptr);
-  top.SetBounds(0, 0, 200, 60);
-  top.BindScene(&design);
-  design.root = &top;
-  auto* with = new TvgVideoPaint(nullptr);
-  auto* without = new TvgVideoPaint(nullptr);
-  top.AddObject(with);
-  top.AddObject(without);
-  with->SetBounds(0, 0, 80, 60);
-  without->SetBounds(100, 0, 80, 60);
-  with->SetName("with");
-  without->SetName("without");
+  TDesignScene design(200, 60);
+  auto* with = design.Add<TvgVideoPaint>("with", 0, 0, 80, 60);
+  auto* without = design.Add<TvgVideoPaint>("without", 100, 0, 80, 60);
   with->Setv4ResName(kBack);
   without->Setv4ResName(u"skin\\no_such.png");
-  top.Resize();
+  design.Top().Resize();
   EXPECT_EQ(with->Obj(), nullptr);
   EXPECT_FALSE(with->HasInited);
-  ASSERT_TRUE(canvas->BeginScene());
-  canvas->Clear(0);
-  design.updates = {{0, 0, 200, 60}};
-  top.PaintChildren();
-  canvas->EndScene();
-  const auto px = [&](int x, int y) { return canvas->BufferBits()[y * 200 + x]; };
-  EXPECT_EQ(px(20, 15), Frame(0));
-  EXPECT_EQ(px(60, 45), Frame(3));
-  EXPECT_EQ(px(140, 30), 0xFFFFFFFFu) << "only the rectangle";
-  int frame = 0;
-  for (int x = 100; x < 180; ++x) frame += px(x, 0) == 0xFFABC3DCu;
-  EXPECT_GT(frame, 10) << "the design frame";
-  design.canvas = nullptr;
+  ASSERT_TRUE(design.PaintAll());
+  EXPECT_EQ(design.Px(20, 15), Frame(0));
+  EXPECT_EQ(design.Px(60, 45), Frame(3));
+  EXPECT_EQ(design.Px(140, 30), 0xFFFFFFFFu) << "only the rectangle";
+  EXPECT_GT(design.FrameRun(100, 180), 10) << "the design frame";
 }
 
 TEST_F(VideoPaintTest, LinkTextSwapsItsColoursOnHover) {
