@@ -1,5 +1,8 @@
 #include "vg_vclbase.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "forms.h"
 #include "vg_canvas.h"
 #include "vg_function.h"
@@ -48,7 +51,11 @@ plat::Rect TvgVclBase::HostRect() {
   int ox = 0, oy = 0;
   if (IvgScene* s = Scene())
     if (TWinControl* sc = s->GetSceneControl(); sc && !sc->IsForm()) sc->OriginInForm(ox, oy);
-  return {r.Left + ox, r.Top + oy, r.Right + ox, r.Bottom + oy};
+  // In 64 bits and clamped: a skin's numbers may be anything, a window's
+  // coordinates are far smaller.
+  const auto at = [](std::int64_t v) { return int(std::clamp<std::int64_t>(v, -kMaxHostCoord, kMaxHostCoord)); };
+  const int left = at(std::int64_t(r.Left) + ox), top = at(std::int64_t(r.Top) + oy);
+  return {left, top, std::max(left, at(std::int64_t(r.Right) + ox)), std::max(top, at(std::int64_t(r.Bottom) + oy))};
 }
 
 void TvgVclBase::SetBaseObj(std::unique_ptr<TWinControl> AControl) {
@@ -73,7 +80,7 @@ void TvgVclBase::SyncBaseObj() {
   }
   if (_BaseObj->Parent() != form) _BaseObj->SetParent(form);
   const plat::Rect r = HostRect();
-  const int w = r.Right > r.Left ? r.Right - r.Left : 0, h = r.Bottom > r.Top ? r.Bottom - r.Top : 0;
+  const int w = r.Right - r.Left, h = r.Bottom - r.Top;  // never negative, never past 2^31
   if (_BaseObj->Left() != r.Left || _BaseObj->Top() != r.Top || _BaseObj->Width() != w || _BaseObj->Height() != h)
     _BaseObj->SetBounds(r.Left, r.Top, w, h);
   if (!_BaseObj->Visible()) _BaseObj->SetVisible(true);

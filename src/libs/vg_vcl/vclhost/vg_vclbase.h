@@ -37,7 +37,11 @@ class TvgVclBase : public TvgRectangle {
 
   // The object and every visual ancestor are visible.
   bool VisibleInTree() const;
-  // The rectangle the control takes in its form, from the object's place.
+  // Host coordinates are clamped to +-2^24: beyond that a place is nonsense.
+  static constexpr int kMaxHostCoord = 1 << 24;
+
+  // The rectangle the control takes in its form, from the object's place
+  // (never inverted).
   plat::Rect HostRect();
 
   void SetVisible(bool Value) override;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,26 @@ TEST_F(VclHostTest, TheControlSitsOnTheFormOverTheObjectLessThePadding) {
   e->Resize();
   EXPECT_EQ(e->Obj()->Left(), 30 + 40 + 10 + 2);
   EXPECT_EQ(e->Obj()->Top(), 20 + 30 + 6 + 2);
+}
+
+TEST_F(VclHostTest, PlacesFromWildGeometryStayInRangeAndNeverInvert) {
+  auto* e = Host<TvgEdit4>(0, 0, 50, 20);
+  ASSERT_NE(e->Obj(), nullptr);
+  struct Case {
+    Single x, y, w, h;
+  };
+  for (const Case k : {Case{3e9f, -3e9f, 4e9f, 10}, Case{-1e30f, 1e30f, 1e30f, 1e30f}, Case{10, 10, -50, -50},
+                       Case{10, 10, 3, 2}}) {
+    e->SetBounds(k.x, k.y, k.w, k.h);
+    e->Resize();
+    const plat::Rect r = e->HostRect();
+    EXPECT_LE(r.Left, r.Right) << k.x;
+    EXPECT_LE(r.Top, r.Bottom) << k.y;
+    EXPECT_LE(std::abs(r.Left), TvgVclBase::kMaxHostCoord) << k.x;
+    EXPECT_LE(std::abs(r.Bottom), TvgVclBase::kMaxHostCoord) << k.y;
+    EXPECT_GE(e->Obj()->Width(), 0);
+    EXPECT_GE(e->Obj()->Height(), 0);
+  }
 }
 
 TEST_F(VclHostTest, HiddenWithTheObjectOrAnyAncestorAndShownAgain) {
