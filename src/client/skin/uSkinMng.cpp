@@ -138,7 +138,7 @@ TSkinMng::~TSkinMng() {
   FEdits.clear();
 }
 
-void TSkinMng::LoadSkin(plat::Form& Form, const std::string& FileName) {
+void TSkinMng::LoadSkin(plat::Control& Host, const std::string& FileName) {
   FSkinFile = FileName;
   std::filesystem::path path(plat::AnsiToUtf8(FileName));
   std::error_code ec;
@@ -163,10 +163,10 @@ void TSkinMng::LoadSkin(plat::Form& Form, const std::string& FileName) {
   TvgVisualObject* bg = FindObj("bg", true);
   SetTransparency(true);
   SetAlign(plat::Control::Align::Client);
-  SetParent(&Form);
+  SetParent(&Host);
   const int w = std::max(1, static_cast<int>(bg->Width()));
   const int h = std::max(1, static_cast<int>(bg->Height()));
-  Form.SetBounds(Form.Left(), Form.Top(), w, h);
+  Host.SetBounds(Host.Left(), Host.Top(), w, h);
   Loaded();
   root->Resize();
 }

@@ -70,9 +70,10 @@ class TSkinMng : public TvgScene {
   ~TSkinMng() override;
 
   // Loads the scene file (relative to the program folder, or a full path)
-  // into "root1", places the binder on Form filling it, and sizes and shapes
-  // the form from "bg". Throws ESkinError for a missing or malformed file.
-  void LoadSkin(plat::Form& Form, const std::string& FileName);
+  // into "root1", places the binder on Host filling it, and sizes Host (a
+  // form, or a control inside one) and shapes a form from "bg". Throws
+  // ESkinError for a missing or malformed file.
+  void LoadSkin(plat::Control& Host, const std::string& FileName);
   // The root object ("root1"); null before LoadSkin.
   TvgVisualObject* Root() const { return FRoot; }
   const std::string& SkinFile() const { return FSkinFile; }

@@ -263,6 +263,20 @@ class GtkWin final : public WindowBase {
     gtk_widget_hide(w_);
     visible_ = false;
   }
+  void SetInputEnabled(bool on) override {
+    Window::SetInputEnabled(on);
+    // Insensitive, the window and the native views on it take no input.
+    gtk_widget_set_sensitive(w_, on);
+  }
+  void Minimize() override {
+    Window::Minimize();
+    gtk_window_iconify(GTK_WINDOW(w_));
+  }
+  void Restore() override {
+    Window::Restore();
+    gtk_window_deiconify(GTK_WINDOW(w_));
+    if (visible_) gtk_window_present(GTK_WINDOW(w_));
+  }
   void SetTopMost(bool on) override {
     topMost_ = on;
     gtk_window_set_keep_above(GTK_WINDOW(w_), on);
