@@ -10,6 +10,7 @@
 #include "vg_control.h"
 #include "vg_objtext.h"
 #include "vg_textbox.h"
+#include "vg_v4panel.h"
 #include "vg_visual.h"
 
 namespace {
@@ -168,6 +169,9 @@ void TSkinMng::LoadSkin(plat::Control& Host, const std::string& FileName) {
   const int h = std::max(1, static_cast<int>(bg->Height()));
   Host.SetBounds(Host.Left(), Host.Top(), w, h);
   Loaded();
+  // A window background takes its form now that the scene sits on one: the
+  // form's size and region, and later its maximising.
+  if (auto* wb = dynamic_cast<TvgWindowBackground*>(bg)) wb->Loaded();
   root->Resize();
 }
 

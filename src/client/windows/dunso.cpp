@@ -22,6 +22,7 @@
 #include "uPollex3_Intf.h"
 #include "uSkinMng.h"
 #include "vg_sceneclasses.h"
+#include "vg_v4.h"
 #include "window.h"
 
 namespace {
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   plat::UseWindowDialogs();
   plat::SetupFonts();
   vgRegisterSceneClasses();
+  vgRegisterV4Classes();
 
   int status = 0;
   {

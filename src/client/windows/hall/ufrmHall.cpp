@@ -140,7 +140,9 @@ TfrmHall::TfrmHall(plat::Form* Owner) : FSession(*Common) {
   FWebGroup->SetParent(FSkin.get());
   FWebRoomList->SetParent(FSkin.get());
   PlaceWebViews();
-  if (FSkin->WindowBg) FSkin->WindowBg->OnFormResize = [this](TvgObject*) { PlaceWebViews(); };
+  FBaseWidth = Width();
+  FBaseHeight = Height();
+  if (FSkin->WindowBg) FSkin->WindowBg->OnFormResize = [this](TvgObject*) { FormResized(); };
   // 7.
   BindButtons();
   // 8. The room window, hidden.
@@ -199,6 +201,21 @@ void TfrmHall::PlaceWebViews() {
   };
   place(FWebGroup.get(), FSkin->Web_Group);
   place(FWebRoomList.get(), FSkin->Web_RoomList);
+}
+
+void TfrmHall::FormResized() {
+  // The background fills the window; the room list keeps its margins to the
+  // right and bottom edges, the group page its margin to the bottom.
+  const Single dw = static_cast<Single>(Width() - FBaseWidth);
+  const Single dh = static_cast<Single>(Height() - FBaseHeight);
+  FBaseWidth = Width();
+  FBaseHeight = Height();
+  FSkin->bg->SetWidth(static_cast<Single>(Width()));
+  FSkin->bg->SetHeight(static_cast<Single>(Height()));
+  FSkin->Web_RoomList->SetWidth(std::max<Single>(0, FSkin->Web_RoomList->Width() + dw));
+  FSkin->Web_RoomList->SetHeight(std::max<Single>(0, FSkin->Web_RoomList->Height() + dh));
+  FSkin->Web_Group->SetHeight(std::max<Single>(0, FSkin->Web_Group->Height() + dh));
+  PlaceWebViews();
 }
 
 void TfrmHall::BindButtons() {
@@ -356,6 +373,9 @@ void TfrmHall::ShowWait(const UnicodeString& Text) {
 }
 
 void TfrmHall::HideWait() {
+  // Whoever ends the wait (the user, the time-out, the answer) ends the
+  // request: a late answer enters no room.
+  FRoomPending = false;
   FWaitForm->SetVisible(false);
   FWaitForm->EventMng()->SetEnabled(false);
   SetEnabled(true);

@@ -140,6 +140,7 @@ class TfrmHall : public plat::Form, public IHallInterface {
  private:
   void BindButtons();
   void PlaceWebViews();
+  void FormResized();
   void ShowOwnUser();
   void ShowQuitDialog(bool FromQuitButton);
   UnicodeString PasswordDigest() const;
@@ -174,6 +175,7 @@ class TfrmHall : public plat::Form, public IHallInterface {
   std::unique_ptr<TfrmRoomForm> FRoomForm;
   std::unique_ptr<TfrmWaitForm> FWaitForm;
   std::vector<UnicodeString> FGameLinks;
+  int FBaseWidth = 0, FBaseHeight = 0;  // the size the scene is laid out for
   // A room request is out and its answer not yet taken.
   bool FRoomPending = false;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

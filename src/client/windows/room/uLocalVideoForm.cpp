@@ -2,6 +2,7 @@
 
 TLocalVideoForm::TLocalVideoForm(plat::Form* Owner) {
   SetOwnerForm(Owner);
+  Hide();
   GetWindow().SetTitle(u"LocalVideo");
   GetWindow().SetTaskbarEntry(false);
 }

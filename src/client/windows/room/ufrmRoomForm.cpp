@@ -6,6 +6,7 @@
 
 TfrmRoomForm::TfrmRoomForm(plat::Form* Owner, TCommon& Session) : FSession(Session) {
   SetOwnerForm(Owner);
+  Hide();
   GetWindow().SetTitle(u"房间");
 }
 
