@@ -16,6 +16,8 @@ std::unique_ptr<TrayIcon::Backend> CreateGtkTrayBackend(TrayIcon& icon);
 
 namespace {
 
+bool g_trayArea = true;
+
 std::vector<TrayIcon*>& Icons() {
   static std::vector<TrayIcon*> icons;
   return icons;
@@ -54,6 +56,7 @@ class HeadlessTray : public TrayIcon::Backend {
     return true;
   }
   void Update(const TrayIcon&) override {}
+  bool InTrayArea() const override { return g_trayArea; }
 };
 
 }  // namespace
@@ -109,6 +112,8 @@ void TrayIcon::MenuChosen(std::size_t index) {
 }
 
 namespace headless {
+
+void SetTrayArea(bool present) { g_trayArea = present; }
 
 const std::vector<TrayIcon*>& TrayIcons() { return Icons(); }
 

@@ -44,6 +44,10 @@ class TrayIcon {
   // Shown in the notification area (only with a picture).
   void SetVisible(bool on);
   bool Visible() const { return visible_; }
+  // The icon shows in a tray area the user can reach (desktops without a
+  // notification area have none: a window hidden "to the tray" would be
+  // lost there).
+  bool InTrayArea() const { return visible_ && backend_->InTrayArea(); }
   // A left click on the icon.
   std::function<void()> OnClick;
 
@@ -57,6 +61,7 @@ class TrayIcon {
     virtual ~Backend() = default;
     virtual bool LoadIcon(const std::string& path, int& width, int& height) = 0;
     virtual void Update(const TrayIcon& icon) = 0;
+    virtual bool InTrayArea() const { return true; }
   };
 
  private:
@@ -71,6 +76,8 @@ class TrayIcon {
 };
 
 namespace headless {
+// Whether the headless desktop has a tray area (it has one unless told).
+void SetTrayArea(bool present);
 // The tray icons that exist, in creation order.
 const std::vector<TrayIcon*>& TrayIcons();
 // A click on a shown icon; false when the icon does not show.

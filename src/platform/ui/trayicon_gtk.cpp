@@ -53,6 +53,12 @@ class GtkTray : public TrayIcon::Backend {
     RebuildMenu(icon);
   }
 
+  bool InTrayArea() const override {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return status_ && gtk_status_icon_is_embedded(status_);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
+
  private:
   void RebuildMenu(const TrayIcon& icon) {
     if (menu_) gtk_widget_destroy(menu_);

@@ -10,6 +10,8 @@
 #include "../core/netpeer.h"
 #include "../../support/lsan_fonts.h"  // the skins lay out text with pango
 #include "forms.h"
+#include "trayicon.h"
+#include "uFrame.h"
 #include "uDataMng.h"
 #include "uDbConfig.h"
 #include "uHallFormSkinMng.h"
@@ -634,6 +636,46 @@ TEST_F(HallTest, Buttons) {
   EXPECT_EQ(skins, 2);
   s.B_Close->Click();
   EXPECT_EQ(quits, std::vector<bool>{true});
+}
+
+TEST_F(HallTest, HidingToTheTrayMinimisesWhereThereIsNoTrayArea) {
+  Open("127.0.0.85");
+  Hooked();
+  TTrayIcon tray;
+  ASSERT_TRUE(tray.LoadIconFile((dir.path() / "skin" / "oem" / "tray.ico").string()));
+  tray.SetVisible(true);
+  Common->TrayIcon = &tray;
+  hall->Show();
+  hall->HideToTray();
+  EXPECT_FALSE(hall->Visible());
+  EXPECT_FALSE(hall->Minimized());
+  hall->Show();
+  plat::headless::SetTrayArea(false);
+  hall->HideToTray();
+  plat::headless::SetTrayArea(true);
+  EXPECT_TRUE(hall->Visible());
+  EXPECT_TRUE(hall->Minimized());
+  Common->TrayIcon = nullptr;
+}
+
+TEST_F(HallTest, RefusedAddressesOpenNothingAndNewWindowsPassTheHookFirst) {
+  Open("127.0.0.86");
+  Hooked();
+  // Addresses the desktop refuses open nothing.
+  Common->CurLine.UserCenterUrl = u"ftp://127.0.0.86/user";
+  hall->Skin().B_User->Click();
+  Common->CurLine.UserPayUrl = u"ftp://127.0.0.86/pay";
+  hall->Skin().B_Pay->Click();
+  EXPECT_TRUE(plat::RecordingShellBackend().Opened().empty());
+  // A page asking for a new window: the hook first, then the browser.
+  RoomList().InjectNewWindow("http://127.0.0.86:8021/news.html?uid=1&pas=" + digest);
+  RoomList().InjectNewWindow("file:///etc/passwd");
+  const auto opened = plat::RecordingShellBackend().Opened();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].target, "http://127.0.0.86:8021/news.html?uid=1&pas=" + digest);
+  RoomList().InjectNewWindow("http://127.0.0.86:8021/x[[[GO0_5_a");
+  EXPECT_EQ(plat::RecordingShellBackend().Opened().size(), 1u) << "a room link in a new window enters the room";
+  EXPECT_TRUE(WaitShown());
 }
 
 TEST_F(HallTest, TheLogoutGoesOutFiveTimesAtTheEnd) {
