@@ -187,9 +187,8 @@ class Form : public Control, private WindowEvents {
   // shows goes on, and the modal boxes it opens (forms of their own) work.
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool on);
-  // Minimised to the task bar, and back.
+  // Minimised to the task bar (the next Show brings it back).
   void Minimize() { window_->Minimize(); }
-  void Restore() { window_->Restore(); }
   bool Minimized() const { return window_->Minimized(); }
   Form* OwnerForm() const { return ownerForm_; }
   void SetOwnerForm(Form* f) { ownerForm_ = f; }

@@ -16,12 +16,12 @@ std::unique_ptr<TrayIcon::Backend> CreateGtkTrayBackend(TrayIcon& icon);
 
 namespace {
 
-bool g_trayArea = true;
-
 std::vector<TrayIcon*>& Icons() {
   static std::vector<TrayIcon*> icons;
   return icons;
 }
+
+bool g_trayArea = true;
 
 // Reads the directory of an .ico file: reserved 0, type 1, at least one
 // entry whose image lies inside the file. The largest entry's size is the
@@ -56,7 +56,7 @@ class HeadlessTray : public TrayIcon::Backend {
     return true;
   }
   void Update(const TrayIcon&) override {}
-  bool InTrayArea() const override { return g_trayArea; }
+  bool Embedded() const override { return g_trayArea; }
 };
 
 }  // namespace
@@ -113,8 +113,6 @@ void TrayIcon::MenuChosen(std::size_t index) {
 
 namespace headless {
 
-void SetTrayArea(bool present) { g_trayArea = present; }
-
 const std::vector<TrayIcon*>& TrayIcons() { return Icons(); }
 
 bool TrayClick(TrayIcon& icon) {
@@ -128,6 +126,8 @@ bool TrayMenuChoose(TrayIcon& icon, std::size_t index) {
   icon.MenuChosen(index);
   return true;
 }
+
+void SetTrayArea(bool present) { g_trayArea = present; }
 
 }  // namespace headless
 

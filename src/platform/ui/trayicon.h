@@ -44,10 +44,9 @@ class TrayIcon {
   // Shown in the notification area (only with a picture).
   void SetVisible(bool on);
   bool Visible() const { return visible_; }
-  // The icon shows in a tray area the user can reach (desktops without a
-  // notification area have none: a window hidden "to the tray" would be
-  // lost there).
-  bool InTrayArea() const { return visible_ && backend_->InTrayArea(); }
+  // The icon shows and the desktop has a notification area showing it: a
+  // window hidden to the tray can be brought back from there.
+  bool InTrayArea() const { return visible_ && hasIcon_ && backend_->Embedded(); }
   // A left click on the icon.
   std::function<void()> OnClick;
 
@@ -61,7 +60,8 @@ class TrayIcon {
     virtual ~Backend() = default;
     virtual bool LoadIcon(const std::string& path, int& width, int& height) = 0;
     virtual void Update(const TrayIcon& icon) = 0;
-    virtual bool InTrayArea() const { return true; }
+    // Whether the desktop's notification area holds the icon.
+    virtual bool Embedded() const = 0;
   };
 
  private:
@@ -76,8 +76,6 @@ class TrayIcon {
 };
 
 namespace headless {
-// Whether the headless desktop has a tray area (it has one unless told).
-void SetTrayArea(bool present);
 // The tray icons that exist, in creation order.
 const std::vector<TrayIcon*>& TrayIcons();
 // A click on a shown icon; false when the icon does not show.
@@ -85,6 +83,8 @@ bool TrayClick(TrayIcon& icon);
 // Chooses menu item index of a shown icon; false when it does not show or
 // has no such item.
 bool TrayMenuChoose(TrayIcon& icon, std::size_t index);
+// Whether the headless desktop has a notification area (it has by default).
+void SetTrayArea(bool present);
 }  // namespace headless
 
 }  // namespace plat

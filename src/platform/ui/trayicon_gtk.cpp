@@ -53,7 +53,7 @@ class GtkTray : public TrayIcon::Backend {
     RebuildMenu(icon);
   }
 
-  bool InTrayArea() const override {
+  bool Embedded() const override {
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     return status_ && gtk_status_icon_is_embedded(status_);
     G_GNUC_END_IGNORE_DEPRECATIONS

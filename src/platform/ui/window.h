@@ -97,6 +97,10 @@ class Window {
   virtual void Show(Activation how) = 0;
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;
+  // Iconifies a shown window (the desktop keeps it on its task bar); the
+  // next Show restores it.
+  virtual void Minimize() = 0;
+  virtual bool Minimized() const = 0;
   virtual void SetTopMost(bool on) = 0;
   virtual void SetTaskbarEntry(bool on) = 0;
   // Visible part of the window as a union of rectangles; empty: all of it.
@@ -129,10 +133,6 @@ class Window {
   // modal boxes are windows of their own and still take theirs).
   virtual void SetInputEnabled(bool on) { inputEnabled_ = on; }
   bool InputEnabled() const { return inputEnabled_; }
-  // Minimised to the task bar, and back to its place.
-  virtual void Minimize() { minimized_ = true; }
-  virtual void Restore() { minimized_ = false; }
-  bool Minimized() const { return minimized_; }
 
   // Marks part of the window as needing paint; the paint comes later from
   // the loop, once for everything marked until then.
@@ -146,7 +146,6 @@ class Window {
 
  protected:
   bool inputEnabled_ = true;
-  bool minimized_ = false;
 };
 
 enum class UiBackend { Gtk, Headless };

@@ -252,6 +252,8 @@ class GtkWin final : public WindowBase {
     gtk_window_set_accept_focus(GTK_WINDOW(w_), TRUE);
     if (!visible_) NoteShown();
     gtk_widget_show(w_);
+    if (minimized_) gtk_window_deiconify(GTK_WINDOW(w_));
+    minimized_ = false;
     if (how == Activation::Activate) gtk_window_present(GTK_WINDOW(w_));
     // A popup keeps the keyboard it was given, but the window manager does
     // not move activation to it on a click.
@@ -263,19 +265,15 @@ class GtkWin final : public WindowBase {
     gtk_widget_hide(w_);
     visible_ = false;
   }
+  void Minimize() override {
+    if (!visible_) return;
+    gtk_window_iconify(GTK_WINDOW(w_));
+    minimized_ = true;
+  }
   void SetInputEnabled(bool on) override {
     Window::SetInputEnabled(on);
     // Insensitive, the window and the native views on it take no input.
     gtk_widget_set_sensitive(w_, on);
-  }
-  void Minimize() override {
-    Window::Minimize();
-    gtk_window_iconify(GTK_WINDOW(w_));
-  }
-  void Restore() override {
-    Window::Restore();
-    gtk_window_deiconify(GTK_WINDOW(w_));
-    if (visible_) gtk_window_present(GTK_WINDOW(w_));
   }
   void SetTopMost(bool on) override {
     topMost_ = on;

@@ -16,6 +16,7 @@ class HeadlessWindow final : public WindowBase {
   void SetBounds(const Rect& r) override { BoundsChanged(r); }
   void SetTitle(const UnicodeString&) override {}
   void Show(Activation how) override {
+    minimized_ = false;
     if (!visible_) {
       visible_ = true;
       NoteShown();
@@ -29,6 +30,11 @@ class HeadlessWindow final : public WindowBase {
   void Hide() override {
     if (visible_ && ActiveWindow() == this) Deactivated();
     visible_ = false;
+  }
+  void Minimize() override {
+    if (!visible_) return;
+    if (ActiveWindow() == this) Deactivated();
+    minimized_ = true;
   }
   void SetTopMost(bool on) override { topMost_ = on; }
   void SetTaskbarEntry(bool) override {}

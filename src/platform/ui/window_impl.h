@@ -69,6 +69,7 @@ class WindowBase : public Window {
   // The container laid over the picture that native controls' widgets sit
   // in (GtkContainer*), made at first use; null on a headless window.
   virtual void* HostContainer() { return nullptr; }
+  bool Minimized() const override { return minimized_; }
   Cursor CurrentCursor() const { return cursor_; }
   const std::vector<Rect>& Shape() const { return shape_; }
   bool PerPixelAlpha() const { return alpha_; }
@@ -92,6 +93,7 @@ class WindowBase : public Window {
   Rect bounds_;
   Rect dirty_;
   bool visible_ = false;
+  bool minimized_ = false;
   bool capture_ = false;
   bool alpha_ = false;
   bool clickThrough_ = false;

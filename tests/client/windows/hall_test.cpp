@@ -10,8 +10,6 @@
 #include "../core/netpeer.h"
 #include "../../support/lsan_fonts.h"  // the skins lay out text with pango
 #include "forms.h"
-#include "trayicon.h"
-#include "uFrame.h"
 #include "uDataMng.h"
 #include "uDbConfig.h"
 #include "uHallFormSkinMng.h"
@@ -636,26 +634,6 @@ TEST_F(HallTest, Buttons) {
   EXPECT_EQ(skins, 2);
   s.B_Close->Click();
   EXPECT_EQ(quits, std::vector<bool>{true});
-}
-
-TEST_F(HallTest, HidingToTheTrayMinimisesWhereThereIsNoTrayArea) {
-  Open("127.0.0.85");
-  Hooked();
-  TTrayIcon tray;
-  ASSERT_TRUE(tray.LoadIconFile((dir.path() / "skin" / "oem" / "tray.ico").string()));
-  tray.SetVisible(true);
-  Common->TrayIcon = &tray;
-  hall->Show();
-  hall->HideToTray();
-  EXPECT_FALSE(hall->Visible());
-  EXPECT_FALSE(hall->Minimized());
-  hall->Show();
-  plat::headless::SetTrayArea(false);
-  hall->HideToTray();
-  plat::headless::SetTrayArea(true);
-  EXPECT_TRUE(hall->Visible());
-  EXPECT_TRUE(hall->Minimized());
-  Common->TrayIcon = nullptr;
 }
 
 TEST_F(HallTest, RefusedAddressesOpenNothingAndNewWindowsPassTheHookFirst) {

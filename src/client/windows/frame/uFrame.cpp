@@ -126,9 +126,7 @@ void TfrmFrame::ShowHall() {
 void TfrmFrame::TrayIconClick() { N_HallClick(); }
 
 void TfrmFrame::N_HallClick() {
-  if (!FHall) return;
-  FHall->Show();
-  FHall->Restore();
+  if (FHall) FHall->Show();
 }
 
 void TfrmFrame::N_CloseClick() { plat::RequestQuit(); }

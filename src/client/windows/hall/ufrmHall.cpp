@@ -12,7 +12,6 @@
 #include "uColorBarMng.h"
 #include "uDataMng.h"
 #include "uDm.h"
-#include "uFrame.h"
 #include "uHallFormSkinMng.h"
 #include "uHallNetMng.h"
 #include "uLocalVideoForm.h"
@@ -579,15 +578,6 @@ void TfrmHall::B_SkinClick() {
 }
 
 void TfrmHall::B_CloseClick() { ShowQuitDialog(true); }
-
-void TfrmHall::HideToTray() {
-  if (FSession.TrayIcon && FSession.TrayIcon->InTrayArea()) {
-    Hide();
-  } else {
-    plat::LogLine("hall: no tray area to hide to; the hall is minimised");
-    Minimize();
-  }
-}
 
 void TfrmHall::ShowQuitDialog(bool FromQuitButton) {
   if (HallWindows().ShowQuit) {

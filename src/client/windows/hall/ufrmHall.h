@@ -105,10 +105,6 @@ class TfrmHall : public plat::Form, public IHallInterface {
   void B_MinClick();
   void B_SkinClick();
   void B_CloseClick();
-  // The hall leaves the screen while the client goes on in the tray (the
-  // quit dialog's B_Tray). Where the desktop has no tray area to bring it
-  // back from, it is minimised instead.
-  void HideToTray();
 
   // IHallInterface.
   void ShowRoom(Integer AKind) override;
