@@ -188,6 +188,16 @@ void TvgCanvas::DrawRectSides(const TvgRect& ARect, Single xRadius, Single yRadi
   DrawPath(path, ARect, AOpacity);
 }
 
+void vgDrawDesignFrame(TvgCanvas& ACanvas, const TvgRect& R, TvgColor AColor) {
+  ACanvas.Stroke()->SetStyle(vgBrushSolid);
+  ACanvas.Stroke()->SetSolidColor(AColor);
+  ACanvas.SetStrokeThickness(1);
+  ACanvas.SetStrokeDash(vgDashDash);
+  ACanvas.DrawRect({R.Left + 0.5f, R.Top + 0.5f, R.Right - 0.5f, R.Bottom - 0.5f}, 0, 0, TvgCorners{}, 1,
+                   vgCornerRound);
+  ACanvas.SetStrokeDash(vgDashSolid);
+}
+
 void vgCopyBufferRect(const std::uint32_t* Bits, int AWidth, int AHeight, int X, int Y, plat::Bitmap32& Dst,
                       const TvgRect& ARect, TvgFlushMode Mode) {
   if (!Bits || Dst.Empty() || !std::isfinite(ARect.Left) || !std::isfinite(ARect.Top) ||

@@ -169,6 +169,12 @@ enum class TvgFlushMode { Straight, Opaque };
 void vgCopyBufferRect(const std::uint32_t* Bits, int AWidth, int AHeight, int X, int Y, plat::Bitmap32& Dst,
                       const TvgRect& ARect, TvgFlushMode Mode);
 
+// A dashed one-pixel frame inside R (inset by half a pixel), square
+// corners, as design mode marks an object; the dash is solid afterwards.
+// The default colour is the controls' design frame.
+inline constexpr TvgColor vgDesignFrameColor = 0xFFABC3DCu;
+void vgDrawDesignFrame(TvgCanvas& ACanvas, const TvgRect& R, TvgColor AColor = vgDesignFrameColor);
+
 // The platform canvas (cairo and pango) for a bitmap, and a buffered one.
 std::unique_ptr<TvgCanvas> vgCreateDefaultCanvas(TvgBitmap& bitmap);
 std::unique_ptr<TvgCanvas> vgCreateBufferedCanvas(int AWidth, int AHeight);

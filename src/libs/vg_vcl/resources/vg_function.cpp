@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr TvgColor kDesignFrameColor = 0xFFABC3DCu;
 constexpr Single kMajorLightness = 0.9f;
 // How far (of 255) a pixel's hue must stand off the reference hue to count
 // for the major colour.
@@ -86,14 +85,7 @@ void TvgFunction::DrawBitmap(TvgCanvas& c, TvgBitmap& b, Single X, Single Y, Sin
   c.DrawBitmap(&b, {0, 0, w, h}, {X, Y, X + w, Y + h}, AOpacity, true);
 }
 
-void TvgFunction::DrawControlDefRect(TvgCanvas& c, const TvgRect& r) {
-  c.Stroke()->SetStyle(vgBrushSolid);
-  c.Stroke()->SetSolidColor(kDesignFrameColor);
-  c.SetStrokeThickness(1);
-  c.SetStrokeDash(vgDashDash);
-  c.DrawRect({r.Left + 0.5f, r.Top + 0.5f, r.Right - 0.5f, r.Bottom - 0.5f}, 0, 0, TvgCorners{}, 1, vgCornerRound);
-  c.SetStrokeDash(vgDashSolid);
-}
+void TvgFunction::DrawControlDefRect(TvgCanvas& c, const TvgRect& r) { vgDrawDesignFrame(c, r); }
 
 void TvgFunction::ZoomPanel_LR(TvgBitmap& bs, TvgBitmap& _mem, Integer AL, Integer AR) {
   TvgCanvas* c = _mem.Canvas();

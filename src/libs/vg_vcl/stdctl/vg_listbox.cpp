@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "log.h"
+#include "vg_canvas.h"
 #include "vg_stdctl.h"
 #include "vg_track.h"
 
@@ -454,6 +455,14 @@ TvgCheckListBox4::~TvgCheckListBox4() { FItemStrings->OnChange = nullptr; }
 
 void TvgCheckListBox4::SetFont(const TvgFont* Value) {
   if (Value && Value != FFont.get()) FFont->Assign(Value);
+}
+
+void TvgCheckListBox4::AfterPaint() {
+  TvgListBox::AfterPaint();
+  TvgCanvas* cv = Canvas();
+  if (!InDesign() || !cv) return;
+  cv->SetMatrix(GetAbsoluteMatrix());
+  vgDrawDesignFrame(*cv, LocalRect());
 }
 
 void TvgCheckListBox4::ItemStringsChanged() {

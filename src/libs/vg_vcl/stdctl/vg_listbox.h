@@ -138,6 +138,8 @@ class TvgCheckListBox4 : public TvgListBox {
   TvgFont* Font() const { return FFont.get(); }
   void SetFont(const TvgFont* Value);
   bool GetChecked(int Index) const { return IsChecked(Index); }
+  // The list, then in design mode the design frame over it.
+  void AfterPaint() override;
 
  private:
   void ItemStringsChanged();

@@ -19,6 +19,9 @@
 #include "vg_v4button.h"
 #include "vg_v4num.h"
 #include "vg_v4panel.h"
+#include "vg_linktext.h"
+#include "vg_vclhosts.h"
+#include "vg_videopaint.h"
 
 VG_DEFINE_ENUM(TvgImageWrap, "vgImageOriginal", "vgImageFit", "vgImageStretch", "vgImageTile")
 
@@ -179,13 +182,7 @@ void TvgImage4Base::Paint() {
   if (!cv) return;
   const TvgRect local = LocalRect();
   if (InDesign() && !FLocked && !FInPaintTo) {
-    cv->Stroke()->SetStyle(vgBrushSolid);
-    cv->Stroke()->SetSolidColor(kDesignOutline);
-    cv->SetStrokeThickness(1);
-    cv->SetStrokeDash(vgDashDash);
-    cv->DrawRect({local.Left + 0.5f, local.Top + 0.5f, local.Right - 0.5f, local.Bottom - 0.5f}, 0, 0, TvgCorners{},
-                 1, vgCornerRound);
-    cv->SetStrokeDash(vgDashSolid);
+    vgDrawDesignFrame(*cv, local, kDesignOutline);
   }
   TvgBitmap* b = FBitmap->ResourceBitmap();
   if (!b) b = FBitmap.get();
@@ -450,10 +447,17 @@ void vgRegisterV4Classes() {
                                       &TvgPngCheckBox::StaticClass()});
     RegisterSceneClasses("v4Std", {&TvgProgress4::StaticClass(), &TvgNum::StaticClass(),
                                    &TvgNumClock::StaticClass(), &Tvgvol::StaticClass()});
+    RegisterSceneClasses("v4Std", {&TvgLinkText::StaticClass()});
     RegisterSceneClasses("v4Image", {&TvgPngPanel::StaticClass(), &TvgPngPanelW::StaticClass(),
                                      &TvgWindowBackground::StaticClass(), &TvgImage4::StaticClass(),
                                      &TvgCutImage4::StaticClass(), &TvgMultipleImage4::StaticClass(),
                                      &TvgMultipleImageVH4::StaticClass()});
+    RegisterSceneClasses("v4Image", {&TvgVideoPaint::StaticClass(), &TvgVideoPaint2::StaticClass(),
+                                     &TvgImage32::StaticClass()});
+    RegisterSceneClasses("v4Vcl", {&TvgVirtualListbox::StaticClass(), &TvgIconView::StaticClass(),
+                                   &TvgRichEdit::StaticClass(), &TvgWeb::StaticClass(),
+                                   &TvgCombobox4::StaticClass(), &TvgEdit4::StaticClass(),
+                                   &TvgListView4::StaticClass(), &TvgEWeb4::StaticClass()});
     RegisterSceneClasses("v4Std", {&TvgCheckListBox4::StaticClass()});
   });
 }

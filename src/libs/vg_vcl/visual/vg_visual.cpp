@@ -351,6 +351,17 @@ TRect TvgVisualObject::AbsDispRect2() {
 
 // ---- Writers -----------------------------------------------------------------------------
 
+namespace {
+// Tells every visual descendant that the showing state above it changed.
+void NotifyTreeVisible(TvgObject& o) {
+  for (int i = 0; i < o.ChildrenCount(); ++i)
+    if (TvgObject* c = o.Children(i)) {
+      if (TvgVisualObject* v = c->Visual()) v->TreeVisibleChanged();
+      NotifyTreeVisible(*c);
+    }
+}
+}  // namespace
+
 void TvgVisualObject::SetVisible(bool Value) {
   if (FVisible == Value) return;
   if (FVisible && Scene()) Scene()->AddUpdateRect(GetUpdateRect());
@@ -364,6 +375,7 @@ void TvgVisualObject::SetVisible(bool Value) {
   } else if (Scene() && Scene()->GetFocused() == this) {
     Scene()->SetFocused(nullptr);  // the writer calls KillFocus
   }
+  NotifyTreeVisible(*this);
 }
 
 void TvgVisualObject::SetWidth(Single Value) {

@@ -106,6 +106,9 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   virtual void Resize();
   virtual void CalcRect();
   virtual void Assign2(TvgObject* Source);
+  // An ancestor was shown or hidden (objects that mirror their showing
+  // state elsewhere, such as hosted window controls, follow it).
+  virtual void TreeVisibleChanged() {}
 
   // ---- Input: what the scene calls (X, Y local unless said) ----
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, Single X, Single Y);

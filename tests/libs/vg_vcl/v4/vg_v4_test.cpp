@@ -30,12 +30,14 @@ std::set<std::string> Category(const char* name) {
 TEST_F(V4Test, EveryClassIsRegisteredUnderItsCategoryAndMadeByName) {
   const std::set<std::string> button{"TvgPngButton2", "TvgPngRadioBox", "TvgPngButton", "TvgPngButtonMax",
                                      "TvgPngButtonW", "TvgTab4",        "TvgPngCheckBox"};
-  const std::set<std::string> image{"TvgPngPanel",   "TvgPngPanelW",     "TvgWindowBackground", "TvgImage4",
-                                    "TvgCutImage4", "TvgMultipleImage4", "TvgMultipleImageVH4"};
+  std::set<std::string> image{"TvgPngPanel",   "TvgPngPanelW",     "TvgWindowBackground", "TvgImage4",
+                              "TvgCutImage4", "TvgMultipleImage4", "TvgMultipleImageVH4"};
   EXPECT_EQ(Category("v4Button"), button);
+  // The video pictures and the hosted picture view join them.
+  image.insert({"TvgVideoPaint", "TvgVideoPaint2", "TvgImage32"});
   EXPECT_EQ(Category("v4Image"), image);
   const std::set<std::string> std4 = Category("v4Std");
-  for (const char* n : {"TvgProgress4", "TvgNum", "TvgNumClock", "Tvgvol", "TvgCheckListBox4"})
+  for (const char* n : {"TvgProgress4", "TvgNum", "TvgNumClock", "Tvgvol", "TvgLinkText", "TvgCheckListBox4"})
     EXPECT_TRUE(std4.count(n)) << n;
   for (const auto& names : {button, image, std4})
     for (const std::string& n : names) {

@@ -1,0 +1,23 @@
+#include "vg_chatpanel.h"
+
+#include "vg_vclweb.h"
+
+std::unique_ptr<plat::Control> vgNewChatPanel(TvgVclWeb*& APanel,
+                                              std::function<void(const UnicodeString& URL)> AOnLink) {
+  auto p = std::make_unique<TvgVclWeb>();
+  p->OnBeforeNavigate3 = [on = std::move(AOnLink)](TvgVclWeb*, const UnicodeString& URL) {
+    if (on) on(URL);
+  };
+  APanel = p.get();
+  return p;
+}
+
+void vgChatPanelUnhook(TvgVclWeb& APanel) { APanel.OnBeforeNavigate3 = nullptr; }
+void vgChatPanelAddContent(TvgVclWeb& APanel, const UnicodeString& AContent) { APanel.AddContent(AContent); }
+void vgChatPanelClear(TvgVclWeb& APanel) { APanel.Clear(); }
+void vgChatPanelSetCssFileName(TvgVclWeb& APanel, const UnicodeString& AFileName) {
+  APanel.SetCssFileName(AFileName);
+}
+void vgChatPanelSetBackImage(TvgVclWeb& APanel, const UnicodeString& AUrl) { APanel.SetBackImage(AUrl); }
+bool vgChatPanelAutoScroll(const TvgVclWeb& APanel) { return APanel.AutoScroll(); }
+void vgChatPanelSetAutoScroll(TvgVclWeb& APanel, bool AValue) { APanel.SetAutoScroll(AValue); }
