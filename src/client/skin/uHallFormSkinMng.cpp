@@ -1,9 +1,18 @@
 #include "uHallFormSkinMng.h"
 
 #include "vg_objects.h"
+#include "vg_vclhosts.h"
 #include "vg_v4panel.h"
 
 THallFormSkinMng::THallFormSkinMng(TComponent* AOwner) : TSkinMng(AOwner) {}
+
+TvgEWeb4* THallFormSkinMng::Page(const std::string& Name) {
+  // A page object with its view: the view exists once the scene sits on
+  // the form.
+  auto* page = dynamic_cast<TvgEWeb4*>(FindObj(Name, true));
+  if (!page || !page->Obj()) throw ESkinError(Name + " 未找到");
+  return page;
+}
 
 void THallFormSkinMng::LoadHallSkin(plat::Form& Form) {
   LoadSkin(Form, kSkinFile);
@@ -13,8 +22,8 @@ void THallFormSkinMng::LoadHallSkin(plat::Form& Form) {
   B_Min = FindObj("B_Min", true);
   B_Skin = FindObj("B_Skin", true);
   Rectangle0 = FindObj("Rectangle0", false);
-  Web_Group = FindObj("Web_Group", true);
-  Web_RoomList = FindObj("Web_RoomList", true);
+  Web_Group = Page("Web_Group");
+  Web_RoomList = Page("Web_RoomList");
   B_Hd = FindObj("B_Hd", true);
   img_hd = FindObj("img_hd", false);
   L_NickName = dynamic_cast<TvgText*>(FindObj("L_NickName", false));

@@ -1,10 +1,11 @@
 // Skin binder of the hall window: loads Skin\ui\HallForm.ui and finds its
-// named objects. The two page views (Web_Group, Web_RoomList) are places in
-// the scene that the hall covers with its web views.
+// named objects. The two pages (Web_Group, Web_RoomList) are web page
+// objects of the scene.
 #pragma once
 
 #include "uSkinMng.h"
 
+class TvgEWeb4;
 class TvgText;
 class TvgWindowBackground;
 
@@ -22,8 +23,8 @@ class THallFormSkinMng : public TSkinMng {
   TvgVisualObject* B_Min = nullptr;
   TvgVisualObject* B_Skin = nullptr;
   TvgVisualObject* Rectangle0 = nullptr;
-  TvgVisualObject* Web_Group = nullptr;
-  TvgVisualObject* Web_RoomList = nullptr;
+  TvgEWeb4* Web_Group = nullptr;
+  TvgEWeb4* Web_RoomList = nullptr;
   TvgVisualObject* B_Hd = nullptr;
   TvgVisualObject* img_hd = nullptr;
   TvgText* L_NickName = nullptr;
@@ -38,4 +39,7 @@ class THallFormSkinMng : public TSkinMng {
   TvgVisualObject* B_Tab = nullptr;
   TvgVisualObject* Text2 = nullptr;
   TvgVisualObject* img_Logo = nullptr;
+
+ private:
+  TvgEWeb4* Page(const std::string& Name);
 };

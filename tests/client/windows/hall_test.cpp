@@ -20,6 +20,7 @@
 #include "ufrmWaitForm.h"
 #include "vg_objects.h"
 #include "vg_v4.h"
+#include "vg_vclhosts.h"
 #include "webview_headless.h"
 #include "windows_fixture.h"
 
@@ -531,6 +532,8 @@ TEST_F(HallTest, RoomConfigurationMaximisesOnceWhenTheScreenIsWider) {
   EXPECT_EQ(hall->Height(), 770);
   EXPECT_EQ(static_cast<int>(hall->Skin().bg->Width()), 1280);
   EXPECT_EQ(static_cast<int>(hall->Skin().Web_RoomList->Width()), 1280 - 250) << "the room list keeps its margins";
+  EXPECT_EQ(hall->Skin().Web_RoomList->Obj()->Width(), hall->Skin().Web_RoomList->HostRect().Width());
+  EXPECT_GT(hall->Skin().Web_RoomList->Obj()->Width(), 1000) << "and its view follows";
   Push(peer, "127.0.0.81", msg);
   manualpump::PumpFor(400);
   EXPECT_EQ(hall->Width(), 1280) << "a second answer keeps the hall maximised";

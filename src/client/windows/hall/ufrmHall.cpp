@@ -26,6 +26,7 @@
 #include "vg_objects.h"
 #include "vg_v4.h"
 #include "vg_v4panel.h"
+#include "vg_vclhosts.h"
 #include "webview.h"
 
 TfrmHall* frmHall = nullptr;
@@ -134,12 +135,6 @@ TfrmHall::TfrmHall(plat::Form* Owner) : FSession(*Common) {
     dm->ApplyStyle(this, FSkin.get());
     if (auto* pic = dynamic_cast<TvgImage4Base*>(FSkin->bg); pic && pic->Bitmap()) dm->CalcMajorColor(*pic->Bitmap());
   }
-  // The two pages cover their places in the scene.
-  FWebGroup = std::make_unique<plat::WebControl>(plat::WebProfile::Page);
-  FWebRoomList = std::make_unique<plat::WebControl>(plat::WebProfile::Page);
-  FWebGroup->SetParent(FSkin.get());
-  FWebRoomList->SetParent(FSkin.get());
-  PlaceWebViews();
   FBaseWidth = Width();
   FBaseHeight = Height();
   if (FSkin->WindowBg) FSkin->WindowBg->OnFormResize = [this](TvgObject*) { FormResized(); };
@@ -167,8 +162,6 @@ TfrmHall::~TfrmHall() {
   FLocalVideo.reset();
   FHallNet.reset();
   FWaitForm.reset();
-  FWebGroup.reset();
-  FWebRoomList.reset();
   FSkin.reset();
   FMngCmdMng.reset();
   FRoomCmdMng.reset();
@@ -189,19 +182,8 @@ std::int32_t TfrmHall::QueryInterface(const TGUID&, void** obj) {
   return E_NOINTERFACE;
 }
 
-plat::WebView& TfrmHall::WebGroup() { return FWebGroup->View(); }
-plat::WebView& TfrmHall::WebRoomList() { return FWebRoomList->View(); }
-
-void TfrmHall::PlaceWebViews() {
-  auto place = [](plat::WebControl* web, TvgVisualObject* at) {
-    if (!web || !at) return;
-    const TvgRect r = at->AbsoluteRect();
-    web->SetBounds(static_cast<int>(r.Left), static_cast<int>(r.Top), static_cast<int>(r.Right - r.Left),
-                   static_cast<int>(r.Bottom - r.Top));
-  };
-  place(FWebGroup.get(), FSkin->Web_Group);
-  place(FWebRoomList.get(), FSkin->Web_RoomList);
-}
+plat::WebView& TfrmHall::WebGroup() { return FSkin->Web_Group->Obj()->View(); }
+plat::WebView& TfrmHall::WebRoomList() { return FSkin->Web_RoomList->Obj()->View(); }
 
 void TfrmHall::FormResized() {
   // The background fills the window; the room list keeps its margins to the
@@ -215,7 +197,6 @@ void TfrmHall::FormResized() {
   FSkin->Web_RoomList->SetWidth(std::max<Single>(0, FSkin->Web_RoomList->Width() + dw));
   FSkin->Web_RoomList->SetHeight(std::max<Single>(0, FSkin->Web_RoomList->Height() + dh));
   FSkin->Web_Group->SetHeight(std::max<Single>(0, FSkin->Web_Group->Height() + dh));
-  PlaceWebViews();
 }
 
 void TfrmHall::BindButtons() {
@@ -288,8 +269,12 @@ void TfrmHall::AfterLogin() {
 }
 
 void TfrmHall::HookWebViews() {
-  WebGroup().OnBeforeNavigate = [this](const Utf8String& uri) { return OnGroupBeforeNavigate(uri); };
-  WebRoomList().OnBeforeNavigate = [this](const Utf8String& uri) { return OnRoomListBeforeNavigate(uri); };
+  FSkin->Web_Group->OnEWeb4BeforeNavigate2 = [this](TvgEWeb4*, const UnicodeString& Url, bool& Cancel) {
+    Cancel = OnGroupBeforeNavigate(plat::ToUtf8(Url));
+  };
+  FSkin->Web_RoomList->OnEWeb4BeforeNavigate2 = [this](TvgEWeb4*, const UnicodeString& Url, bool& Cancel) {
+    Cancel = OnRoomListBeforeNavigate(plat::ToUtf8(Url));
+  };
   SetEnabled(true);
 }
 

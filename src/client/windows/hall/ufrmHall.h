@@ -20,7 +20,6 @@
 #include "uCommon.h"
 
 namespace plat {
-class WebControl;
 class WebView;
 }  // namespace plat
 class THallFormSkinMng;
@@ -139,7 +138,6 @@ class TfrmHall : public plat::Form, public IHallInterface {
 
  private:
   void BindButtons();
-  void PlaceWebViews();
   void FormResized();
   void ShowOwnUser();
   void ShowQuitDialog(bool FromQuitButton);
@@ -170,8 +168,6 @@ class TfrmHall : public plat::Form, public IHallInterface {
   std::unique_ptr<TLocalVideoForm> FLocalVideo;
   std::unique_ptr<THallNetMng> FHallNet;
   std::unique_ptr<THallFormSkinMng> FSkin;
-  std::unique_ptr<plat::WebControl> FWebGroup;
-  std::unique_ptr<plat::WebControl> FWebRoomList;
   std::unique_ptr<TfrmRoomForm> FRoomForm;
   std::unique_ptr<TfrmWaitForm> FWaitForm;
   std::vector<UnicodeString> FGameLinks;
