@@ -161,6 +161,17 @@ TEST_F(HallTest, PagesLoadAtOnceAndTheHallTakesInputExactly1000msAfterLogin) {
   EXPECT_EQ(hall->Skin().L_UserID->Text(), u"10001");
   EXPECT_EQ(dynamic_cast<TvgImage4*>(hall->Skin().img_hd)->v4ResName(), u"face\\1001_2.png");
   EXPECT_EQ(hall->GetWindow().Bounds().Width(), 960);
+  // Each page's view lies over its own place in the scene.
+  for (TvgEWeb4* page : {hall->Skin().Web_Group, hall->Skin().Web_RoomList}) {
+    const plat::Control* view = page->Obj();
+    int x = 0, y = 0;
+    view->OriginInForm(x, y);
+    const TvgRect r = page->AbsoluteRect();
+    EXPECT_NEAR(x, r.Left, 3) << page->Name();
+    EXPECT_NEAR(y, r.Top, 3) << page->Name();
+    EXPECT_NEAR(view->Width(), r.Right - r.Left, 6) << page->Name();
+    EXPECT_NEAR(view->Height(), r.Bottom - r.Top, 6) << page->Name();
+  }
   EXPECT_FALSE(hall->WaitForm().Visible());
   EXPECT_EQ(RoomCalls(), std::vector<std::string>{"InitEvents"});
   ASSERT_TRUE(peer.WaitReceived(32001, 1, 5000));
@@ -216,6 +227,10 @@ TEST_F(HallTest, GroupLinksStartGamesOrSteerTheRoomList) {
   Hooked();
   const std::string group = Group().PageUri();
   const std::string base = "http://127.0.0.73:8021/";
+  // The page's own load reaching the hook late (a slow view) goes on, once.
+  Group().LoadUri(group);
+  EXPECT_EQ(RoomList().PageUri(), base + "hall.html?UserID=10001&UserPass=" + digest + "&Hide=0");
+  EXPECT_TRUE(hall->GameLinks().empty());
   struct Case {
     std::string link;
     std::string roomList;  // empty: unchanged

@@ -237,7 +237,8 @@ void TfrmHall::LoadWebPages() {
     UnicodeString query = PageQuery(u"?UserID=%d&UserPass=%s&Hide=%s");
     const std::size_t at = query.find(u"%s");
     if (at != UnicodeString::npos) query.replace(at, 2, hide ? u"1" : u"0");
-    WebGroup().LoadUri(plat::ToUtf8(FSession.CurLine.GroupUrl + query));
+    FGroupPageUrl = plat::ToUtf8(FSession.CurLine.GroupUrl + query);
+    WebGroup().LoadUri(FGroupPageUrl);
     WebRoomList().LoadUri(plat::ToUtf8(FSession.CurLine.HallUrl + query));
   } catch (const std::exception& e) {
     plat::LogLine(std::string("hall: pages not loaded: ") + e.what());
@@ -287,6 +288,12 @@ Utf8String TfrmHall::FillFishGameLink(const Utf8String& Link, Cardinal UserID, c
 }
 
 bool TfrmHall::OnGroupBeforeNavigate(const Utf8String& Link) {
+  // The page's own first load may reach the hook when the view starts
+  // slowly: it is no link, and goes on.
+  if (!FGroupPageUrl.empty() && Link == FGroupPageUrl) {
+    FGroupPageUrl.clear();
+    return false;
+  }
   if (Link.find("&type=") != Utf8String::npos) {
     RunGame(plat::FromUtf8(Link));
   } else if (Link.find("FishGame.html") != Utf8String::npos) {

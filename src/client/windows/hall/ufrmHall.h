@@ -171,6 +171,8 @@ class TfrmHall : public plat::Form, public IHallInterface {
   std::unique_ptr<TfrmRoomForm> FRoomForm;
   std::unique_ptr<TfrmWaitForm> FWaitForm;
   std::vector<UnicodeString> FGameLinks;
+  // The group page as the hall loaded it, until its load passed the hook.
+  Utf8String FGroupPageUrl;
   int FBaseWidth = 0, FBaseHeight = 0;  // the size the scene is laid out for
   // A room request is out and its answer not yet taken.
   bool FRoomPending = false;
