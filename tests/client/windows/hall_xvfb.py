@@ -23,6 +23,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from startup_xvfb import fail, pixel, shot, wait  # noqa: E402
+
 SCREEN_W, SCREEN_H = 1280, 800
 LOGIN_W, LOGIN_H = 360, 272
 HALL_W, HALL_H = 960, 640
@@ -33,32 +36,8 @@ B_CLOSE = (926 + 14, 6 + 11)
 GREEN, YELLOW, PURPLE = (46, 139, 87), (240, 192, 64), (106, 90, 205)
 
 
-def fail(why):
-    sys.stderr.write("FAIL: %s\n" % why)
-    sys.exit(1)
-
-
-def pixel(png, x, y):
-    out = subprocess.run(["convert", png, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]",
-                          "-crop", "1x1+%d+%d" % (x, y), "info:"], capture_output=True, text=True, check=True)
-    return tuple(int(v) for v in out.stdout.strip().split(","))
-
-
 def near(a, b, tol=12):
     return all(abs(x - y) <= tol for x, y in zip(a, b))
-
-
-def shot(path):
-    subprocess.run(["import", "-window", "root", path], check=True)
-
-
-def wait(cond, seconds, what):
-    end = time.time() + seconds
-    while time.time() < end:
-        if cond():
-            return
-        time.sleep(0.1)
-    fail("timed out waiting for " + what)
 
 
 def click(x, y):

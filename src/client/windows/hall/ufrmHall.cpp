@@ -11,6 +11,7 @@
 #include "text.h"
 #include "uColorBarMng.h"
 #include "uDataMng.h"
+#include "uDbConfig.h"
 #include "uDm.h"
 #include "uHallFormSkinMng.h"
 #include "uHallNetMng.h"
@@ -55,10 +56,7 @@ constexpr std::size_t kFaceOffset = 35;
 constexpr std::size_t kProfileOffset = 12;
 constexpr std::size_t kProfileSize = 536;
 
-Cardinal ReadU32(const Byte* p) {
-  return static_cast<Cardinal>(p[0]) | static_cast<Cardinal>(p[1]) << 8 | static_cast<Cardinal>(p[2]) << 16 |
-         static_cast<Cardinal>(p[3]) << 24;
-}
+Cardinal ReadU32(const Byte* p) { return dbconfig::GetU32(std::span<const Byte>(p, 4), 0); }
 
 UnicodeString Dec(std::int64_t v) { return plat::FromUtf8(std::to_string(v)); }
 
