@@ -6,7 +6,7 @@
 
 TfrmRoomForm::TfrmRoomForm(plat::Form* Owner, TCommon& Session) : FSession(Session) {
   SetOwnerForm(Owner);
-  Hide();
+  plat::Control::SetVisible(false);
   GetWindow().SetTitle(u"房间");
 }
 
@@ -35,3 +35,9 @@ void TfrmRoomForm::LeaveRoom() {
 }
 
 void TfrmRoomForm::RefreshMoney() { Note("RefreshMoney"); }
+
+void TfrmRoomForm::SetVisible(bool on) {
+  if (on == Visible()) return;
+  plat::Control::SetVisible(on);
+  Note(on ? "Show" : "Hide");
+}

@@ -28,6 +28,10 @@ class TfrmRoomForm : public plat::Form {
   // Leaves the entered room, if any.
   void LeaveRoom();
   void RefreshMoney();
+  // Showing and hiding are recorded (Visible follows) while the window of
+  // the room itself stays off the screen.
+  void Show() { SetVisible(true); }
+  void SetVisible(bool on) override;
 
   // The room login has ended (the hall hides its wait box).
   std::function<void()> OnLoginDone;
