@@ -443,14 +443,17 @@ void Tv4Func::ShowMessageBox(const UnicodeString& sw) {
 }
 
 bool Tv4Func::ShellExecute(const UnicodeString& s) {
+  // A web address's query can carry a password digest: the log keeps the
+  // part before it.
+  const UnicodeString shown = s.substr(0, s.find_first_of(u"?#"));
   switch (plat::OpenDocument(s)) {
     case plat::OpenResult::Opened:
       return true;
     case plat::OpenResult::Refused:
-      Log(u"ShellExecute refused: " + s);
+      Log(u"ShellExecute refused: " + shown);
       return false;
     case plat::OpenResult::Failed:
-      Log(u"ShellExecute failed: " + s);
+      Log(u"ShellExecute failed: " + shown);
       return false;
   }
   return false;

@@ -13,10 +13,17 @@ request. Each received request is checked field by field and printed as
                    [--refuse CODE] [--answer-size N]
                    [--guest-id 90001 --guest-password TEXT]
                    [--image FILE] [--room-server 127.0.0.31:40000]
+                   [--room-refuse CODE | --room-password | --room-silent]
                    [--port 5202]
     hall_server.py --client HOST:PORT [--user 10001 --password 密码]
 
 A line "ADDR:DELAY" answers its probes DELAY ms late.
+
+Room entry answers (10112, 32 bytes): the result byte at 12 (0 granted,
+else --room-refuse CODE), the room id at 16, the password-needed byte at
+22 (1 with --room-password), the room server's IPv4 address at 24 (network
+byte order) and its port at 28 (--room-server). With --room-silent the
+request is recorded and never answered.
 
 Login answers (10104, 176 bytes): the result byte at 12 (0 accepted, else
 the refusal code), the own record's first 48 bytes at 13 (user id, the
@@ -137,11 +144,15 @@ class HallServer:
             f.zero(21, 24)
             answer = bytearray(32)
             struct.pack_into("<I", answer, 0, 10112)
+            answer[12] = o["room_refuse"] or 0
             struct.pack_into("<I", answer, 16, room or 0)
+            answer[22] = 1 if o["room_password"] else 0
             if o["room_server"]:
                 ip, port = o["room_server"]
                 answer[24:28] = bytes(int(x) for x in ip.split("."))
                 struct.pack_into("<H", answer, 28, port)
+            if o["room_silent"]:
+                answer = None
         elif cmd == 10105:
             f.size(24)
             f.zero(4, 20)
@@ -239,6 +250,9 @@ def main(argv):
     p.add_argument("--guest-password", metavar="TEXT")
     p.add_argument("--image", metavar="FILE")
     p.add_argument("--room-server", type=peercli.address, metavar="HOST:PORT")
+    p.add_argument("--room-refuse", type=_code, metavar="CODE", help="refuse room entry with this code")
+    p.add_argument("--room-password", action="store_true", help="room entry needs a password")
+    p.add_argument("--room-silent", action="store_true", help="never answer room entry")
     p.add_argument("--port", type=int, default=5202)
     p.add_argument("--client", type=peercli.address, metavar="HOST:PORT")
     a = p.parse_args(argv)
@@ -247,7 +261,8 @@ def main(argv):
     o = {"lines": a.lines or [("127.0.0.1", 0)], "user": a.user, "password": a.password,
          "session_key": a.session_key, "image": None, "room_server": a.room_server, "port": a.port,
          "nick": a.nick, "face": a.face, "refuse": a.refuse, "answer_size": a.answer_size,
-         "guest_id": a.guest_id, "guest_password": a.guest_password}
+         "guest_id": a.guest_id, "guest_password": a.guest_password,
+         "room_refuse": a.room_refuse, "room_password": a.room_password, "room_silent": a.room_silent}
     o.update({"register_id": a.register_id, "register_refuse": a.register_refuse})
     if a.image:
         try:

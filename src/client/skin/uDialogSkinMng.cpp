@@ -6,17 +6,6 @@
 #include "vg_objects.h"
 #include "vg_textbox.h"
 
-void TWaitFormSkinMng::LoadWaitSkin(plat::Control& Parent) {
-  LoadSkinAsChild(Parent, kSkinFile);
-  bg = FindObj("bg", true);
-  B_Close = FindObj("B_Close", true);
-  PngPanel1 = FindObj("PngPanel1", false);
-  L_Hint = dynamic_cast<TvgText*>(FindObj("L_Hint", false));
-  B_Cancel = FindObj("B_Cancel", true);
-  Image40 = FindObj("Image40", false);
-  Text0 = FindObj("Text0", false);
-}
-
 void TQuitFormSkinMng::LoadQuitSkin(plat::Form& Form) {
   LoadSkin(Form, kSkinFile);
   bg = FindObj("bg", true);

@@ -1,4 +1,4 @@
-// Skin binders of the client's small dialogs: the wait box, the quit dialog, the one-line
+// Skin binders of the client's small dialogs: the quit dialog, the one-line
 // and multi-line input dialogs, the theme chooser and the account web page.
 // Each loads its window's scene file onto the form and finds the named
 // objects the window uses; a required one that is missing throws
@@ -14,22 +14,6 @@
 class TvgMemo;
 class TvgText;
 class TvgTextBox;
-
-// The wait box is a child control of its window, not a window of its own.
-class TWaitFormSkinMng : public TSkinMng {
- public:
-  static constexpr const char* kSkinFile = "skin\\ui\\WaitForm.UI";
-  explicit TWaitFormSkinMng(TComponent* AOwner = nullptr) : TSkinMng(AOwner) {}
-  void LoadWaitSkin(plat::Control& Parent);
-
-  TvgVisualObject* bg = nullptr;
-  TvgVisualObject* B_Close = nullptr;
-  TvgVisualObject* PngPanel1 = nullptr;
-  TvgText* L_Hint = nullptr;
-  TvgVisualObject* B_Cancel = nullptr;
-  TvgVisualObject* Image40 = nullptr;
-  TvgVisualObject* Text0 = nullptr;
-};
 
 class TQuitFormSkinMng : public TSkinMng {
  public:

@@ -10,6 +10,7 @@
 #include "vg_control.h"
 #include "vg_objtext.h"
 #include "vg_textbox.h"
+#include "vg_v4panel.h"
 #include "vg_visual.h"
 
 namespace {
@@ -138,7 +139,7 @@ TSkinMng::~TSkinMng() {
   FEdits.clear();
 }
 
-TvgVisualObject* TSkinMng::ReadScene(const std::string& FileName) {
+void TSkinMng::LoadSkin(plat::Control& Host, const std::string& FileName) {
   FSkinFile = FileName;
   std::filesystem::path path(plat::AnsiToUtf8(FileName));
   std::error_code ec;
@@ -160,31 +161,18 @@ TvgVisualObject* TSkinMng::ReadScene(const std::string& FileName) {
   if (!r.Ok()) {
     throw ESkinError(FileName + ": " + r.Text.Message + " at byte " + std::to_string(r.Text.Offset));
   }
-  return FindObj("bg", true);
-}
-
-void TSkinMng::LoadSkin(plat::Form& Form, const std::string& FileName) {
-  TvgVisualObject* bg = ReadScene(FileName);
-  TvgVisualObject* root = FRoot;
+  TvgVisualObject* bg = FindObj("bg", true);
   SetTransparency(true);
   SetAlign(plat::Control::Align::Client);
-  SetParent(&Form);
+  SetParent(&Host);
   const int w = std::max(1, static_cast<int>(bg->Width()));
   const int h = std::max(1, static_cast<int>(bg->Height()));
-  Form.SetBounds(Form.Left(), Form.Top(), w, h);
+  Host.SetBounds(Host.Left(), Host.Top(), w, h);
   Loaded();
+  // A window background takes its form now that the scene sits on one: the
+  // form's size and region, and later its maximising.
+  if (auto* wb = dynamic_cast<TvgWindowBackground*>(bg)) wb->Loaded();
   root->Resize();
-}
-
-void TSkinMng::LoadSkinAsChild(plat::Control& Parent, const std::string& FileName) {
-  TvgVisualObject* bg = ReadScene(FileName);
-  // Not transparent: a transparent scene would make its whole window a
-  // layered picture of its own size.
-  SetVisible(false);
-  SetBounds(0, 0, std::max(1, static_cast<int>(bg->Width())), std::max(1, static_cast<int>(bg->Height())));
-  SetParent(&Parent);
-  Loaded();
-  FRoot->Resize();
 }
 
 TvgVisualObject* TSkinMng::FindObj(const std::string& Name, bool Required) {

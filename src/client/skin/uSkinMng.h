@@ -70,13 +70,10 @@ class TSkinMng : public TvgScene {
   ~TSkinMng() override;
 
   // Loads the scene file (relative to the program folder, or a full path)
-  // into "root1", places the binder on Form filling it, and sizes and shapes
-  // the form from "bg". Throws ESkinError for a missing or malformed file.
-  void LoadSkin(plat::Form& Form, const std::string& FileName);
-  // The same for a binder that is a child control of Parent (a box inside
-  // a window): the binder, not the form, takes the size of "bg", and it
-  // starts hidden. Its "bg" must not shape a window (no corner radius).
-  void LoadSkinAsChild(plat::Control& Parent, const std::string& FileName);
+  // into "root1", places the binder on Host filling it, and sizes Host (a
+  // form, or a control inside one) and shapes a form from "bg". Throws
+  // ESkinError for a missing or malformed file.
+  void LoadSkin(plat::Control& Host, const std::string& FileName);
   // The root object ("root1"); null before LoadSkin.
   TvgVisualObject* Root() const { return FRoot; }
   const std::string& SkinFile() const { return FSkinFile; }
@@ -91,9 +88,6 @@ class TSkinMng : public TvgScene {
   TSkinCombo& Combo(const std::string& Name, bool Editable);
 
  private:
-  // Reads the scene file into "root1" and finds "bg".
-  TvgVisualObject* ReadScene(const std::string& FileName);
-
   TvgVisualObject* FRoot = nullptr;
   std::string FSkinFile;
   std::map<std::string, std::unique_ptr<TSkinEdit>> FEdits;

@@ -453,6 +453,7 @@ void Form::OnPaint(Bitmap32& surface, const Rect& dirty) {
 }
 
 void Form::OnMouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k) {
+  if (!enabled_) return;
   Control* t = TargetAt(x, y);
   if (!capture_ && t != this && t->captureOnPress_) {
     SetCaptureControl(t);
@@ -463,6 +464,7 @@ void Form::OnMouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k) 
 }
 
 void Form::OnMouseUp(MouseButton b, int x, int y, unsigned mods) {
+  if (!enabled_) return;
   if (dragSource_) {
     Control* src = dragSource_;
     Control* target = dragAccepted_ ? dragTarget_ : nullptr;
@@ -488,6 +490,7 @@ void Form::OnMouseUp(MouseButton b, int x, int y, unsigned mods) {
 }
 
 void Form::OnMouseMove(int x, int y, unsigned mods) {
+  if (!enabled_) return;
   if (dragSource_) {
     Control* over = ControlAt(x, y);
     if (over != dragTarget_) {
@@ -514,6 +517,7 @@ void Form::OnMouseLeave() {
 }
 
 void Form::OnWheel(int delta, int x, int y, unsigned mods) {
+  if (!enabled_) return;
   Control* t = TargetAt(x, y);
   for (Control* c = t; c; c = c->Parent()) {
     int lx = x, ly = y;
@@ -522,10 +526,29 @@ void Form::OnWheel(int delta, int x, int y, unsigned mods) {
   }
 }
 
-void Form::OnKeyDown(int vk, unsigned mods) { (focus_ ? focus_ : this)->KeyDown(vk, mods); }
-void Form::OnKeyUp(int vk, unsigned mods) { (focus_ ? focus_ : this)->KeyUp(vk, mods); }
-void Form::OnChar(char32_t c) { (focus_ ? focus_ : this)->KeyChar(c); }
-void Form::OnImeResult(const UnicodeString& text) { (focus_ ? focus_ : this)->ImeResult(text); }
+void Form::OnKeyDown(int vk, unsigned mods) {
+  if (enabled_) (focus_ ? focus_ : this)->KeyDown(vk, mods);
+}
+void Form::OnKeyUp(int vk, unsigned mods) {
+  if (enabled_) (focus_ ? focus_ : this)->KeyUp(vk, mods);
+}
+void Form::OnChar(char32_t c) {
+  if (enabled_) (focus_ ? focus_ : this)->KeyChar(c);
+}
+void Form::OnImeResult(const UnicodeString& text) {
+  if (enabled_) (focus_ ? focus_ : this)->ImeResult(text);
+}
+
+void Form::SetEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (!on) {
+    // A press in progress ends here: nothing would release it.
+    if (capture_) SetCaptureControl(nullptr);
+    UpdateHover(nullptr);
+  }
+  window_->SetInputEnabled(on);
+}
 
 void Form::OnMoved(int x, int y) {
   if (inBoundsChange_) return;
@@ -561,6 +584,7 @@ void Form::OnCaptureLost() {
 }
 
 bool Form::OnDropEnter(const DropData& d, int x, int y) {
+  if (!enabled_) return false;
   dropTarget_ = ControlAt(x, y);
   if (!dropTarget_) return false;
   ToLocal(dropTarget_, x, y);

@@ -183,6 +183,13 @@ class Form : public Control, private WindowEvents {
   void SetModalResult(int r) { modalResult_ = r; }
   // Closing: a modal form ends with mrCancel, others hide.
   virtual void Close();
+  // A disabled form takes no pointer, wheel, key or drop input; what it
+  // shows goes on, and the modal boxes it opens (forms of their own) work.
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool on);
+  // Minimised to the task bar (the next Show brings it back).
+  void Minimize() { window_->Minimize(); }
+  bool Minimized() const { return window_->Minimized(); }
   Form* OwnerForm() const { return ownerForm_; }
   void SetOwnerForm(Form* f) { ownerForm_ = f; }
   std::uint32_t Color() const { return color_; }
@@ -267,6 +274,7 @@ class Form : public Control, private WindowEvents {
   // gone with the form: an input handler may free it
   std::shared_ptr<bool> formAlive_ = std::make_shared<bool>(true);
   bool modal_ = false;
+  bool enabled_ = true;
   bool inBoundsChange_ = false;
   int modalResult_ = mrNone;
   Form* ownerForm_ = nullptr;

@@ -129,6 +129,10 @@ class Window {
   // on it leaves activation where it is.
   virtual void SetNoActivate(bool on) { (void)on; }
   virtual bool NoActivate() const { return false; }
+  // A window that takes no input: pointer and keys pass it by (its own
+  // modal boxes are windows of their own and still take theirs).
+  virtual void SetInputEnabled(bool on) { inputEnabled_ = on; }
+  bool InputEnabled() const { return inputEnabled_; }
 
   // Marks part of the window as needing paint; the paint comes later from
   // the loop, once for everything marked until then.
@@ -139,6 +143,9 @@ class Window {
   // The picture as the user sees it.
   virtual const Bitmap32& Surface() const = 0;
   virtual std::uint64_t PaintCount() const = 0;
+
+ protected:
+  bool inputEnabled_ = true;
 };
 
 enum class UiBackend { Gtk, Headless };

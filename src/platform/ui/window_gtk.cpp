@@ -270,6 +270,11 @@ class GtkWin final : public WindowBase {
     gtk_window_iconify(GTK_WINDOW(w_));
     minimized_ = true;
   }
+  void SetInputEnabled(bool on) override {
+    Window::SetInputEnabled(on);
+    // Insensitive, the window and the native views on it take no input.
+    gtk_widget_set_sensitive(w_, on);
+  }
   void SetTopMost(bool on) override {
     topMost_ = on;
     gtk_window_set_keep_above(GTK_WINDOW(w_), on);

@@ -2,7 +2,9 @@
 // the events report, confinement of loads, and the chat base document.
 #include "webview.h"
 
+#include "log.h"
 #include "path.h"
+#include "shell.h"
 #include "text.h"
 #include "webview_confine.h"
 #include "window.h"
@@ -110,6 +112,25 @@ bool WebView::RaiseNavigate(std::string_view raw_uri) {
   bool cancel = false;
   if (OnBeforeNavigate) cancel = OnBeforeNavigate(NavigationUri(raw_uri));
   return profile_ == WebProfile::Chat || cancel;
+}
+
+void WebView::RaiseNewWindow(std::string_view raw_uri) {
+  const bool cancel = RaiseNavigate(raw_uri);
+  if (cancel) return;
+  const Utf8String uri = NavigationUri(raw_uri);
+  if (!IsWebUrl(uri)) {
+    LogLine("web view: new window refused: " + UrlForLog(uri));
+    return;
+  }
+  const OpenResult r = OpenDocumentUtf8(uri);
+  if (r != OpenResult::Opened) LogLine("web view: the browser did not open " + UrlForLog(uri));
+}
+
+bool IsPageUrl(std::string_view url) { return IsWebUrl(url) || url == "about:blank"; }
+
+Utf8String UrlForLog(std::string_view url) {
+  const std::size_t cut = url.find_first_of("?#");
+  return Utf8String(url.substr(0, cut));
 }
 
 void WebView::RaiseContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href) {

@@ -118,6 +118,9 @@ class WebView {
   // Clicks the first link whose href attribute is href (WebKit: a DOM click
   // on the real link, through the view's navigation policy).
   virtual void InjectLinkClick(const Utf8String& href) = 0;
+  // A page asking for a new window on href (a target="_blank" link, a
+  // script's window.open).
+  virtual void InjectNewWindow(const Utf8String& href) { RaiseNewWindow(href); }
   // A right click of the given kind at a screen point (headless only).
   virtual void InjectContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href) = 0;
   // Runs a probe in our own script world and hands its text result to done
@@ -133,6 +136,10 @@ class WebView {
   WebView(WebProfile profile, const Utf8String& app_folder);
   // Delivers a navigation to the hook; returns whether it is cancelled.
   bool RaiseNavigate(std::string_view raw_uri);
+  // A new window the page asks for: never opened here; the hook sees it
+  // first, then (page profile, not cancelled, http or https only) the
+  // desktop's default browser opens it.
+  void RaiseNewWindow(std::string_view raw_uri);
   void RaiseContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href);
 
  private:
@@ -172,6 +179,11 @@ Utf8String FileUrlOfPath(std::string_view path);
 // A URI as the view reports it: the scheme in lower case, every percent
 // escape decoded (the result read as UTF-8, invalid sequences repaired).
 Utf8String NavigationUri(std::string_view raw);
+// What a page view may load in its main frame: http, https and about:blank.
+bool IsPageUrl(std::string_view url);
+// A URL fit for a log line: the query and fragment dropped (page links carry
+// the password digest there).
+Utf8String UrlForLog(std::string_view url);
 // The chat profile's base document.
 Utf8String ChatBaseDocument();
 

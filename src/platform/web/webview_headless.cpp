@@ -165,13 +165,13 @@ bool HeadlessWebView::AddSheet(const Utf8String& css) {
 
 void HeadlessWebView::LoadUri(const Utf8String& uri) {
   if (Profile() != WebProfile::Page) return;
-  if (RaiseNavigate(uri)) return;
+  if (RaiseNavigate(uri) || !IsPageUrl(uri)) return;
   pageUri_ = uri;
 }
 
 void HeadlessWebView::InjectLinkClick(const Utf8String& href) {
   const bool cancelled = RaiseNavigate(href);
-  if (!cancelled && Profile() == WebProfile::Page) pageUri_ = href;
+  if (!cancelled && Profile() == WebProfile::Page && IsPageUrl(href)) pageUri_ = href;
 }
 
 void HeadlessWebView::InjectContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href) {

@@ -213,7 +213,7 @@ class WebKitView final : public WebView {
   void SelectAll() override { webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_SELECT_ALL); }
 
   void LoadUri(const Utf8String& uri) override {
-    if (Profile() != WebProfile::Page || !IsWebUrl(uri)) return;
+    if (Profile() != WebProfile::Page || !IsPageUrl(uri)) return;
     webkit_web_view_load_uri(view_, uri.c_str());
   }
 
@@ -310,9 +310,14 @@ class WebKitView final : public WebView {
     }
     // Page profile: the hook sees every top-level navigation and new window;
     // new windows never open, and only http(s) loads.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      self->RaiseNewWindow(uri);
+      return TRUE;
+    }
     bool cancel = false;
     if (top) cancel = self->RaiseNavigate(uri);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !IsWebUrl(uri) || cancel) {
+    if (!(top ? IsPageUrl(uri) : IsWebUrl(uri)) || cancel) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }

@@ -10,7 +10,6 @@
 #include "uSkinDialogs.h"
 #include "uSkinForm.h"
 #include "uUserAccountForm.h"
-#include "uWaitForm.h"
 #include "vg_memo.h"
 #include "vg_objects.h"
 #include "vg_textbox.h"
@@ -204,52 +203,6 @@ TEST_F(DialogsTest, DialogsLeaveTheBackgroundRegisterWhenFreed) {
     EXPECT_EQ(dm->BgList().size(), before + 4);
   }
   EXPECT_EQ(dm->BgList().size(), before);
-}
-
-// ---- Wait box ---------------------------------------------------------------------------------
-
-TEST_F(DialogsTest, TheWaitBoxIsAChildOfItsWindowCentredOnTopAndItsButtonsCallBack) {
-  Start({{"一线", "127.0.0.81"}});
-  plat::Form hall;
-  hall.SetBounds(0, 0, 800, 600);
-  plat::Control other;
-  other.SetParent(&hall);
-  const std::size_t before = dm->BgList().size();
-  {
-    TfrmWaitForm wait(hall);
-    EXPECT_EQ(dm->BgList().size(), before + 1);
-    EXPECT_FALSE(wait.Visible());
-    EXPECT_EQ(wait.Skin().Parent(), &hall);
-    EXPECT_EQ(wait.Skin().Width(), 280);
-    EXPECT_EQ(hall.Width(), 800) << "the box leaves its window's size alone";
-    other.SetParent(nullptr);
-    other.SetParent(&hall);  // now in front of the box
-    wait.SetHint(u"正在连接服务器...");
-    wait.ShowCentred();
-    EXPECT_TRUE(wait.Visible());
-    EXPECT_EQ(hall.Controls().back(), &wait.Skin()) << "brought to the front";
-    EXPECT_EQ(wait.Skin().Left(), (800 - 280) / 2);
-    EXPECT_EQ(wait.Skin().Top(), (600 - 130) / 2);
-    EXPECT_EQ(wait.Skin().L_Hint->Text(), u"正在连接服务器...");
-    // It paints inside the hall: the title band of the default background.
-    hall.Show();
-    plat::GuiManualLoop().RunFor(50);
-    const std::uint32_t p = Pixel(hall, 260 + 60, 235 + 4);
-    EXPECT_GT(p & 0xFF, (p >> 16) & 0xFF) << std::hex << p;
-    // By default the buttons hide the box; its window re-binds them.
-    Click(wait.Skin().B_Cancel);
-    EXPECT_FALSE(wait.Visible());
-    int calls = 0;
-    wait.OnClose = [&] { ++calls; };
-    wait.ShowCentred();
-    Click(wait.Skin().B_Close);
-    Click(wait.Skin().B_Cancel);
-    EXPECT_EQ(calls, 2);
-    EXPECT_TRUE(wait.Visible());
-    ASSERT_NE(wait.EventMng(), nullptr);
-  }
-  EXPECT_EQ(dm->BgList().size(), before);
-  EXPECT_EQ(hall.Controls().size(), 1u);
 }
 
 // ---- Account page ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "text.h"
 #include "uCommon.h"
 #include "uDm.h"
+#include "ufrmHall.h"
 #include "uLoginForm.h"
 #include "uPollex3_Intf.h"
 #include "uQuillet_Intf.h"
@@ -81,7 +82,9 @@ void TfrmFrame::FormCreate() {  // 1, 2. Layouts come from the skin archive.
 }
 
 TfrmFrame::~TfrmFrame() {
-  // The hall window (when one exists) goes with its own step's objects.
+  // The hall goes first: it sends the logout through the session.
+  SetHallForm(nullptr);
+  FOwnHall.reset();
   FTray.reset();
   if (FCommon) FCommon->TrayIcon = nullptr;
   if (FDialogs) {
@@ -120,7 +123,14 @@ void TfrmFrame::ShowHall() {
     return;
   }
   plat::LogLine("hall: logged in as " + std::to_string(FCommon->UserID) + " on line " +
-                plat::ToUtf8(FCommon->CurLine.Name) + "; the hall window is not available");
+                plat::ToUtf8(FCommon->CurLine.Name));
+  auto hall = std::make_unique<TfrmHall>(this);
+  TfrmHall& h = *hall;
+  FOwnHall = std::move(hall);
+  SetHallForm(FOwnHall.get());
+  h.LoadWebPages();
+  h.AfterLogin();
+  h.Show();
 }
 
 void TfrmFrame::TrayIconClick() { N_HallClick(); }

@@ -36,7 +36,7 @@ class TTrayIcon : public plat::TrayIcon {
 class TfrmFrame : public plat::Form {
  public:
   // The hall step after a login (the hall window's creation, its pages and
-  // after-login work). Until the hall window exists it logs a line.
+  // after-login work). Without one the frame makes the hall itself.
   using THallStep = std::function<void(TfrmFrame&)>;
 
   explicit TfrmFrame(THallStep HallStep = {});
@@ -71,6 +71,7 @@ class TfrmFrame : public plat::Form {
   void ShowHall();
 
   THallStep FHallStep;
+  std::unique_ptr<plat::Form> FOwnHall;  // the hall window, once logged in
   std::unique_ptr<TCommon> FCommon;
   std::unique_ptr<Tdm> FDm;
   std::unique_ptr<TVerRimsol> FVer;

@@ -262,7 +262,14 @@ void TfrmLoginForm::DoLoginAnswer(const Byte* Data, Integer Size) {
     if (result == 11 || result == 12 || result == 13) plat::RequestQuit();
     return;
   }
-  TCommon& c = *Common;
+  ApplyLoginAnswer(*Common, Data);
+  // Animations and sounds stay off for this session whatever was saved.
+  Common->DisableAni = true;
+  Common->DisableSound = true;
+  SetModalResult(plat::mrOk);
+}
+
+void TfrmLoginForm::ApplyLoginAnswer(TCommon& c, const Byte* Data) {
   c.UserID = ReadU32(Data + kOwnRecordOffset);
   const std::size_t guestLen = std::min<std::size_t>(Data[kGuestPassOffset], kGuestPassMax);
   if (guestLen > 0) {
@@ -273,14 +280,10 @@ void TfrmLoginForm::DoLoginAnswer(const Byte* Data, Integer Size) {
   const std::string folder = "UserInfo\\" + std::to_string(c.UserID) + "\\";
   c.UserPath = AppFile(c.AppPath, folder);
   c.LoadUserSet();
-  // Animations and sounds stay off for this session whatever was saved.
-  c.DisableAni = true;
-  c.DisableSound = true;
   c.SessionKey = ReadU32(Data + kSessionKeyOffset);
   std::error_code ec;
   std::filesystem::create_directories(AppFile(c.AppPath, folder + "snapshot\\"), ec);
   if (ec) plat::LogLine("login: cannot create the user folder: " + ec.message());
-  SetModalResult(plat::mrOk);
 }
 
 void TfrmLoginForm::DoRegisterAnswer(const Byte* Data, Integer Size) {

@@ -15,6 +15,8 @@
 #include "uHallNetMng.h"
 #include "uLoginFormSkinMng.h"
 
+class TCommon;
+
 class TfrmLoginForm : public plat::Form {
  public:
   // Answers the window reads, each at its exact size.
@@ -32,6 +34,11 @@ class TfrmLoginForm : public plat::Form {
   // the skin cannot be used.
   explicit TfrmLoginForm(plat::Form* Owner);
   ~TfrmLoginForm() override;
+
+  // The session as an accepted login answer (176 bytes) sets it: user id,
+  // guest password and flag, the own record's base part, the user folder
+  // with its snapshot folder, the per-user settings and the session key.
+  static void ApplyLoginAnswer(TCommon& Session, const Byte* Data);
 
   void FormShow();
   static void STDCALL OnHallPack(void* Owner, Cardinal IP, Word Port, const void* Data, Integer Size);

@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""The hall on a virtual X server with real web views: the client started
+the way scripts/run starts it (scripts/local-platform, whose http.server
+serves tests/peers/pages/), logged in with XTest; the hall shows both pages
+(photographed, a colour probe per page), a click on a room link sends the
+room request for 501 and reaches the room window, a click on a game link
+leaves the group page as it is, a click on a plain group link changes the
+room list, no log line holds the password digest, and the hall's close
+button ends the program with five logouts and status 0.
+
+  hall_xvfb.py BUILD_DIR SOURCE_DIR
+
+Run under xvfb-run (tests/support/run_xvfb.sh) with a 1280x800 screen.
+Exit 0 on success, 77 when a tool is missing, 1 on failure.
+"""
+import hashlib
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from startup_xvfb import fail, pixel, shot, wait  # noqa: E402
+
+SCREEN_W, SCREEN_H = 1280, 800
+LOGIN_W, LOGIN_H = 360, 272
+HALL_W, HALL_H = 960, 640
+GROUP = (10, 236)      # the group page's place in the hall
+ROOM_LIST = (240, 44)  # the room list's place in the hall
+LINK_H, LINK_GAP = 40, 8  # the pages' links: blocks 40 high, 8 apart
+B_CLOSE = (926 + 14, 6 + 11)
+GREEN, YELLOW, PURPLE = (46, 139, 87), (240, 192, 64), (106, 90, 205)
+
+
+def near(a, b, tol=12):
+    return all(abs(x - y) <= tol for x, y in zip(a, b))
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def link_centre(origin, index, hall):
+    """The middle of the index-th link block of a page at origin in the hall."""
+    x = hall[0] + origin[0] + 2 + LINK_GAP + 60
+    y = hall[1] + origin[1] + 2 + LINK_GAP + index * (LINK_H + LINK_GAP) + LINK_H // 2
+    return x, y
+
+
+def main(argv):
+    for tool in ("import", "convert", "xdotool"):
+        if not shutil.which(tool):
+            print("%s missing: skipped" % tool)
+            return 77
+    build, source = argv[1], argv[2]
+    out_dir = os.path.join(build, "tests", "client", "windows")
+    os.makedirs(out_dir, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="dunso_hall_")
+    monitor = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    monitor.bind(("127.0.0.1", 18001))
+    monitor.settimeout(0.05)
+    lines = []
+
+    def drain():
+        while True:
+            try:
+                data, _ = monitor.recvfrom(65536)
+            except socket.timeout:
+                return
+            lines.append(data.decode("gbk", "replace"))
+
+    def logged(text):
+        drain()
+        return any(text in l for l in lines)
+
+    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
+    hall_log = os.path.join(logs, "hall.log")
+
+    def hall_records(piece):
+        return open(hall_log).read().count(piece) if os.path.exists(hall_log) else 0
+
+    proc = subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
+                             "--run-dir", run_dir, "--log", logs], stdout=subprocess.PIPE, text=True)
+    status = None
+    png = os.path.join(out_dir, "hall_xvfb.png")
+    try:
+        banner = proc.stdout.readline() + proc.stdout.readline()
+        if "10001 / secret" not in banner:
+            fail("no account printed: %r" % banner)
+        left, top = (SCREEN_W - LOGIN_W) // 2, (SCREEN_H - LOGIN_H) // 2
+
+        def login_up():
+            shot(png)
+            return pixel(png, left + LOGIN_W // 2, top + 20) != (0, 0, 0)
+        wait(login_up, 40, "the login window")
+        wait(lambda: hall_records('"cmd": 49001') >= 2, 10, "the line probes")
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "type", "--delay", "30", "10001"], check=True)
+        subprocess.run(["xdotool", "key", "Down"], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "30", "secret"], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        wait(lambda: logged("hall: logged in as 10001"), 20, "the hall")
+        wait(lambda: hall_records('"cmd": 32001') >= 1, 10, "the room configuration request")
+
+        # The configuration answer maximises the hall on this wider screen.
+        hall = [0, 0]
+
+        def pages_up():
+            shot(png)
+            for origin in ((0, 0), ((SCREEN_W - HALL_W) // 2, (SCREEN_H - HALL_H) // 2)):
+                g = pixel(png, origin[0] + GROUP[0] + 200, origin[1] + GROUP[1] + 400)
+                r = pixel(png, origin[0] + ROOM_LIST[0] + 600, origin[1] + ROOM_LIST[1] + 400)
+                if near(g, GREEN) and near(r, YELLOW):
+                    hall[:] = origin
+                    return True
+            return False
+        wait(pages_up, 40, "both pages (green group page, yellow room list)")
+        time.sleep(1.5)  # the hall takes input a second after the login
+
+        # A room link: the room request for 501 goes out; the room window is reached.
+        click(*link_centre(ROOM_LIST, 0, hall))
+        wait(lambda: hall_records('"room": 501,') >= 1, 10, "the room request 10111 for 501")
+        wait(lambda: logged("room: EnterRoom 501 127.0.0.31:"), 10, "the room window's EnterRoom")
+        time.sleep(0.5)
+        shot(png)
+        if not near(pixel(png, hall[0] + ROOM_LIST[0] + 600, hall[1] + ROOM_LIST[1] + 400), YELLOW):
+            fail("the room list left its page for a room link")
+
+        # A game link: the launcher gets it; the group page stays.
+        click(*link_centre(GROUP, 0, hall))
+        wait(lambda: logged(":8021/games.html") and logged("hall: game link http://127.0.0.2"), 10, "the game link")
+        time.sleep(1.0)
+        shot(png)
+        if not near(pixel(png, hall[0] + GROUP[0] + 200, hall[1] + GROUP[1] + 400), GREEN):
+            fail("the group page changed after a game link")
+
+        # A plain group link: the room list follows it.
+        click(*link_centre(GROUP, 2, hall))
+
+        def room_list_changed():
+            shot(png)
+            return near(pixel(png, hall[0] + ROOM_LIST[0] + 600, hall[1] + ROOM_LIST[1] + 400), PURPLE)
+        wait(room_list_changed, 15, "the room list to show the plain link's page")
+        if not near(pixel(png, hall[0] + GROUP[0] + 200, hall[1] + GROUP[1] + 400), GREEN):
+            fail("the group page changed after a plain link")
+
+        digest = hashlib.md5(b"secret").hexdigest()
+        drain()
+        for l in lines:
+            if digest in l or "secret" in l:
+                fail("a log line holds the password or its digest: " + l)
+
+        # The close button ends the program: five logouts, status 0.
+        click(hall[0] + B_CLOSE[0], hall[1] + B_CLOSE[1])
+        status = proc.wait(timeout=20)
+        if status != 0:
+            fail("the client ended with status %d" % status)
+        if hall_records('"cmd": 10121') != 5:
+            fail("%d logouts instead of 5" % hall_records('"cmd": 10121'))
+    finally:
+        if status is None:
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+        monitor.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print("ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
