@@ -707,6 +707,8 @@ class GtkWin final : public WindowBase {
 
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev) { return std::make_unique<GtkWin>(ev); }
 
+int GtkVirtualKeyOf(unsigned keyval) { return VirtualKeyOf(keyval); }
+
 unsigned GtkModsOf(unsigned state) {
   unsigned m = 0;
   if (state & GDK_SHIFT_MASK) m |= kModShift;

@@ -129,6 +129,8 @@ const std::vector<WindowBase*>& AllWindows();
 void GtkHostSetRect(void* child, const Rect& r);
 // Our modifier flags of a GDK event's state.
 unsigned GtkModsOf(unsigned state);
+// Our virtual key of a GDK key value (0: none of ours).
+int GtkVirtualKeyOf(unsigned keyval);
 bool GtkAvailable();
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev);
 Rect GtkScreenRect(bool work);
