@@ -13,6 +13,7 @@
 #include "vg_objects.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
+#include "vg_v4panel.h"
 #include "windows_fixture.h"
 #include "../../support/lsan_fonts.h"  // the skins lay out text with pango
 
@@ -219,6 +220,25 @@ TEST_F(DmTest, TheBackgroundRegister) {
   b.reset();  // freed with its skin, never unregistered
   EXPECT_TRUE(dm->BgList().empty());
   a.reset();
+  // Picture backgrounds (the window background and the cut image) show the
+  // chosen name from their registration on; a removed one keeps its own.
+  auto win = std::make_unique<TvgWindowBackground>(nullptr);
+  auto cut = std::make_unique<TvgCutImage4>(nullptr);
+  auto gone = std::make_unique<TvgWindowBackground>(nullptr);
+  for (TvgObject* o : std::initializer_list<TvgObject*>{win.get(), cut.get(), gone.get()}) {
+    EXPECT_TRUE(Tdm::IsPictureBg(*o));
+    dm->AddSkinBg(o);
+  }
+  EXPECT_EQ(win->v4ResName(), Tdm::kDefaultBgName);
+  EXPECT_EQ(cut->v4ResName(), Tdm::kDefaultBgName);
+  dm->RemoveSkinBg(gone.get());
+  dm->SetSkinBg(u"skin\\Chat\\frame\\custom\\3_b.png");
+  EXPECT_EQ(win->v4ResName(), u"skin\\Chat\\frame\\custom\\3_b.png");
+  EXPECT_EQ(cut->v4ResName(), u"skin\\Chat\\frame\\custom\\3_b.png");
+  EXPECT_EQ(gone->v4ResName(), Tdm::kDefaultBgName) << "a removed background is not touched";
+  win.reset();
+  cut.reset();
+  EXPECT_TRUE(dm->BgList().empty());
   // The chosen background is kept for the next run, when its picture exists.
   fixture::WriteFile(dir.path() / "skin" / "Chat" / "frame" / "custom" / "2_b.png", "png");
   dm->SetSkinBg(u"skin\\Chat\\frame\\custom\\2_b.png");
@@ -253,4 +273,15 @@ TEST_F(DmTest, MajorColorOfTheTopLeftPart) {
   EXPECT_EQ(dm->MajorColor, c);
   dm->CalcMajorColor(small);  // smaller than the rectangle: clipped, same colour
   EXPECT_EQ(dm->MajorColor, c);
+  // The rectangle sets the reference hue of the 32-bit colour: a picture
+  // red in its top-left 400 x 400 pixels and blue elsewhere takes red as the
+  // reference, so only the blue pixels stand out (tinted to lightness 0.9);
+  // the plain colour averages the whole picture.
+  TvgBitmap mostlyBlue(900, 900);
+  mostlyBlue.Clear(0xFF0000FFu);
+  std::uint32_t* px = mostlyBlue.StartLine();
+  for (int y = 0; y < 400; ++y) std::fill(px + y * 900, px + y * 900 + 400, 0xFFFF0000u);
+  dm->CalcMajorColor(mostlyBlue);
+  EXPECT_EQ(dm->MajorColor32 & 0xFFFFFFu, 0xCCCCFFu);
+  EXPECT_NE(dm->MajorColor, c);
 }
