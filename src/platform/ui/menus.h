@@ -6,7 +6,11 @@
 //
 // The open menu is state on both backends: tests (and the windows' own
 // keyboard handling) open it, move the highlight, choose an item and take
-// the picture of any open level.
+// the picture of any open level. Where menus show windows (the GTK
+// backend, or when asked for) each open level is a window of its own that
+// shows the level's picture: the pointer highlights, a click chooses, a
+// press elsewhere, Escape or a lost pointer grab closes; Up, Down, Enter,
+// Left and Right work the highlight from the keyboard.
 //
 // Ownership: the menu owns its items; an item owns its children. GUI
 // thread only.
@@ -21,6 +25,8 @@
 #include "types.h"
 
 namespace plat {
+
+class Window;
 
 // The window system's colours the menus use (the classic desktop's).
 namespace syscolor {
@@ -117,7 +123,18 @@ class PopupMenu {
   // The picture of an open level, as the menu window shows it.
   TBitmap32 LevelPicture(int level);
 
+  // Whether open levels show as windows (on by default on the GTK backend).
+  bool ShowsWindows() const;
+  void SetShowsWindows(bool on);
+  // The window of an open level while it shows; nullptr otherwise.
+  Window* LevelWindow(int level) const;
+
  private:
+  class View;
+  friend class View;
+  // Brings the level windows in line with the open levels.
+  void SyncView();
+
   struct Level {
     MenuItem* parent;
     int hot = -1;
@@ -127,6 +144,8 @@ class PopupMenu {
   MenuItem root_;
   std::vector<Level> open_;
   int popupX_ = 0, popupY_ = 0;
+  int showWindows_ = -1;  // -1: as the backend says
+  std::unique_ptr<View> view_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -10,6 +10,7 @@
 #include "uLoginForm.h"
 #include "uSkinMng.h"
 #include "vg_bitmap.h"
+#include "vg_menustyler.h"
 #include "vg_objects.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
@@ -92,10 +93,26 @@ TEST_F(FrameTest, ALoginInstallsTheTrayAndReachesTheHallStep) {
   EXPECT_TRUE(tray.Enabled);
   EXPECT_EQ(tray.CycleInterval, 500u);
   EXPECT_EQ(tray.Hint(), u"abc(10001)");
-  ASSERT_EQ(tray.Menu().size(), 2u);
-  EXPECT_EQ(tray.Menu()[0].Caption, u"显示聊天大厅");
-  EXPECT_EQ(tray.Menu()[1].Caption, u"退出");
+  // The right button opens the owner-drawn menu at the pointer.
+  ASSERT_EQ(tray.GetPopupMenu(), &frame.pop_tray);
+  EXPECT_TRUE(frame.pop_tray.OwnerDraw);
+  ASSERT_TRUE(plat::headless::TrayRightClick(tray, 700, 560));
+  const std::vector<plat::MenuItem*> items = frame.pop_tray.LevelItems(0);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->Caption, u"显示聊天大厅");
+  EXPECT_EQ(items[1]->Caption, u"退出");
+  int w = 0, h = 0;
+  plat::TBitmap32 canvas;
+  items[1]->Measure(canvas, w, h, true);
+  EXPECT_EQ(h, TV5Menu::kItemHeight) << "measured by the menu styler";
+  frame.pop_tray.Close();
+  // "显示聊天大厅" asks for the hall; "退出" quits, after the menu has closed.
+  EXPECT_TRUE(plat::headless::TrayMenuChoose(tray, 0));
+  plat::GuiManualLoop().RunFor(1);
+  EXPECT_FALSE(plat::QuitRequested());
   EXPECT_TRUE(plat::headless::TrayMenuChoose(tray, 1));
+  EXPECT_FALSE(frame.pop_tray.IsOpen());
+  plat::GuiManualLoop().RunFor(1);
   EXPECT_TRUE(plat::QuitRequested());
 }
 

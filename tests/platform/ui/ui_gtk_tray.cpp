@@ -1,6 +1,8 @@
 // The tray icon and a message box on a real GTK display: the icon loads a
-// PNG-in-ICO file through gdk-pixbuf, the message box shows with its caption
-// as the title, and a quit request closes the box's modal loop. Run under
+// PNG-in-ICO file through gdk-pixbuf, its right button opens the program's
+// popup menu as a real window that XTEST clicks choose from (a press
+// elsewhere closes it), the message box shows with its caption as the
+// title, and a quit request closes the box's modal loop. Run under
 // xvfb-run (run_xvfb.sh). Exit 0 on success, 77 without a display.
 #include <gtk/gtk.h>
 
@@ -12,9 +14,16 @@
 #include "dialogs.h"
 #include "dialogs_ui.h"
 #include "loop.h"
+#include "menus.h"
+#include "smoke_run.h"
 #include "text.h"
 #include "trayicon.h"
 #include "window.h"
+
+// after our headers: X11 defines None and Window
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 using namespace plat;
 
@@ -44,6 +53,51 @@ std::string BmpIco() {
   return d;
 }
 
+// Moves the pointer and, when asked, clicks there (XTEST), then lets the
+// program see it.
+void PointerTo(int x, int y, bool click) {
+  Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XFlush(d);
+  smoke::Pump(GuiLoop(), 150);
+  if (!click) return;
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  smoke::Pump(GuiLoop(), 150);
+}
+
+// The tray icon's own menu on the screen: opened by the right button (the
+// status icon's signal, called directly: Xvfb has no notification area).
+bool MenuOnScreen(TrayIcon& icon) {
+  PopupMenu menu;
+  int picked = -1;
+  menu.Items().Add(u"显示聊天大厅", [&](MenuItem*) { picked = 0; });
+  menu.Items().Add(u"退出", [&](MenuItem*) { picked = 1; });
+  icon.SetPopupMenu(&menu);
+  PointerTo(200, 150, false);
+  icon.RightClicked(200, 150);
+  smoke::Pump(GuiLoop(), 2000, [&] { return menu.LevelWindow(0) && menu.LevelWindow(0)->HasCapture(); });
+  plat::Window* w = menu.LevelWindow(0);
+  smoke::Check(w && w->Visible() && w->HasCapture(), "the menu shows as a window holding the pointer");
+  if (!w) return false;
+  const Rect b = w->Bounds();
+  smoke::Check(b.Left == 200 && b.Top == 150, "at the pointer");
+  const Rect r = menu.LevelRects(0)[1];
+  PointerTo(b.Left + (r.Left + r.Right) / 2, b.Top + (r.Top + r.Bottom) / 2, true);
+  smoke::Pump(GuiLoop(), 1000, [&] { return picked >= 0; });
+  smoke::Check(picked == 1 && !menu.IsOpen(), "a click on \"退出\" chooses it and closes the menu");
+  // A press elsewhere closes without choosing.
+  picked = -1;
+  icon.RightClicked(200, 150);
+  smoke::Pump(GuiLoop(), 2000, [&] { return menu.LevelWindow(0) && menu.LevelWindow(0)->HasCapture(); });
+  PointerTo(20, 20, true);
+  smoke::Pump(GuiLoop(), 300);
+  smoke::Check(!menu.IsOpen() && picked == -1, "a press outside closes the menu");
+  icon.SetPopupMenu(nullptr);
+  return smoke::Failures() == 0;
+}
+
 }  // namespace
 
 int main() {
@@ -62,6 +116,7 @@ int main() {
   if (icon.IconWidth() != 24 || icon.IconHeight() != 24) return Fail("icon size");
   icon.SetHint(u"abc(10001)");
   icon.SetVisible(true);
+  if (!MenuOnScreen(icon)) return Fail("the tray menu");
 
   // While the box shows, look for it among the top-level windows, then ask
   // the program to quit: the box's loop must end.
