@@ -117,7 +117,7 @@ class PopupMenu::View {
   static constexpr std::uint32_t kGrabRetryMs = 50;
   static constexpr int kGrabTries = 20;
 
-  struct Level : WindowEvents {
+  struct Level final : WindowEvents {
     View* view = nullptr;
     std::unique_ptr<Window> win;
     TBitmap32 picture;
