@@ -12,6 +12,7 @@
 #include "loop.h"
 #include "menus.h"
 #include "window.h"
+#include "../../support/lsan_fonts.h"  // the captions are measured with pango
 
 using namespace plat;
 
