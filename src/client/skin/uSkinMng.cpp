@@ -5,6 +5,7 @@
 
 #include "forms.h"
 #include "path.h"
+#include "stdctls.h"
 #include "text.h"
 #include "vg_buttons.h"
 #include "vg_control.h"
@@ -36,6 +37,8 @@ class TSceneEdit : public TSkinEdit {
   void SetFocus() override { FBox->SetFocus(); }
   bool Focused() const override { return FBox->IsFocused(); }
   void SetEnabled(bool Value) override { FBox->SetEnabled(Value); }
+  void SetPasswordMode(bool Value) override { FBox->SetPassword(Value); }
+  bool PasswordMode() const override { return FBox->Password(); }
 
  private:
   TvgTextBox* FBox;
@@ -87,6 +90,10 @@ class TSceneCombo : public TSkinCombo {
     if (FBox) FBox->SetEnabled(Value);
     if (FButton) FButton->SetEnabled(Value);
   }
+  void SetPasswordMode(bool Value) override {
+    if (FBox) FBox->SetPassword(Value);
+  }
+  bool PasswordMode() const override { return FBox && FBox->Password(); }
   int Count() const override { return static_cast<int>(FItems.size()); }
   void Clear() override {
     FItems.clear();
@@ -124,6 +131,121 @@ class TSceneCombo : public TSkinCombo {
   bool FSetting = false;
 };
 
+// The font of the native boxes, as the skins' own text.
+plat::Font32 NativeFont() {
+  plat::Font32 f;
+  f.Name = u"宋体";
+  f.Size = 9;
+  return f;
+}
+
+// Passes a native control's key to a box's handler (Key 0: taken).
+void ForwardKey(const std::function<void(Word&)>& Handler, int& Key) {
+  if (!Handler) return;
+  Word k = static_cast<Word>(Key);
+  Handler(k);
+  Key = k;
+}
+
+// A native one-line edit laid over its scene object.
+class TNativeEdit : public TSkinEdit {
+ public:
+  TNativeEdit() {
+    FEdit.SetFont(NativeFont());
+    FEdit.OnChange = [this](plat::NativeControl*) {
+      if (OnChange) OnChange();
+    };
+    FEdit.OnKeyDown = [this](plat::NativeControl*, int& Key, unsigned) { ForwardKey(OnKeyDown, Key); };
+  }
+  UnicodeString Text() const override { return FEdit.Text(); }
+  void SetText(const UnicodeString& Value) override { FEdit.SetText(Value); }
+  void SetFocus() override { FEdit.SetFocus(); }
+  bool Focused() const override { return const_cast<plat::NativeEdit&>(FEdit).Focused(); }
+  void SetEnabled(bool Value) override { FEdit.SetEnabled(Value); }
+  void SetPasswordMode(bool Value) override { FEdit.SetPasswordMode(Value); }
+  bool PasswordMode() const override { return FEdit.PasswordMode(); }
+  plat::NativeControl* Native() const override { return const_cast<plat::NativeEdit*>(&FEdit); }
+
+ private:
+  plat::NativeEdit FEdit;
+};
+
+// A native drop-down list laid over its scene object: a fixed list picks
+// an entry, an editable one takes typed text too. The entries' numbers
+// are kept here (the native box numbers its entries by position). Text
+// typed into an editable box that equals an entry counts as that entry.
+class TNativeCombo : public TSkinCombo {
+ public:
+  explicit TNativeCombo(bool Editable) : FEditable(Editable) {
+    FBox.SetFont(NativeFont());
+    FBox.SetStyle(Editable ? plat::NativeComboBox::Style::DropDown : plat::NativeComboBox::Style::DropDownList);
+    FBox.OnChange = [this](plat::NativeControl*) {
+      FShown = FBox.Text();
+      if (OnChange) OnChange();
+    };
+    FBox.OnKeyDown = [this](plat::NativeControl*, int& Key, unsigned) { ForwardKey(OnKeyDown, Key); };
+  }
+  UnicodeString Text() const override { return FBox.Text(); }
+  void SetText(const UnicodeString& Value) override {
+    FBox.SetText(Value);
+    Changed();
+  }
+  void SetFocus() override { FBox.SetFocus(); }
+  bool Focused() const override { return const_cast<plat::NativeComboBox&>(FBox).Focused(); }
+  void SetEnabled(bool Value) override { FBox.SetEnabled(Value); }
+  void SetPasswordMode(bool) override {}
+  bool PasswordMode() const override { return false; }
+  plat::NativeControl* Native() const override { return const_cast<plat::NativeComboBox*>(&FBox); }
+  int Count() const override { return FBox.Count(); }
+  void Clear() override {
+    FObjects.clear();
+    FBox.Clear();
+    Changed();
+  }
+  void Add(const UnicodeString& Text, std::intptr_t Object) override {
+    FObjects.push_back(Object);
+    FBox.Add(Text, static_cast<int>(FObjects.size() - 1));
+  }
+  void Delete(int Index) override {
+    if (Index < 0 || Index >= Count()) return;
+    FObjects.erase(FObjects.begin() + Index);
+    FBox.Delete(Index);
+    Changed();
+  }
+  UnicodeString Item(int Index) const override { return FBox.ItemText(Index); }
+  std::intptr_t Object(int Index) const override {
+    return Index >= 0 && Index < Count() ? FObjects[static_cast<std::size_t>(Index)] : 0;
+  }
+  int ItemIndex() const override {
+    const int i = FBox.ItemIndex();
+    return i >= 0 || !FEditable ? i : IndexOf(FBox.Text());
+  }
+  void SetItemIndex(int Index) override {
+    FBox.SetItemIndex(Index);
+    Changed();
+  }
+
+ private:
+  // A change made by the program is announced like the user's, once the
+  // shown text differs.
+  void Changed() {
+    if (FBox.Text() == FShown) return;
+    FShown = FBox.Text();
+    if (OnChange) OnChange();
+  }
+  plat::NativeComboBox FBox;
+  std::vector<std::intptr_t> FObjects;
+  UnicodeString FShown;
+  bool FEditable;
+};
+
+// Whether the object and every visual ancestor show.
+bool VisibleInTree(TvgObject* o) {
+  for (; o && o->IsVisual(); o = o->Parent())
+    if (!o->Visual()->Visible()) return false;
+  return true;
+}
+
 }  // namespace
 
 int TSkinCombo::IndexOf(const UnicodeString& Text) const {
@@ -136,7 +258,32 @@ TSkinMng::TSkinMng(TComponent* AOwner) : TvgScene(AOwner) {}
 
 TSkinMng::~TSkinMng() {
   // The edits hold handlers on scene objects that go with the scene.
+  FNatives.clear();
   FEdits.clear();
+}
+
+void TSkinMng::Resize() {
+  TvgScene::Resize();
+  PlaceNatives();
+}
+
+void TSkinMng::PlaceNatives() {
+  for (const auto& [obj, ctl] : FNatives) {
+    const TvgRect r = obj->AbsoluteRect();
+    const TvgBounds& pad = *obj->Padding();
+    const int l = vgRoundInt(r.Left + pad.Left()), t = vgRoundInt(r.Top + pad.Top());
+    const int w = std::max(0, vgRoundInt(r.Right - pad.Right()) - l);
+    const int h = std::max(0, vgRoundInt(r.Bottom - pad.Bottom()) - t);
+    ctl->SetBounds(l, t, w, h);
+    ctl->SetVisible(VisibleInTree(obj));
+  }
+}
+
+void TSkinMng::HostNative(TvgVisualObject* Obj, TSkinEdit& Box) {
+  plat::NativeControl* ctl = Box.Native();
+  ctl->SetParent(this);
+  FNatives.emplace_back(Obj, ctl);
+  PlaceNatives();
 }
 
 void TSkinMng::LoadSkin(plat::Control& Host, const std::string& FileName) {
@@ -189,9 +336,15 @@ TvgVisualObject* TSkinMng::FindObj(const std::string& Name, bool Required) {
 TSkinEdit& TSkinMng::Edit(const std::string& Name) {
   auto& slot = FEdits[Name];
   if (!slot) {
-    auto* box = dynamic_cast<TvgTextBox*>(FindObj(Name, true));
-    if (!box) throw ESkinError(Name + " 未找到");
-    slot = std::make_unique<TSceneEdit>(box);
+    TvgVisualObject* o = FindObj(Name, true);
+    if (auto* box = dynamic_cast<TvgTextBox*>(o)) {
+      slot = std::make_unique<TSceneEdit>(box);
+    } else if (!dynamic_cast<TvgCustomButton*>(o)) {
+      slot = std::make_unique<TNativeEdit>();
+      HostNative(o, *slot);
+    } else {
+      throw ESkinError(Name + " 未找到");
+    }
   }
   return *slot;
 }
@@ -202,8 +355,14 @@ TSkinCombo& TSkinMng::Combo(const std::string& Name, bool Editable) {
     TvgVisualObject* o = FindObj(Name, true);
     auto* box = dynamic_cast<TvgTextBox*>(o);
     auto* button = dynamic_cast<TvgCustomButton*>(o);
-    if ((Editable && !box) || (!box && !button)) throw ESkinError(Name + " 未找到");
-    slot = std::make_unique<TSceneCombo>(box, button);
+    if (!box && !button) {
+      slot = std::make_unique<TNativeCombo>(Editable);
+      HostNative(o, *slot);
+    } else if (Editable && !box) {
+      throw ESkinError(Name + " 未找到");
+    } else {
+      slot = std::make_unique<TSceneCombo>(box, button);
+    }
   }
   auto* combo = dynamic_cast<TSkinCombo*>(slot.get());
   if (!combo) throw ESkinError(Name + " 未找到");

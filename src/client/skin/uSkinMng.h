@@ -4,11 +4,15 @@
 // named objects the window uses.
 //
 // Text boxes and drop-down lists are reached through TSkinEdit and
-// TSkinCombo, asked for by name: today they are the scene's own text
-// boxes; natively hosted edits replace them behind the same calls.
+// TSkinCombo, asked for by name. The object of that name decides what the
+// user gets: a scene text box is used as it is; any other visual object
+// (a plain rectangle in the skin) is the place of a native edit or combo
+// box of the window system, laid over it, inside its padding, and shown
+// while the object and all its ancestors are visible.
 //
 // The binder is owned by its form (or whoever creates it); the edits and
-// lists it hands out live as long as the binder. GUI thread only.
+// lists it hands out, and the native controls behind them, live as long
+// as the binder. GUI thread only.
 #pragma once
 
 #include <functional>
@@ -20,6 +24,10 @@
 
 #include "types.h"
 #include "vg_scene.h"
+
+namespace plat {
+class NativeControl;
+}
 
 class TvgTextBox;
 class TvgVisualObject;
@@ -41,6 +49,11 @@ class TSkinEdit {
   virtual void SetFocus() = 0;
   virtual bool Focused() const = 0;
   virtual void SetEnabled(bool Value) = 0;
+  // A password box shows a mask character for each character it holds.
+  virtual void SetPasswordMode(bool Value) = 0;
+  virtual bool PasswordMode() const = 0;
+  // The native control behind the box; null for a scene text box.
+  virtual plat::NativeControl* Native() const { return nullptr; }
   // After every change of the text, by the user or by code.
   std::function<void()> OnChange;
   // Every key pressed while the box has the focus; setting Key to 0 takes it.
@@ -86,9 +99,18 @@ class TSkinMng : public TvgScene {
   // object of that name (a scene text box or a button showing the choice).
   TSkinEdit& Edit(const std::string& Name);
   TSkinCombo& Combo(const std::string& Name, bool Editable);
+  // Lays the native boxes over their objects again (after the scene took
+  // a new size or an object moved or showed).
+  void PlaceNatives();
+
+  void Resize() override;
 
  private:
+  void HostNative(TvgVisualObject* Obj, TSkinEdit& Box);
+
   TvgVisualObject* FRoot = nullptr;
   std::string FSkinFile;
   std::map<std::string, std::unique_ptr<TSkinEdit>> FEdits;
+  // The native boxes and the objects whose place they take.
+  std::vector<std::pair<TvgVisualObject*, plat::NativeControl*>> FNatives;
 };

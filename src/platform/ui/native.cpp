@@ -150,6 +150,21 @@ void NativeControl::FocusChanged(bool gained) {
   if (const auto h = gained ? OnFocusIn : OnFocusOut) h(this);
 }
 
+void NativeControl::KeyDown(int vk, unsigned mods) {
+  if (const auto h = OnKeyDown) {
+    int key = vk;
+    h(this, key, mods);
+  }
+}
+
+bool NativeControl::NativeKeyDown(BackendKey, int vk, unsigned mods) {
+  const auto h = OnKeyDown;
+  if (!h || vk == 0) return false;
+  int key = vk;
+  h(this, key, mods);
+  return key == 0;
+}
+
 void NativeControl::NativeFocusIn(BackendKey) {
   Form* f = ParentForm();
   if (f && f->FocusedControl() != this) SetFocus();

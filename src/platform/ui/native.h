@@ -6,9 +6,9 @@
 // window (the control's origin in the form and its size), whether it shows
 // (Showing(): visible here and in every parent, and put on a form),
 // enabled, the font (Font32: family, points, bold, colour), keyboard focus
-// and the pointer's enter, move and leave. It is never reached by Tab: Tab
-// pressed in it goes to the control's KeyDown like any other key of the
-// form.
+// the pointer's enter, move and leave, and the keys pressed in it. It is
+// never reached by Tab: Tab pressed in it goes to the control's KeyDown
+// like any other key of the form.
 //
 // Backends. On GTK a subclass makes its widget in a backend file of its
 // own and hands it over with SetNativeWidget (a GtkWidget*; the control
@@ -59,12 +59,17 @@ class NativeControl : public Control {
   MoveEvent OnMouseMove;
   NotifyEvent OnFocusIn;
   NotifyEvent OnFocusOut;
+  // A key pressed while the control has the keyboard, before the widget
+  // acts on it; a handler that sets key to 0 takes it from the widget.
+  using KeyEvent = std::function<void(NativeControl* sender, int& key, unsigned mods)>;
+  KeyEvent OnKeyDown;
 
   // The form's input as it reaches any control (headless; on GTK the widget
   // takes the pointer over it and the backend calls the same paths).
   void MouseMove(int x, int y, unsigned mods) override;
   void MouseLeave() override;
   void FocusChanged(bool gained) override;
+  void KeyDown(int vk, unsigned mods) override;
   void PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) override;
 
   // Only the window backends may call these: input that reached the widget.
@@ -75,6 +80,8 @@ class NativeControl : public Control {
   void NativeMouseMove(BackendKey, int x, int y, unsigned mods) { MouseMove(x, y, mods); }
   void NativeMouseLeave(BackendKey) { MouseLeave(); }
   void NativeFocusIn(BackendKey);
+  // A key reached the widget; true when a handler took it.
+  bool NativeKeyDown(BackendKey, int vk, unsigned mods);
 
   // Brings the widget in line with the control's place and showing state
   // (the form calls it when a parent moved, showed or hid).

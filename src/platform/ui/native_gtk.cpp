@@ -38,6 +38,13 @@ gboolean OnMotion(GtkWidget* box, GdkEventMotion* e, NativeControl* c) {
   return FALSE;
 }
 
+// Keys reach the control before the widget's own handling (a combo box
+// would take the arrows, an entry Enter).
+gboolean OnKeyPress(GtkWidget*, GdkEventKey* e, NativeControl* c) {
+  return c->NativeKeyDown(NativeBackendAccess::Key(), GtkVirtualKeyOf(e->keyval), GtkModsOf(e->state)) ? TRUE
+                                                                                                         : FALSE;
+}
+
 gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, NativeControl* c) {
   c->NativeFocusIn(NativeBackendAccess::Key());
   return FALSE;
@@ -84,6 +91,7 @@ void* Wrap(NativeControl& c, void* widget, void* focusWidget) {
   g_signal_connect(box, "leave-notify-event", G_CALLBACK(&OnCrossing), &c);
   g_signal_connect(box, "motion-notify-event", G_CALLBACK(&OnMotion), &c);
   g_signal_connect(static_cast<GtkWidget*>(focusWidget), "focus-in-event", G_CALLBACK(&OnFocusIn), &c);
+  g_signal_connect(static_cast<GtkWidget*>(focusWidget), "key-press-event", G_CALLBACK(&OnKeyPress), &c);
   return box;
 }
 

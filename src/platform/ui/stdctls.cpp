@@ -71,6 +71,13 @@ void NativeEdit::SetReadOnly(bool on) {
   DUNSO_PUSH(*this, NativeWidget());
 }
 
+void NativeEdit::SetPasswordMode(bool on) {
+  if (on == password_) return;
+  password_ = on;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+}
+
 void NativeEdit::SelectAll() {
   selStart_ = 0;
   selLength_ = int(text_.size());
@@ -241,7 +248,11 @@ void NativeListView::NativePicked(BackendKey, int row) {
 
 NativeComboBox::NativeComboBox() {
 #ifdef DUNSO_HAVE_GTK
-  if (OnGtk()) SetNativeWidget(gtkctl::Create(*this, style_));
+  if (OnGtk()) {
+    void* focus = nullptr;
+    void* w = gtkctl::Create(*this, style_, &focus);
+    SetNativeWidget(w, focus);
+  }
 #endif
 }
 
@@ -253,7 +264,11 @@ void NativeComboBox::SetStyle(Style s) {
   if (s == Style::DropDownList) typed_.clear();
 #ifdef DUNSO_HAVE_GTK
   // a GTK combo box cannot gain or lose its entry: a new one takes its place
-  if (NativeWidget()) ReplaceNativeWidget(gtkctl::Create(*this, s));
+  if (NativeWidget()) {
+    void* focus = nullptr;
+    void* w = gtkctl::Create(*this, s, &focus);
+    ReplaceNativeWidget(w, focus);
+  }
 #endif
   Rebuild();
 }
@@ -266,6 +281,14 @@ int NativeComboBox::ItemId(int i) const { return i >= 0 && i < Count() ? items_[
 
 void NativeComboBox::Add(const UnicodeString& text, int id) {
   items_.push_back({text, id});
+  Rebuild();
+}
+
+void NativeComboBox::Delete(int i) {
+  if (i < 0 || i >= Count()) return;
+  items_.erase(items_.begin() + i);
+  if (index_ == i) index_ = -1;
+  else if (index_ > i) --index_;
   Rebuild();
 }
 
@@ -285,6 +308,19 @@ void NativeComboBox::SetItemIndex(int i) {
 UnicodeString NativeComboBox::Text() const {
   if (index_ >= 0) return items_[std::size_t(index_)].Text;
   return style_ == Style::DropDown ? typed_ : UnicodeString();
+}
+
+void NativeComboBox::SetText(const UnicodeString& t) {
+  if (style_ == Style::DropDownList) {
+    int found = -1;
+    for (int i = 0; i < Count() && found < 0; ++i)
+      if (items_[std::size_t(i)].Text == t) found = i;
+    SetItemIndex(found);
+    return;
+  }
+  index_ = -1;
+  typed_ = t;
+  Rebuild();
 }
 
 void NativeComboBox::NativePicked(BackendKey, int row) {

@@ -26,6 +26,9 @@ class NativeEdit : public NativeControl {
   void SetText(const UnicodeString& t);
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool on);
+  // A password box shows a mask character for each character of its text.
+  bool PasswordMode() const { return password_; }
+  void SetPasswordMode(bool on);
   void SelectAll();
   // Replaces the selection (or inserts at the caret) with the text.
   void InsertAtCaret(const UnicodeString& t);
@@ -40,6 +43,7 @@ class NativeEdit : public NativeControl {
   void Changed();
   UnicodeString text_;
   bool readOnly_ = false;
+  bool password_ = false;
   int selStart_ = 0, selLength_ = 0;
 };
 
@@ -130,11 +134,16 @@ class NativeComboBox : public NativeControl {
   const UnicodeString& ItemText(int i) const;
   int ItemId(int i) const;  // -1 outside
   void Add(const UnicodeString& text, int id);
+  // Removes item i (outside: nothing); a selected item leaves no selection.
+  void Delete(int i);
   void Clear();
   int ItemIndex() const { return index_; }
   void SetItemIndex(int i);
   // The text shown: the selected item's, or what was typed (editable).
   UnicodeString Text() const;
+  // Puts text into an editable box (nothing selected); a fixed list
+  // selects the item with that text, if any.
+  void SetText(const UnicodeString& t);
   NotifyEvent OnChange;
 
   void NativePicked(BackendKey, int row);

@@ -101,6 +101,7 @@ void Push(NativeEdit& c, void* widget) {
   const std::string now = ToUtf8(c.Text());
   if (now != gtk_entry_get_text(e)) gtk_entry_set_text(e, now.c_str());
   gtk_editable_set_editable(GTK_EDITABLE(e), !c.ReadOnly());
+  gtk_entry_set_visibility(e, !c.PasswordMode());
   const int from = CharsBefore(c.Text(), c.SelStart());
   gtk_editable_select_region(GTK_EDITABLE(e), from, CharsBefore(c.Text(), c.SelStart() + c.SelLength()));
 }
@@ -213,12 +214,34 @@ void Push(NativeListView& c, void* focus) {
 
 // ---- combo box ----
 
-void* Create(NativeComboBox& c, NativeComboBox::Style s) {
+namespace {
+// The skins give a combo box the height of a text line: the theme's button
+// and entry padding would cut the text, so combo boxes of ours drop it.
+constexpr char kCompactClass[] = "dunso-compact";
+void MakeCompact(GtkWidget* combo) {
+  static const bool once = [] {
+    GtkCssProvider* css = gtk_css_provider_new();
+    const char rules[] =
+        ".dunso-compact button, .dunso-compact entry, .dunso-compact cellview "
+        "{ min-height: 0; padding-top: 0; padding-bottom: 0; margin-top: 0; margin-bottom: 0; }";
+    gtk_css_provider_load_from_data(css, rules, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    return true;
+  }();
+  (void)once;
+  gtk_style_context_add_class(gtk_widget_get_style_context(combo), kCompactClass);
+}
+}  // namespace
+
+void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus) {
   GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
   const bool editable = s == NativeComboBox::Style::DropDown;
   GtkWidget* combo = editable ? gtk_combo_box_new_with_model_and_entry(GTK_TREE_MODEL(store))
                               : gtk_combo_box_new_with_model(GTK_TREE_MODEL(store));
   g_object_unref(store);
+  MakeCompact(combo);
   if (editable) {
     gtk_combo_box_set_entry_text_column(GTK_COMBO_BOX(combo), 0);
     GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo));
@@ -227,7 +250,9 @@ void* Create(NativeComboBox& c, NativeComboBox::Style s) {
                        if (!Quiet()) self->NativeTyped(Key(), FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed))));
                      }),
                      &c);
+    *focus = entry;
   } else {
+    *focus = combo;
     GtkCellRenderer* text = gtk_cell_renderer_text_new();
     gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(combo), text, TRUE);
     gtk_cell_layout_set_attributes(GTK_CELL_LAYOUT(combo), text, "text", 0, nullptr);

@@ -17,7 +17,8 @@ void* Create(NativeListBox& c, void** focus);
 void Push(NativeListBox& c, void* focus);
 void* Create(NativeListView& c, void** focus);
 void Push(NativeListView& c, void* focus);
-void* Create(NativeComboBox& c, NativeComboBox::Style s);
+// *focus: the entry of an editable box, else the box
+void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus);
 void Push(NativeComboBox& c, void* widget);
 void* Create(NativeImageView& c);
 void Push(NativeImageView& c, void* widget);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "menus.h"
 #include "window.h"
 #include "window_impl.h"
 
@@ -111,6 +112,10 @@ void TrayIcon::MenuChosen(std::size_t index) {
   if (fn) fn();
 }
 
+void TrayIcon::RightClicked(int x, int y) {
+  if (popup_) popup_->Popup(x, y);
+}
+
 namespace headless {
 
 const std::vector<TrayIcon*>& TrayIcons() { return Icons(); }
@@ -122,12 +127,27 @@ bool TrayClick(TrayIcon& icon) {
 }
 
 bool TrayMenuChoose(TrayIcon& icon, std::size_t index) {
-  if (!icon.Visible() || !icon.HasIcon() || index >= icon.Menu().size()) return false;
+  if (!icon.Visible() || !icon.HasIcon()) return false;
+  if (PopupMenu* m = icon.GetPopupMenu()) {
+    int x = 0, y = 0;
+    PointerPos(x, y);
+    m->Popup(x, y);
+    const std::vector<MenuItem*> items = m->LevelItems(0);
+    if (index < items.size() && m->Choose(items[index])) return true;
+    m->Close();
+    return false;
+  }
+  if (index >= icon.Menu().size()) return false;
   icon.MenuChosen(index);
   return true;
 }
 
 void SetTrayArea(bool present) { g_trayArea = present; }
+bool TrayRightClick(TrayIcon& icon, int x, int y) {
+  if (!icon.Visible() || !icon.HasIcon() || !icon.GetPopupMenu()) return false;
+  icon.RightClicked(x, y);
+  return true;
+}
 
 }  // namespace headless
 

@@ -1,6 +1,8 @@
 // The program's icon in the notification area: a picture from an .ico
 // file, a hint, a popup menu on the right button and a click event on the
-// left one.
+// left one. The menu is either a plain list of captions (SetMenu) or one
+// of the program's popup menus (SetPopupMenu), which may be owner-drawn
+// and opens at the pointer.
 //
 // Two backends, following the windows' choice (window.h): GTK shows a
 // status icon; the headless one keeps the state, and tests inject clicks
@@ -16,6 +18,8 @@
 #include "types.h"
 
 namespace plat {
+
+class PopupMenu;
 
 struct TrayMenuItem {
   UnicodeString Caption;
@@ -41,6 +45,10 @@ class TrayIcon {
   const UnicodeString& Hint() const { return hint_; }
   void SetMenu(std::vector<TrayMenuItem> items);
   const std::vector<TrayMenuItem>& Menu() const { return menu_; }
+  // The right button's menu in place of the plain one (not owned: it must
+  // live as long as it is set here); nullptr goes back to the plain one.
+  void SetPopupMenu(PopupMenu* menu) { popup_ = menu; }
+  PopupMenu* GetPopupMenu() const { return popup_; }
   // Shown in the notification area (only with a picture).
   void SetVisible(bool on);
   bool Visible() const { return visible_; }
@@ -54,6 +62,8 @@ class TrayIcon {
   // (ignored when out of range).
   void Clicked();
   void MenuChosen(std::size_t index);
+  // The right button at the screen point: opens the popup menu there.
+  void RightClicked(int x, int y);
 
   class Backend {
    public:
@@ -72,6 +82,7 @@ class TrayIcon {
   bool visible_ = false;
   UnicodeString hint_;
   std::vector<TrayMenuItem> menu_;
+  PopupMenu* popup_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // a handler may free the icon
 };
 
@@ -81,10 +92,14 @@ const std::vector<TrayIcon*>& TrayIcons();
 // A click on a shown icon; false when the icon does not show.
 bool TrayClick(TrayIcon& icon);
 // Chooses menu item index of a shown icon; false when it does not show or
-// has no such item.
+// has no such item. With a popup menu: the index-th shown item of its first
+// level, opened and chosen as a user would (its click comes from the loop).
 bool TrayMenuChoose(TrayIcon& icon, std::size_t index);
 // Whether the headless desktop has a notification area (it has by default).
 void SetTrayArea(bool present);
+// The right button on a shown icon, the pointer at (x, y): false when the
+// icon does not show or has no popup menu.
+bool TrayRightClick(TrayIcon& icon, int x, int y);
 }  // namespace headless
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 
 #include "text.h"
 #include "trayicon.h"
+#include "window.h"
 
 namespace plat {
 
@@ -78,6 +79,13 @@ class GtkTray : public TrayIcon::Backend {
   static void OnActivate(GtkStatusIcon*, gpointer self) { static_cast<GtkTray*>(self)->owner_.Clicked(); }
   static void OnPopup(GtkStatusIcon*, guint, guint, gpointer self) {
     auto* t = static_cast<GtkTray*>(self);
+    if (t->owner_.GetPopupMenu()) {
+      // The program's own menu opens at the pointer, as on the desktop.
+      int x = 0, y = 0;
+      PointerPos(x, y);
+      t->owner_.RightClicked(x, y);
+      return;
+    }
     if (t->menu_) gtk_menu_popup_at_pointer(GTK_MENU(t->menu_), nullptr);
   }
   static void OnItem(GtkMenuItem* item, gpointer self) {

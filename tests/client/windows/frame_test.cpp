@@ -10,9 +10,11 @@
 #include "uLoginForm.h"
 #include "uSkinMng.h"
 #include "vg_bitmap.h"
+#include "vg_menustyler.h"
 #include "vg_objects.h"
 #include "vg_resources.h"
 #include "vg_scene.h"
+#include "vg_v4panel.h"
 #include "windows_fixture.h"
 #include "../../support/lsan_fonts.h"  // the skins lay out text with pango
 
@@ -91,10 +93,26 @@ TEST_F(FrameTest, ALoginInstallsTheTrayAndReachesTheHallStep) {
   EXPECT_TRUE(tray.Enabled);
   EXPECT_EQ(tray.CycleInterval, 500u);
   EXPECT_EQ(tray.Hint(), u"abc(10001)");
-  ASSERT_EQ(tray.Menu().size(), 2u);
-  EXPECT_EQ(tray.Menu()[0].Caption, u"显示聊天大厅");
-  EXPECT_EQ(tray.Menu()[1].Caption, u"退出");
+  // The right button opens the owner-drawn menu at the pointer.
+  ASSERT_EQ(tray.GetPopupMenu(), &frame.pop_tray);
+  EXPECT_TRUE(frame.pop_tray.OwnerDraw);
+  ASSERT_TRUE(plat::headless::TrayRightClick(tray, 700, 560));
+  const std::vector<plat::MenuItem*> items = frame.pop_tray.LevelItems(0);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->Caption, u"显示聊天大厅");
+  EXPECT_EQ(items[1]->Caption, u"退出");
+  int w = 0, h = 0;
+  plat::TBitmap32 canvas;
+  items[1]->Measure(canvas, w, h, true);
+  EXPECT_EQ(h, TV5Menu::kItemHeight) << "measured by the menu styler";
+  frame.pop_tray.Close();
+  // "显示聊天大厅" asks for the hall; "退出" quits, after the menu has closed.
+  EXPECT_TRUE(plat::headless::TrayMenuChoose(tray, 0));
+  plat::GuiManualLoop().RunFor(1);
+  EXPECT_FALSE(plat::QuitRequested());
   EXPECT_TRUE(plat::headless::TrayMenuChoose(tray, 1));
+  EXPECT_FALSE(frame.pop_tray.IsOpen());
+  plat::GuiManualLoop().RunFor(1);
   EXPECT_TRUE(plat::QuitRequested());
 }
 
@@ -219,6 +237,25 @@ TEST_F(DmTest, TheBackgroundRegister) {
   b.reset();  // freed with its skin, never unregistered
   EXPECT_TRUE(dm->BgList().empty());
   a.reset();
+  // Picture backgrounds (the window background and the cut image) show the
+  // chosen name from their registration on; a removed one keeps its own.
+  auto win = std::make_unique<TvgWindowBackground>(nullptr);
+  auto cut = std::make_unique<TvgCutImage4>(nullptr);
+  auto gone = std::make_unique<TvgWindowBackground>(nullptr);
+  for (TvgObject* o : std::initializer_list<TvgObject*>{win.get(), cut.get(), gone.get()}) {
+    EXPECT_TRUE(Tdm::IsPictureBg(*o));
+    dm->AddSkinBg(o);
+  }
+  EXPECT_EQ(win->v4ResName(), Tdm::kDefaultBgName);
+  EXPECT_EQ(cut->v4ResName(), Tdm::kDefaultBgName);
+  dm->RemoveSkinBg(gone.get());
+  dm->SetSkinBg(u"skin\\Chat\\frame\\custom\\3_b.png");
+  EXPECT_EQ(win->v4ResName(), u"skin\\Chat\\frame\\custom\\3_b.png");
+  EXPECT_EQ(cut->v4ResName(), u"skin\\Chat\\frame\\custom\\3_b.png");
+  EXPECT_EQ(gone->v4ResName(), Tdm::kDefaultBgName) << "a removed background is not touched";
+  win.reset();
+  cut.reset();
+  EXPECT_TRUE(dm->BgList().empty());
   // The chosen background is kept for the next run, when its picture exists.
   fixture::WriteFile(dir.path() / "skin" / "Chat" / "frame" / "custom" / "2_b.png", "png");
   dm->SetSkinBg(u"skin\\Chat\\frame\\custom\\2_b.png");
@@ -253,4 +290,15 @@ TEST_F(DmTest, MajorColorOfTheTopLeftPart) {
   EXPECT_EQ(dm->MajorColor, c);
   dm->CalcMajorColor(small);  // smaller than the rectangle: clipped, same colour
   EXPECT_EQ(dm->MajorColor, c);
+  // The rectangle sets the reference hue of the 32-bit colour: a picture
+  // red in its top-left 400 x 400 pixels and blue elsewhere takes red as the
+  // reference, so only the blue pixels stand out (tinted to lightness 0.9);
+  // the plain colour averages the whole picture.
+  TvgBitmap mostlyBlue(900, 900);
+  mostlyBlue.Clear(0xFF0000FFu);
+  std::uint32_t* px = mostlyBlue.StartLine();
+  for (int y = 0; y < 400; ++y) std::fill(px + y * 900, px + y * 900 + 400, 0xFFFF0000u);
+  dm->CalcMajorColor(mostlyBlue);
+  EXPECT_EQ(dm->MajorColor32 & 0xFFFFFFu, 0xCCCCFFu);
+  EXPECT_NE(dm->MajorColor, c);
 }

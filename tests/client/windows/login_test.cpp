@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 
 #include "../core/netpeer.h"
+#include "stdctls.h"
 #include "uPortConst.h"
 #include "vg_buttons.h"
-#include "vg_textbox.h"
 #include "windows_fixture.h"
 #include "../../support/lsan_fonts.h"  // the skins lay out text with pango
 
@@ -27,6 +27,15 @@ class LoginTest : public WindowsFixture {
   void Make() { form = std::make_unique<TfrmLoginForm>(nullptr); }
   TLoginFormSkinMng& S() { return form->Skin(); }
   bool LoginEnabled() { return S().B_Login->Enabled(); }
+  // The native boxes behind the binder's seam, as the user reaches them.
+  plat::NativeComboBox& NativeNo() { return dynamic_cast<plat::NativeComboBox&>(*S().C_No->Native()); }
+  plat::NativeComboBox& NativeLine() { return dynamic_cast<plat::NativeComboBox&>(*S().C_Line->Native()); }
+  plat::NativeEdit& NativePass() { return dynamic_cast<plat::NativeEdit&>(*S().E_UserPass->Native()); }
+  // The user empties the id box and types an id.
+  void TypeId(const UnicodeString& id) {
+    NativeNo().SetText(u"");
+    plat::headless::TypeText(NativeNo(), id);
+  }
   static bool Pump(const std::function<bool()>& done, int ms = 5000) { return manualpump::PumpUntil(done, ms); }
   // Runs to the probes and waits for a line to be chosen.
   bool ChooseLine() {
@@ -71,6 +80,20 @@ TEST_F(LoginTest, ProbesAfter300msAndTheFirstAnsweringLineIsChosen) {
   EXPECT_EQ(S().C_Line->ItemIndex(), 1);
   EXPECT_EQ(Common->CurLine.Name, u"二线");
   EXPECT_EQ(Common->ConfigMng->Lines[0].PingValue, 0u);
+  // The user picks another line in the drop-down: the login goes through
+  // it, with its own code (0 for the line that never answered).
+  EXPECT_EQ(NativeLine().GetStyle(), plat::NativeComboBox::Style::DropDownList);
+  ASSERT_EQ(NativeLine().Count(), 3);
+  EXPECT_EQ(NativeLine().ItemText(2), u"三线");
+  for (auto [pick, name, code] : {std::tuple{2, u"三线", 63}, {0, u"一线", 0}}) {
+    plat::headless::PickItem(NativeLine(), pick);
+    EXPECT_EQ(S().C_Line->ItemIndex(), pick);
+    TypeId(u"10001");
+    form->DoLogin();
+    EXPECT_EQ(Common->CurLine.Name, name);
+    EXPECT_EQ(Common->LineCode, code);
+    EXPECT_EQ(Common->AvServerIP, Common->ConfigMng->Lines[static_cast<std::size_t>(pick)].IP);
+  }
 }
 
 TEST_F(LoginTest, ProbeAnswersOfAnotherSizeOrFromElsewhereChangeNothing) {
@@ -203,9 +226,8 @@ TEST_F(LoginTest, WithoutServerLinesNothingIsSent) {
   Make();
   EXPECT_EQ(S().C_Line->Count(), 0);
   plat::GuiManualLoop().RunFor(400);
-  S().C_No->SetText(u"10001");
-  Word enter = plat::kVkReturn;
-  S().C_No->OnKeyDown(enter);
+  TypeId(u"10001");
+  plat::headless::Key(form->GetWindow(), plat::kVkReturn);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Common->UserID, 0u);
   EXPECT_FALSE(LoginEnabled());
@@ -235,13 +257,22 @@ TEST_F(LoginTest, SavedPasswordDisplayAndForgettingAnAccount) {
       {u"10001", u"pw1", true},
   };
   for (const Step& s : steps) {
-    S().C_No->SetText(s.id);
+    TypeId(s.id);
     EXPECT_EQ(S().E_UserPass->Text(), s.pass) << plat::ToUtf8(s.id);
     EXPECT_EQ(S().C_SavePass->IsChecked(), s.checked) << plat::ToUtf8(s.id);
   }
-  // The password box hides what it holds.
-  EXPECT_TRUE(dynamic_cast<TvgTextBox*>(S().FindObj("E_UserPass", true))->Password());
-  S().C_No->SetItemIndex(0);  // 10001
+  // Picking a saved id in the drop-down shows its password the same way.
+  plat::headless::PickItem(NativeNo(), 1);  // 10002: the box stays
+  EXPECT_EQ(S().E_UserPass->Text(), u"pw1");
+  EXPECT_FALSE(S().C_SavePass->IsChecked());
+  plat::headless::PickItem(NativeNo(), 0);  // 10001
+  EXPECT_EQ(S().E_UserPass->Text(), u"pw1");
+  EXPECT_TRUE(S().C_SavePass->IsChecked());
+  // The id box is an editable drop-down and the password box a native edit
+  // that hides what it holds.
+  EXPECT_EQ(NativeNo().GetStyle(), plat::NativeComboBox::Style::DropDown);
+  EXPECT_TRUE(NativePass().PasswordMode());
+  EXPECT_EQ(NativePass().Text(), u"pw1");
   S().L_Clear->OnClick(S().L_Clear);
   TSavedUser u;
   EXPECT_FALSE(Common->ConfigMng->GetUser(10001, u));
@@ -267,16 +298,18 @@ TEST_F(LoginTest, KeysMoveBetweenTheBoxesAndEnterLogsIn) {
   TNetPeer hall("hall_server.py", {"--line", "127.0.0.71", "--refuse", "1"});
   Make();
   ASSERT_TRUE(ChooseLine());
-  S().C_No->SetText(u"10001");
-  Word down = plat::kVkDown;
-  S().C_No->OnKeyDown(down);
+  // The keys reach the box that has the keyboard, as on the screen.
+  plat::Window& w = form->GetWindow();
+  EXPECT_TRUE(S().C_No->Focused()) << "typing starts in the id box";
+  plat::headless::TypeText(NativeNo(), u"10001");
+  plat::headless::Key(w, plat::kVkDown);
   EXPECT_TRUE(S().E_UserPass->Focused());
-  Word up = plat::kVkUp;
-  S().E_UserPass->OnKeyDown(up);
+  EXPECT_EQ(NativeNo().Text(), u"10001") << "Down moves on, it does not pick an entry";
+  plat::headless::Key(w, plat::kVkUp);
   EXPECT_TRUE(S().C_No->Focused());
-  S().E_UserPass->SetText(u"secret");
-  Word enter = plat::kVkReturn;
-  S().E_UserPass->OnKeyDown(enter);
+  plat::headless::Key(w, plat::kVkDown);
+  plat::headless::TypeText(NativePass(), u"secret");
+  plat::headless::Key(w, plat::kVkReturn);
   ASSERT_TRUE(hall.WaitReceived(10103, 1, 5000, manualpump::Tick));
   EXPECT_EQ(hall.Find({fixture::RunPy({"md5", "secret"}).substr(0, 32)}).size(), 1u);
   secrets = {"secret"};

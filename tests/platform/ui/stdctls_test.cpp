@@ -120,6 +120,60 @@ TEST_F(StdCtlsTest, ComboIdsAndStyleSwitch) {
   EXPECT_EQ(c.Text(), u"北京");
 }
 
+TEST_F(StdCtlsTest, ComboTextByProgramAndDeletedItems) {
+  NativeComboBox c;
+  c.OnChange = [this](NativeControl*) { ++events; };
+  for (auto [text, id] : {std::pair{u"10001", 1}, {u"10002", 2}, {u"10003", 3}}) c.Add(text, id);
+  // A fixed list selects the item of that text, or none.
+  c.SetText(u"10002");
+  EXPECT_EQ(c.ItemIndex(), 1);
+  c.SetText(u"99999");
+  EXPECT_EQ(c.ItemIndex(), -1);
+  EXPECT_EQ(c.Text(), u"");
+  // An editable box shows the text with nothing selected.
+  c.SetStyle(NativeComboBox::Style::DropDown);
+  c.SetText(u"abc");
+  EXPECT_EQ(c.ItemIndex(), -1);
+  EXPECT_EQ(c.Text(), u"abc");
+  EXPECT_EQ(events, 0) << "the program's own changes fire nothing";
+  // Deleting keeps the selection on its item, or clears it when it goes.
+  c.SetItemIndex(2);
+  c.Delete(0);
+  EXPECT_EQ(c.ItemIndex(), 1);
+  EXPECT_EQ(c.Text(), u"10003");
+  c.Delete(1);
+  EXPECT_EQ(c.ItemIndex(), -1);
+  EXPECT_EQ(c.Count(), 1);
+  EXPECT_EQ(c.ItemText(0), u"10002");
+  EXPECT_EQ(c.ItemId(0), 2);
+  for (int outside : {-1, 1, 7}) c.Delete(outside);
+  EXPECT_EQ(c.Count(), 1);
+}
+
+TEST_F(StdCtlsTest, PasswordEditKeepsItsTextAndKeysReachTheFocusedControl) {
+  NativeEdit e;
+  e.SetBounds(10, 10, 100, 20);
+  e.SetParent(&form);
+  e.SetPasswordMode(true);
+  headless::TypeText(e, u"secret");
+  EXPECT_TRUE(e.PasswordMode());
+  EXPECT_EQ(e.Text(), u"secret");
+  std::vector<int> keys;
+  e.OnKeyDown = [&](NativeControl*, int& key, unsigned mods) {
+    keys.push_back(key | int(mods) << 16);
+    key = 0;
+  };
+  form.Show(Activation::Activate);
+  e.SetFocus();
+  headless::Key(form.GetWindow(), kVkReturn);
+  headless::Key(form.GetWindow(), kVkUp, kModShift);
+  EXPECT_EQ(keys, (std::vector<int>{kVkReturn, kVkUp | int(kModShift) << 16}));
+  // Keys of the form go nowhere near a control without the focus.
+  form.SetFocus();
+  headless::Key(form.GetWindow(), kVkDown);
+  EXPECT_EQ(keys.size(), 2u);
+}
+
 TEST_F(StdCtlsTest, ImageViewPlainAndStretched) {
   NativeImageView v;
   v.SetBounds(10, 10, 40, 20);

@@ -1,10 +1,13 @@
 // The tray icon and a message box on a real GTK display: the icon loads a
-// PNG-in-ICO file through gdk-pixbuf, the message box shows with its caption
-// as the title, and a quit request closes the box's modal loop. Run under
+// PNG-in-ICO file through gdk-pixbuf, its right button opens the program's
+// popup menu as a real window that XTEST clicks choose from (a press
+// elsewhere closes it), the message box shows with its caption as the
+// title, and a quit request closes the box's modal loop. Run under
 // xvfb-run (run_xvfb.sh). Exit 0 on success, 77 without a display.
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,9 +15,16 @@
 #include "dialogs.h"
 #include "dialogs_ui.h"
 #include "loop.h"
+#include "menus.h"
+#include "smoke_run.h"
 #include "text.h"
 #include "trayicon.h"
 #include "window.h"
+
+// after our headers: X11 defines None and Window
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 using namespace plat;
 
@@ -44,6 +54,81 @@ std::string BmpIco() {
   return d;
 }
 
+// Moves the pointer and, when asked, clicks there (XTEST), then lets the
+// program see it.
+void PointerTo(int x, int y, bool click) {
+  Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XFlush(d);
+  smoke::Pump(GuiLoop(), 150);
+  if (!click) return;
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+  smoke::Pump(GuiLoop(), 150);
+}
+
+// Where a widget's (x, y) lies on the screen.
+void ScreenOf(GtkWidget* w, int x, int y, int& sx, int& sy) {
+  GtkWidget* top = gtk_widget_get_toplevel(w);
+  int tx = 0, ty = 0;
+  gtk_widget_translate_coordinates(w, top, x, y, &tx, &ty);
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+  sx = ox + tx;
+  sy = oy + ty;
+}
+
+// Item i of the shown menu.
+GtkWidget* MenuRow(const PopupMenu& menu, int i) {
+  auto* shell = static_cast<GtkWidget*>(menu.NativeMenu());
+  if (!shell) return nullptr;
+  GList* rows = gtk_container_get_children(GTK_CONTAINER(shell));
+  auto* row = static_cast<GtkWidget*>(g_list_nth_data(rows, guint(i)));
+  g_list_free(rows);
+  return row;
+}
+
+// The tray icon's own menu on the screen: opened by the right button (the
+// status icon's signal, called directly: Xvfb has no notification area).
+bool MenuOnScreen(TrayIcon& icon) {
+  PopupMenu menu;
+  int picked = -1;
+  menu.Items().Add(u"显示聊天大厅", [&](MenuItem*) { picked = 0; });
+  menu.Items().Add(u"退出", [&](MenuItem*) { picked = 1; });
+  icon.SetPopupMenu(&menu);
+  PointerTo(200, 150, false);
+  icon.RightClicked(200, 150);
+  const auto shown = [&] {
+    GtkWidget* row = MenuRow(menu, 1);
+    return row && gtk_widget_get_mapped(row);
+  };
+  smoke::Pump(GuiLoop(), 2000, shown);
+  smoke::Pump(GuiLoop(), 300);
+  GtkWidget* quit = MenuRow(menu, 1);
+  smoke::Check(quit && gtk_widget_get_mapped(quit), "the menu shows on the screen");
+  if (!quit) return false;
+  int mx = 0, my = 0;
+  ScreenOf(static_cast<GtkWidget*>(menu.NativeMenu()), 0, 0, mx, my);
+  smoke::Check(std::abs(mx - 200) <= 4 && std::abs(my - 150) <= 4,
+               "at the pointer: " + std::to_string(mx) + "," + std::to_string(my));
+  int qx = 0, qy = 0;
+  ScreenOf(quit, gtk_widget_get_allocated_width(quit) / 2, gtk_widget_get_allocated_height(quit) / 2, qx, qy);
+  PointerTo(qx, qy, true);
+  smoke::Pump(GuiLoop(), 1000, [&] { return picked >= 0; });
+  smoke::Check(picked == 1 && !menu.IsOpen(), "a click on \"退出\" chooses it and closes the menu");
+  // A press elsewhere closes without choosing.
+  picked = -1;
+  icon.RightClicked(200, 150);
+  smoke::Pump(GuiLoop(), 2000, shown);
+  smoke::Pump(GuiLoop(), 300);
+  PointerTo(20, 20, true);
+  smoke::Pump(GuiLoop(), 500, [&] { return !menu.IsOpen(); });
+  smoke::Check(!menu.IsOpen() && picked == -1, "a press outside closes the menu");
+  icon.SetPopupMenu(nullptr);
+  return smoke::Failures() == 0;
+}
+
 }  // namespace
 
 int main() {
@@ -62,6 +147,7 @@ int main() {
   if (icon.IconWidth() != 24 || icon.IconHeight() != 24) return Fail("icon size");
   icon.SetHint(u"abc(10001)");
   icon.SetVisible(true);
+  if (!MenuOnScreen(icon)) return Fail("the tray menu");
 
   // While the box shows, look for it among the top-level windows, then ask
   // the program to quit: the box's loop must end.

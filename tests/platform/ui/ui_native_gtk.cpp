@@ -226,6 +226,31 @@ int main() {
     Type(loop, XK_y);
     Pump(loop, 1000, [&] { return nedit.Text() == u"xy"; });
     Check(nedit.Text() == u"xy" && changes == 2, "typing reaches a NativeEdit and its change event");
+    // Keys reach the control's handler before the widget: a taken key never
+    // reaches the text, others go on as typed.
+    int downs = 0;
+    nedit.OnKeyDown = [&](NativeControl*, int& key, unsigned) {
+      if (key == 'Q') key = 0;
+      downs += key == kVkDown;
+    };
+    Type(loop, XK_q);
+    Type(loop, XK_Down);
+    Type(loop, XK_z);
+    Pump(loop, 1000, [&] { return nedit.Text() == u"xyz"; });
+    Check(nedit.Text() == u"xyz" && downs == 1, "a key handler sees keys first and may take them");
+    // A password box keeps its text but shows only masks: its picture differs.
+    const std::string shotPlain = "/tmp/ui_native_gtk3_" + std::to_string(::getpid()) + ".png";
+    const Bitmap32 plain = smoke::ScreenShot(shotPlain);
+    std::remove(shotPlain.c_str());
+    nedit.SetPasswordMode(true);
+    Pump(loop, 300);
+    const Bitmap32 masked = smoke::ScreenShot(shotPlain);
+    std::remove(shotPlain.c_str());
+    bool differs = false;
+    if (!plain.Empty() && !masked.Empty())
+      for (int y = b.Top + 12; y < b.Top + 32 && !differs; ++y)
+        for (int x = b.Left + 12; x < b.Left + 128; ++x) differs = differs || plain.Row(y)[x] != masked.Row(y)[x];
+    Check(differs && nedit.Text() == u"xyz" && nedit.PasswordMode(), "a password box masks what it shows");
     Check(combo.Count() == 2 && combo.ItemIndex() == 1 && combo.Text() == u"two",
           "the combo keeps items and selection through a new widget");
     const std::string shot2 = "/tmp/ui_native_gtk2_" + std::to_string(::getpid()) + ".png";

@@ -15,6 +15,7 @@
 #include "uSkinDialogs.h"
 #include "memtrim.h"
 #include "uVer.h"
+#include "vg_menustyler.h"
 #include "vg_resmanager.h"
 
 TfrmFrame* frmFrame = nullptr;
@@ -46,6 +47,14 @@ TfrmFrame::TfrmFrame(THallStep HallStep) : FHallStep(std::move(HallStep)) {
 void TfrmFrame::FormCreate() {  // 1, 2. Layouts come from the skin archive.
   v4Func.IsReleaseMode = true;
   vgResManager().InitZipSkin(u"skin\\ui\\ui.zip");
+  // 3. The tray menu, owner-drawn in the framework's style (no flat frame).
+  pop_tray.Items().Clear();
+  auto item = [this](const char16_t* name, const char16_t* caption, void (TfrmFrame::*click)()) {
+    pop_tray.Items().Add(caption, [this, click](plat::MenuItem*) { (this->*click)(); })->Name = name;
+  };
+  item(u"N_Hall", u"显示聊天大厅", &TfrmFrame::N_HallClick);
+  item(u"N_Close", u"退出", &TfrmFrame::N_CloseClick);
+  V5Menu().SetPopMenu(pop_tray, false);
   // 4-6. The session (reads the configuration; throws when the server
   // list is unusable), the data module, the edition object.
   FCommon = std::make_unique<TCommon>(plat::AppPath());
@@ -56,10 +65,9 @@ void TfrmFrame::FormCreate() {  // 1, 2. Layouts come from the skin archive.
   FDialogs = std::make_unique<TSkinDialogs>(*FPrevDialogs);
   plat::SetDialogBackend(FDialogs.get());
   FVer = std::make_unique<TVerRimsol>(plat::AppPath());
-  // 3. The tray menu (shown once the tray icon is installed).
+  // The tray icon component of the session (shown once installed).
   FTray = std::make_unique<TTrayIcon>();
   FCommon->TrayIcon = FTray.get();
-  FTray->SetMenu({{u"显示聊天大厅", [this] { N_HallClick(); }}, {u"退出", [this] { N_CloseClick(); }}});
 
   // 8. The login window, modal; anything but a login ends the program.
   int result = plat::mrNone;
@@ -112,6 +120,7 @@ void TfrmFrame::InitTrayIcon() {
   FTray->CycleInterval = kTrayCycleMs;
   FTray->CycleIcons = false;
   FTray->IconIndex = 0;
+  FTray->SetPopupMenu(&pop_tray);
   FTray->OnClick = [this] { TrayIconClick(); };
   FTray->Enabled = true;
   FTray->SetVisible(true);

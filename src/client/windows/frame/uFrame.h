@@ -15,6 +15,7 @@
 
 #include "dialogs.h"
 #include "forms.h"
+#include "menus.h"
 #include "trayicon.h"
 #include "types.h"
 
@@ -59,6 +60,9 @@ class TfrmFrame : public plat::Form {
   // Whether the login window ended with a login (false: the program quits).
   bool LoggedIn() const { return FLoggedIn; }
   TTrayIcon* TrayIcon() const { return FTray.get(); }
+  // The tray icon's menu: "显示聊天大厅" (N_Hall) and "退出" (N_Close),
+  // owner-drawn in the scene framework's menu style.
+  plat::PopupMenu pop_tray;
 
   // Deletes the plain files ending ".jpg" or ".zip" (any letter case) of
   // the folder; links are removed, never followed; sub-folders and other

@@ -64,6 +64,8 @@ TfrmLoginForm::TfrmLoginForm(plat::Form* Owner) {
   if (s.L_FindPass) s.L_FindPass->OnClick = [this](TvgObject*) { FindPass(); };
   s.B_Close->OnClick = [this](TvgObject*) { SetModalResult(plat::mrCancel); };
   s.C_No->OnChange = [this] { ShowSavedPass(); };
+  // The password box shows only mask characters.
+  if (s.E_UserPass) s.E_UserPass->SetPasswordMode(true);
 
   // 3. The window's own hall client.
   FHallNet = std::make_unique<THallNetMng>(Common);
