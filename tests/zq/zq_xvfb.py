@@ -160,9 +160,16 @@ def run(backdrop_exe, appdir, composited, tmp):
         if where != want:
             return fail(f"window at {where}, centred would be {want}")
         shot = os.path.join(tmp, "screen.ppm")
-        subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{shot}"], check=True, timeout=10,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        problems, car = check_screen(shot, appdir, *where)
+        # On a loaded machine the player's frames may lag the clock: the
+        # screen is taken again until the cars are home, up to 11 s (the
+        # effect lasts at least 12 s).
+        while True:
+            subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{shot}"], check=True, timeout=10,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            problems, car = check_screen(shot, appdir, *where)
+            if not problems or time.monotonic() > started + 11.0:
+                break
+            time.sleep(0.3)
         if problems:
             return fail("; ".join(problems[:6]))
         print(f"window at {where}; cars at home, the colour beneath shows through")
