@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "forms.h"
+#include "gtkBenchStart.h"
 #include "loop.h"
 #include "text.h"
 #include "v4RatioReporter.h"
@@ -276,25 +277,7 @@ BENCHMARK(BM_Gtk_ScrollRedraw)->Unit(benchmark::kMillisecond)->Iterations(2)->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if ((!display || !*display) && !std::getenv("BENCH_USERLIST_XVFB")) {
-    // Run again on a virtual X server.
-    setenv("BENCH_USERLIST_XVFB", "1", 1);
-    std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), argv[0]};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-    std::fprintf(stderr, "no display and no xvfb-run\n");
-    return 0;
-  }
-  setenv("NO_AT_BRIDGE", "1", 1);
-  unsetenv("DUNSO_HEADLESS");
-  plat::UseUiBackend(plat::UiBackend::Gtk);
-  if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
-    std::fprintf(stderr, "no display\n");
-    return 0;
-  }
-  plat::SelectLoop(plat::LoopBackend::GLib);
+  if (!GtkBenchStart(argc, argv, "BENCH_USERLIST_XVFB")) return 0;
   const int rc = RunWithRatios(
       argc, argv,
       {{"userlist_add_10000_vs_gtk_treeview",

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "gfx.h"
+#include "gtkBenchStart.h"
 #include "loop.h"
 #include "text.h"
 #include "uChatXml.h"
@@ -177,25 +178,7 @@ BENCHMARK(BM_TextView_LinePerAppend)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* display = std::getenv("DISPLAY");
-  if ((!display || !*display) && !std::getenv("BENCH_CHATVIEW_XVFB")) {
-    // Run again on a virtual X server.
-    setenv("BENCH_CHATVIEW_XVFB", "1", 1);
-    std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), argv[0]};
-    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-    args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-    std::fprintf(stderr, "no display and no xvfb-run\n");
-    return 0;
-  }
-  setenv("NO_AT_BRIDGE", "1", 1);
-  unsetenv("DUNSO_HEADLESS");
-  plat::UseUiBackend(plat::UiBackend::Gtk);
-  if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
-    std::fprintf(stderr, "no display\n");
-    return 0;
-  }
-  plat::SelectLoop(plat::LoopBackend::GLib);
+  if (!GtkBenchStart(argc, argv, "BENCH_CHATVIEW_XVFB")) return 0;
   const int rc = RunWithRatios(argc, argv,
                                {{"chatview_one_tick_vs_load_html", {"BM_ChatView_OneTick/iterations:3/real_time",
                                                                     "BM_WebKit_LoadHtml/iterations:3/real_time"}},

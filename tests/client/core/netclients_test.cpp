@@ -240,7 +240,7 @@ TEST_F(HallTest, RegistrationAndProfileTextsAreCutOnCharacters) {
   // 16 two-byte characters: 32 bytes in code page 936, cut to 30 (15
   // whole characters), never inside one.
   const UnicodeString nick = plat::FromUtf8("一二三四五六七八九十一二三四五六");
-  hall->SendRegister(2, nick, u"pw", u"a@b.example");
+  hall->SendRegister(1, nick, u"pw", u"a@b.example");
   ASSERT_TRUE(WaitGot(1));
   ASSERT_EQ(got[0].Cmd(), 20102u);
   EXPECT_EQ(U32At(got[0].data, 13), 10002u);
@@ -248,7 +248,7 @@ TEST_F(HallTest, RegistrationAndProfileTextsAreCutOnCharacters) {
   ASSERT_EQ(reg.size(), 1u);
   EXPECT_NE(reg[0].find("\"errors\": []"), std::string::npos) << reg[0];
   EXPECT_NE(reg[0].find("\"nick\": \"一二三四五六七八九十一二三四五\""), std::string::npos) << reg[0];
-  EXPECT_NE(reg[0].find("\"sex\": 2"), std::string::npos);
+  EXPECT_NE(reg[0].find("\"sex\": 1"), std::string::npos);
 
   std::vector<Byte> profile(536, 0x5A);
   hall->SendSaveUserInfo(profile.data(), static_cast<Integer>(profile.size()), true, u"old",

@@ -280,8 +280,11 @@ TEST_F(DialogsTest, TrayThenTheTrayMenuBringsTheHallBackAndQuitEnds) {
   EXPECT_FALSE(plat::QuitRequested()) << "the client goes on in the tray";
   TTrayIcon& tray = *frame.TrayIcon();
   ASSERT_TRUE(tray.Visible());
-  ASSERT_EQ(tray.Menu()[0].Caption, u"显示聊天大厅");
+  ASSERT_NE(tray.GetPopupMenu(), nullptr);
+  ASSERT_NE(tray.GetPopupMenu()->Items().Items(0), nullptr);
+  ASSERT_EQ(tray.GetPopupMenu()->Items().Items(0)->Caption, u"显示聊天大厅");
   EXPECT_TRUE(plat::headless::TrayMenuChoose(tray, 0));
+  plat::GuiLoop().ProcessPending();  // the chosen item's click comes from the loop
   EXPECT_TRUE(hall.Visible());
   // Shown again, B_Close only closes it; B_Quit ends the program.
   quit.ShowDialog();

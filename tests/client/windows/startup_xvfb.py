@@ -16,14 +16,13 @@ import hashlib
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import fail, pixel, shot, wait  # noqa: E402
+from xvfb_util import MonitorLog, fail, pixel, shot, wait  # noqa: E402
 
 SCREEN_W, SCREEN_H = 800, 600
 WIN_W, WIN_H = 360, 272
@@ -40,18 +39,8 @@ def main(argv):
     out_dir = os.path.join(build, "tests", "client", "windows")
     os.makedirs(out_dir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="dunso_startup_")
-    monitor = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    monitor.bind(("127.0.0.1", 18001))
-    monitor.settimeout(0.05)
-    lines = []
-
-    def drain():
-        while True:
-            try:
-                data, _ = monitor.recvfrom(65536)
-            except socket.timeout:
-                return
-            lines.append(data.decode("gbk", "replace"))
+    monitor = MonitorLog()
+    lines, drain = monitor.lines, monitor.drain
 
     run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
     proc = subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,

@@ -1,6 +1,7 @@
 """Helpers of the client's tests on a virtual X server: a failure message
 and exit, screen photographs with ImageMagick and their pixels, waiting for
-a condition."""
+a condition, the client's log lines from the monitor port."""
+import socket
 import subprocess
 import sys
 import time
@@ -28,3 +29,29 @@ def wait(cond, seconds, what):
             return
         time.sleep(0.05)
     fail("timed out waiting for " + what)
+
+
+class MonitorLog:
+    """The log lines the client sends to the monitor port (127.0.0.1:18001;
+    the tests using it take the port's resource lock)."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind(("127.0.0.1", 18001))
+        self.sock.settimeout(0.05)
+        self.lines = []
+
+    def drain(self):
+        while True:
+            try:
+                data, _ = self.sock.recvfrom(65536)
+            except socket.timeout:
+                return
+            self.lines.append(data.decode("gbk", "replace"))
+
+    def logged(self, text):
+        self.drain()
+        return any(text in line for line in self.lines)
+
+    def close(self):
+        self.sock.close()

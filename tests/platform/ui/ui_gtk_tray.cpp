@@ -14,6 +14,7 @@
 
 #include "dialogs.h"
 #include "dialogs_ui.h"
+#include "../../support/gtk_menu_probe.h"
 #include "loop.h"
 #include "menus.h"
 #include "smoke_run.h"
@@ -68,27 +69,6 @@ void PointerTo(int x, int y, bool click) {
   smoke::Pump(GuiLoop(), 150);
 }
 
-// Where a widget's (x, y) lies on the screen.
-void ScreenOf(GtkWidget* w, int x, int y, int& sx, int& sy) {
-  GtkWidget* top = gtk_widget_get_toplevel(w);
-  int tx = 0, ty = 0;
-  gtk_widget_translate_coordinates(w, top, x, y, &tx, &ty);
-  int ox = 0, oy = 0;
-  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-  sx = ox + tx;
-  sy = oy + ty;
-}
-
-// Item i of the shown menu.
-GtkWidget* MenuRow(const PopupMenu& menu, int i) {
-  auto* shell = static_cast<GtkWidget*>(menu.NativeMenu());
-  if (!shell) return nullptr;
-  GList* rows = gtk_container_get_children(GTK_CONTAINER(shell));
-  auto* row = static_cast<GtkWidget*>(g_list_nth_data(rows, guint(i)));
-  g_list_free(rows);
-  return row;
-}
-
 // The tray icon's own menu on the screen: opened by the right button (the
 // status icon's signal, called directly: Xvfb has no notification area).
 bool MenuOnScreen(TrayIcon& icon) {
@@ -100,20 +80,20 @@ bool MenuOnScreen(TrayIcon& icon) {
   PointerTo(200, 150, false);
   icon.RightClicked(200, 150);
   const auto shown = [&] {
-    GtkWidget* row = MenuRow(menu, 1);
+    GtkWidget* row = menuprobe::MenuRow(menu, 1);
     return row && gtk_widget_get_mapped(row);
   };
   smoke::Pump(GuiLoop(), 2000, shown);
   smoke::Pump(GuiLoop(), 300);
-  GtkWidget* quit = MenuRow(menu, 1);
+  GtkWidget* quit = menuprobe::MenuRow(menu, 1);
   smoke::Check(quit && gtk_widget_get_mapped(quit), "the menu shows on the screen");
   if (!quit) return false;
   int mx = 0, my = 0;
-  ScreenOf(static_cast<GtkWidget*>(menu.NativeMenu()), 0, 0, mx, my);
+  menuprobe::ScreenOf(static_cast<GtkWidget*>(menu.NativeMenu()), 0, 0, mx, my);
   smoke::Check(std::abs(mx - 200) <= 4 && std::abs(my - 150) <= 4,
                "at the pointer: " + std::to_string(mx) + "," + std::to_string(my));
   int qx = 0, qy = 0;
-  ScreenOf(quit, gtk_widget_get_allocated_width(quit) / 2, gtk_widget_get_allocated_height(quit) / 2, qx, qy);
+  menuprobe::ScreenOf(quit, gtk_widget_get_allocated_width(quit) / 2, gtk_widget_get_allocated_height(quit) / 2, qx, qy);
   PointerTo(qx, qy, true);
   smoke::Pump(GuiLoop(), 1000, [&] { return picked >= 0; });
   smoke::Check(picked == 1 && !menu.IsOpen(), "a click on \"退出\" chooses it and closes the menu");

@@ -24,6 +24,7 @@
 #include "uv2StdCtl.h"
 #include "uv2VTree.h"
 #include "vg_menustyler.h"
+#include "../../../support/gtk_menu_probe.h"
 
 #include "v2_xtest.h"  // last: X11 defines None and Window
 
@@ -59,24 +60,9 @@ void Type(Display* dpy, KeySym sym) {
   Pump(100);
 }
 
-// Where a widget's (x, y) lies on the screen.
-void ScreenOf(GtkWidget* w, int x, int y, int& sx, int& sy) {
-  GtkWidget* top = gtk_widget_get_toplevel(w);
-  int tx = 0, ty = 0;
-  gtk_widget_translate_coordinates(w, top, x, y, &tx, &ty);
-  int ox = 0, oy = 0;
-  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-  sx = ox + tx;
-  sy = oy + ty;
-}
-
 // The drawing area of the shown menu's item i.
 GtkWidget* MenuArea(const PopupMenu& menu, int i) {
-  auto* shell = static_cast<GtkWidget*>(menu.NativeMenu());
-  if (!shell) return nullptr;
-  GList* rows = gtk_container_get_children(GTK_CONTAINER(shell));
-  GtkWidget* row = static_cast<GtkWidget*>(g_list_nth_data(rows, guint(i)));
-  g_list_free(rows);
+  GtkWidget* row = menuprobe::MenuRow(menu, i);
   return row ? gtk_bin_get_child(GTK_BIN(row)) : nullptr;
 }
 
@@ -210,8 +196,8 @@ int main() {
     Check(first != nullptr, "the menu shows as a GtkMenu");
     if (first) {
       int mx = 0, my = 0, fx = 0, fy = 0;
-      ScreenOf(first, 0, 0, mx, my);
-      ScreenOf(static_cast<GtkWidget*>(menu.NativeMenu()), 0, 0, fx, fy);
+      menuprobe::ScreenOf(first, 0, 0, mx, my);
+      menuprobe::ScreenOf(static_cast<GtkWidget*>(menu.NativeMenu()), 0, 0, fx, fy);
       const int w = gtk_widget_get_allocated_width(first);
       int mw = 0, mh = 0;
       V2Menu().MeasureItem(menu.Items().Items(0), mw, mh);

@@ -1,0 +1,36 @@
+// Start of the benchmarks that draw with GTK: without a display the program
+// runs itself again under xvfb-run; then the GTK backend and the GLib loop
+// are chosen. Returns false when there is no display to draw on (the
+// benchmark then prints nothing and ends with status 0).
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "loop.h"
+#include "window.h"
+
+inline bool GtkBenchStart(int argc, char** argv, const char* again_var) {
+  const char* display = std::getenv("DISPLAY");
+  if ((!display || !*display) && !std::getenv(again_var)) {
+    setenv(again_var, "1", 1);
+    std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), argv[0]};
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("xvfb-run", args.data());
+    std::fprintf(stderr, "no display and no xvfb-run\n");
+    return false;
+  }
+  setenv("NO_AT_BRIDGE", "1", 1);
+  unsetenv("DUNSO_HEADLESS");
+  plat::UseUiBackend(plat::UiBackend::Gtk);
+  if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
+    std::fprintf(stderr, "no display\n");
+    return false;
+  }
+  plat::SelectLoop(plat::LoopBackend::GLib);
+  return true;
+}
