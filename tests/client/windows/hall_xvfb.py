@@ -6,7 +6,8 @@ serves tests/peers/pages/), logged in with XTest; the hall shows both pages
 room request for 501 and reaches the room window, a click on a game link
 leaves the group page as it is, a click on a plain group link changes the
 room list, no log line holds the password digest, and the hall's close
-button ends the program with five logouts and status 0.
+button opens the quit dialog, whose B_Quit ends the program with five
+logouts and status 0.
 
   hall_xvfb.py BUILD_DIR SOURCE_DIR
 
@@ -32,6 +33,8 @@ GROUP = (10, 236)      # the group page's place in the hall
 ROOM_LIST = (240, 44)  # the room list's place in the hall
 LINK_H, LINK_GAP = 40, 8  # the pages' links: blocks 40 high, 8 apart
 B_CLOSE = (926 + 14, 6 + 11)
+QUIT_W, QUIT_H = 300, 160  # the quit dialog
+B_QUIT = (200 + 43, 120 + 13)
 GREEN, YELLOW, PURPLE = (46, 139, 87), (240, 192, 64), (106, 90, 205)
 
 
@@ -140,8 +143,16 @@ def main(argv):
             if digest in l or "secret" in l:
                 fail("a log line holds the password or its digest: " + l)
 
-        # The close button ends the program: five logouts, status 0.
+        # The close button opens the quit dialog (centred on the screen);
+        # its B_Quit ends the program: five logouts, status 0.
         click(hall[0] + B_CLOSE[0], hall[1] + B_CLOSE[1])
+        time.sleep(1.0)
+        quit_at = ((SCREEN_W - QUIT_W) // 2, (SCREEN_H - QUIT_H) // 2)
+        quit_png = os.path.join(out_dir, "hall_quit_xvfb.png")
+        shot(quit_png)
+        if pixel(quit_png, quit_at[0] + 150, quit_at[1] + 3) == pixel(quit_png, quit_at[0] - 20, quit_at[1] + 3):
+            fail("no quit dialog after the close button")
+        click(quit_at[0] + B_QUIT[0], quit_at[1] + B_QUIT[1])
         status = proc.wait(timeout=20)
         if status != 0:
             fail("the client ended with status %d" % status)

@@ -11,8 +11,10 @@
 #include "ufrmHall.h"
 #include "uLoginForm.h"
 #include "uPollex3_Intf.h"
+#include "uQuitForm.h"
 #include "uQuillet_Intf.h"
 #include "uSkinDialogs.h"
+#include "uSkinForm.h"
 #include "memtrim.h"
 #include "uVer.h"
 #include "vg_menustyler.h"
@@ -93,6 +95,10 @@ TfrmFrame::~TfrmFrame() {
   // The hall goes first: it sends the logout through the session.
   SetHallForm(nullptr);
   FOwnHall.reset();
+  FQuit.reset();
+  FSkinForm.reset();
+  HallWindows().ShowQuit = nullptr;
+  HallWindows().ShowSkin = nullptr;
   FTray.reset();
   if (FCommon) FCommon->TrayIcon = nullptr;
   if (FDialogs) {
@@ -133,6 +139,15 @@ void TfrmFrame::ShowHall() {
   }
   plat::LogLine("hall: logged in as " + std::to_string(FCommon->UserID) + " on line " +
                 plat::ToUtf8(FCommon->CurLine.Name));
+  // The hall's buttons open the quit dialog and the theme chooser.
+  HallWindows().ShowQuit = [this](TfrmHall& h, bool) {
+    if (!FQuit) FQuit = std::make_unique<TfrmQuitForm>(&h);
+    FQuit->ShowDialog();
+  };
+  HallWindows().ShowSkin = [this](TfrmHall& h) {
+    if (!FSkinForm) FSkinForm = std::make_unique<TfrmSkinForm>(&h);
+    FSkinForm->ShowDialog();
+  };
   auto hall = std::make_unique<TfrmHall>(this);
   TfrmHall& h = *hall;
   FOwnHall = std::move(hall);

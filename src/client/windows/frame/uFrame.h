@@ -26,6 +26,9 @@ class TVerRimsol;
 
 // The tray icon of the client: the platform's icon plus the settings the
 // frame gives it.
+class TfrmQuitForm;
+class TfrmSkinForm;
+
 class TTrayIcon : public plat::TrayIcon {
  public:
   std::uint32_t CycleInterval = 0;  // ms between cycled icons
@@ -76,6 +79,9 @@ class TfrmFrame : public plat::Form {
 
   THallStep FHallStep;
   std::unique_ptr<plat::Form> FOwnHall;  // the hall window, once logged in
+  // The hall's quit dialog and theme chooser, each made on first use.
+  std::unique_ptr<TfrmQuitForm> FQuit;
+  std::unique_ptr<TfrmSkinForm> FSkinForm;
   std::unique_ptr<TCommon> FCommon;
   std::unique_ptr<Tdm> FDm;
   std::unique_ptr<TVerRimsol> FVer;
