@@ -57,6 +57,7 @@ constexpr int kPagesPort = 8021;
 constexpr const char* kQuery = "?UserID=10001&UserPass=5ebe2294ecd0e0f08eab7690d2a6ee69&Hide=0";
 
 std::vector<double> g_pss[2];  // kB per run: the client, the bare web views
+std::string g_counted[2];      // the processes counted in the last run of each
 
 bool Near(unsigned rgb, unsigned want) {
   for (int shift = 0; shift < 24; shift += 8) {
@@ -151,9 +152,13 @@ double PssKb(pid_t pid) {
   return 0;
 }
 
-double TreePssKb(pid_t top) {
+double TreePssKb(pid_t top, std::string& counted) {
   double sum = 0;
-  for (pid_t p : Tree(top)) sum += PssKb(p);
+  counted.clear();
+  for (pid_t p : Tree(top)) {
+    sum += PssKb(p);
+    counted += (counted.empty() ? "" : " ") + Comm(p);
+  }
   return sum;
 }
 
@@ -272,7 +277,7 @@ void BM_HallOpen(benchmark::State& state) {
     pid_t client = 0;
     for (pid_t p : Tree(platform))
       if (Comm(p) == "dunso") client = p;
-    if (client) g_pss[0].push_back(TreePssKb(client));
+    if (client) g_pss[0].push_back(TreePssKb(client, g_counted[0]));
     // The platform hands the signal on to the client and ends with it.
     Stop(platform, 30);
     if (client && kill(client, 0) == 0) Stop(client);
@@ -338,7 +343,7 @@ void BM_BareWebViews(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    g_pss[1].push_back(TreePssKb(pid));
+    g_pss[1].push_back(TreePssKb(pid, g_counted[1]));
     Stop(pid);
     WaitScreenClear(d);
   }
@@ -365,7 +370,10 @@ pid_t StartXvfb() {
   char buf[16] = {};
   const ssize_t n = read(fds[0], buf, sizeof buf - 1);
   close(fds[0]);
-  if (n <= 0) return -1;
+  if (n <= 0) {
+    waitpid(pid, nullptr, 0);
+    return -1;
+  }
   setenv("DISPLAY", (":" + std::string(buf, std::strlen(buf) - (buf[n - 1] == '\n'))).c_str(), 1);
   return pid;
 }
@@ -381,12 +389,16 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   pid_t xvfb = -1;
   const char* disp = std::getenv("DISPLAY");
-  if (!disp || !*disp) xvfb = StartXvfb();
+  if (!disp || !*disp) {
+    // A second try when the first server gave up on its display number.
+    for (int i = 0; i < 2 && xvfb <= 0; ++i) xvfb = StartXvfb();
+  }
   RunWithRatios(argc, argv,
                 {{"hall_open", {"BM_HallOpen/iterations:1/manual_time", "BM_BareWebViews/iterations:1/manual_time"}}});
   const double ours = Median(g_pss[0]), anchor = Median(g_pss[1]);
   if (ours > 0 && anchor > 0) {
-    std::printf("pss kB: hall %.0f, bare web views %.0f\n", ours, anchor);
+    std::printf("pss kB: hall %.0f (%s), bare web views %.0f (%s)\n", ours, g_counted[0].c_str(), anchor,
+                g_counted[1].c_str());
     std::printf("ratio hall_memory %.3f\n", ours / anchor);
   }
   if (xvfb > 0) Stop(xvfb);
