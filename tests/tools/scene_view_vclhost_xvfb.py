@@ -59,7 +59,9 @@ def main():
 
         # The web views paint a moment after the window shows.
         if not wait_for(20, placed):
-            return fail(f"hosted controls (exit {proc.poll()}): {state.get('faults', 'no window')}")
+            code = proc.poll()
+            err = proc.stderr.read()[-800:] if code is not None else ""
+            return fail(f"hosted controls (exit {code}): {state.get('faults', 'no window')} {err}")
         left, top, width, height = state["where"]
         if (width, height) != (480, 360):
             return fail(f"window is {width}x{height}")
