@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lsan_fonts.h"  // the lists lay out their text with pango
 #include "uv2VTree.h"
 #include "v2_ctl_fixture.h"
 #include "v2_log_monitor.h"
