@@ -23,8 +23,12 @@
 #include <thread>
 
 #include "v4RatioReporter.h"
+#include "xProcessBench.h"
 
 namespace {
+
+using xbench::PssKb;
+using xbench::Stop;
 
 constexpr int kWidth = 360, kHeight = 272;
 std::string g_app;  // a copy of the application folder
@@ -61,29 +65,6 @@ pid_t Start(const std::string& program) {
     _exit(127);
   }
   return pid;
-}
-
-double PssKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string key;
-  double v = 0;
-  while (in >> key) {
-    if (key == "Pss:") {
-      in >> v;
-      return v;
-    }
-  }
-  return 0;
-}
-
-void Stop(pid_t pid) {
-  kill(pid, SIGTERM);
-  for (int i = 0; i < 500; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
 }
 
 void Measure(benchmark::State& state, const std::string& program, int slot) {
@@ -124,33 +105,12 @@ void BM_BareWindowStart(benchmark::State& state) { Measure(state, BARE_PROGRAM, 
 BENCHMARK(BM_DunsoStartLogin)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// An Xvfb of our own when no display is there.
-pid_t StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[16] = {};
-  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  if (n <= 0) return -1;
-  setenv("DISPLAY", (":" + std::string(buf, std::strlen(buf) - (buf[n - 1] == '\n'))).c_str(), 1);
-  return pid;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   pid_t xvfb = -1;
   const char* disp = std::getenv("DISPLAY");
-  if (!disp || !*disp) xvfb = StartXvfb();
+  if (!disp || !*disp) xvfb = xbench::StartXvfb("800x600x24");
   const auto tmp = std::filesystem::temp_directory_path() / ("dunso_start_bench_" + std::to_string(getpid()));
   std::filesystem::copy(DUNSO_APP_DIR, tmp, std::filesystem::copy_options::recursive);
   g_app = tmp.string() + "/";

@@ -39,8 +39,12 @@
 #include <vector>
 
 #include "v4RatioReporter.h"
+#include "xProcessBench.h"
 
 namespace {
+
+using xbench::PssKb;
+using xbench::Stop;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -139,19 +143,6 @@ std::string Comm(pid_t pid) {
   return s;
 }
 
-double PssKb(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string key;
-  double v = 0;
-  while (in >> key) {
-    if (key == "Pss:") {
-      in >> v;
-      return v;
-    }
-  }
-  return 0;
-}
-
 double TreePssKb(pid_t top, std::string& counted) {
   double sum = 0;
   counted.clear();
@@ -160,16 +151,6 @@ double TreePssKb(pid_t top, std::string& counted) {
     counted += (counted.empty() ? "" : " ") + Comm(p);
   }
   return sum;
-}
-
-void Stop(pid_t pid, int seconds = 5) {
-  kill(pid, SIGTERM);
-  for (int i = 0; i < seconds * 100; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
 }
 
 void ChildEnv() {
@@ -354,30 +335,6 @@ void BM_BareWebViews(benchmark::State& state) {
 BENCHMARK(BM_HallOpen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWebViews)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// An Xvfb of our own when no display is there.
-pid_t StartXvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(fds[1]);
-  char buf[16] = {};
-  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
-  close(fds[0]);
-  if (n <= 0) {
-    waitpid(pid, nullptr, 0);
-    return -1;
-  }
-  setenv("DISPLAY", (":" + std::string(buf, std::strlen(buf) - (buf[n - 1] == '\n'))).c_str(), 1);
-  return pid;
-}
-
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -391,7 +348,7 @@ int main(int argc, char** argv) {
   const char* disp = std::getenv("DISPLAY");
   if (!disp || !*disp) {
     // A second try when the first server gave up on its display number.
-    for (int i = 0; i < 2 && xvfb <= 0; ++i) xvfb = StartXvfb();
+    for (int i = 0; i < 2 && xvfb <= 0; ++i) xvfb = xbench::StartXvfb("1280x800x24");
   }
   RunWithRatios(argc, argv,
                 {{"hall_open", {"BM_HallOpen/iterations:1/manual_time", "BM_BareWebViews/iterations:1/manual_time"}}});
