@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import MonitorLog, fail, pixel, shot, wait  # noqa: E402
+from xvfb_util import MonitorLog, click, fail, missing_tool, pixel, shot, start_platform, type_login, wait  # noqa: E402
 
 SCREEN_W, SCREEN_H = 1280, 800
 LOGIN_W, LOGIN_H = 360, 272
@@ -42,10 +42,6 @@ def near(a, b, tol=12):
     return all(abs(x - y) <= tol for x, y in zip(a, b))
 
 
-def click(x, y):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
-
-
 def link_centre(origin, index, hall):
     """The middle of the index-th link block of a page at origin in the hall."""
     x = hall[0] + origin[0] + 2 + LINK_GAP + 60
@@ -54,10 +50,9 @@ def link_centre(origin, index, hall):
 
 
 def main(argv):
-    for tool in ("import", "convert", "xdotool"):
-        if not shutil.which(tool):
-            print("%s missing: skipped" % tool)
-            return 77
+    if missing_tool():
+        print("%s missing: skipped" % missing_tool())
+        return 77
     build, source = argv[1], argv[2]
     out_dir = os.path.join(build, "tests", "client", "windows")
     os.makedirs(out_dir, exist_ok=True)
@@ -72,8 +67,7 @@ def main(argv):
     def hall_records(piece):
         return open(hall_log).read().count(piece) if os.path.exists(hall_log) else 0
 
-    proc = subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
-                             "--run-dir", run_dir, "--log", logs], stdout=subprocess.PIPE, text=True)
+    proc = start_platform(source, build, run_dir, logs)
     status = None
     png = os.path.join(out_dir, "hall_xvfb.png")
     try:
@@ -88,10 +82,7 @@ def main(argv):
         wait(login_up, 40, "the login window")
         wait(lambda: hall_records('"cmd": 49001') >= 2, 10, "the line probes")
         time.sleep(0.5)
-        subprocess.run(["xdotool", "type", "--delay", "30", "10001"], check=True)
-        subprocess.run(["xdotool", "key", "Down"], check=True)
-        subprocess.run(["xdotool", "type", "--delay", "30", "secret"], check=True)
-        subprocess.run(["xdotool", "key", "Return"], check=True)
+        type_login()
         wait(lambda: logged("hall: logged in as 10001"), 20, "the hall")
         wait(lambda: hall_records('"cmd": 32001') >= 1, 10, "the room configuration request")
 

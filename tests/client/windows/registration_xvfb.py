@@ -23,7 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import fail, pixel, shot, wait  # noqa: E402
+from xvfb_util import click, fail, missing_tool, pixel, shot, start_platform, wait  # noqa: E402
 
 SCREEN_W, SCREEN_H = 800, 600
 LOGIN_W, LOGIN_H = 360, 272
@@ -51,18 +51,15 @@ def is_green(p):
 
 
 def main(argv):
-    for tool in ("import", "convert", "xdotool"):
-        if not shutil.which(tool):
-            print("%s missing: skipped" % tool)
-            return 77
+    if missing_tool():
+        print("%s missing: skipped" % missing_tool())
+        return 77
     build, source = argv[1], argv[2]
     out_dir = os.path.join(build, "tests", "client", "windows")
     os.makedirs(out_dir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="dunso_reg_")
     run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
-    proc = subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
-                             "--run-dir", run_dir, "--log", logs, "--hall-arg=--register-id",
-                             "--hall-arg=20555"], stdout=subprocess.PIPE, text=True)
+    proc = start_platform(source, build, run_dir, logs, "--hall-arg=--register-id", "--hall-arg=20555")
     status = None
     try:
         png = os.path.join(out_dir, "registration_window.png")

@@ -22,7 +22,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import MonitorLog, fail, pixel, shot, wait  # noqa: E402
+from xvfb_util import MonitorLog, fail, missing_tool, pixel, shot, start_platform, type_login, wait  # noqa: E402
 
 SCREEN_W, SCREEN_H = 800, 600
 WIN_W, WIN_H = 360, 272
@@ -31,10 +31,9 @@ B_LOGIN = (LEFT + 226 + 35, TOP + 234 + 13)  # the middle of the button
 
 
 def main(argv):
-    for tool in ("import", "convert", "xdotool"):
-        if not shutil.which(tool):
-            print("%s missing: skipped" % tool)
-            return 77
+    if missing_tool():
+        print("%s missing: skipped" % missing_tool())
+        return 77
     build, source = argv[1], argv[2]
     out_dir = os.path.join(build, "tests", "client", "windows")
     os.makedirs(out_dir, exist_ok=True)
@@ -43,9 +42,7 @@ def main(argv):
     lines, drain = monitor.lines, monitor.drain
 
     run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
-    proc = subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
-                             "--run-dir", run_dir, "--log", logs, "--delay", "1500"],
-                            stdout=subprocess.PIPE, text=True)
+    proc = start_platform(source, build, run_dir, logs, "--delay", "1500")
     status = None
     try:
         banner = proc.stdout.readline() + proc.stdout.readline()
@@ -84,10 +81,7 @@ def main(argv):
         if before == after:
             fail("B_Login looks the same before and after the line answers: %r" % (before,))
 
-        subprocess.run(["xdotool", "type", "--delay", "30", "10001"], check=True)
-        subprocess.run(["xdotool", "key", "Down"], check=True)
-        subprocess.run(["xdotool", "type", "--delay", "30", "secret"], check=True)
-        subprocess.run(["xdotool", "key", "Return"], check=True)
+        type_login()
         digest = hashlib.md5(b"secret").hexdigest()
         wait(lambda: '"password_md5": "%s"' % digest in open(hall_log).read(), 10, "the login 10103")
 

@@ -55,3 +55,34 @@ class MonitorLog:
 
     def close(self):
         self.sock.close()
+
+
+def missing_tool():
+    """The first of the tools these tests need that is not installed, or
+    None."""
+    import shutil
+    for tool in ("import", "convert", "xdotool"):
+        if not shutil.which(tool):
+            return tool
+    return None
+
+
+def start_platform(source, build, run_dir, logs, *extra):
+    """scripts/local-platform with its run folder and logs; extra arguments
+    go to it as they are."""
+    import os
+    return subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
+                             "--run-dir", run_dir, "--log", logs, *extra], stdout=subprocess.PIPE, text=True)
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=True)
+
+
+def type_login(user="10001", password="secret"):
+    """Types the account into the focused login window: the number, Down to
+    the password box, the password, Enter."""
+    subprocess.run(["xdotool", "type", "--delay", "30", user], check=True)
+    subprocess.run(["xdotool", "key", "Down"], check=True)
+    subprocess.run(["xdotool", "type", "--delay", "30", password], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
