@@ -256,6 +256,11 @@ TEST_F(HallTest, GroupLinksStartGamesOrSteerTheRoomList) {
       EXPECT_EQ(plat::ToUtf8(hall->GameLinks().back()), c.link);
     }
   }
+  // A page that keeps navigating to game links does not grow the record
+  // without end: the latest links are kept.
+  for (int i = 0; i < 200; ++i) Group().InjectLinkClick(base + "games?id=" + std::to_string(i) + "&type=1");
+  EXPECT_EQ(hall->GameLinks().size(), 64u);
+  EXPECT_EQ(plat::ToUtf8(hall->GameLinks().back()), base + "games?id=199&type=1");
 }
 
 TEST_F(HallTest, RoomLinksEnterRoomsAndOtherMarkedLinksGoNowhere) {

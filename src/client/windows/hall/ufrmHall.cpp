@@ -332,6 +332,10 @@ bool TfrmHall::OnRoomListBeforeNavigate(const Utf8String& Link) {
 }
 
 void TfrmHall::RunGame(const UnicodeString& Link) {
+  // A page's script can navigate again and again: only the latest links
+  // are kept.
+  constexpr std::size_t kGameLinksKept = 64;
+  if (FGameLinks.size() >= kGameLinksKept) FGameLinks.erase(FGameLinks.begin());
   FGameLinks.push_back(Link);
   plat::LogLine("hall: game link " + plat::UrlForLog(plat::ToUtf8(Link)));
 }
