@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -202,6 +203,31 @@ Utf8String ResolvePath(std::u16string_view path) { return ResolvePath(ToUtf8(pat
 void ClearPathCache() {
   std::lock_guard lock(g_mutex);
   g_cache.clear();
+}
+
+int ReplaceFile(const std::string& file, std::string_view data, int mode) {
+  std::string tmp = file + ".XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return errno;
+  int err = 0;
+  struct stat st {};
+  const mode_t want = mode >= 0                              ? static_cast<mode_t>(mode) & 07777
+                      : ::stat(file.c_str(), &st) == 0 ? (st.st_mode & 07777)
+                                                          : 0644;
+  if (::fchmod(fd, want) != 0) err = errno;
+  for (std::size_t done = 0; !err && done < data.size();) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+    } else {
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(tmp.c_str(), file.c_str()) != 0) err = errno;
+  if (err) ::unlink(tmp.c_str());
+  return err;
 }
 
 }  // namespace plat

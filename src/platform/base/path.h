@@ -44,4 +44,12 @@ Utf8String ResolvePath(std::u16string_view path);
 // Forgets every cached directory listing.
 void ClearPathCache();
 
+// Replaces the contents of file (a real path) as one step: the data goes to
+// a new file beside it, is flushed to the disk and renamed over the old one,
+// so a reader or a crash leaves the old contents or the new, never a part.
+// mode < 0 keeps the permissions of the file replaced (0644 for a new one);
+// otherwise the file gets mode whatever the umask. Returns 0, or the errno
+// of the step that failed; the temporary file never stays behind.
+int ReplaceFile(const std::string& file, std::string_view data, int mode = -1);
+
 }  // namespace plat

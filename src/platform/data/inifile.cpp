@@ -1,14 +1,11 @@
 #include "inifile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 
+#include "path.h"
 #include "text.h"
 
 namespace plat {
@@ -163,27 +160,8 @@ int IniFile::Save() const {
   const char* eol = crlf_ ? "\r\n" : "\n";
   for (const Line& l : lines_) body += l.text + eol;
 
-  std::string tmp = path_ + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return errno;
-  int err = 0;
-  // Keep the old file's permissions; a new file gets the usual ones.
-  struct stat st {};
-  const mode_t mode = ::stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  if (::fchmod(fd, mode) != 0) err = errno;
-  for (std::size_t done = 0; !err && done < body.size();) {
-    const ssize_t n = ::write(fd, body.data() + done, body.size() - done);
-    if (n < 0) {
-      if (errno != EINTR) err = errno;
-    } else {
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (!err && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(tmp.c_str(), path_.c_str()) != 0) err = errno;
-  if (err) ::unlink(tmp.c_str());
-  return err;
+  // The old file's permissions stay; a new file gets the usual ones.
+  return ReplaceFile(path_, body);
 }
 
 }  // namespace plat

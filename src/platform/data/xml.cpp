@@ -1,14 +1,11 @@
 #include "xml.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <pugixml.hpp>
+
+#include "path.h"
 
 namespace plat {
 namespace {
@@ -43,21 +40,6 @@ std::string WriteNode(pugi::xml_node n) {
   CrLfWriter w(out);
   n.print(w, "\t", kFormat, pugi::encoding_utf8);
   return out;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -257,25 +239,10 @@ Utf8String XmlDocument::WriteToString() const {
 }
 
 XmlResult XmlDocument::SaveToFile(const std::filesystem::path& file, unsigned mode) const {
-  static std::atomic<unsigned> counter{0};
   XmlResult r;
-  const std::string data = WriteToString();
-  std::filesystem::path tmp = file;
-  tmp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 0777);
-  if (fd < 0) {
+  if (const int err = ReplaceFile(file.string(), WriteToString(), static_cast<int>(mode & 0777))) {
     r.status = XmlStatus::IoError;
-    r.message = std::strerror(errno);
-    return r;
-  }
-  // The umask may have taken bits away; the caller's mode is what counts.
-  bool ok = ::fchmod(fd, mode & 0777) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) ok = false;
-  if (!ok) {
-    r.status = XmlStatus::IoError;
-    r.message = std::strerror(errno);
-    ::unlink(tmp.c_str());
+    r.message = std::strerror(err);
   }
   return r;
 }

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 using namespace plat;
@@ -145,4 +147,47 @@ TEST(ModuleFolder, TheFolderOfTheFileHoldingTheAddress) {
 
   int on_stack = 0;
   EXPECT_EQ(ModuleFolder(&on_stack), "");
+}
+
+// Replacing a file: the new contents arrive whole, the old file's mode stays
+// unless one is given (whatever the umask), and a failed step reports its
+// errno, keeps the old contents and leaves no temporary file beside it.
+TEST_F(PathTest, ReplaceFileSwapsWholeContentsAndKeepsOrSetsTheMode) {
+  const std::string file = App("data.bin");
+  const auto read = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto entries = [&] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_)) ++n;
+    return n;
+  };
+  const auto mode = [&] { return fs::status(file).permissions() & fs::perms::mask; };
+
+  const mode_t old_mask = umask(077);
+  ASSERT_EQ(ReplaceFile(file, std::string("a\0b", 3)), 0);  // new: 0644 whatever the umask
+  EXPECT_EQ(read(), std::string("a\0b", 3));
+  EXPECT_EQ(mode(), fs::perms(0644));
+
+  ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+  const std::string big(1 << 20, 'z');
+  ASSERT_EQ(ReplaceFile(file, big), 0);  // the replaced file's mode stays
+  EXPECT_EQ(read(), big);
+  EXPECT_EQ(mode(), fs::perms(0600));
+  ASSERT_EQ(ReplaceFile(file, "", 0640), 0);  // a given mode wins
+  EXPECT_EQ(read(), "");
+  EXPECT_EQ(mode(), fs::perms(0640));
+  umask(old_mask);
+  EXPECT_EQ(entries(), 1u);
+
+  // A folder in the way of the rename, and a folder that does not exist.
+  ASSERT_EQ(ReplaceFile(file, "kept"), 0);
+  fs::create_directory(App("dir"));
+  std::ofstream(App("dir/inside")) << "x";
+  EXPECT_NE(ReplaceFile(App("dir"), "new"), 0);
+  EXPECT_TRUE(fs::is_directory(App("dir")));
+  EXPECT_EQ(ReplaceFile(App("missing/data.bin"), "new"), ENOENT);
+  EXPECT_EQ(read(), "kept");
+  EXPECT_EQ(entries(), 2u);  // data.bin and dir: no temporary file left
 }

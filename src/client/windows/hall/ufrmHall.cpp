@@ -502,22 +502,12 @@ void TfrmHall::DoDbConfig(const Byte* Data, Integer Size) {
     } else {
       // Written beside the file and renamed over it: a reader sees the old
       // image or the new one, never a part.
-      const std::filesystem::path file = plat::ResolvePath(FSession.TempPath + "dbConfig.dat");
-      std::filesystem::path tmp = file;
-      tmp += ".new";
+      const std::string file = plat::ResolvePath(FSession.TempPath + "dbConfig.dat");
       std::error_code ec;
-      std::filesystem::create_directories(file.parent_path(), ec);
-      {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(r.data.data()), static_cast<std::streamsize>(r.data.size()));
-        out.close();
-        if (!out) throw std::runtime_error("cannot write " + tmp.string());
-      }
-      std::filesystem::rename(tmp, file, ec);
-      if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw std::runtime_error("cannot replace " + file.string());
-      }
+      std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+      const std::string_view bytes(reinterpret_cast<const char*>(r.data.data()), r.data.size());
+      if (const int err = plat::ReplaceFile(file, bytes))
+        throw std::runtime_error("cannot replace " + file + ": " + std::strerror(err));
     }
   } catch (const std::exception& e) {
     plat::LogLine(std::string("hall: room configuration not saved: ") + e.what());
