@@ -43,10 +43,6 @@ PLAT_LAZY_FUNCTION(g_pq, PQstatus);
 PLAT_LAZY_FUNCTION(g_pq, PQtransactionStatus);
 PLAT_LAZY_FUNCTION(g_pq, PQuser);
 
-}  // namespace
-
-namespace {
-
 // Type numbers of the server's built-in types.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26,
               kFloat4 = 700, kFloat8 = 701, kNumeric = 1700, kDate = 1082,

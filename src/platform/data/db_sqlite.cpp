@@ -45,10 +45,6 @@ PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_progress_handler);
 PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_set_authorizer);
 PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_step);
 
-}  // namespace
-
-namespace {
-
 bool DeclContains(const char* decl, std::string_view word) {
   if (!decl) return false;
   std::string up;

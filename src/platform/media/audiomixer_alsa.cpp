@@ -73,10 +73,6 @@ PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_set_capture_volume_all);
 PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_set_playback_volume_all);
 PLAT_LAZY_FUNCTION(g_alsa, snd_strerror);
 
-}  // namespace
-
-namespace {
-
 bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }

@@ -24,9 +24,6 @@ PLAT_LAZY_FUNCTION(g_v4l2, v4l2_ioctl);
 PLAT_LAZY_FUNCTION(g_v4l2, v4l2_mmap);
 PLAT_LAZY_FUNCTION(g_v4l2, v4l2_munmap);
 
-}  // namespace
-namespace {
-
 class SystemIo final : public Io {
  public:
   std::vector<std::string> Nodes() override {

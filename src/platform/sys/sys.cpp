@@ -1,4 +1,3 @@
-#include "lazylib.h"
 #include "sys.h"
 
 #include <arpa/inet.h>
@@ -22,6 +21,8 @@
 #include <map>
 #include <sstream>
 #include <thread>
+
+#include "lazylib.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
