@@ -1,7 +1,8 @@
 // The WebKit module of the HTML views on a virtual X server (run_xvfb.sh),
 // one case per process, as the module is looked for once per process:
-//   real      found through the build's folder: WebKit is mapped only once
-//             the first view is made, and the view is a WebKit one
+//   real [DIR]  found (in DIR when given: a program copied elsewhere with
+//             the module beside it): WebKit is mapped only once the first
+//             view is made, and the view is a WebKit one
 //   missing   no file where DUNSO_WEBKIT_MODULE points: one clear log line,
 //             and views that keep their document and show nothing
 //   broken    a file that is no shared library: the loader's refusal logged
@@ -44,12 +45,14 @@ int LinesWith(const std::string& part) {
   return n;
 }
 
-bool WebKitMapped() {
+std::string Maps() {
   std::ifstream maps("/proc/self/maps");
   std::stringstream all;
   all << maps.rdbuf();
-  return all.str().find("libwebkit2gtk") != std::string::npos;
+  return all.str();
 }
+
+bool WebKitMapped() { return Maps().find("libwebkit2gtk") != std::string::npos; }
 
 // A chat view without the module: the document model, no widget.
 void CheckEmptyViews(plat::Loop& loop, const std::string& expected_line) {
@@ -94,6 +97,10 @@ int main(int argc, char** argv) {
     auto view = plat::WebView::Create(plat::WebProfile::Chat, dir.string() + "/");
     Check(WebKitMapped(), "the first view maps it");
     Check(plat::WebKitModule() != nullptr && plat::WebKitModule()->abi == plat::kWebModuleAbi, "the module is open");
+    if (argc > 2) {
+      const std::string beside = (fs::path(argv[2]) / plat::kWebModuleFile).string();
+      Check(Maps().find(beside) != std::string::npos, "the module beside the program is the one opened: " + beside);
+    }
     smoke::Pump(loop, 20000, [&] { return view->DocumentReady(); });
     Check(view->DocumentReady(), "the base document loads in it");
     Utf8String href;
