@@ -8,11 +8,40 @@
 #include <optional>
 
 #include "db_backends.h"
+#include "lazylib.h"
 #include "log.h"
 
 namespace plat {
 
 namespace {
+
+// libpq (with its TLS, Kerberos and LDAP libraries) is opened with the
+// first connection, not at start.
+constinit LazyLibrary g_pq("libpq.so.5");
+PLAT_LAZY_FUNCTION(g_pq, PQcancel);
+PLAT_LAZY_FUNCTION(g_pq, PQclear);
+PLAT_LAZY_FUNCTION(g_pq, PQconnectdb);
+PLAT_LAZY_FUNCTION(g_pq, PQerrorMessage);
+PLAT_LAZY_FUNCTION(g_pq, PQexec);
+PLAT_LAZY_FUNCTION(g_pq, PQexecParams);
+PLAT_LAZY_FUNCTION(g_pq, PQfinish);
+PLAT_LAZY_FUNCTION(g_pq, PQfname);
+PLAT_LAZY_FUNCTION(g_pq, PQfreeCancel);
+PLAT_LAZY_FUNCTION(g_pq, PQftype);
+PLAT_LAZY_FUNCTION(g_pq, PQgetCancel);
+PLAT_LAZY_FUNCTION(g_pq, PQgetisnull);
+PLAT_LAZY_FUNCTION(g_pq, PQgetlength);
+PLAT_LAZY_FUNCTION(g_pq, PQgetvalue);
+PLAT_LAZY_FUNCTION(g_pq, PQnfields);
+PLAT_LAZY_FUNCTION(g_pq, PQntuples);
+PLAT_LAZY_FUNCTION(g_pq, PQreset);
+PLAT_LAZY_FUNCTION(g_pq, PQresultErrorMessage);
+PLAT_LAZY_FUNCTION(g_pq, PQresultStatus);
+PLAT_LAZY_FUNCTION(g_pq, PQsetClientEncoding);
+PLAT_LAZY_FUNCTION(g_pq, PQsetNoticeProcessor);
+PLAT_LAZY_FUNCTION(g_pq, PQstatus);
+PLAT_LAZY_FUNCTION(g_pq, PQtransactionStatus);
+PLAT_LAZY_FUNCTION(g_pq, PQuser);
 
 // Type numbers of the server's built-in types.
 constexpr Oid kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26,
@@ -225,6 +254,10 @@ class TPgConnection final : public DbConnection {
 }  // namespace
 
 std::unique_ptr<DbConnection> OpenPostgres(std::string_view conninfo, std::string& error) {
+  if (!g_pq.Open()) {
+    error = "the PostgreSQL client library is not installed";
+    return nullptr;
+  }
   const std::string info(conninfo);
   PGconn* conn = PQconnectdb(info.c_str());
   if (!conn) {

@@ -9,10 +9,41 @@
 #include <thread>
 
 #include "db_backends.h"
+#include "lazylib.h"
 
 namespace plat {
 
 namespace {
+
+// SQLite is opened with the first database, not at start.
+constinit LazyLibrary g_sqlite("libsqlite3.so.0");
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_bind_parameter_count);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_bind_parameter_index);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_bind_parameter_name);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_bind_text64);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_busy_handler);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_close_v2);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_column_blob);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_column_bytes);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_column_count);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_column_decltype);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_column_double);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_column_int64);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_column_name);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_column_text);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_column_type);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_db_config);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_errmsg);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_errstr);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_extended_result_codes);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_finalize);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_get_autocommit);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_interrupt);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_open_v2);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_prepare_v2);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_progress_handler);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_set_authorizer);
+PLAT_LAZY_FUNCTION(g_sqlite, sqlite3_step);
 
 bool DeclContains(const char* decl, std::string_view word) {
   if (!decl) return false;
@@ -252,6 +283,10 @@ class TSqliteConnection final : public DbConnection {
 std::unique_ptr<DbConnection> OpenSqlite(std::string_view file, std::string& error) {
   if (file.empty()) {
     error = "no database file";
+    return nullptr;
+  }
+  if (!g_sqlite.Open()) {
+    error = "the SQLite library is not installed";
     return nullptr;
   }
   sqlite3* db = nullptr;

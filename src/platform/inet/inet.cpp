@@ -7,12 +7,34 @@
 #include <cstring>
 #include <memory>
 
+#include "lazylib.h"
+
 namespace plat {
 namespace {
 
+// libcurl and what it brings (TLS, Kerberos, LDAP, ...) are opened with the
+// first transfer, not at start.
+constinit LazyLibrary g_curl("libcurl.so.4");
+PLAT_LAZY_FUNCTION(g_curl, curl_global_init);
+PLAT_LAZY_FUNCTION(g_curl, curl_global_cleanup);
+PLAT_LAZY_FUNCTION(g_curl, curl_easy_init);
+PLAT_LAZY_FUNCTION(g_curl, curl_easy_cleanup);
+PLAT_LAZY_FUNCTION(g_curl, curl_easy_setopt);
+PLAT_LAZY_FUNCTION(g_curl, curl_easy_strerror);
+PLAT_LAZY_FUNCTION(g_curl, curl_multi_init);
+PLAT_LAZY_FUNCTION(g_curl, curl_multi_cleanup);
+PLAT_LAZY_FUNCTION(g_curl, curl_multi_add_handle);
+PLAT_LAZY_FUNCTION(g_curl, curl_multi_remove_handle);
+PLAT_LAZY_FUNCTION(g_curl, curl_multi_info_read);
+PLAT_LAZY_FUNCTION(g_curl, curl_multi_perform);
+PLAT_LAZY_FUNCTION(g_curl, curl_multi_poll);
+PLAT_LAZY_FUNCTION(g_curl, curl_multi_wakeup);
+PLAT_LAZY_FUNCTION(g_curl, curl_slist_append);
+PLAT_LAZY_FUNCTION(g_curl, curl_slist_free_all);
+
 // libcurl's process-wide set-up, once, undone when the module goes.
 struct CurlGlobal {
-  CurlGlobal() { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
+  CurlGlobal() { ok = g_curl.Open() && curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
   ~CurlGlobal() {
     if (ok) curl_global_cleanup();
   }

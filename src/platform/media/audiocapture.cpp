@@ -1,6 +1,5 @@
 #include "audiocapture.h"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +8,7 @@
 
 #include "log.h"
 #include "sdlaudio.h"
+#include "sdllazy.h"
 
 namespace plat {
 

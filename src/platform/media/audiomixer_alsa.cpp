@@ -7,11 +7,71 @@
 #include <string_view>
 
 #include "audiomixer.h"
+#include "lazylib.h"
 #include "log.h"
 
 namespace plat {
 
 namespace {
+
+// ALSA is opened with the first mixer, not at start.
+constinit LazyLibrary g_alsa("libasound.so.2");
+PLAT_LAZY_FUNCTION(g_alsa, snd_card_next);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_card_info);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_card_info_get_name);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_card_info_sizeof);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_close);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_info);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_info_clear);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_info_get_count);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_info_get_item_name);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_info_get_items);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_info_get_numid);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_info_get_type);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_info_set_item);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_info_set_numid);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_info_sizeof);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_list);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_list_alloc_space);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_list_free_space);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_list_get_count);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_list_get_interface);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_list_get_name);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_list_get_numid);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_list_get_used);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_list_sizeof);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_read);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_value_clear);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_value_get_boolean);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_value_get_enumerated);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_value_set_boolean);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_value_set_enumerated);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_value_set_numid);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_value_sizeof);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_elem_write);
+PLAT_LAZY_FUNCTION(g_alsa, snd_ctl_open);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_attach);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_close);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_elem_next);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_first_elem);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_handle_events);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_load);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_open);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_get_capture_switch);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_get_capture_volume);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_get_capture_volume_range);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_get_name);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_get_playback_volume);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_get_playback_volume_range);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_has_capture_switch);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_has_capture_volume);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_has_playback_volume);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_is_active);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_register);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_set_capture_switch_all);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_set_capture_volume_all);
+PLAT_LAZY_FUNCTION(g_alsa, snd_mixer_selem_set_playback_volume_all);
+PLAT_LAZY_FUNCTION(g_alsa, snd_strerror);
 
 bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -44,7 +104,7 @@ std::vector<std::string> MixerDevices() {
       if (!one.empty()) devices.emplace_back(one);
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }
-  } else {
+  } else if (g_alsa.Open()) {
     int card = -1;
     while (snd_card_next(&card) == 0 && card >= 0) devices.push_back("hw:" + std::to_string(card));
   }
@@ -54,7 +114,7 @@ std::vector<std::string> MixerDevices() {
 std::string CardName(const std::string& dev) {
   snd_ctl_t* ctl = nullptr;
   std::string name = dev;
-  if (snd_ctl_open(&ctl, dev.c_str(), 0) < 0) return name;
+  if (!g_alsa.Open() || snd_ctl_open(&ctl, dev.c_str(), 0) < 0) return name;
   snd_ctl_card_info_t* info;
   snd_ctl_card_info_alloca(&info);
   if (snd_ctl_card_info(ctl, info) == 0) {
@@ -103,6 +163,7 @@ class AlsaMixer final : public MixerBackend {
     const std::string* found = devices_.At(card);
     if (!found) return false;
     const std::string& dev = *found;
+    if (!g_alsa.Open()) return false;
     int err = snd_ctl_open(&ctl_, dev.c_str(), 0);
     if (err < 0) {
       ctl_ = nullptr;
@@ -246,6 +307,7 @@ class AlsaMixerElements final : public MixerElements {
     const std::string* found = devices_.At(card);
     if (!found) return false;
     const std::string& dev = *found;
+    if (!g_alsa.Open()) return false;
     int err = snd_mixer_open(&mixer_, 0);
     if (err == 0) err = snd_mixer_attach(mixer_, dev.c_str());
     if (err == 0) err = snd_mixer_selem_register(mixer_, nullptr, nullptr);

@@ -1,6 +1,5 @@
 #include "audiostream.h"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include "clock.h"
 #include "log.h"
 #include "sdlaudio.h"
+#include "sdllazy.h"
 
 namespace plat {
 

@@ -1,10 +1,10 @@
 #include "sdlaudio.h"
 
-#include <SDL.h>
 
 #include <mutex>
 
 #include "log.h"
+#include "sdllazy.h"
 
 namespace plat::sdlaudio {
 
@@ -17,6 +17,7 @@ std::mutex& Lock() {
 
 bool Acquire() {
   std::lock_guard<std::mutex> g(Lock());
+  if (!g_sdl.Open()) return false;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     LogLine(std::string("sound: no audio: ") + SDL_GetError());
     return false;

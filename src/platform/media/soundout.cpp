@@ -1,6 +1,5 @@
 #include "soundout.h"
 
-#include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 
 #include "log.h"
 #include "sdlaudio.h"
+#include "sdllazy.h"
 
 namespace plat {
 

@@ -10,8 +10,19 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "lazylib.h"
+
 namespace plat::v4l2 {
+
 namespace {
+
+// libv4l2 is opened with the first camera, not at start.
+constinit LazyLibrary g_v4l2("libv4l2.so.0");
+PLAT_LAZY_FUNCTION(g_v4l2, v4l2_close);
+PLAT_LAZY_FUNCTION(g_v4l2, v4l2_fd_open);
+PLAT_LAZY_FUNCTION(g_v4l2, v4l2_ioctl);
+PLAT_LAZY_FUNCTION(g_v4l2, v4l2_mmap);
+PLAT_LAZY_FUNCTION(g_v4l2, v4l2_munmap);
 
 class SystemIo final : public Io {
  public:
@@ -32,6 +43,7 @@ class SystemIo final : public Io {
     return nodes;
   }
   int Open(const std::string& node) override {
+    if (!g_v4l2.Open()) return -1;
     const int fd = ::open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     if (v4l2_fd_open(fd, V4L2_DISABLE_CONVERSION) < 0) {

@@ -79,7 +79,11 @@ WebView::WebView(WebProfile profile, const Utf8String& app_folder)
 
 std::unique_ptr<WebView> WebView::Create(WebProfile profile, const Utf8String& app_folder) {
 #ifdef DUNSO_HAVE_WEBKIT
-  if (ActiveUiBackend() == UiBackend::Gtk) return MakeWebKitWebView(profile, app_folder);
+  // Without the WebKit module (logged once) the view is the headless one:
+  // it keeps its document, and nothing shows.
+  if (ActiveUiBackend() == UiBackend::Gtk) {
+    if (auto view = MakeWebKitWebView(profile, app_folder)) return view;
+  }
 #endif
   return MakeHeadlessWebView(profile, app_folder);
 }

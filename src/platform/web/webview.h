@@ -16,9 +16,11 @@
 //                     windows go to the hook as well; no downloads, no file:
 //                     loads, no sound.
 //
-// Backends: WebKitGTK on the GTK backend; on the headless one a document model
-// (the base document's body as text, style sheets, background) with injected
-// clicks, so tests can drive the events.
+// Backends: WebKitGTK on the GTK backend, from a module opened with the first
+// view (webview_module.h); on the headless one, and on the GTK one when that
+// module is missing, a document model (the base document's body as text,
+// style sheets, background) with injected clicks, so tests can drive the
+// events.
 //
 // Ownership: the creator owns the view. Everything runs on the GUI thread;
 // the events are called on it too.
@@ -34,20 +36,11 @@
 #include "native.h"
 #include "types.h"
 #include "webview_confine.h"
+#include "webview_types.h"
 
 namespace plat {
 
 class Control;
-
-enum class WebProfile { Chat, Page };
-
-// Kinds of context menu a view reports, as the browser control numbered them.
-enum class WebMenuKind : std::int32_t { Default = 0, Selection = 4, Link = 5 };
-
-struct WebPoint {
-  int x = 0;
-  int y = 0;
-};
 
 class WebView {
  public:
@@ -190,6 +183,7 @@ Utf8String ChatBaseDocument();
 // Backends.
 std::unique_ptr<WebView> MakeHeadlessWebView(WebProfile profile, const Utf8String& app_folder);
 #ifdef DUNSO_HAVE_WEBKIT
+// nullptr when the WebKit module cannot be had.
 std::unique_ptr<WebView> MakeWebKitWebView(WebProfile profile, const Utf8String& app_folder);
 #endif
 

@@ -1,21 +1,19 @@
-// The HTML view on WebKitGTK.
+// The HTML view on WebKitGTK, built as the module dunso_webkit.so that the
+// program opens with the first view it makes (webview_module.h).
 //
 // Our calls run through the view's script API in a world of their own, with
 // every fragment, id and sheet handed over as an argument. The web process
 // loads our guard module, which refuses requests the profile does not allow
 // before they leave it (chat: files inside the program folder only; page:
-// http(s) only). Contexts are ephemeral: nothing is stored.
+// http(s) only). Contexts are ephemeral: nothing is stored. What the page
+// may do is the program's decision: each navigation goes to the view's host.
 #include <webkit2/webkit2.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 
-#include "log.h"
-#include "path.h"
-#include "text.h"
-#include "webview.h"
+#include "webview_module.h"
 
 namespace plat {
 
@@ -24,37 +22,30 @@ namespace {
 // The script world of our calls; the page's own world never sees them.
 constexpr char kWorld[] = "chatview-calls";
 
-std::string GuardDir() {
-  if (const char* env = std::getenv("DUNSO_WEBGUARD_DIR"); env && *env) return env;
-  std::error_code ec;
-  const std::string beside = AppPath() + "webguard";
-  if (std::filesystem::is_directory(beside, ec)) return beside;
-#ifdef DUNSO_WEBGUARD_DIR
-  return DUNSO_WEBGUARD_DIR;
-#else
-  return beside;
-#endif
+WebModuleServices* g_services = nullptr;
+
+void Log(const std::string& line) {
+  if (g_services) g_services->Log(line);
 }
 
 void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  LogLine("web view: download refused");
+  Log("web view: download refused");
   webkit_download_cancel(download);
 }
 
 // One context per profile and folder; each runs its own web process with the
 // guard set up for it.
-WebKitWebContext* ContextFor(WebProfile profile, const Utf8String& folder_url) {
+WebKitWebContext* ContextFor(WebProfile profile, const std::string& folder_url, const std::string& guard_dir) {
   static std::map<std::string, WebKitWebContext*> contexts;
   const std::string key = profile == WebProfile::Page ? std::string("page") : "chat " + folder_url;
   auto it = contexts.find(key);
   if (it != contexts.end()) return it->second;
   WebKitWebContext* ctx = webkit_web_context_new_ephemeral();
   webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  const std::string dir = GuardDir();
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(dir + "/libwebguard.so", ec))
-    LogLine("web view: guard module missing in " + dir + "; loads rest on the page's policy alone");
-  webkit_web_context_set_web_extensions_directory(ctx, dir.c_str());
+  if (!std::filesystem::is_regular_file(guard_dir + "/libwebguard.so", ec))
+    Log("web view: guard module missing in " + guard_dir + "; loads rest on the page's policy alone");
+  webkit_web_context_set_web_extensions_directory(ctx, guard_dir.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(ctx, g_variant_new_string(key.c_str()));
   g_signal_connect(ctx, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
   contexts.emplace(key, ctx);
@@ -63,43 +54,18 @@ WebKitWebContext* ContextFor(WebProfile profile, const Utf8String& folder_url) {
 
 class WebKitView;
 
-// A JSON array of strings (UTF-8 kept as it is).
-std::string JsonStringArray(const std::vector<Utf8String>& items) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out = "[";
-  for (const Utf8String& s : items) {
-    if (out.size() > 1) out += ',';
-    out += '"';
-    for (const char ch : RepairUtf8(s)) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c == '"' || c == '\\') {
-        out += '\\';
-        out += ch;
-      } else if (c < 0x20) {
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-      } else {
-        out += ch;
-      }
-    }
-    out += '"';
-  }
-  out += ']';
-  return out;
-}
-
 // Handed to asynchronous calls: the view may be gone when they finish.
 struct CallState {
   std::weak_ptr<WebKitView*> view;
-  std::function<void(Utf8String)> done;
+  std::function<void(std::string)> done;
 };
 
-class WebKitView final : public WebView {
+class WebKitView final : public WebModuleView {
  public:
-  WebKitView(WebProfile profile, const Utf8String& app_folder) : WebView(profile, app_folder) {
+  WebKitView(WebProfile profile, const std::string& folder_url, const std::string& guard_dir, WebModuleHost* host)
+      : profile_(profile), host_(host) {
     self_ = std::make_shared<WebKitView*>(this);
-    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(ContextFor(profile, FolderUrl())));
+    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(ContextFor(profile, folder_url, guard_dir)));
     g_object_ref_sink(view_);
     WebKitSettings* s = webkit_web_view_get_settings(view_);
     const bool chat = profile == WebProfile::Chat;
@@ -131,7 +97,6 @@ class WebKitView final : public WebView {
     gtk_window_set_default_size(GTK_WINDOW(holder_), 400, 300);
     gtk_container_add(GTK_CONTAINER(holder_), GTK_WIDGET(view_));
     gtk_widget_show_all(holder_);
-    if (chat) LoadBaseDocument();
   }
 
   ~WebKitView() override {
@@ -141,81 +106,34 @@ class WebKitView final : public WebView {
     g_object_unref(view_);
   }
 
-  void LoadBaseDocument() override {
-    if (Profile() != WebProfile::Chat) return;
+  void LoadBase(const std::string& html, const std::string& base_url) override {
     ready_ = false;
     loadingBase_ = true;
-    sheets_ = 0;
-    webkit_web_view_load_html(view_, ChatBaseDocument().c_str(), FolderUrl().c_str());
+    baseUrl_ = base_url;
+    webkit_web_view_load_html(view_, html.c_str(), base_url.c_str());
   }
 
-  bool DocumentReady() const override { return ready_; }
+  bool Ready() const override { return ready_; }
 
-  void AppendHtml(const std::vector<Utf8String>& fragments, bool scroll_down) override {
-    if (!ready_ || fragments.empty()) return;
-    // The call's arguments take no lists: the fragments travel as one JSON
-    // text, read back as data.
-    GVariantBuilder b;
-    g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&b, "{sv}", "frags", g_variant_new_string(JsonStringArray(fragments).c_str()));
-    g_variant_builder_add(&b, "{sv}", "scroll", g_variant_new_int32(scroll_down ? 1 : 0));
-    // Scrolling reads the document's height, which lays the page out: it is
-    // done once per frame, not once per call, so a line per call costs no
-    // layout of its own.
-    Call(
-        "const b = document.body; if (!b) return 0;"
-        "for (const f of JSON.parse(frags)) b.insertAdjacentHTML('beforeend', f);"
-        "if (scroll && !window.chatScrollPending) {"
-        "  window.chatScrollPending = true;"
-        "  requestAnimationFrame(() => {"
-        "    window.chatScrollPending = false;"
-        "    window.scrollTo(0, document.documentElement.scrollHeight);"
-        "  });"
-        "}"
-        "return frags.length;",
-        g_variant_builder_end(&b), nullptr);
-  }
+  void LoadUri(const std::string& uri) override { webkit_web_view_load_uri(view_, uri.c_str()); }
 
-  void ClearBody() override {
-    if (ready_) Call("if (document.body) document.body.replaceChildren(); return 0;", nullptr, nullptr);
-  }
-
-  void BodyHtml(std::function<void(Utf8String)> done) override {
-    Call("return document.body ? document.body.innerHTML : '';", nullptr, std::move(done));
-  }
-
-  void SetElementHtml(const Utf8String& id, const Utf8String& html) override {
-    if (!ready_ || id.empty()) return;
-    Call(
-        "const e = document.getElementById(id) || document.getElementsByName(id)[0];"
-        "if (e) e.innerHTML = html; return 0;",
-        Args({{"id", id}, {"html", html}}), nullptr);
-  }
-
-  int SheetCount() const override { return sheets_; }
-
-  bool AddSheet(const Utf8String& css) override {
-    if (!ready_ || sheets_ >= kMaxSheets) return false;
-    ++sheets_;
-    Call(
-        "if (document.styleSheets.length >= max) return 0;"
-        "const s = document.createElement('style'); s.textContent = css;"
-        "document.head.appendChild(s); return 1;",
-        Args({{"css", css}}, kMaxSheets), nullptr);
-    return true;
-  }
-
-  void SetBackground(const Utf8String& url) override {
-    if (ready_) Call("if (document.body) document.body.setAttribute('background', url); return 0;", Args({{"url", url}}), nullptr);
+  void Call(const std::string& body, const std::vector<std::pair<std::string, std::string>>& strings,
+            const std::vector<std::pair<std::string, int>>& numbers, std::function<void(std::string)> done) override {
+    GVariant* args = nullptr;
+    if (!strings.empty() || !numbers.empty()) {
+      GVariantBuilder b;
+      g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
+      for (const auto& [k, v] : strings) g_variant_builder_add(&b, "{sv}", k.c_str(), g_variant_new_string(v.c_str()));
+      for (const auto& [k, v] : numbers) g_variant_builder_add(&b, "{sv}", k.c_str(), g_variant_new_int32(v));
+      args = g_variant_builder_end(&b);
+    }
+    auto* st = new CallState{self_, std::move(done)};
+    webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, args, kWorld, nullptr, nullptr,
+                                                   &WebKitView::OnCallDone, st);
   }
 
   void Copy() override { webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_COPY); }
   void SelectAll() override { webkit_web_view_execute_editing_command(view_, WEBKIT_EDITING_COMMAND_SELECT_ALL); }
-
-  void LoadUri(const Utf8String& uri) override {
-    if (Profile() != WebProfile::Page || !IsPageUrl(uri)) return;
-    webkit_web_view_load_uri(view_, uri.c_str());
-  }
 
   void* TakeWidget() override {
     if (!holder_) return nullptr;
@@ -226,43 +144,14 @@ class WebKitView final : public WebView {
     return view_;
   }
 
-  void InjectLinkClick(const Utf8String& href) override {
-    Call(
-        "for (const a of document.querySelectorAll('a[href]'))"
-        "  if (a.getAttribute('href') === href) { a.click(); return 1; }"
-        "return 0;",
-        Args({{"href", href}}), nullptr);
-  }
-  void InjectContextMenu(WebMenuKind, WebPoint, const Utf8String&) override {}
-  void ProbeForTest(const Utf8String& script, std::function<void(Utf8String)> done) override {
-    Call(script.c_str(), nullptr, std::move(done));
-  }
-
-  // The backend's own widget (tests and the hosting control).
-  WebKitWebView* Widget() const { return view_; }
-
  private:
-  static GVariant* Args(std::initializer_list<std::pair<const char*, const Utf8String&>> strings, int max = -1) {
-    GVariantBuilder b;
-    g_variant_builder_init(&b, G_VARIANT_TYPE("a{sv}"));
-    for (const auto& [k, v] : strings) g_variant_builder_add(&b, "{sv}", k, g_variant_new_string(RepairUtf8(v).c_str()));
-    if (max >= 0) g_variant_builder_add(&b, "{sv}", "max", g_variant_new_int32(max));
-    return g_variant_builder_end(&b);
-  }
-
-  void Call(const char* body, GVariant* args, std::function<void(Utf8String)> done) {
-    auto* st = new CallState{self_, std::move(done)};
-    webkit_web_view_call_async_javascript_function(view_, body, -1, args, kWorld, nullptr, nullptr,
-                                                   &WebKitView::OnCallDone, st);
-  }
-
   static void OnCallDone(GObject* source, GAsyncResult* res, gpointer data) {
     std::unique_ptr<CallState> st(static_cast<CallState*>(data));
     GError* err = nullptr;
     JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &err);
-    Utf8String text;
+    std::string text;
     if (err) {
-      LogLine(std::string("web view: call failed: ") + err->message);
+      Log(std::string("web view: call failed: ") + err->message);
       g_error_free(err);
     } else if (v) {
       if (jsc_value_is_string(v)) {
@@ -278,7 +167,7 @@ class WebKitView final : public WebView {
   static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data) {
     auto* self = static_cast<WebKitView*>(data);
-    const bool chat = self->Profile() == WebProfile::Chat;
+    const bool chat = self->profile_ == WebProfile::Chat;
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* r = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       // Nothing is downloaded: what the view cannot show is dropped.
@@ -294,7 +183,7 @@ class WebKitView final : public WebView {
     const char* uri_c = webkit_uri_request_get_uri(req);
     const std::string uri = uri_c ? uri_c : "";
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && chat && self->loadingBase_ &&
-        uri == self->FolderUrl() && !webkit_navigation_action_is_user_gesture(action)) {
+        uri == self->baseUrl_ && !webkit_navigation_action_is_user_gesture(action)) {
       // Our own base document (the flag drops once it has committed).
       webkit_policy_decision_use(decision);
       return TRUE;
@@ -303,25 +192,17 @@ class WebKitView final : public WebView {
     const bool top = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
                      webkit_navigation_policy_decision_get_frame_name(nav) == nullptr;
     G_GNUC_END_IGNORE_DEPRECATIONS
-    if (chat) {
-      if (top) self->RaiseNavigate(uri);
+    // A page's new windows never open here: the host decides what becomes
+    // of them.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && !chat) {
       webkit_policy_decision_ignore(decision);
+      self->host_->NewWindow(uri);
       return TRUE;
     }
-    // Page profile: the hook sees every top-level navigation and new window;
-    // new windows never open, and only http(s) loads.
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (self->host_->DecideNavigation(uri, top))
+      webkit_policy_decision_use(decision);
+    else
       webkit_policy_decision_ignore(decision);
-      self->RaiseNewWindow(uri);
-      return TRUE;
-    }
-    bool cancel = false;
-    if (top) cancel = self->RaiseNavigate(uri);
-    if (!(top ? IsPageUrl(uri) : IsWebUrl(uri)) || cancel) {
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
-    }
-    webkit_policy_decision_use(decision);
     return TRUE;
   }
 
@@ -333,27 +214,24 @@ class WebKitView final : public WebView {
     const WebPoint p{static_cast<int>(x), static_cast<int>(y)};
     if (hit && webkit_hit_test_result_context_is_link(hit)) {
       const char* href = webkit_hit_test_result_get_link_uri(hit);
-      self->RaiseContextMenu(WebMenuKind::Link, p, NavigationUri(href ? href : ""));
+      self->host_->ContextMenu(WebMenuKind::Link, p, href ? href : "");
     } else if (hit && webkit_hit_test_result_context_is_selection(hit)) {
-      self->RaiseContextMenu(WebMenuKind::Selection, p, {});
+      self->host_->ContextMenu(WebMenuKind::Selection, p, {});
     } else {
-      self->RaiseContextMenu(WebMenuKind::Default, p, {});
+      self->host_->ContextMenu(WebMenuKind::Default, p, {});
     }
     return TRUE;  // WebKit's own menu never shows
   }
 
   static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
     auto* self = static_cast<WebKitView*>(data);
-    if (self->Profile() != WebProfile::Chat) return;
+    if (self->profile_ != WebProfile::Chat) return;
     if (ev == WEBKIT_LOAD_COMMITTED) self->loadingBase_ = false;
     if (ev == WEBKIT_LOAD_FINISHED && !self->loadingBase_) self->ready_ = true;
   }
 
   static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-    auto* self = static_cast<WebKitView*>(data);
-    LogLine("web view: web process ended (reason " + std::to_string(static_cast<int>(reason)) +
-            "); base document reloaded");
-    self->LoadBaseDocument();
+    static_cast<WebKitView*>(data)->host_->ProcessEnded(static_cast<int>(reason));
   }
 
   static gboolean OnPermission(WebKitWebView*, WebKitPermissionRequest* req, gpointer) {
@@ -366,18 +244,28 @@ class WebKitView final : public WebView {
     return TRUE;
   }
 
+  const WebProfile profile_;
+  WebModuleHost* const host_;
   std::shared_ptr<WebKitView*> self_;
   WebKitWebView* view_ = nullptr;
   GtkWidget* holder_ = nullptr;
   bool ready_ = false;
   bool loadingBase_ = false;
-  int sheets_ = 0;
+  std::string baseUrl_;
 };
+
+WebModuleView* MakeView(WebProfile profile, const std::string& folder_url, const std::string& guard_dir,
+                        WebModuleHost* host) {
+  return new WebKitView(profile, folder_url, guard_dir, host);
+}
 
 }  // namespace
 
-std::unique_ptr<WebView> MakeWebKitWebView(WebProfile profile, const Utf8String& app_folder) {
-  return std::make_unique<WebKitView>(profile, app_folder);
-}
-
 }  // namespace plat
+
+extern "C" __attribute__((visibility("default"))) const plat::WebModuleApi* dunso_webkit_module(
+    plat::WebModuleServices* services) {
+  static const plat::WebModuleApi api{plat::kWebModuleAbi, &plat::MakeView};
+  plat::g_services = services;
+  return &api;
+}

@@ -1,0 +1,132 @@
+// The WebKit module of the HTML views on a virtual X server (run_xvfb.sh),
+// one case per process, as the module is looked for once per process:
+//   real [DIR]  found (in DIR when given: a program copied elsewhere with
+//             the module beside it): WebKit is mapped only once the first
+//             view is made, and the view is a WebKit one
+//   missing   no file where DUNSO_WEBKIT_MODULE points: one clear log line,
+//             and views that keep their document and show nothing
+//   broken    a file that is no shared library: the loader's refusal logged
+//   foreign   a shared library of another version (WEBMODULE_STUB): refused
+// Exit 0 on success, 77 when no display, 1 on failure.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "log.h"
+#include "loop.h"
+#include "smoke_run.h"
+#include "webview.h"
+#include "webview_module.h"
+#include "window.h"
+
+namespace fs = std::filesystem;
+using smoke::Check;
+
+namespace {
+
+std::vector<std::string> g_lines;
+
+// The control's widget, which the base keeps to itself.
+struct PeekControl : plat::WebControl {
+  using plat::WebControl::WebControl;
+  void* Widget() const { return NativeWidget(); }
+};
+
+void Collect(void*, std::string_view text) { g_lines.emplace_back(text); }
+
+int LinesWith(const std::string& part) {
+  int n = 0;
+  for (const auto& l : g_lines) n += l.find(part) != std::string::npos;
+  return n;
+}
+
+std::string Maps() {
+  std::ifstream maps("/proc/self/maps");
+  std::stringstream all;
+  all << maps.rdbuf();
+  return all.str();
+}
+
+bool WebKitMapped() { return Maps().find("libwebkit2gtk") != std::string::npos; }
+
+// A chat view without the module: the document model, no widget.
+void CheckEmptyViews(plat::Loop& loop, const std::string& expected_line) {
+  auto view = plat::WebView::Create(plat::WebProfile::Chat);
+  Check(view != nullptr, "a view is made all the same");
+  Check(LinesWith(expected_line) == 1, "one log line: " + expected_line);
+  Check(view->TakeWidget() == nullptr, "it has no widget to show");
+  smoke::Pump(loop, 5000, [&] { return view->DocumentReady(); });
+  Check(view->DocumentReady(), "its document takes calls");
+  view->AppendHtml({"<b>kept</b>"}, true);
+  Utf8String body;
+  view->BodyHtml([&](Utf8String b) { body = std::move(b); });
+  smoke::Pump(loop, 5000, [&] { return !body.empty(); });
+  Check(body.find("kept") != std::string::npos, "it keeps its lines");
+  auto page = plat::WebView::Create(plat::WebProfile::Page);
+  page->LoadUri("http://127.0.0.1:9/");
+  Check(page->Profile() == plat::WebProfile::Page, "a page view is made too");
+  PeekControl control(plat::WebProfile::Chat);
+  Check(control.Widget() == nullptr, "a control of it has no widget");
+  Check(control.LoadPage("http://127.0.0.1:9/"), "a control loads a page without a backend");
+  Check(LinesWith("web view: ") == 1, "the module is looked for once");
+  Check(!WebKitMapped(), "WebKit never mapped");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  plat::UseUiBackend(plat::UiBackend::Gtk);
+  if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
+    std::puts("no display: skipped");
+    return 77;
+  }
+  plat::Loop& loop = plat::SelectLoop(plat::LoopBackend::GLib);
+  plat::SetLogSink(&Collect, nullptr);
+  const fs::path dir = fs::temp_directory_path() / ("webmodule_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+
+  if (mode == "real") {
+    ::unsetenv("DUNSO_WEBKIT_MODULE");
+    Check(!WebKitMapped(), "WebKit is not mapped before the first view");
+    auto view = plat::WebView::Create(plat::WebProfile::Chat, dir.string() + "/");
+    Check(WebKitMapped(), "the first view maps it");
+    Check(plat::WebKitModule() != nullptr && plat::WebKitModule()->abi == plat::kWebModuleAbi, "the module is open");
+    if (argc > 2) {
+      const std::string beside = (fs::path(argv[2]) / plat::kWebModuleFile).string();
+      Check(Maps().find(beside) != std::string::npos, "the module beside the program is the one opened: " + beside);
+    }
+    smoke::Pump(loop, 20000, [&] { return view->DocumentReady(); });
+    Check(view->DocumentReady(), "the base document loads in it");
+    Utf8String href;
+    view->ProbeForTest("return location.href;", [&](Utf8String h) { href = std::move(h); });
+    smoke::Pump(loop, 10000, [&] { return !href.empty(); });
+    Check(href == view->FolderUrl(), "our calls run in it: " + href);
+    PeekControl control(plat::WebProfile::Chat, dir.string() + "/");
+    Check(control.Widget() != nullptr, "a control hosts its widget");
+    Check(LinesWith("WebKit module") == 0, "nothing logged about the module");
+  } else if (mode == "missing") {
+    const std::string file = (dir / "gone" / plat::kWebModuleFile).string();
+    ::setenv("DUNSO_WEBKIT_MODULE", file.c_str(), 1);
+    CheckEmptyViews(loop, "web view: the WebKit module is missing (looked for " + file + ")");
+  } else if (mode == "broken") {
+    const std::string file = (dir / plat::kWebModuleFile).string();
+    std::ofstream(file) << "not a shared library";
+    ::setenv("DUNSO_WEBKIT_MODULE", file.c_str(), 1);
+    CheckEmptyViews(loop, "web view: the WebKit module " + file + " cannot be opened (");
+  } else if (mode == "foreign") {
+    const std::string file = WEBMODULE_STUB;
+    ::setenv("DUNSO_WEBKIT_MODULE", file.c_str(), 1);
+    CheckEmptyViews(loop, "web view: " + file + " is not a WebKit module of this program");
+  } else {
+    Check(false, "mode real, missing, broken or foreign");
+  }
+  plat::SetLogSink(nullptr, nullptr);
+  fs::remove_all(dir);
+  return smoke::Failures() == 0 ? 0 : 1;
+}
