@@ -11,7 +11,34 @@
 #include <climits>
 #include <cstring>
 
+#include "lazylib.h"
+
 namespace plat {
+namespace {
+
+// libzip, and the crypto and compression libraries it brings, are opened
+// with the first archive, not at start.
+constinit LazyLibrary g_zip("libzip.so.4");
+PLAT_LAZY_FUNCTION(g_zip, zip_discard);
+PLAT_LAZY_FUNCTION(g_zip, zip_error_clear);
+PLAT_LAZY_FUNCTION(g_zip, zip_error_code_zip);
+PLAT_LAZY_FUNCTION(g_zip, zip_error_fini);
+PLAT_LAZY_FUNCTION(g_zip, zip_error_init_with_code);
+PLAT_LAZY_FUNCTION(g_zip, zip_error_strerror);
+PLAT_LAZY_FUNCTION(g_zip, zip_fclose);
+PLAT_LAZY_FUNCTION(g_zip, zip_file_get_error);
+PLAT_LAZY_FUNCTION(g_zip, zip_file_get_external_attributes);
+PLAT_LAZY_FUNCTION(g_zip, zip_fopen_index);
+PLAT_LAZY_FUNCTION(g_zip, zip_fread);
+PLAT_LAZY_FUNCTION(g_zip, zip_get_error);
+PLAT_LAZY_FUNCTION(g_zip, zip_get_name);
+PLAT_LAZY_FUNCTION(g_zip, zip_get_num_entries);
+PLAT_LAZY_FUNCTION(g_zip, zip_open);
+PLAT_LAZY_FUNCTION(g_zip, zip_stat_index);
+PLAT_LAZY_FUNCTION(g_zip, zip_stat_init);
+PLAT_LAZY_FUNCTION(g_zip, zip_strerror);
+
+}  // namespace
 
 struct ZipArchive::Impl {
   zip_t* za = nullptr;
@@ -67,6 +94,10 @@ void ZipArchive::Close() {
 
 ZipStatus ZipArchive::Open(const std::string& path, std::string* error) {
   Close();
+  if (!g_zip.Open()) {
+    if (error) *error = "the zip library (libzip) is not installed";
+    return ZipStatus::OpenFailed;
+  }
   int err = 0;
   zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
   if (!za) {

@@ -6,7 +6,6 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <netpacket/packet.h>
-#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/sysinfo.h>
@@ -22,22 +21,13 @@
 #include <sstream>
 #include <thread>
 
-#include "lazylib.h"
+#include "sha256.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
 #endif
 
 namespace plat {
-
-namespace {
-
-// OpenSSL's digests are opened with the first use, not at start.
-constinit LazyLibrary g_crypto("libcrypto.so.3");
-PLAT_LAZY_FUNCTION(g_crypto, EVP_Digest);
-PLAT_LAZY_FUNCTION(g_crypto, EVP_sha256);
-
-}  // namespace
 
 std::string IPv4ToText(std::uint32_t ip) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(&ip);  // network order in memory
@@ -269,9 +259,7 @@ std::uint32_t VolumeSerial(std::string_view root) {
   // Digest of a fixed label, the drive and the identity: stable per
   // machine, and the identity cannot be read back from it.
   const std::string text = std::string("volume-serial/") + letter + '/' + id;
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (!g_crypto.Open() || EVP_Digest(text.data(), text.size(), md, &len, EVP_sha256(), nullptr) != 1 || len < 4) return 0;
+  const auto md = Sha256(text);
   const std::uint32_t serial = (std::uint32_t{md[0]} << 24) | (std::uint32_t{md[1]} << 16) |
                                (std::uint32_t{md[2]} << 8) | md[3];
   return serial ? serial : 1;

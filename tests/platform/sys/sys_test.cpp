@@ -5,9 +5,24 @@
 #include <sys/wait.h>
 
 #include "prim_test_util.h"
+#include "sha256.h"
 #include "sys.h"
 
 using namespace primtest;
+
+namespace {
+
+// The hex SHA-256 of data by the openssl command; empty when it cannot run.
+std::string OpensslSha256(const std::string& data) {
+  TempDir dir;
+  const std::string in = dir / "in.bin", out = dir / "out.txt";
+  std::ofstream(in, std::ios::binary) << data;
+  const std::string cmd = "openssl dgst -sha256 -r " + Quote(in) + " > " + Quote(out);
+  if (std::system(cmd.c_str()) != 0) return {};
+  return ReadFile(out).substr(0, 64);
+}
+
+}  // namespace
 
 TEST(PlatSys, AddressesAndResolution) {
   EXPECT_EQ(plat::IPv4ToText(htonl(0xC0A80102)), "192.168.1.2");
@@ -55,6 +70,29 @@ TEST(PlatSys, VolumeSerialsAreStableAndOnlyCIsFixed) {
   EXPECT_EQ(c, plat::VolumeSerial("c:/"));
   // Not a slice of the identity itself.
   EXPECT_NE(c, static_cast<uint32_t>(std::stoul(id.substr(0, 8), nullptr, 16)));
+  // The first four bytes of the SHA-256 of a fixed label, the drive and the
+  // identity, as OpenSSL computes it.
+  const std::string digest = OpensslSha256("volume-serial/C/" + id);
+  ASSERT_EQ(digest.size(), 64u);
+  EXPECT_EQ(c, static_cast<uint32_t>(std::stoul(digest.substr(0, 8), nullptr, 16)));
+}
+
+// Digests against the openssl command over every padding case: empty, one
+// block, the 55/56/63/64-byte edges where the length spills into a second
+// block, several blocks.
+TEST(PlatSys, Sha256AgreesWithOpenssl) {
+  for (const std::size_t n : {0, 1, 3, 55, 56, 63, 64, 65, 119, 120, 1000, 100000}) {
+    std::string data(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<char>((i * 7 + n) & 0xFF);
+    const auto md = plat::Sha256(data);
+    std::string hex;
+    for (const uint8_t b : md) {
+      char two[3];
+      std::snprintf(two, sizeof two, "%02x", b);
+      hex += two;
+    }
+    EXPECT_EQ(hex, OpensslSha256(data)) << n << " bytes";
+  }
 }
 
 TEST(PlatSys, FindsAndEndsOwnProcessByExeName) {
