@@ -37,6 +37,11 @@ def click(x, y):
     xdo("click", "1")
 
 
+def focused():
+    r = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, timeout=5)
+    return r.stdout.strip()
+
+
 def wait_for(seconds, probe):
     deadline = time.monotonic() + seconds
     value = probe()
@@ -75,9 +80,13 @@ def main():
             def menu_shown():
                 return shoot(shot).rgb(mx, my) == GREEN
 
+            before = focused()
             click(left + OPENER[0], top + OPENER[1])
             if not wait_for(5, menu_shown):
                 return fail(f"no popup below the opener: {shoot(shot).rgb(mx, my)} at {mx},{my}")
+            # The popup is drawn before its focus request reaches the server
+            # on a loaded machine; the key must go to the popup.
+            wait_for(2, lambda: focused() != before)
             if keep:
                 subprocess.run(["import", "-window", "root", keep], check=False, timeout=10)
             print(f"popup shown at its place ({mx},{my})")
