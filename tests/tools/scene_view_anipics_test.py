@@ -26,14 +26,11 @@ FIXTURE = os.path.join(HERE, "..", "fixtures", "ui", "anipics.UI")
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures", "vg"))
 import anipictures  # noqa: E402
 import v4pictures  # noqa: E402
+from v4pictures import rgb  # noqa: E402
 
 SCENE_VIEW = None
 KEEP = None
 SIZE = "160x100"
-
-
-def rgb(c):
-    return ((c >> 16) & 255, (c >> 8) & 255, c & 255)
 
 
 def fixture_url():
@@ -45,10 +42,7 @@ class AniPics(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.app = tempfile.TemporaryDirectory()
-        saved = list(sys.argv)
-        sys.argv[1:] = [cls.app.name]
-        anipictures.main()
-        sys.argv[:] = saved
+        anipictures.make(cls.app.name)
         # The web picture's cached copy: named by the digest of its whole
         # URL, with the URL's extension. Nothing listens at the URL, so
         # only the cached copy can show.

@@ -27,13 +27,10 @@ PEERS = os.path.join(HERE, "..", "peers")
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures", "vg"))
 import anipictures  # noqa: E402
 import v4pictures  # noqa: E402
+from v4pictures import rgb  # noqa: E402
 
 NAME = "anipics.UI"
 HOST = "127.0.0.183"
-
-
-def rgb(c):
-    return ((c >> 16) & 255, (c >> 8) & 255, c & 255)
 
 
 def main():
@@ -46,10 +43,7 @@ def main():
     scene_view = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
     tmp = tempfile.mkdtemp()
-    saved = list(sys.argv)
-    sys.argv[1:] = [tmp]
-    anipictures.main()
-    sys.argv[:] = saved
+    anipictures.make(tmp)
     server = subprocess.Popen([sys.executable, os.path.join(PEERS, "http_folder.py"), "--host", HOST,
                                "--dir", os.path.join(tmp, "web")],
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)

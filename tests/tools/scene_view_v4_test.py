@@ -22,13 +22,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "fixtures", "ui", "controls.UI")
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures", "vg"))
 import v4pictures  # noqa: E402
+from v4pictures import rgb  # noqa: E402
 
 SCENE_VIEW = None
 KEEP = None
-
-
-def rgb(c):
-    return ((c >> 16) & 255, (c >> 8) & 255, c & 255)
 
 
 def frame(i):
@@ -39,10 +36,7 @@ class Controls(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.app = tempfile.TemporaryDirectory()
-        sys.argv_saved = list(sys.argv)
-        sys.argv[1:] = [cls.app.name]
-        v4pictures.main()
-        sys.argv[:] = sys.argv_saved
+        v4pictures.make(cls.app.name)
 
     @classmethod
     def tearDownClass(cls):

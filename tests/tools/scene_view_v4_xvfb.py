@@ -25,12 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "fixtures", "ui", "controls.UI")
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures", "vg"))
 import v4pictures  # noqa: E402
+from v4pictures import rgb  # noqa: E402
 
 NAME = "controls.UI"
-
-
-def rgb(c):
-    return ((c >> 16) & 255, (c >> 8) & 255, c & 255)
 
 
 def main():
@@ -43,10 +40,7 @@ def main():
     scene_view = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
     tmp = tempfile.mkdtemp()
-    saved = list(sys.argv)
-    sys.argv[1:] = [tmp]
-    v4pictures.main()
-    sys.argv[:] = saved
+    v4pictures.make(tmp)
     shot = os.path.join(tmp, "screen.ppm")
     fixture = os.path.join(tmp, NAME)
     shutil.copy(FIXTURE, fixture)

@@ -24,6 +24,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "fixtures", "ui", "vclhost.UI")
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures", "vg"))
 import v4pictures  # noqa: E402
+from v4pictures import rgb  # noqa: E402
 
 SCENE_VIEW = None
 KEEP = None
@@ -39,10 +40,6 @@ HOSTS = [("web", 10, 10, 200, 100), ("eweb", 220, 10, 200, 100), ("rich", 10, 12
 PADDING = 2
 VIDEO2 = (10, 240, 96, 72)
 HIDDEN = (330, 270, 140, 80)
-
-
-def rgb(c):
-    return ((c >> 16) & 255, (c >> 8) & 255, c & 255)
 
 
 def quadrants(left, top, width, height):
@@ -88,10 +85,7 @@ class VclHost(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.app = tempfile.TemporaryDirectory()
-        saved = list(sys.argv)
-        sys.argv[1:] = [cls.app.name]
-        v4pictures.main()
-        sys.argv[:] = saved
+        v4pictures.make(cls.app.name)
 
     @classmethod
     def tearDownClass(cls):

@@ -36,10 +36,7 @@ def main():
     scene_view = sys.argv[1]
     keep = sys.argv[2] if len(sys.argv) > 2 else None
     tmp = tempfile.mkdtemp()
-    saved = list(sys.argv)
-    sys.argv[1:] = [tmp]
-    v4pictures.main()
-    sys.argv[:] = saved
+    v4pictures.make(tmp)
     shot = os.path.join(tmp, "screen.ppm")
     fixture = os.path.join(tmp, NAME)
     shutil.copy(FIXTURE, fixture)
