@@ -74,3 +74,29 @@ inline bool WaitReal(const std::function<bool()>& done, int real_ms = 5000) {
 }
 
 }  // namespace manualpump
+
+// The download tests' waits: work posted to the loop by transfer threads is
+// run as it comes, with a millisecond's pause between rounds, the clock left
+// alone (no timers are moved).
+namespace postpump {
+
+// Runs what is posted until done holds (and once more after), at most limit
+// of real time; false when it ran out.
+inline bool Until(plat::Loop& loop, const std::function<bool()>& done,
+                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    loop.ProcessPending();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  loop.ProcessPending();
+  return true;
+}
+
+// Runs what is posted for a while of real time.
+inline void For(plat::Loop& loop, std::chrono::milliseconds ms) {
+  Until(loop, [] { return false; }, ms);
+}
+
+}  // namespace postpump

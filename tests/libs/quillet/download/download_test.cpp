@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "http_peers.h"
+#include "net_test_util.h"
 #include "loop.h"
 #include "uv4DownloadExports.h"
 #include "uv4HttpDownload.h"
@@ -115,14 +116,7 @@ class DownloadTest : public ::testing::Test {
 
   // Runs the GUI loop until pred holds; false after `limit`.
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 20s) {
-    const auto end = Clock::now() + limit;
-    while (!pred()) {
-      if (Clock::now() > end) return false;
-      loop_->ProcessPending();
-      std::this_thread::sleep_for(1ms);
-    }
-    loop_->ProcessPending();
-    return true;
+    return postpump::Until(*loop_, pred, limit);
   }
   std::string File(const std::string& name) const { return (*dir_ / name).string(); }
 

@@ -13,6 +13,7 @@
 
 #include "ani_fixture.h"
 #include "http_peers.h"
+#include "net_test_util.h"
 #include "lsan_fonts.h"
 #include "vg_fake_scene.h"
 #include "vg_v4httpimage.h"
@@ -47,24 +48,10 @@ class WebImageTest : public anitest::AniTest {
     v4Func.AppPath = plat::FromUtf8(app_.app());
   }
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      plat::GuiLoop().ProcessPending();
-      std::this_thread::sleep_for(1ms);
-    }
-    plat::GuiLoop().ProcessPending();
-    return true;
+    return postpump::Until(plat::GuiLoop(), pred, limit);
   }
-  void PumpFor(std::chrono::milliseconds ms) {
-    PumpUntil([] { return false; }, ms);
-  }
-  std::size_t Files(const fs::path& dir) {
-    std::size_t n = 0;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); ++it) ++n;
-    return n;
-  }
+  void PumpFor(std::chrono::milliseconds ms) { postpump::For(plat::GuiLoop(), ms); }
+  static std::size_t Files(const fs::path& dir) { return fixture::CountEntries(dir); }
   fs::path Cache() const { return app_.path() / "temp" / "Cache"; }
   fs::path Dl() const { return app_.path() / "temp" / "dl"; }
   TvgHttpImage4* Web(Single x, Single y, const std::string& path, bool autoSize = true) {

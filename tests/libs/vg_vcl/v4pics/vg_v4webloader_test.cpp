@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "http_peers.h"
+#include "net_test_util.h"
 #include "loop.h"
 #include "py_fixture.h"
 #include "vg_v4http.h"
@@ -43,28 +44,10 @@ class WebPicLoaderTest : public ::testing::Test {
 
   static void Put(const std::string& name, const std::string& data) { fixture::WriteFile(served_->path() / name, data); }
   bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      loop_->ProcessPending();
-      std::this_thread::sleep_for(1ms);
-    }
-    loop_->ProcessPending();
-    return true;
+    return postpump::Until(*loop_, pred, limit);
   }
-  void PumpFor(std::chrono::milliseconds ms) {
-    const auto end = std::chrono::steady_clock::now() + ms;
-    while (std::chrono::steady_clock::now() < end) {
-      loop_->ProcessPending();
-      std::this_thread::sleep_for(1ms);
-    }
-  }
-  std::size_t Files(const fs::path& dir) {
-    std::size_t n = 0;
-    std::error_code ec;
-    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); ++it) ++n;
-    return n;
-  }
+  void PumpFor(std::chrono::milliseconds ms) { postpump::For(*loop_, ms); }
+  static std::size_t Files(const fs::path& dir) { return fixture::CountEntries(dir); }
 
   fixture::TempDir app_;
   plat::Loop* loop_ = nullptr;
