@@ -16,6 +16,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pictures import read_png  # noqa: E402
+from scene_view_args import run_tests  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "fixtures", "ui")
@@ -144,14 +145,7 @@ class Animations(ControlsCase):
 
 
 def main():
-    global SCENE_VIEW, KEEP
-    if len(sys.argv) < 2:
-        print(__doc__)
-        return 2
-    SCENE_VIEW = sys.argv.pop(1)
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-") and os.path.isdir(sys.argv[1]):
-        KEEP = sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    return run_tests(__doc__, globals())
 
 
 if __name__ == "__main__":

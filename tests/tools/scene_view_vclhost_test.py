@@ -19,6 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pictures import read_png  # noqa: E402
+from scene_view_args import run_tests  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "..", "fixtures", "ui", "vclhost.UI")
@@ -118,10 +119,4 @@ class VclHost(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        sys.exit(2)
-    SCENE_VIEW = sys.argv.pop(1)
-    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        KEEP = sys.argv.pop(1)
-    unittest.main()
+    sys.exit(run_tests(__doc__, globals()))
