@@ -356,31 +356,40 @@ class GtkWin final : public WindowBase {
     if (!c.IsEmpty()) gtk_widget_queue_draw_area(w_, c.Left, c.Top, c.Width(), c.Height());
   }
   void Present(const Rect& r) override {
-    // premultiplied copy of the painted part for cairo
-    int w = surface_.Width, h = surface_.Height;
-    if (!cairo_ || cairo_image_surface_get_width(cairo_) != w || cairo_image_surface_get_height(cairo_) != h) {
-      if (cairo_) cairo_surface_destroy(cairo_);
-      cairo_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    }
-    cairo_surface_flush(cairo_);
-    unsigned char* data = cairo_image_surface_get_data(cairo_);
-    int stride = cairo_image_surface_get_stride(cairo_);
-    Rect c = IntersectRect(r, {0, 0, w, h});
-    for (int y = c.Top; y < c.Bottom; ++y) {
-      auto* dst = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
-      const std::uint32_t* src = surface_.Row(y);
-      for (int x = c.Left; x < c.Right; ++x) {
-        std::uint32_t p = src[x];
-        std::uint32_t a = alpha_ ? p >> 24 : 255;
-        if (a == 255) {
-          dst[x] = p | 0xff000000u;
-        } else {
-          auto mul = [a](std::uint32_t v) { return (v * a + 127) / 255; };
-          dst[x] = (a << 24) | (mul((p >> 16) & 255) << 16) | (mul((p >> 8) & 255) << 8) | mul(p & 255);
-        }
+    SyncCairo();
+    const int w = surface_.Width, h = surface_.Height;
+    const Rect c = IntersectRect(r, {0, 0, w, h});
+    if (c.IsEmpty()) return;
+    if (!cairoBorrowed_) {
+      // premultiplied copy of the painted part
+      cairo_surface_flush(cairo_);
+      unsigned char* data = cairo_image_surface_get_data(cairo_);
+      const int stride = cairo_image_surface_get_stride(cairo_);
+      for (int y = c.Top; y < c.Bottom; ++y) {
+        auto* dst = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
+        PremultiplyRow(surface_.Row(y) + c.Left, dst + c.Left, std::size_t(c.Width()));
       }
     }
-    cairo_surface_mark_dirty(cairo_);
+    cairo_surface_mark_dirty_rectangle(cairo_, c.Left, c.Top, c.Width(), c.Height());
+  }
+  // Keeps the picture cairo draws from in step with the surface. An opaque
+  // window lends cairo the surface's own memory (cairo's RGB24 ignores the
+  // alpha byte), so the window's pixels are held once; per-pixel alpha
+  // needs cairo's premultiplied form, a copy of its own.
+  void SyncCairo() {
+    const int w = surface_.Width, h = surface_.Height;
+    const bool borrow = !alpha_ && w > 0 && h > 0;
+    auto* pixels = reinterpret_cast<unsigned char*>(surface_.Pixels.data());
+    if (cairo_ && (cairoBorrowed_ != borrow || cairo_image_surface_get_width(cairo_) != w ||
+                   cairo_image_surface_get_height(cairo_) != h ||
+                   (borrow && cairo_image_surface_get_data(cairo_) != pixels))) {
+      cairo_surface_destroy(cairo_);
+      cairo_ = nullptr;
+    }
+    if (cairo_) return;
+    cairo_ = borrow ? cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, w, h, w * 4)
+                    : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairoBorrowed_ = borrow;
   }
   void ApplyCursor() override {
     static const char* names[] = {"default", "pointer", "text", "wait", "move",
@@ -420,7 +429,7 @@ class GtkWin final : public WindowBase {
 
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, GtkWin* self) {
     self->Update();
-    if (!self->cairo_) return TRUE;
+    self->SyncCairo();
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, self->cairo_, 0, 0);
@@ -698,6 +707,7 @@ class GtkWin final : public WindowBase {
   GtkWidget* w_ = nullptr;
   GtkWidget* host_ = nullptr;  // hosted widgets' container, a child of w_
   cairo_surface_t* cairo_ = nullptr;
+  bool cairoBorrowed_ = false;  // cairo_ draws from surface_'s memory
 
   GtkIMContext* im_ = nullptr;
   bool composing_ = false;       // the method shows a composition

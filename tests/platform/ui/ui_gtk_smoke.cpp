@@ -60,6 +60,25 @@ int main() {
   if (at(b.Left + 20, b.Top + 50) != 0xff0000u) return Fail("left half not red");
   if (at(b.Right - 20, b.Top + 50) != 0x0000ffu) return Fail("right half not blue");
   if (at(b.Right + 20, b.Bottom + 20) == 0x0000ffu) return Fail("window larger than asked");
+
+  // Grown, the window paints into a new surface: what reaches the screen
+  // must come from it, also in the part the old one did not cover.
+  const std::uint64_t before = w->PaintCount();
+  w->SetBounds({40, 30, 400, 230});
+  smoke::Pump(loop, 5000, [&] { return w->PaintCount() > before; });
+  smoke::Pump(loop, 500);
+  const Bitmap32 grown = smoke::ScreenShot(shot);
+  std::remove(shot.c_str());
+  if (grown.Empty()) return Fail("no screenshot after the resize");
+  b = w->Bounds();
+  auto now = [&](int x, int y) { return grown.Row(y)[x] & 0xffffffu; };
+  std::printf("grown to %dx%d; left %06x middle-left %06x right %06x bottom %06x\n", b.Width(), b.Height(),
+              now(b.Left + 20, b.Top + 50), now(b.Left + 160, b.Top + 50), now(b.Right - 20, b.Top + 50),
+              now(b.Right - 20, b.Bottom - 10));
+  if (b.Width() != 360 || b.Height() != 200) return Fail("not resized");
+  if (now(b.Left + 160, b.Top + 50) != 0xff0000u) return Fail("old right half not repainted red");
+  if (now(b.Right - 20, b.Top + 50) != 0x0000ffu || now(b.Right - 20, b.Bottom - 10) != 0x0000ffu)
+    return Fail("new part not painted blue");
   std::puts("ok");
   return 0;
 }
