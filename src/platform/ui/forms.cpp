@@ -348,21 +348,20 @@ void Form::SetLayered(bool on) {
   layered_ = on;
   const bool alpha = window_->SetPerPixelAlpha(on);
   if (!on) {
-    layeredPicture_ = {};
+    layeredShown_ = false;
     if (layeredShaped_) window_->SetShape({});
   }
   layeredShaped_ = on && !alpha;
   InvalidateAll();
 }
 
-void Form::UpdateLayered(const Bitmap32& picture, const Rect& screen) {
+void Form::UpdateLayered(Bitmap32 picture, const Rect& screen) {
   if (!layered_) return;
-  layeredPicture_ = picture;
   if (screen.Left != Left() || screen.Top != Top() || screen.Width() != Width() || screen.Height() != Height())
     SetBounds(screen.Left, screen.Top, screen.Width(), screen.Height());
   if (layeredShaped_) window_->SetShape(AlphaShape(picture));
-  window_->InvalidateAll();
-  window_->Update();
+  layeredShown_ = true;
+  window_->ShowPicture(std::move(picture));
 }
 
 std::vector<Control*> Form::AllControls() {
@@ -441,14 +440,8 @@ Control* Form::TargetAt(int x, int y) {
 }
 
 void Form::OnPaint(Bitmap32& surface, const Rect& dirty) {
-  if (layered_ && !layeredPicture_.Empty()) {
-    const int w = std::min(surface.Width, layeredPicture_.Width);
-    const int h = std::min(surface.Height, layeredPicture_.Height);
-    const int left = std::max(dirty.Left, 0), right = std::min(dirty.Right, w);
-    for (int y = std::max(dirty.Top, 0); y < std::min(dirty.Bottom, h) && left < right; ++y)
-      std::copy(layeredPicture_.Row(y) + left, layeredPicture_.Row(y) + right, surface.Row(y) + left);
-    return;
-  }
+  // A layered form's picture is the surface itself (see UpdateLayered).
+  if (layered_ && layeredShown_) return;
   Paint(surface, 0, 0, dirty);
 }
 

@@ -198,9 +198,11 @@ class Form : public Control, private WindowEvents {
   // Layered (per-pixel alpha) forms show a picture handed to them whole.
   // Where the window cannot have per-pixel alpha (no compositor), only the
   // picture's pixels with alpha above 0 show: the picture shapes the window.
+  // The window keeps the picture as its surface (pass it with std::move
+  // when the caller has no further use for it: no copy is made then).
   bool Layered() const { return layered_; }
   void SetLayered(bool on);
-  void UpdateLayered(const Bitmap32& picture, const Rect& screen);
+  void UpdateLayered(Bitmap32 picture, const Rect& screen);
 
   // A new instance of this form's class, for code that needs a second copy
   // of a window; nullptr when the class cannot make one.
@@ -281,7 +283,7 @@ class Form : public Control, private WindowEvents {
   std::uint32_t color_ = 0xFFF0F0F0u;
   bool layered_ = false;
   bool layeredShaped_ = false;  // layered without per-pixel alpha
-  Bitmap32 layeredPicture_;
+  bool layeredShown_ = false;   // the window's surface holds the picture
   std::vector<NativeControl*> natives_;  // on the form now, not owned
 };
 

@@ -61,6 +61,20 @@ void WindowBase::Update() {
   Present(r);
 }
 
+void WindowBase::ShowPicture(Bitmap32&& picture) {
+  const int w = std::max(bounds_.Width(), 0), h = std::max(bounds_.Height(), 0);
+  if (picture.Width == w && picture.Height == h) {
+    surface_ = std::move(picture);  // taken over: the pixels are held once
+  } else {
+    if ((surface_.Width != w || surface_.Height != h) && !surface_.Resize(w, h)) return;
+    const int cw = std::min(w, picture.Width), ch = std::min(h, picture.Height);
+    for (int y = 0; y < ch; ++y) std::memcpy(surface_.Row(y), picture.Row(y), std::size_t(cw) * 4);
+  }
+  dirty_ = {};
+  Invalidate({0, 0, w, h});
+  Update();
+}
+
 void WindowBase::BoundsChanged(const Rect& b) {
   Rect old = bounds_;
   bounds_ = b;

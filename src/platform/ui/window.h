@@ -140,6 +140,10 @@ class Window {
   void InvalidateAll() { Invalidate({0, 0, Bounds().Width(), Bounds().Height()}); }
   // Paints what is marked now.
   virtual void Update() = 0;
+  // Shows a picture painted elsewhere, now: it becomes the window's surface
+  // (one of another size gives the part that fits). The owner's paint
+  // handler then finds the picture already in place.
+  virtual void ShowPicture(Bitmap32&& picture) = 0;
   // The picture as the user sees it.
   virtual const Bitmap32& Surface() const = 0;
   virtual std::uint64_t PaintCount() const = 0;

@@ -21,6 +21,7 @@ class WindowBase : public Window {
   bool HasCapture() const override { return capture_; }
   void Invalidate(const Rect& r) override;
   void Update() override;
+  void ShowPicture(Bitmap32&& picture) override;
   const Bitmap32& Surface() const override { return surface_; }
   std::uint64_t PaintCount() const override { return paints_; }
   void BeginSystemMove(int sx, int sy) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -278,6 +279,44 @@ TEST_F(UiTest, LayeredFormWithoutCompositorShowsOnlyDrawnPixels) {
   ASSERT_EQ(seen.Width, 10);
   EXPECT_EQ(seen.Row(3)[3], 0x80ff0000u);
   EXPECT_EQ(seen.Row(0)[0], 0u);
+}
+
+TEST_F(UiTest, LayeredPictureIsTheWindowUntilTheFormIsPlainAgain) {
+  headless::SetCompositing(true);
+  Form f;
+  f.SetColor(0xff00ff00u);
+  f.SetLayered(true);
+  f.UpdateLayered(Square(0x80ff0000u), {20, 30, 30, 38});
+  f.Show(Activation::NoActivate);
+  Window& w = f.GetWindow();
+
+  // A repaint of the whole window (an exposure, a control's invalidation)
+  // shows the picture again, not the form's own colour.
+  const std::uint64_t paints = w.PaintCount();
+  w.InvalidateAll();
+  w.Update();
+  EXPECT_GT(w.PaintCount(), paints);
+  Bitmap32 seen = Dumped(w);
+  ASSERT_EQ(seen.Width, 10);
+  EXPECT_EQ(seen.Row(3)[3], 0x80ff0000u);
+  EXPECT_EQ(seen.Row(0)[0], 0u);
+
+  // A picture of another size than the window gives the part that fits.
+  Bitmap32 wide;
+  ASSERT_TRUE(wide.Resize(14, 3));
+  std::fill(wide.Pixels.begin(), wide.Pixels.end(), 0xff0000ffu);
+  f.UpdateLayered(std::move(wide), {20, 30, 30, 38});
+  seen = Dumped(w);
+  ASSERT_EQ(seen.Width, 10);
+  EXPECT_EQ(seen.Row(2)[9], 0xff0000ffu);
+  EXPECT_EQ(seen.Row(3)[3], 0x80ff0000u) << "below the new picture the old one stays";
+
+  // Plain again, the form paints itself.
+  f.SetLayered(false);
+  w.Update();
+  seen = Dumped(w);
+  ASSERT_EQ(seen.Width, 10);
+  EXPECT_EQ(seen.Row(3)[3], 0xff00ff00u);
 }
 
 TEST(UiRect, UnionAndIntersection) {

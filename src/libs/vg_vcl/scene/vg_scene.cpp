@@ -407,7 +407,7 @@ void TvgCustomScene::UpdateLayeredWindow() {
     for (std::size_t i = 0; i < pic.Pixels.size(); ++i)
       pic.Pixels[i] = (pic.Pixels[i] & 0x00FFFFFFu) | (copy.Pixels[i] & 0xFF000000u);
   }
-  form->UpdateLayered(pic, {form->Left() + Left(), form->Top() + Top(), form->Left() + Left() + Width(),
+  form->UpdateLayered(std::move(pic), {form->Left() + Left(), form->Top() + Top(), form->Left() + Left() + Width(),
                             form->Top() + Top() + Height()});
 }
 
