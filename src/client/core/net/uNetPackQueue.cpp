@@ -1,5 +1,6 @@
 #include "uNetPackQueue.h"
 
+#include <cstring>
 #include <stdexcept>
 
 extern "C" void __Get_ThreadSafePackList_Class(Iv4ThreadSafePackList** out);
@@ -25,7 +26,8 @@ class TListLock {
 }  // namespace
 
 TNetPackQueue::TNetPackQueue()
-    : FBuf((PackItemHeaderSize + NetMaxMessage + 7) / 8, 0) {
+    : FBuf(std::make_unique_for_overwrite<std::uint64_t[]>(kBufWords)) {
+  std::memset(FBuf.get(), 0, PackItemHeaderSize);
   __Get_ThreadSafePackList_Class(FList.put());
   if (!FList) throw std::runtime_error("no packet list");
 }
@@ -42,8 +44,8 @@ bool TNetPackQueue::Add(Cardinal IP, Word Port, const void* Buf, Integer Size) {
 }
 
 bool TNetPackQueue::TakeFirst() {
-  auto* item = reinterpret_cast<TPackItem*>(FBuf.data());
-  const Integer cap = static_cast<Integer>(FBuf.size() * 8);
+  auto* item = reinterpret_cast<TPackItem*>(FBuf.get());
+  const Integer cap = static_cast<Integer>(kBufWords * 8);
   TListLock l(FList.get());
   if (!l || l->GetCount() == 0) return false;
   const bool ok = l->First(item, cap);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -28,11 +29,15 @@ class TNetPackQueue {
   // GUI thread: takes the oldest message off the list. Its data stays valid
   // in Item() until the next call. False when the list was empty.
   bool TakeFirst();
-  const TPackItem& Item() const { return *reinterpret_cast<const TPackItem*>(FBuf.data()); }
+  const TPackItem& Item() const { return *reinterpret_cast<const TPackItem*>(FBuf.get()); }
 
   Integer Count();
 
  private:
   TIntf<Iv4ThreadSafePackList> FList;
-  std::vector<std::uint64_t> FBuf;  // header and data, 8-byte aligned
+  // Header and data, 8-byte aligned. Only the header starts zeroed: the
+  // data part (as large as the largest message) is written before it is
+  // read, and pages never written are never taken from the system.
+  static constexpr std::size_t kBufWords = (PackItemHeaderSize + NetMaxMessage + 7) / 8;
+  std::unique_ptr<std::uint64_t[]> FBuf;
 };
