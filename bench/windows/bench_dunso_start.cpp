@@ -119,6 +119,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios({{"dunso_start_login", {"BM_DunsoStartLogin/iterations:5/manual_time",
                                                "BM_BareWindowStart/iterations:5/manual_time"}}});
+  std::fprintf(stderr, "proportional set size after 1 s: dunso %.0f kB, bare window %.0f kB\n", g_pss[0],
+               g_pss[1]);
   if (g_pss[1] > 0) std::printf("ratio dunso_start_memory %.3f\n", g_pss[0] / g_pss[1]);
   std::filesystem::remove_all(tmp);
   if (xvfb > 0) Stop(xvfb);
