@@ -206,9 +206,8 @@ std::string FindDirectory(int fd, std::uint64_t file_size, DirectoryPlace& out) 
 struct ZipArchive::Impl {
   int fd = -1;
   std::uint64_t file_size = 0;
-  std::uint64_t dir_offset = 0;     // local headers lie before this
   std::vector<std::uint64_t> local;  // local header offset of each entry
-  zip_t* za = nullptr;              // libzip, for other methods only
+  zip_t* za = nullptr;               // libzip, for other methods only
   ~Impl() {
     if (za) zip_discard(za);  // read-only: nothing to write back
     if (fd >= 0) ::close(fd);
@@ -226,22 +225,22 @@ std::string ZipArchive::Impl::ReadDirectory(std::vector<ZipEntryInfo>& entries) 
   DirectoryPlace place;
   std::string why = FindDirectory(fd, file_size, place);
   if (!why.empty()) return why;
-  dir_offset = place.offset;
   std::vector<std::uint8_t> dir(static_cast<std::size_t>(place.size));
   if (!ReadAt(fd, place.offset, dir.data(), dir.size())) return "cannot read the central directory";
   entries.reserve(static_cast<std::size_t>(place.count));
   local.reserve(static_cast<std::size_t>(place.count));
   std::size_t at = 0;
-  for (std::uint64_t i = 0; i < place.count; ++i) {
-    const std::string which = "entry " + std::to_string(i) + ": ";
-    if (dir.size() - at < kCentralLen) return which + "central directory cut short";
+  std::uint64_t i = 0;
+  auto bad = [&i](const char* what) { return "entry " + std::to_string(i) + ": " + what; };
+  for (; i < place.count; ++i) {
+    if (dir.size() - at < kCentralLen) return bad("central directory cut short");
     const std::uint8_t* h = &dir[at];
-    if (Le32(h) != kCentralSig) return which + "bad central header signature";
+    if (Le32(h) != kCentralSig) return bad("bad central header signature");
     const std::uint16_t made_by = Le16(h + 4);
     const std::uint16_t flags = Le16(h + 8);
     const std::size_t name_len = Le16(h + 28), extra_len = Le16(h + 30), comment_len = Le16(h + 32);
     if (dir.size() - at - kCentralLen < name_len + extra_len + comment_len)
-      return which + "name, extra field or comment runs past the central directory";
+      return bad("name, extra field or comment runs past the central directory");
     const auto* var = reinterpret_cast<const char*>(h + kCentralLen);
     const std::string_view raw(var, name_len);
     const std::string_view extra(var + name_len, extra_len);
@@ -259,14 +258,14 @@ std::string ZipArchive::Impl::ReadDirectory(std::vector<ZipEntryInfo>& entries) 
         std::size_t zat = 0;
         for (std::uint64_t* v : {&e.size, &e.comp_size, &offset}) {
           if (*v != 0xFFFFFFFFu) continue;
-          if (z->size() - zat < 8) return which + "zip64 extra field too short";
+          if (z->size() - zat < 8) return bad("zip64 extra field too short");
           *v = Le64(reinterpret_cast<const std::uint8_t*>(z->data() + zat));
           zat += 8;
         }
       }
     }
     if (offset > place.offset || place.offset - offset < kLocalLen)
-      return which + "local header offset lies past the central directory";
+      return bad("local header offset lies past the central directory");
 
     e.raw_name.assign(raw);
     // A NUL inside a name would end it early for any C caller.
