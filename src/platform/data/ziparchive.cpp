@@ -50,7 +50,6 @@ constexpr std::uint16_t kExtraZip64 = 0x0001;
 constexpr std::uint16_t kExtraUnicodeName = 0x7075;
 // General purpose flags.
 constexpr std::uint16_t kFlagEncrypted = 1u << 0;
-constexpr std::uint16_t kFlagUtf8 = 1u << 11;
 // "Version made by" high byte of an archiver on Unix: the external
 // attributes' high 16 bits are then the file's mode.
 constexpr int kHostUnix = 3;
