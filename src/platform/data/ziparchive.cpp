@@ -55,6 +55,9 @@ constexpr std::uint16_t kFlagEncrypted = 1u << 0;
 constexpr int kHostUnix = 3;
 constexpr std::uint16_t kStored = 0;
 constexpr std::uint16_t kDeflated = 8;
+// Entries reserved at once while the directory is read; more grow the
+// vectors as they come.
+constexpr std::uint64_t kReserveEntries = 65536;
 // Read and inflate chunk: large enough that a skin picture takes a few
 // calls, small enough for a thread's stack.
 constexpr std::size_t kChunk = 65536;
@@ -226,8 +229,11 @@ std::string ZipArchive::Impl::ReadDirectory(std::vector<ZipEntryInfo>& entries) 
   if (!why.empty()) return why;
   std::vector<std::uint8_t> dir(static_cast<std::size_t>(place.size));
   if (!ReadAt(fd, place.offset, dir.data(), dir.size())) return "cannot read the central directory";
-  entries.reserve(static_cast<std::size_t>(place.count));
-  local.reserve(static_cast<std::size_t>(place.count));
+  // Room for the count the end record claims, up to a bound: a directory
+  // that lies about it fails below before the vectors grow much.
+  const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(place.count, kReserveEntries));
+  entries.reserve(room);
+  local.reserve(room);
   std::size_t at = 0;
   std::uint64_t i = 0;
   auto bad = [&i](const char* what) { return "entry " + std::to_string(i) + ": " + what; };
