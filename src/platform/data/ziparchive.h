@@ -1,6 +1,10 @@
 // Zip archives for reading (stands in for the unzip component). Named
 // ziparchive.h so it never shadows libzip's own <zip.h>.
 //
+// The directory and stored or deflated entries are read with plain file
+// reads and zlib; entries of other methods (bzip2, LZMA, ...) through
+// libzip, loaded only when such an entry is read.
+//
 // Entry names are kept as the archive stores them: code page 936 bytes or,
 // when the entry says so, UTF-8. Every read is bounded: by the caller's
 // capacity and by the entry's size in the central directory, and the CRC is
@@ -26,7 +30,7 @@ struct ZipEntryInfo {
   bool is_dir = false;      // name ends in a separator
   bool is_symlink = false;  // Unix symbolic link entry
   bool encrypted = false;
-  std::uint16_t method = 0;  // 0 stored, 8 deflated, others through libzip
+  std::uint16_t method = 0;  // 0 stored, 8 deflated; others read through libzip
   std::uint32_t unix_mode = 0;  // permission bits from a Unix archiver, else 0
 };
 

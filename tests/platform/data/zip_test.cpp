@@ -216,3 +216,338 @@ PY)");
   EXPECT_EQ(got, 1000u);
   EXPECT_EQ(buf[999], 249);
 }
+
+namespace {
+
+// An entry's bytes read through ReadAll, and through ExtractUnder (the
+// streamed path), which must agree.
+std::string ReadEntry(plat::ZipArchive& za, size_t i, plat::ZipStatus* status = nullptr) {
+  std::vector<uint8_t> out;
+  const auto s = za.ReadAll(i, out, 1 << 24);
+  if (status) *status = s;
+  return std::string(out.begin(), out.end());
+}
+
+plat::ZipStatus ExtractEntry(plat::ZipArchive& za, size_t i, std::string* data = nullptr) {
+  TempDir dest;
+  const auto s = za.ExtractUnder(i, dest.path().string(), {"out.bin"});
+  if (data) *data = ReadFile(dest / "out.bin");
+  return s;
+}
+
+// Expects every file entry of the archive at path to read as the file of
+// the same name below src.
+void ExpectSameAsFolder(const std::string& path, const fs::path& src) {
+  plat::ZipArchive za;
+  std::string err;
+  ASSERT_EQ(za.Open(path, &err), plat::ZipStatus::Ok) << path << ": " << err;
+  ASSERT_GT(za.Count(), 0u);
+  for (size_t i = 0; i < za.Count(); ++i) {
+    const auto& e = za.Entries()[i];
+    if (e.is_dir) continue;
+    const std::string want = ReadFile((src / e.raw_name).string());
+    plat::ZipStatus s;
+    EXPECT_EQ(ReadEntry(za, i, &s), want) << path << " " << e.raw_name;
+    EXPECT_EQ(s, plat::ZipStatus::Ok) << path << " " << e.raw_name;
+    EXPECT_EQ(e.size, want.size()) << path << " " << e.raw_name;
+    std::string streamed;
+    EXPECT_EQ(ExtractEntry(za, i, &streamed), plat::ZipStatus::Ok) << path << " " << e.raw_name;
+    EXPECT_EQ(streamed, want) << path << " " << e.raw_name;
+  }
+}
+
+// Files of several sizes and kinds for the layout tests below.
+struct SmallTree {
+  TempDir dir;
+  fs::path src = dir.path() / "src";
+  SmallTree() {
+    fs::create_directories(src / "sub");
+    WriteFile((src / "empty.txt").string(), "");
+    WriteFile((src / "text.txt").string(), std::string(3000, 'q') + "end");
+    WriteFile((src / "sub" / "noise.bin").string(), RandomBytes(200000, 7));
+  }
+  // Runs a shell command in the source folder.
+  void Zip(const std::string& cmd) const { RunCmd("cd " + Quote(src.string()) + " && " + cmd); }
+};
+
+}  // namespace
+
+TEST(PlatZip, Zip64Archives) {
+  SmallTree t;
+  // Info-ZIP's forced zip64 (sizes in the extra field, a zip64 end record),
+  // and Python's zipfile with its limits lowered so that every size, offset
+  // and the entry count go through zip64.
+  t.Zip("zip -qr -fz " + Quote(t.dir / "infozip64.zip") + " .");
+  t.Zip("python3 - " + Quote(t.dir / "py64.zip") + R"( <<'PY'
+import os, sys, zipfile
+zipfile.ZIP64_LIMIT = 0
+zipfile.ZIP_FILECOUNT_LIMIT = 0
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for name, arc, method in (('empty.txt', 'empty.txt', zipfile.ZIP_DEFLATED),
+                              ('text.txt', 'text.txt', zipfile.ZIP_DEFLATED),
+                              ('sub/noise.bin', 'sub/noise.bin', zipfile.ZIP_DEFLATED),
+                              ('text.txt', 'stored.txt', zipfile.ZIP_STORED)):
+        zi = zipfile.ZipInfo.from_file(name, arc)
+        zi.compress_type = method
+        with z.open(zi, 'w', force_zip64=True) as f:
+            f.write(open(name, 'rb').read())
+data = open(sys.argv[1], 'rb').read()
+assert b'PK\x06\x06' in data and b'PK\x06\x07' in data
+PY)");
+  fs::copy_file(t.src / "text.txt", t.src / "stored.txt");
+  ExpectSameAsFolder(t.dir / "infozip64.zip", t.src);
+  ExpectSameAsFolder(t.dir / "py64.zip", t.src);
+}
+
+TEST(PlatZip, SelfExtractorPrefixWithAdjustedOffsets) {
+  SmallTree t;
+  // Bytes before the first local header, as a self-extracting program has;
+  // zip -A moves the offsets to count from the start of the file.
+  t.Zip("zip -qr " + Quote(t.dir / "plain.zip") + " .");
+  WriteFile(t.dir / "sfx.zip", RandomBytes(7000, 3) + ReadFile(t.dir / "plain.zip"));
+  RunCmd("zip -qA " + Quote(t.dir / "sfx.zip"));
+  ExpectSameAsFolder(t.dir / "sfx.zip", t.src);
+}
+
+TEST(PlatZip, LongestArchiveCommentWithAFalseEndRecordInside) {
+  SmallTree t;
+  // The end record then stands 65535 + 22 bytes before the end; a copy of
+  // an end record's signature inside the comment must not be taken for it.
+  t.Zip("zip -qr " + Quote(t.dir / "c.zip") + " .");
+  RunCmd("python3 - " + Quote(t.dir / "c.zip") + R"( <<'PY'
+import sys, zipfile
+fake = b'PK\x05\x06' + bytes(18)
+with zipfile.ZipFile(sys.argv[1], 'a') as z:
+    z.comment = fake + b'c' * (65535 - len(fake))
+data = open(sys.argv[1], 'rb').read()
+assert len(data) - data.rindex(b'PK\x05\x06') - 22 == 65535 - 22
+assert data[-65535 - 22:-65535 - 18] == b'PK\x05\x06'
+PY)");
+  ExpectSameAsFolder(t.dir / "c.zip", t.src);
+}
+
+TEST(PlatZip, Bzip2EntriesAreReadThroughTheFallBack) {
+  SmallTree t;
+  t.Zip("zip -qr -Z bzip2 " + Quote(t.dir / "bz.zip") + " .");
+  {
+    plat::ZipArchive za;
+    ASSERT_EQ(za.Open(t.dir / "bz.zip"), plat::ZipStatus::Ok);
+    size_t i = 0;
+    ASSERT_NE(Find(za, "sub/noise.bin", &i), nullptr);
+    EXPECT_EQ(za.Entries()[i].method, 12);
+  }
+  ExpectSameAsFolder(t.dir / "bz.zip", t.src);
+
+  // A damaged bzip2 stream is refused, not handed out.
+  RunCmd("python3 - " + Quote(t.dir / "bz.zip") + R"( <<'PY'
+import sys
+p = sys.argv[1]
+data = bytearray(open(p, 'rb').read())
+i = data.index(b'sub/noise.binUT') + 200
+for k in range(i, i + 16): data[k] ^= 0xA5
+open(p, 'wb').write(bytes(data))
+PY)");
+  plat::ZipArchive za;
+  ASSERT_EQ(za.Open(t.dir / "bz.zip"), plat::ZipStatus::Ok);
+  size_t i = 0;
+  ASSERT_NE(Find(za, "sub/noise.bin", &i), nullptr);
+  plat::ZipStatus s;
+  ReadEntry(za, i, &s);
+  EXPECT_TRUE(s == plat::ZipStatus::Corrupt || s == plat::ZipStatus::CrcMismatch) << plat::ZipStatusText(s);
+  EXPECT_NE(ExtractEntry(za, i), plat::ZipStatus::Ok);
+}
+
+TEST(PlatZip, NamesFromTheDirectory) {
+  TempDir dir;
+  // A code page 936 name carrying Info-ZIP's UTF-8 name (0x7075) for it, a
+  // UTF-8 name flagged as such, a stray NUL, and a code page name whose
+  // UTF-8 name field belongs to another name (its CRC differs).
+  RunCmd("python3 - " + Quote(dir / "n.zip") + R"( <<'PY'
+import struct, sys, zipfile, zlib
+p = sys.argv[1]
+gbk = '界面.txt'.encode('gbk')
+def unicode_extra(raw, name):
+    u = name.encode()
+    return struct.pack('<HHBI', 0x7075, 5 + len(u), 1, zlib.crc32(raw)) + u
+with zipfile.ZipFile(p, 'w') as z:
+    a = zipfile.ZipInfo('AAAAAAAA'); a.extra = unicode_extra(gbk, '界面.txt')
+    z.writestr(a, b'one')
+    z.writestr('名.txt', b'two')
+    z.writestr('nul_name', b'three')
+    b = zipfile.ZipInfo('BBBBBBBB'); b.extra = unicode_extra(b'other', '界面.txt')
+    z.writestr(b, b'four')
+data = open(p, 'rb').read()
+data = data.replace(b'AAAAAAAA', gbk).replace(b'BBBBBBBB', gbk).replace(b'nul_name', b'nul\0name')
+open(p, 'wb').write(data)
+PY)");
+  plat::ZipArchive za;
+  ASSERT_EQ(za.Open(dir / "n.zip"), plat::ZipStatus::Ok);
+  ASSERT_EQ(za.Count(), 4u);
+  const auto& e = za.Entries();
+  EXPECT_EQ(e[0].raw_name, "\xE7\x95\x8C\xE9\x9D\xA2.txt");
+  EXPECT_TRUE(e[0].utf8);
+  EXPECT_EQ(e[1].raw_name, "\xE5\x90\x8D.txt");
+  EXPECT_TRUE(e[1].utf8);
+  EXPECT_EQ(e[2].raw_name, "nul name");
+  EXPECT_FALSE(e[2].utf8);
+  EXPECT_EQ(e[3].raw_name, "\xBD\xE7\xC3\xE6.txt");
+  EXPECT_FALSE(e[3].utf8);
+  EXPECT_EQ(ReadEntry(za, 0), "one");
+  EXPECT_EQ(ReadEntry(za, 3), "four");
+}
+
+// Archives whose directory or headers lie: each is refused when opened or
+// when the entry is read, with nothing read past the file or the buffer.
+// Run in the sanitizer build as well.
+TEST(PlatZip, DamagedArchivesTable) {
+  TempDir dir;
+  RunCmd("cd " + Quote(dir.path().string()) + R"( && python3 - <<'PY'
+import struct, subprocess, zipfile
+def build_base():
+    with zipfile.ZipFile('base.zip', 'w') as z:
+        z.writestr('a.txt', b'hello world ' * 10)
+        z.writestr('b.bin', bytes(range(256)) * 40, compress_type=zipfile.ZIP_DEFLATED)
+        z.writestr('c.txt', b'last' * 100, compress_type=zipfile.ZIP_DEFLATED)
+    open('b.txt', 'wb').write(bytes(range(256)) * 40)
+    subprocess.run(['zip', '-q', '-fz', '-X', 'z64.zip', 'b.txt'], check=True)
+build_base()
+base = open('base.zip', 'rb').read()
+z64 = open('z64.zip', 'rb').read()
+def central(d, name):
+    i = d.index(b'PK\x01\x02')
+    while True:
+        n = struct.unpack_from('<H', d, i + 28)[0]
+        if d[i + 46:i + 46 + n] == name.encode(): return i
+        i = d.index(b'PK\x01\x02', i + 4)
+def local(d, name):
+    return struct.unpack_from('<I', d, central(d, name) + 42)[0]
+def put(d, fmt, at, v):
+    d = bytearray(d); struct.pack_into(fmt, d, at, v); return bytes(d)
+end = base.rindex(b'PK\x05\x06')
+dir_size = struct.unpack_from('<I', base, end + 12)[0]
+b_comp = struct.unpack_from('<I', base, central(base, 'b.bin') + 20)[0]
+a_crc = struct.unpack_from('<I', base, central(base, 'a.txt') + 16)[0]
+loc = z64.rindex(b'PK\x06\x07')
+rec = z64.rindex(b'PK\x06\x06')
+cases = {
+    'dir_past_end_record': put(base, '<I', end + 12, dir_size + 10),
+    'count_over_dir': put(put(base, '<H', end + 8, 4), '<H', end + 10, 4),
+    'count_huge': put(put(base, '<H', end + 8, 0xFFFF), '<H', end + 10, 0xFFFF),
+    'dir_offset_past_end': put(base, '<I', end + 16, len(base) + 100),
+    'local_offset_past_dir': put(base, '<I', central(base, 'b.bin') + 42, 0x7FFFFFF0),
+    'name_len_past_dir': put(base, '<H', central(base, 'c.txt') + 28, 0xFFFF),
+    'extra_len_past_dir': put(base, '<H', central(base, 'c.txt') + 30, 0x4000),
+    'multi_volume': put(base, '<H', end + 4, 1),
+    'cut_in_half': base[:len(base) // 2],
+    'header_signature': put(base, '<I', central(base, 'b.bin'), 0x02014b51),
+    'local_signature': put(base, '<I', local(base, 'b.bin'), 0x04034b51),
+    'local_extra_past_file': put(base, '<H', local(base, 'c.txt') + 28, 0xFFFF),
+    'comp_size_past_file': put(base, '<I', central(base, 'b.bin') + 20, 0x7FFFFFFF),
+    'deflate_cut_short': put(base, '<I', central(base, 'b.bin') + 20, b_comp // 2),
+    'stored_crc': put(base, '<I', central(base, 'a.txt') + 16, a_crc ^ 1),
+    'z64_locator_nowhere': put(z64, '<Q', loc + 8, 0),
+    'z64_locator_past_end': put(z64, '<Q', loc + 8, 1 << 40),
+    'z64_count_huge': put(put(z64, '<Q', rec + 24, 1 << 60), '<Q', rec + 32, 1 << 60),
+    'z64_dir_size_huge': put(z64, '<Q', rec + 40, 1 << 62),
+    'z64_extra_short': put(z64, '<I', central(z64, 'b.txt') + 20, 0xFFFFFFFF),
+}
+for name, data in cases.items():
+    open(name + '.zip', 'wb').write(data)
+PY)");
+  using S = plat::ZipStatus;
+  struct Case {
+    const char* file;
+    S open;
+    const char* entry;  // read after a successful open
+    S read;
+  };
+  const Case cases[] = {
+      {"dir_past_end_record", S::OpenFailed, "", S::Ok},
+      {"count_over_dir", S::OpenFailed, "", S::Ok},
+      {"count_huge", S::OpenFailed, "", S::Ok},
+      {"dir_offset_past_end", S::OpenFailed, "", S::Ok},
+      {"local_offset_past_dir", S::OpenFailed, "", S::Ok},
+      {"name_len_past_dir", S::OpenFailed, "", S::Ok},
+      {"extra_len_past_dir", S::OpenFailed, "", S::Ok},
+      {"multi_volume", S::OpenFailed, "", S::Ok},
+      {"cut_in_half", S::OpenFailed, "", S::Ok},
+      {"header_signature", S::OpenFailed, "", S::Ok},
+      {"local_signature", S::Ok, "b.bin", S::Corrupt},
+      {"local_extra_past_file", S::Ok, "c.txt", S::Corrupt},
+      {"comp_size_past_file", S::Ok, "b.bin", S::Corrupt},
+      {"deflate_cut_short", S::Ok, "b.bin", S::Corrupt},
+      {"stored_crc", S::Ok, "a.txt", S::CrcMismatch},
+      {"z64_locator_nowhere", S::OpenFailed, "", S::Ok},
+      {"z64_locator_past_end", S::OpenFailed, "", S::Ok},
+      {"z64_count_huge", S::OpenFailed, "", S::Ok},
+      {"z64_dir_size_huge", S::OpenFailed, "", S::Ok},
+      {"z64_extra_short", S::OpenFailed, "", S::Ok},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    plat::ZipArchive za;
+    std::string err;
+    ASSERT_EQ(za.Open(dir / (std::string(c.file) + ".zip"), &err), c.open) << err;
+    if (c.open != S::Ok) {
+      EXPECT_FALSE(err.empty());
+      EXPECT_FALSE(za.IsOpen());
+      continue;
+    }
+    size_t i = 0;
+    ASSERT_NE(Find(za, c.entry, &i), nullptr);
+    plat::ZipStatus s;
+    EXPECT_EQ(ReadEntry(za, i, &s), "");
+    EXPECT_EQ(s, c.read);
+    EXPECT_EQ(ExtractEntry(za, i), c.read);
+    // The other entries still read.
+    for (size_t k = 0; k < za.Count(); ++k) {
+      if (k == i) continue;
+      EXPECT_EQ(ExtractEntry(za, k), S::Ok) << za.Entries()[k].raw_name;
+    }
+  }
+  // The undamaged archives themselves read.
+  for (const char* ok : {"base.zip", "z64.zip"}) {
+    plat::ZipArchive za;
+    ASSERT_EQ(za.Open(dir / ok), S::Ok) << ok;
+    for (size_t k = 0; k < za.Count(); ++k) EXPECT_EQ(ExtractEntry(za, k), S::Ok) << ok;
+  }
+}
+
+// Stored and deflated archives never load libzip (and the crypto library
+// it brings); the first entry of another method does. Each run in a fresh
+// process, so that no other test has loaded it before.
+bool Mapped(const char* lib) { return ReadFile("/proc/self/maps").find(lib) != std::string::npos; }
+
+TEST(PlatZipDeathTest, LibzipIsLoadedOnlyForOtherMethods) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  SmallTree t;
+  t.Zip("zip -qr " + Quote(t.dir / "plain.zip") + " . && zip -qr -Z bzip2 " + Quote(t.dir / "bz.zip") + " .");
+  const std::string plain = t.dir / "plain.zip", bz = t.dir / "bz.zip";
+  auto read_all = [](const std::string& path) {
+    plat::ZipArchive za;
+    if (za.Open(path) != plat::ZipStatus::Ok) return false;
+    for (size_t i = 0; i < za.Count(); ++i)
+      if (ExtractEntry(za, i) != plat::ZipStatus::Ok || (!za.Entries()[i].is_dir && ReadEntry(za, i).size() != za.Entries()[i].size))
+        return false;
+    return true;
+  };
+  EXPECT_EXIT(
+      {
+        const bool before = Mapped("libzip.so");
+        const bool read = read_all(plain);
+        std::fprintf(stderr, "before=%d read=%d zip=%d crypto=%d\n", before, read, Mapped("libzip.so"),
+                     Mapped("libcrypto.so"));
+        std::exit(!before && read && !Mapped("libzip.so") && !Mapped("libcrypto.so") ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        plat::ZipArchive za;
+        const bool opened = za.Open(bz) == plat::ZipStatus::Ok && za.Count() > 0;
+        const bool after_open = Mapped("libzip.so");
+        const bool read = read_all(bz);
+        std::fprintf(stderr, "opened=%d after_open=%d read=%d zip=%d\n", opened, after_open, read, Mapped("libzip.so"));
+        std::exit(opened && !after_open && read && Mapped("libzip.so") ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
