@@ -118,7 +118,10 @@ TEST(MedlSound, ToneTravelsAndLevelsFollowIt) {
   recv->SetVolume(100);
   const auto off = Clock::now();
   recv->SetAudioEnabled(0);
-  std::this_thread::sleep_for(1000ms);
+  // The output file trails the clock by the device's buffer and, on a busy
+  // machine, by its writer thread's turn: run on well past the last window
+  // checked below (0.9 s after this point).
+  std::this_thread::sleep_for(1400ms);
   EXPECT_EQ(recv->GetAudioLevel(), 0);
   sender->Stop();
   recv->Stop();
