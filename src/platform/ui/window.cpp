@@ -61,14 +61,21 @@ void WindowBase::Update() {
   Present(r);
 }
 
+namespace {
+// The top-left part two pictures have in common, from one into the other.
+void CopyOverlap(const Bitmap32& from, Bitmap32& to) {
+  const int w = std::min(from.Width, to.Width), h = std::min(from.Height, to.Height);
+  for (int y = 0; y < h && w > 0; ++y) std::memcpy(to.Row(y), from.Row(y), std::size_t(w) * 4);
+}
+}  // namespace
+
 void WindowBase::ShowPicture(Bitmap32&& picture) {
   const int w = std::max(bounds_.Width(), 0), h = std::max(bounds_.Height(), 0);
   if (picture.Width == w && picture.Height == h) {
     surface_ = std::move(picture);  // taken over: the pixels are held once
   } else {
     if ((surface_.Width != w || surface_.Height != h) && !surface_.Resize(w, h)) return;
-    const int cw = std::min(w, picture.Width), ch = std::min(h, picture.Height);
-    for (int y = 0; y < ch; ++y) std::memcpy(surface_.Row(y), picture.Row(y), std::size_t(cw) * 4);
+    CopyOverlap(picture, surface_);
   }
   dirty_ = {};
   Invalidate({0, 0, w, h});
@@ -82,11 +89,8 @@ void WindowBase::BoundsChanged(const Rect& b) {
   if (b.Width() != old.Width() || b.Height() != old.Height()) {
     Bitmap32 keep = std::move(surface_);
     surface_ = {};
-    if (surface_.Resize(std::max(b.Width(), 0), std::max(b.Height(), 0)) && !keep.Empty()) {
-      // keep what was painted where it still fits, until the repaint
-      int w = std::min(keep.Width, surface_.Width), h = std::min(keep.Height, surface_.Height);
-      for (int y = 0; y < h; ++y) std::memcpy(surface_.Row(y), keep.Row(y), std::size_t(w) * 4);
-    }
+    // keep what was painted where it still fits, until the repaint
+    if (surface_.Resize(std::max(b.Width(), 0), std::max(b.Height(), 0))) CopyOverlap(keep, surface_);
     ev_.OnResized(b.Width(), b.Height());
     dirty_ = {};
     Invalidate({0, 0, b.Width(), b.Height()});
