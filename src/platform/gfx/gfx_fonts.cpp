@@ -16,18 +16,21 @@
 namespace plat {
 
 namespace {
-// Pattern rules: the requested family is replaced (strongly) by ours.
+// Pattern rules: the requested family is replaced (strongly) by ours. All
+// resolve to one family (its monospaced face for the fixed-pitch ones): a
+// window mixes these names, and every further font it lays text in costs
+// its own glyph tables, caches and mapped pages.
 constexpr const char* kFontRules = R"(<?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig>
   <match target="pattern"><test name="family"><string>宋体</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>WenQuanYi Zen Hei</string></edit></match>
+    <edit name="family" mode="assign" binding="strong"><string>WenQuanYi Micro Hei</string></edit></match>
   <match target="pattern"><test name="family"><string>新宋体</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>WenQuanYi Zen Hei Mono</string></edit></match>
+    <edit name="family" mode="assign" binding="strong"><string>WenQuanYi Micro Hei Mono</string></edit></match>
   <match target="pattern"><test name="family"><string>SimSun</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>WenQuanYi Zen Hei</string></edit></match>
+    <edit name="family" mode="assign" binding="strong"><string>WenQuanYi Micro Hei</string></edit></match>
   <match target="pattern"><test name="family"><string>NSimSun</string></test>
-    <edit name="family" mode="assign" binding="strong"><string>WenQuanYi Zen Hei Mono</string></edit></match>
+    <edit name="family" mode="assign" binding="strong"><string>WenQuanYi Micro Hei Mono</string></edit></match>
   <match target="pattern"><test name="family"><string>黑体</string></test>
     <edit name="family" mode="assign" binding="strong"><string>WenQuanYi Micro Hei</string></edit></match>
   <match target="pattern"><test name="family"><string>SimHei</string></test>

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "gfx.h"
 #include "lsan_fonts.h"
@@ -395,11 +396,13 @@ TEST(GfxConvert, PremultiplyTruncatesAndRoundTripsOpaque) {
 
 TEST(GfxFonts, ProgramFamiliesResolveToWenQuanYi) {
   ASSERT_TRUE(plat::SetupFonts());
-  EXPECT_EQ(plat::ResolveFontFamily("宋体"), "WenQuanYi Zen Hei");
-  EXPECT_EQ(plat::ResolveFontFamily("新宋体"), "WenQuanYi Zen Hei Mono");
-  EXPECT_EQ(plat::ResolveFontFamily("黑体"), "WenQuanYi Micro Hei");
-  EXPECT_EQ(plat::ResolveFontFamily("Tahoma"), "WenQuanYi Micro Hei");
-  EXPECT_EQ(plat::ResolveFontFamily("SimSun"), "WenQuanYi Zen Hei");
+  const std::pair<const char*, const char*> cases[] = {
+      {"宋体", "WenQuanYi Micro Hei"},         {"新宋体", "WenQuanYi Micro Hei Mono"},
+      {"SimSun", "WenQuanYi Micro Hei"},       {"NSimSun", "WenQuanYi Micro Hei Mono"},
+      {"黑体", "WenQuanYi Micro Hei"},         {"SimHei", "WenQuanYi Micro Hei"},
+      {"Tahoma", "WenQuanYi Micro Hei"},       {"No Such Family", "WenQuanYi Micro Hei"},
+  };
+  for (const auto& [asked, got] : cases) EXPECT_EQ(plat::ResolveFontFamily(asked), got) << asked;
 }
 
 TEST(GfxConvert, EveryPremultipliedValueSurvivesTheRoundTrip) {
