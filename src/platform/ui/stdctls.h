@@ -3,8 +3,8 @@
 // carry integer ids, and an image view of a Bitmap32.
 //
 // Each keeps its state here (text, lines, items, selection); on GTK the
-// widget (GtkEntry, GtkTextView, GtkTreeView on a list store, GtkComboBox
-// with an id column, a drawing area) shows it and the user's changes come
+// widget (GtkEntry, GtkTextView, GtkTreeView on a list store, an entry
+// with a drop arrow whose list drops as a menu, a drawing area) shows it and the user's changes come
 // back into it, firing the events below. Headless, the state is all there
 // is, and plat::headless injects what a user would do. Events do not fire
 // for changes the program makes itself, except OnChange of the edit and

@@ -213,17 +213,23 @@ void Push(NativeListView& c, void* focus) {
 }
 
 // ---- combo box ----
+//
+// An entry with a drop arrow; the list is a menu made when it drops. (A
+// GtkComboBox brings its tree menu, cell views and theme icons into every
+// window that has one, which costs a window with two of them about 2 MB.)
 
 namespace {
-// The skins give a combo box the height of a text line: the theme's button
-// and entry padding would cut the text, so combo boxes of ours drop it.
+// The skins give a combo box the height of a text line: the theme's entry
+// padding would cut the text, so combo boxes of ours drop it.
 constexpr char kCompactClass[] = "dunso-compact";
-void MakeCompact(GtkWidget* combo) {
+constexpr char kMenuKey[] = "dunso-combo-menu";
+constexpr char kRowKey[] = "dunso-combo-row";
+
+void MakeCompact(GtkWidget* entry) {
   static const bool once = [] {
     GtkCssProvider* css = gtk_css_provider_new();
     const char rules[] =
-        ".dunso-compact button, .dunso-compact entry, .dunso-compact cellview "
-        "{ min-height: 0; padding-top: 0; padding-bottom: 0; margin-top: 0; margin-bottom: 0; }";
+        "entry.dunso-compact { min-height: 0; padding-top: 0; padding-bottom: 0; margin-top: 0; margin-bottom: 0; }";
     gtk_css_provider_load_from_data(css, rules, -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -231,51 +237,125 @@ void MakeCompact(GtkWidget* combo) {
     return true;
   }();
   (void)once;
-  gtk_style_context_add_class(gtk_widget_get_style_context(combo), kCompactClass);
+  gtk_style_context_add_class(gtk_widget_get_style_context(entry), kCompactClass);
+}
+
+// The drop arrow, drawn once (no icon theme needed).
+GdkPixbuf* ArrowPicture() {
+  static GdkPixbuf* const pic = [] {
+    constexpr int kSize = 12;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cairo_t* cr = cairo_create(surface);
+    cairo_move_to(cr, 2, 4);
+    cairo_line_to(cr, 10, 4);
+    cairo_line_to(cr, 6, 9);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.27, 0.27, 0.27);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    GdkPixbuf* p = gdk_pixbuf_get_from_surface(surface, 0, 0, kSize, kSize);
+    cairo_surface_destroy(surface);
+    return p;
+  }();
+  return pic;
+}
+
+// Shows row's text, then tells the control (whose handler may end it).
+void PickRow(GtkEntry* entry, NativeComboBox* self, int row) {
+  if (row < 0 || row >= self->Count()) return;
+  {
+    Pushing p;
+    gtk_entry_set_text(entry, ToUtf8(self->ItemText(row)).c_str());
+  }
+  self->NativePicked(Key(), row);
+}
+
+void DropList(GtkEntry* entry, NativeComboBox* self, const GdkEvent* trigger) {
+  if (self->Count() == 0 || !gtk_widget_is_sensitive(GTK_WIDGET(entry))) return;
+  GtkWidget* menu = gtk_menu_new();
+  GtkWidget* current = nullptr;
+  for (int i = 0; i < self->Count(); ++i) {
+    GtkWidget* item = gtk_menu_item_new_with_label(ToUtf8(self->ItemText(i)).c_str());
+    g_object_set_data(G_OBJECT(item), kRowKey, GINT_TO_POINTER(i));
+    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* mi, NativeComboBox* c) {
+                       auto* e = GTK_ENTRY(gtk_menu_get_attach_widget(GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(mi)))));
+                       if (e) PickRow(e, c, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(mi), kRowKey)));
+                     }),
+                     self);
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    if (i == self->ItemIndex()) current = item;
+  }
+  gtk_widget_show_all(menu);
+  gtk_widget_set_size_request(menu, gtk_widget_get_allocated_width(GTK_WIDGET(entry)), -1);
+  // The entry holds the menu (the last one made) and ends it with itself;
+  // attaching holds another reference, given back when the entry goes.
+  g_object_ref_sink(menu);
+  gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(entry), nullptr);
+  g_object_set_data_full(G_OBJECT(entry), kMenuKey, menu, [](gpointer m) {
+    gtk_widget_destroy(GTK_WIDGET(m));
+    g_object_unref(m);
+  });
+  gtk_menu_popup_at_widget(GTK_MENU(menu), GTK_WIDGET(entry), GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                           trigger);
+  if (current) gtk_menu_shell_select_item(GTK_MENU_SHELL(menu), current);
 }
 }  // namespace
 
 void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus) {
-  GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
+  GtkWidget* widget = gtk_entry_new();
+  auto* entry = GTK_ENTRY(widget);
   const bool editable = s == NativeComboBox::Style::DropDown;
-  GtkWidget* combo = editable ? gtk_combo_box_new_with_model_and_entry(GTK_TREE_MODEL(store))
-                              : gtk_combo_box_new_with_model(GTK_TREE_MODEL(store));
-  g_object_unref(store);
-  MakeCompact(combo);
+  MakeCompact(widget);
+  gtk_entry_set_width_chars(entry, 1);
+  gtk_editable_set_editable(GTK_EDITABLE(entry), editable);
+  gtk_entry_set_icon_from_pixbuf(entry, GTK_ENTRY_ICON_SECONDARY, ArrowPicture());
+  g_signal_connect(entry, "icon-press",
+                   G_CALLBACK(+[](GtkEntry* e, GtkEntryIconPosition, GdkEvent* ev, NativeComboBox* self) {
+                     DropList(e, self, ev);
+                   }),
+                   &c);
   if (editable) {
-    gtk_combo_box_set_entry_text_column(GTK_COMBO_BOX(combo), 0);
-    GtkWidget* entry = gtk_bin_get_child(GTK_BIN(combo));
-    gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
     g_signal_connect(entry, "changed", G_CALLBACK(+[](GtkEditable* ed, NativeComboBox* self) {
                        if (!Quiet()) self->NativeTyped(Key(), FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed))));
                      }),
                      &c);
-    *focus = entry;
   } else {
-    *focus = combo;
-    GtkCellRenderer* text = gtk_cell_renderer_text_new();
-    gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(combo), text, TRUE);
-    gtk_cell_layout_set_attributes(GTK_CELL_LAYOUT(combo), text, "text", 0, nullptr);
+    // A fixed list drops wherever it is clicked.
+    g_signal_connect(entry, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* ev, NativeComboBox* self) -> gboolean {
+                       if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) return FALSE;
+                       gtk_widget_grab_focus(w);
+                       DropList(GTK_ENTRY(w), self, reinterpret_cast<GdkEvent*>(ev));
+                       return TRUE;
+                     }),
+                     &c);
   }
-  g_signal_connect(combo, "changed", G_CALLBACK(+[](GtkComboBox* cb, NativeComboBox* self) {
-                     if (Quiet()) return;
-                     const int row = gtk_combo_box_get_active(cb);
-                     if (row >= 0) self->NativePicked(Key(), row);
-                   }),
-                   &c);
-  return combo;
+  // After the control's own key handler: Alt+Down and F4 drop the list, the
+  // arrows step through a fixed one.
+  g_signal_connect_after(entry, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* ev, NativeComboBox* self) -> gboolean {
+                           const bool alt = (ev->state & GDK_MOD1_MASK) != 0;
+                           if (ev->keyval == GDK_KEY_F4 || (alt && (ev->keyval == GDK_KEY_Down || ev->keyval == GDK_KEY_KP_Down))) {
+                             DropList(GTK_ENTRY(w), self, reinterpret_cast<GdkEvent*>(ev));
+                             return TRUE;
+                           }
+                           if (self->GetStyle() != NativeComboBox::Style::DropDownList || alt) return FALSE;
+                           int step = 0;
+                           if (ev->keyval == GDK_KEY_Down || ev->keyval == GDK_KEY_KP_Down) step = 1;
+                           if (ev->keyval == GDK_KEY_Up || ev->keyval == GDK_KEY_KP_Up) step = -1;
+                           if (step == 0) return FALSE;
+                           const int row = self->ItemIndex() < 0 ? 0 : self->ItemIndex() + step;
+                           PickRow(GTK_ENTRY(w), self, row);
+                           return TRUE;
+                         }),
+                         &c);
+  *focus = widget;
+  return widget;
 }
 
 void Push(NativeComboBox& c, void* widget) {
   Pushing p;
-  auto* combo = GTK_COMBO_BOX(widget);
-  GtkListStore* store = GTK_LIST_STORE(gtk_combo_box_get_model(combo));
-  gtk_list_store_clear(store);
-  for (int i = 0; i < c.Count(); ++i)
-    gtk_list_store_insert_with_values(store, nullptr, -1, 0, ToUtf8(c.ItemText(i)).c_str(), 1, c.ItemId(i), -1);
-  gtk_combo_box_set_active(combo, c.ItemIndex());
-  if (gtk_combo_box_get_has_entry(combo))
-    gtk_entry_set_text(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo))), ToUtf8(c.Text()).c_str());
+  // A list that is down shows rows that may be gone: it goes.
+  g_object_set_data(G_OBJECT(widget), kMenuKey, nullptr);
+  gtk_entry_set_text(GTK_ENTRY(widget), ToUtf8(c.Text()).c_str());
 }
 
 // ---- image view ----

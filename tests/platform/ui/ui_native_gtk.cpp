@@ -49,6 +49,12 @@ class EntryControl : public NativeControl {
   GtkWidget* entry_;
 };
 
+// A combo box whose GTK widget the test may look at.
+class ComboProbe : public NativeComboBox {
+ public:
+  using NativeControl::NativeWidget;
+};
+
 Display* Dpy() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
 void MoveTo(Loop& loop, int x, int y) {
@@ -213,7 +219,7 @@ int main() {
     image.SetStretch(true);
     image.SetBounds(150, 10, 60, 40);
     image.SetParent(&form);
-    NativeComboBox combo;
+    ComboProbe combo;
     combo.Add(u"one", 1);
     combo.Add(u"two", 2);
     combo.SetItemIndex(1);
@@ -261,6 +267,74 @@ int main() {
     } else {
       Check(false, "second screenshot");
     }
+
+    // The combo box: its arrow drops the list as a menu and a click on a row
+    // picks it; typing into an editable one is its text; a fixed list drops
+    // where it is clicked, and the arrow keys step through it.
+    int picks = 0;
+    combo.OnChange = [&](NativeControl*) { ++picks; };
+    auto comboEntry = [&] { return GTK_ENTRY(combo.NativeWidget()); };
+    auto droppedMenu = [&]() -> GtkWidget* {
+      auto* menu = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(comboEntry()), "dunso-combo-menu"));
+      return menu && gtk_widget_get_mapped(menu) ? menu : nullptr;
+    };
+    // The screen point in the middle of row `row` of the dropped list.
+    auto rowPoint = [&](GtkWidget* menu, int row, int& x, int& y) {
+      GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+      auto* item = static_cast<GtkWidget*>(g_list_nth_data(items, guint(row)));
+      g_list_free(items);
+      if (!item) return false;
+      const Rect r = WidgetRect(item);
+      gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(item)), &x, &y);
+      x += (r.Left + r.Right) / 2;
+      y += (r.Top + r.Bottom) / 2;
+      return true;
+    };
+    Check(std::string(gtk_entry_get_text(comboEntry())) == "two", "the combo shows its selection");
+    GdkRectangle arrow{};
+    gtk_entry_get_icon_area(comboEntry(), GTK_ENTRY_ICON_SECONDARY, &arrow);
+    const Rect placedCombo = WidgetRect(GTK_WIDGET(comboEntry()));
+    Click(loop, b.Left + placedCombo.Left + arrow.x + arrow.width / 2, b.Top + placedCombo.Top + arrow.y + arrow.height / 2);
+    Pump(loop, 2000, [&] { return droppedMenu() != nullptr; });
+    GtkWidget* menu = droppedMenu();
+    int rx = 0, ry = 0;
+    Check(menu && rowPoint(menu, 0, rx, ry), "a click on the arrow drops the list");
+    if (menu) {
+      Pump(loop, 300);  // the list settles in its place
+      rowPoint(menu, 0, rx, ry);
+      Click(loop, rx, ry);
+      Pump(loop, 2000, [&] { return picks > 0; });
+    }
+    Check(picks == 1 && combo.ItemIndex() == 0 && combo.Text() == u"one" &&
+              std::string(gtk_entry_get_text(comboEntry())) == "one" && !droppedMenu(),
+          "a click on a row picks it, shows it and closes the list");
+    Click(loop, b.Left + 60, b.Top + 114);
+    Type(loop, XK_End);
+    Type(loop, XK_x);
+    Pump(loop, 1000, [&] { return picks > 1; });
+    Check(picks == 2 && combo.ItemIndex() == -1 && combo.Text() == u"onex", "typed text is the editable box's text");
+
+    combo.SetStyle(NativeComboBox::Style::DropDownList);
+    combo.SetItemIndex(0);
+    picks = 0;
+    Pump(loop, 300);
+    Click(loop, b.Left + 40, b.Top + 114);
+    Pump(loop, 2000, [&] { return droppedMenu() != nullptr; });
+    Check(droppedMenu() != nullptr && form.FocusedControl() == &combo, "a fixed list drops where it is clicked");
+    Type(loop, XK_Escape);
+    Pump(loop, 1000, [&] { return droppedMenu() == nullptr; });
+    Check(!droppedMenu() && picks == 0 && combo.ItemIndex() == 0, "Escape closes the list and picks nothing");
+    Type(loop, XK_Down);
+    Pump(loop, 1000, [&] { return picks > 0; });
+    Check(picks == 1 && combo.ItemIndex() == 1 && std::string(gtk_entry_get_text(comboEntry())) == "two",
+          "Down steps to the next row");
+    Type(loop, XK_Down);
+    Type(loop, XK_x);
+    Check(picks == 1 && combo.ItemIndex() == 1 && std::string(gtk_entry_get_text(comboEntry())) == "two",
+          "past the last row and typed keys change nothing");
+    Type(loop, XK_Up);
+    Pump(loop, 1000, [&] { return picks > 1; });
+    Check(picks == 2 && combo.ItemIndex() == 0 && combo.Text() == u"one", "Up steps back");
   }
   Pump(loop, 100);
   std::puts(smoke::Failures() ? "failed" : "ok");
