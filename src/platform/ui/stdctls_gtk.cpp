@@ -353,8 +353,10 @@ void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus) {
 
 void Push(NativeComboBox& c, void* widget) {
   Pushing p;
-  // A list that is down shows rows that may be gone: it goes.
-  g_object_set_data(G_OBJECT(widget), kMenuKey, nullptr);
+  // A list that is down shows rows that may be gone: it goes up (the next
+  // drop makes a new one; this may run inside one of its rows' handlers).
+  if (auto* menu = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), kMenuKey)))
+    gtk_menu_popdown(GTK_MENU(menu));
   gtk_entry_set_text(GTK_ENTRY(widget), ToUtf8(c.Text()).c_str());
 }
 

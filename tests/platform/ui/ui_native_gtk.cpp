@@ -272,7 +272,10 @@ int main() {
     // picks it; typing into an editable one is its text; a fixed list drops
     // where it is clicked, and the arrow keys step through it.
     int picks = 0;
-    combo.OnChange = [&](NativeControl*) { ++picks; };
+    // The first pick grows the list from inside the row's own handler.
+    combo.OnChange = [&](NativeControl*) {
+      if (++picks == 1 && combo.Count() == 2) combo.Add(u"three", 3);
+    };
     auto comboEntry = [&] { return GTK_ENTRY(combo.NativeWidget()); };
     auto droppedMenu = [&]() -> GtkWidget* {
       auto* menu = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(comboEntry()), "dunso-combo-menu"));
@@ -305,7 +308,7 @@ int main() {
       Click(loop, rx, ry);
       Pump(loop, 2000, [&] { return picks > 0; });
     }
-    Check(picks == 1 && combo.ItemIndex() == 0 && combo.Text() == u"one" &&
+    Check(picks == 1 && combo.ItemIndex() == 0 && combo.Text() == u"one" && combo.Count() == 3 &&
               std::string(gtk_entry_get_text(comboEntry())) == "one" && !droppedMenu(),
           "a click on a row picks it, shows it and closes the list");
     Click(loop, b.Left + 60, b.Top + 114);
@@ -329,12 +332,14 @@ int main() {
     Check(picks == 1 && combo.ItemIndex() == 1 && std::string(gtk_entry_get_text(comboEntry())) == "two",
           "Down steps to the next row");
     Type(loop, XK_Down);
+    Type(loop, XK_Down);
     Type(loop, XK_x);
-    Check(picks == 1 && combo.ItemIndex() == 1 && std::string(gtk_entry_get_text(comboEntry())) == "two",
+    Pump(loop, 1000, [&] { return picks > 1; });
+    Check(picks == 2 && combo.ItemIndex() == 2 && std::string(gtk_entry_get_text(comboEntry())) == "three",
           "past the last row and typed keys change nothing");
     Type(loop, XK_Up);
-    Pump(loop, 1000, [&] { return picks > 1; });
-    Check(picks == 2 && combo.ItemIndex() == 0 && combo.Text() == u"one", "Up steps back");
+    Pump(loop, 1000, [&] { return picks > 2; });
+    Check(picks == 3 && combo.ItemIndex() == 1 && combo.Text() == u"two", "Up steps back");
   }
   Pump(loop, 100);
   std::puts(smoke::Failures() ? "failed" : "ok");
