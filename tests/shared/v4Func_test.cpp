@@ -14,6 +14,7 @@
 #include "clock.h"
 #include "log.h"
 #include "dialogs.h"
+#include "monitor_lines.h"
 #include "net.h"
 #include "shell.h"
 #include "text.h"
@@ -40,14 +41,15 @@ class Monitor {
     opened_ = sock_.Open({.bind_ip = plat::kIpv4Loopback, .port = 18001}) == 0;
   }
   bool Opened() const { return opened_; }
-  // The next datagram, or nothing after about 3 s.
+  // The next datagram of this program, or nothing after about 3 s.
   bool Next(std::string& line) {
     std::vector<char> buf(65536);
     for (int i = 0; i < 300; ++i) {
       const auto r = sock_.Receive(buf.data(), buf.size());
       if (r.status == plat::UdpReceive::Status::kData) {
         line.assign(buf.data(), r.size);
-        return true;
+        if (!monitortest::OtherProgramsLine(line, {"dunso.exe"})) return true;
+        continue;
       }
       usleep(10000);
     }
@@ -85,6 +87,13 @@ TEST(V4FuncLog, LinesReachTheMonitorByteForByte) {
   ASSERT_TRUE(v4Func.udp());
   EXPECT_TRUE(v4Func.udp()->GetActive());
   v4Func.SetAppName(u"dunso.exe");
+  {
+    // Another program's line on the same port is passed over.
+    plat::UdpSocket other;
+    ASSERT_EQ(0, other.Open({.bind_ip = plat::kIpv4Loopback}));
+    const std::string foreign = "[test_other]  26-12-14 16:32:59:986 another program";
+    ASSERT_EQ(0, other.SendTo(plat::kIpv4Loopback, 18001, foreign.data(), foreign.size()));
+  }
 
   const UnicodeString chinese = ChineseLine(480);
   struct Case {

@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -131,15 +132,20 @@ TEST(BrindleLibrary, ItsScramblerIsUndoneByTheFirstLibrarys) {
 
 // A monitor on the fixed port: the library's line (an endpoint's send error)
 // and the program's line (through the first library's endpoint) each arrive
-// in their own form.
+// in their own form. Other test programs running at the same time log to
+// the same port: the monitor waits for the line that carries `marker`.
 TEST(BrindleLibrary, LogLinesReachTheMonitorInTheirOwnForms) {
   plat::UdpSocket monitor;
   ASSERT_EQ(0, monitor.Open({.bind_ip = plat::kIpv4Loopback, .port = 18001}));
-  auto next = [&]() -> std::string {
+  auto next = [&](std::string_view marker) -> std::string {
     char buf[4096];
     for (int i = 0; i < 3000; ++i) {
       const auto r = monitor.Receive(buf, sizeof buf);
-      if (r.status == plat::UdpReceive::Status::kData) return std::string(buf, r.size);
+      if (r.status == plat::UdpReceive::Status::kData) {
+        std::string line(buf, r.size);
+        if (line.find(marker) != std::string::npos) return line;
+        continue;
+      }
       std::this_thread::sleep_for(1ms);
     }
     return {};
@@ -153,7 +159,7 @@ TEST(BrindleLibrary, LogLinesReachTheMonitorInTheirOwnForms) {
     const std::string big(70000, 'b');  // no datagram is that long
     udp->Send(plat::kIpv4Loopback, 9, big.data(), static_cast<Integer>(big.size()));
   }
-  const std::string v2 = next();
+  const std::string v2 = next("TV2idudpServer.Send Error");
   EXPECT_TRUE(std::regex_match(
       v2, std::regex(R"(\d\d-\d\d-\d\d \d\d:\d\d:\d\d  TV2idudpServer\.Send Error IP:127\.0\.0\.1 Port:\d+ Size:70000 Error:.+)")))
       << v2;
@@ -163,7 +169,7 @@ TEST(BrindleLibrary, LogLinesReachTheMonitorInTheirOwnForms) {
     Tv4LogSender sender("test_brindle_library", udp);
     sender.Log("first library");
   }
-  const std::string v4 = next();
+  const std::string v4 = next("first library");
   EXPECT_TRUE(std::regex_match(
       v4, std::regex(R"(\[test_brindle_library\]  \d\d-\d\d-\d\d \d\d:\d\d:\d\d:\d\d\d first library)")))
       << v4;

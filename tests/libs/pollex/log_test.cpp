@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "clock.h"
+#include "monitor_lines.h"
 #include "net.h"
 #include "pollex_test_util.h"
 #include "usLog.h"
@@ -41,13 +42,17 @@ class LogTest : public ::testing::Test {
     s << f.rdbuf();
     return s.str();
   }
-  // The next line at the monitor, or "" after a short wait.
+  // The next line of ours at the monitor, or "" after a short wait.
   std::string Next(int wait_ms = 500) {
     char buf[2048];
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
     while (std::chrono::steady_clock::now() < end) {
       const auto r = monitor_.Receive(buf, sizeof buf);
-      if (r.status == plat::UdpReceive::Status::kData) return std::string(buf, r.size);
+      if (r.status == plat::UdpReceive::Status::kData) {
+        std::string line(buf, r.size);
+        if (!monitortest::OtherProgramsLine(line)) return line;
+        continue;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return "";

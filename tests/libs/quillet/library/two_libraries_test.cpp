@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "monitor_lines.h"
 #include "net.h"
 #include "path.h"
 #include "quillet_so.h"
@@ -45,16 +46,19 @@ TEST(TwoLibraries, TheSharedLibraryLogsThroughItsOwnTv4Func) {
   ASSERT_TRUE(so);
   auto cap = so.Make<Iv4VideoCap>("__Get_VideoCap_Class");
   cap->SetSizeIndex(7);  // refused, and logged by the library
+  const std::string exe = plat::ExecutableName();
   std::string line;
   char buf[2048];
   for (int i = 0; i < 300 && line.empty(); ++i) {
     const auto r = monitor.Receive(buf, sizeof buf);
-    if (r.status == plat::UdpReceive::Status::kData)
-      line.assign(buf, r.size);
-    else
+    if (r.status != plat::UdpReceive::Status::kData) {
       usleep(10000);
+      continue;
+    }
+    line.assign(buf, r.size);
+    if (monitortest::OtherProgramsLine(line, {exe})) line.clear();
   }
-  const std::string app = "[" + plat::ExecutableName() + "]  ";
+  const std::string app = "[" + exe + "]  ";
   EXPECT_EQ(line.rfind(app, 0), 0u) << line;
   EXPECT_NE(line.find("TVideoCap.SetSizeIndex refused 7, kept 2"), std::string::npos) << line;
 
@@ -64,8 +68,11 @@ TEST(TwoLibraries, TheSharedLibraryLogsThroughItsOwnTv4Func) {
   __Get_VideoCap_Class(mine.put());
   mine->SetSizeIndex(8);
   usleep(100000);
-  const auto r = monitor.Receive(buf, sizeof buf);
-  EXPECT_NE(r.status, plat::UdpReceive::Status::kData) << std::string(buf, r.size);
+  for (auto r = monitor.Receive(buf, sizeof buf); r.status == plat::UdpReceive::Status::kData;
+       r = monitor.Receive(buf, sizeof buf)) {
+    const std::string more(buf, r.size);
+    EXPECT_TRUE(monitortest::OtherProgramsLine(more, {exe})) << more;
+  }
 }
 
 }  // namespace

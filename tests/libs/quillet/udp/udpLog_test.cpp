@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "log.h"
+#include "monitor_lines.h"
 #include "qnUdpServer.h"
 #include "text.h"
 #include "udpTestUtil.h"
@@ -62,8 +63,9 @@ TEST(LogLine, ReachesTheMonitorPortAsOneDatagram) {
     for (int i = 0; i < 300; ++i) {
       auto r = monitor.Receive(buf, sizeof buf);
       if (r.status == plat::UdpReceive::Status::kData) {
-        EXPECT_EQ(r.port, sender.Udp()->GetPort());
         line.assign(buf, r.size);
+        if (monitortest::OtherProgramsLine(line, {"dunso.exe"})) continue;
+        EXPECT_EQ(r.port, sender.Udp()->GetPort());
         return true;
       }
       usleep(10000);
@@ -100,7 +102,11 @@ TEST(LogLine, ReachesTheMonitorPortAsOneDatagram) {
                       plat::Utf8ToAnsi("无效的远程主机地址!"));
   sender.Uninstall();
   plat::LogLine("after uninstall");  // goes to standard error, not the monitor
-  char buf[64];
+  char buf[2048];
   usleep(20000);
-  EXPECT_EQ(monitor.Receive(buf, sizeof buf).status, plat::UdpReceive::Status::kWouldBlock);
+  for (auto r = monitor.Receive(buf, sizeof buf); r.status == plat::UdpReceive::Status::kData;
+       r = monitor.Receive(buf, sizeof buf)) {
+    const std::string more(buf, r.size);
+    EXPECT_TRUE(monitortest::OtherProgramsLine(more, {"dunso.exe"})) << more;
+  }
 }
