@@ -17,28 +17,48 @@ TreeRow* VirtualTree::Row(int index) const {
   return index >= 0 && index < RowCount() ? rows_[std::size_t(index)].get() : nullptr;
 }
 
+int TreeRow::Index() const { return tree_ ? tree_->IndexOf(this) : -1; }
+
+int VirtualTree::IndexOf(const TreeRow* row) const {
+  if (!row || row->tree_ != this) return -1;
+  const int known = row->index_;
+  if (known >= 0 && known < RowCount() && rows_[std::size_t(known)].get() == row) return known;
+  // Rows before indexValidTo_ know their place, so this one lies after it:
+  // number the rows up to it.
+  for (int i = indexValidTo_; i < RowCount(); ++i) {
+    rows_[std::size_t(i)]->index_ = i;
+    indexValidTo_ = i + 1;
+    if (rows_[std::size_t(i)].get() == row) return i;
+  }
+  return -1;
+}
+
 TreeRow* VirtualTree::Add(std::unique_ptr<TreeRow> row) { return Insert(RowCount(), std::move(row)); }
 
 TreeRow* VirtualTree::Insert(int at, std::unique_ptr<TreeRow> row) {
   if (!row) return nullptr;
   at = std::clamp(at, 0, RowCount());
   row->Height = std::max(row->Height, 0);
+  row->tree_ = this;
+  row->index_ = at;
+  total_ += row->Height;
   TreeRow* r = row.get();
   rows_.insert(rows_.begin() + at, std::move(row));
-  Renumber(at);
-  TopsFrom(at);
+  const bool atEnd = at == RowCount() - 1;
+  MovedFrom(at);
+  if (atEnd && indexValidTo_ == at) indexValidTo_ = at + 1;
   Changed();
   return r;
 }
 
 void VirtualTree::Remove(TreeRow* row) {
-  if (!row || row->Index < 0 || row->Index >= RowCount() || rows_[std::size_t(row->Index)].get() != row) return;
-  const int at = row->Index;
+  const int at = IndexOf(row);
+  if (at < 0) return;
   if (hot_ == row) hot_ = nullptr;
   if (pressed_.Row == at) pressed_ = {};
+  total_ -= row->Height;
   rows_.erase(rows_.begin() + at);
-  Renumber(at);
-  TopsFrom(at);
+  MovedFrom(at);
   Changed();
 }
 
@@ -46,7 +66,8 @@ void VirtualTree::Clear() {
   hot_ = nullptr;
   pressed_ = {};
   rows_.clear();
-  TopsFrom(0);
+  MovedFrom(0);
+  total_ = 0;
   top_ = 0;
   Changed();
 }
@@ -56,32 +77,30 @@ void VirtualTree::EndUpdate() {
 }
 
 void VirtualTree::SetRowHeight(TreeRow* row, int h) {
-  if (!row || row->Height == std::max(h, 0)) return;
+  const int at = IndexOf(row);
+  if (at < 0 || row->Height == std::max(h, 0)) return;
+  total_ += std::max(h, 0) - row->Height;
   row->Height = std::max(h, 0);
-  TopsFrom(row->Index);
+  topsValidTo_ = std::min(topsValidTo_, at);
   Changed();
 }
 
 void VirtualTree::SetSelected(TreeRow* row, bool on) {
   if (!row || row->Selected == on) return;
   row->Selected = on;
-  if (!updating_) Invalidate(RowRect(row->Index));
+  if (!updating_) Invalidate(RowRect(IndexOf(row)));
 }
 
 void VirtualTree::SetExpanded(TreeRow* row, bool on) {
   if (!row || row->Expanded == on) return;
   row->Expanded = on;
-  if (!updating_) Invalidate(RowRect(row->Index));
+  if (!updating_) Invalidate(RowRect(IndexOf(row)));
 }
 
 void VirtualTree::SetColumns(const std::vector<int>& widths) {
   columns_.clear();
   for (int w : widths) columns_.push_back(std::max(w, 0));
   Changed();
-}
-
-void VirtualTree::Renumber(int from) {
-  for (std::size_t i = std::size_t(std::max(from, 0)); i < rows_.size(); ++i) rows_[i]->Index = int(i);
 }
 
 void VirtualTree::EnsureTops() const {
@@ -92,10 +111,7 @@ void VirtualTree::EnsureTops() const {
   topsValidTo_ = n;
 }
 
-std::int64_t VirtualTree::TotalHeight() const {
-  EnsureTops();
-  return tops_.back();
-}
+std::int64_t VirtualTree::TotalHeight() const { return total_; }
 
 std::int64_t VirtualTree::RowTop(int index) const {
   EnsureTops();

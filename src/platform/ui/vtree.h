@@ -7,8 +7,9 @@
 //
 // Finding a row: by index in constant time, by its y in logarithmic time
 // (prefix sums of the heights, brought up to date lazily from the first
-// row that changed). A row keeps its index up to date itself, so an owner
-// that indexes its rows by id maps ids to TreeRow pointers.
+// row that changed). A row knows its index (rows after one that came or
+// went are numbered again when asked, so many removals cost one pass), so
+// an owner that indexes its rows by id maps ids to TreeRow pointers.
 //
 // Ownership: the tree owns its rows; a removed row is freed at once (the
 // owner forgets its pointers before calling Remove). GUI thread only. The
@@ -26,12 +27,20 @@
 
 namespace plat {
 
+class VirtualTree;
+
 struct TreeRow {
   virtual ~TreeRow() = default;
-  int Index = -1;  // kept up to date by the tree
-  int Height = 0;
+  // The row's place in its tree; -1 before it is in one.
+  int Index() const;
+  int Height = 0;  // set through the tree once the row is in it
   bool Selected = false;
   bool Expanded = false;
+
+ private:
+  friend class VirtualTree;
+  const VirtualTree* tree_ = nullptr;
+  mutable int index_ = -1;  // right when the tree's row there is this one
 };
 
 struct TreeHit {
@@ -55,6 +64,8 @@ class VirtualTree : public Control {
   // ---- Rows ----
   int RowCount() const { return int(rows_.size()); }
   TreeRow* Row(int index) const;  // nullptr outside
+  // The row's index; -1 when it is not one of this tree's.
+  int IndexOf(const TreeRow* row) const;
   // Adds the row at the end or before `at` (clamped); returns it.
   TreeRow* Add(std::unique_ptr<TreeRow> row);
   TreeRow* Insert(int at, std::unique_ptr<TreeRow> row);
@@ -111,7 +122,7 @@ class VirtualTree : public Control {
   // A click on the rows (a press and release on one cell).
   std::function<void(VirtualTree* sender, const TreeHit& hit)> OnNodeClick;
   // The hot row (under the pointer) changed; -1: none.
-  int HotRow() const { return hot_ ? hot_->Index : -1; }
+  int HotRow() const { return hot_ ? IndexOf(hot_) : -1; }
 
   // How many cells were drawn so far (benchmarks and tests).
   std::uint64_t CellsDrawn() const { return cellsDrawn_; }
@@ -125,8 +136,11 @@ class VirtualTree : public Control {
   void Resize() override;
 
  private:
-  void Renumber(int from);
-  void TopsFrom(int from) { topsValidTo_ = std::min(topsValidTo_, from); }
+  // Rows from `from` on may have moved.
+  void MovedFrom(int from) {
+    indexValidTo_ = std::min(indexValidTo_, from);
+    topsValidTo_ = std::min(topsValidTo_, from);
+  }
   void EnsureTops() const;
   void Changed();
   void ClampTop();
@@ -137,6 +151,8 @@ class VirtualTree : public Control {
   std::vector<std::unique_ptr<TreeRow>> rows_;
   mutable std::vector<std::int64_t> tops_;  // tops_[i]: content y of row i; one more for the end
   mutable int topsValidTo_ = 0;             // tops_[0..topsValidTo_] are right
+  mutable int indexValidTo_ = 0;            // rows before it know their index
+  std::int64_t total_ = 0;                  // the rows' heights together
   std::vector<int> columns_;
   std::int64_t top_ = 0;
   std::uint32_t back_ = 0xFFFFFFFFu;

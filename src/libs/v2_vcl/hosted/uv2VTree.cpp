@@ -105,15 +105,15 @@ void Tv2VTListView::SetColor_Sel(const UnicodeString& v) {
 }
 
 void Tv2VTListView::DrawCell(plat::TreeRow* row, int column, plat::TBitmap32& buffer) {
-  const TvVTListItem* item = Item(row->Index);
+  const TvVTListItem* item = Item(row->Index());
   if (!item) return;
-  const bool sel = row->Index == Obj().GetSelected_Index();
+  const bool sel = row->Index() == Obj().GetSelected_Index();
   buffer.Clear(sel ? FSel : FBack);
   const int c = std::max(column, 0);
   if (const auto h = OnDrawItem3) {
     Tv2VTPaintInfo info;
     info.Data = item;
-    info.IsHot = row->Index == Obj().HotIndex();
+    info.IsHot = row->Index() == Obj().HotIndex();
     info.IsSel = sel;
     info.IsExpanded = row->Expanded;
     info.Column = c;

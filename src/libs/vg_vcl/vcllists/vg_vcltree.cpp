@@ -38,13 +38,13 @@ TvgVclVirtualTree::Row* TvgVclVirtualTree::FindRow(int AID) const {
   if (it == FById.end() || it->second.empty()) return nullptr;
   Row* first = it->second.front();
   for (Row* r : it->second)
-    if (r->Index < first->Index) first = r;
+    if (r->Index() < first->Index()) first = r;
   return first;
 }
 
 int TvgVclVirtualTree::Find(int AID) const {
   Row* r = FindRow(AID);
-  return r ? r->Index : -1;
+  return r ? r->Index() : -1;
 }
 
 int TvgVclVirtualTree::RowID(int AIndex) const {
@@ -110,7 +110,7 @@ void TvgVclVirtualTree::SetSelected_ID(int Value) {
   _SelNode = r;
   if (!r) return;
   _Tree.SetSelected(r, true);
-  _Tree.ScrollIntoViewCentred(r->Index);
+  _Tree.ScrollIntoViewCentred(r->Index());
   _SelData = r->Data;
 }
 
@@ -142,10 +142,10 @@ void TvgVclVirtualTree::TreeDraw(plat::TreeRow* row, const plat::Rect&, plat::TB
     buffer.Textout(5, 5, r->Data.Str);
     return;
   }
-  if (const auto h = OnDrawItem) h(this, r->Index, r->Data.ID, r->Data.Str, buffer);
+  if (const auto h = OnDrawItem) h(this, r->Index(), r->Data.ID, r->Data.Str, buffer);
   if (const auto h = OnDrawItem3) {
     Tv2PaintInfo info;
-    info.Index = r->Index;
+    info.Index = r->Index();
     info.ID = r->Data.ID;
     info.Tag = r->Data.Tag;
     info.IsHot = r == _HotNode;
@@ -171,7 +171,7 @@ void TvgVclVirtualTree::TreeMouseDown(plat::MouseButton b, unsigned shift, int x
     _Tree.SetExpanded(r, !r->Expanded);
     _Tree.SetSelected(r, r->Expanded);
   }
-  if (const auto h = OnListMouseDown) h(this, r->Index, r->Data.ID, vgButtonOf(b), vgShiftOf(shift), x, y);
+  if (const auto h = OnListMouseDown) h(this, r->Index(), r->Data.ID, vgButtonOf(b), vgShiftOf(shift), x, y);
   if (b == plat::MouseButton::Right && PopupMenu) {
     int sx = 0, sy = 0;
     plat::PointerPos(sx, sy);
@@ -189,7 +189,7 @@ void TvgVclVirtualTree::TreeMouseMove(unsigned shift, int x, int y) {
   }
   _HotData = r->Data;
   if (const auto h = OnListMouseMove)
-    h(this, r->Index, r->Data.ID, vgShiftOf(shift), x - hit.RowRect.Left, y - hit.RowRect.Top);
+    h(this, r->Index(), r->Data.ID, vgShiftOf(shift), x - hit.RowRect.Left, y - hit.RowRect.Top);
   if (r == _HotNode) return;
   _HotNode = r;
   if (const auto h = OnListHotItemChanged) h(this, r->Data.ID, hit.RowRect);
@@ -278,11 +278,11 @@ TItemData TvgVclIconView::ItemAt(int x, int y) const {
 
 void TvgVclIconView::TreeDraw(plat::TreeRow* row, int column, const plat::Rect& cell, plat::TBitmap32& buffer) {
   const int slot = column < 0 ? 0 : column;
-  const TItemData item = SlotItem(row->Index, slot);
+  const TItemData item = SlotItem(row->Index(), slot);
   try {
     if (const auto h = OnV2DrawItem) {
       TIconViewPaintInfo info;
-      info.Index = row->Index;
+      info.Index = row->Index();
       info.ID = item.ID;
       info.Tag = item.Tag;
       info.Text = item.Text;

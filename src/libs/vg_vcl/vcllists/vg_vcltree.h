@@ -82,9 +82,9 @@ class TvgVclVirtualTree : public plat::Control {
 
   int GetSelected_ID() const { return _SelData.ID; }
   void SetSelected_ID(int Value);
-  int GetSelected_Index() const { return _SelNode ? _SelNode->Index : -1; }
+  int GetSelected_Index() const { return _SelNode ? _SelNode->Index() : -1; }
   void SetSelected_Index(int Value);
-  int HotIndex() const { return _HotNode ? _HotNode->Index : -1; }
+  int HotIndex() const { return _HotNode ? _HotNode->Index() : -1; }
 
   const UnicodeString& GetColor_Back() const { return FColor_Back; }
   void SetColor_Back(const UnicodeString& Value);

@@ -66,9 +66,74 @@ TEST_F(ListsTest, TreeFindsRowsByYAcrossMixedHeights) {
   // removing and inserting renumbers and moves what follows
   tree.Remove(tree.Row(0));
   EXPECT_EQ(tree.RowCount(), 9);
-  EXPECT_EQ(tree.Row(0)->Index, 0);
+  EXPECT_EQ(tree.Row(0)->Index(), 0);
   EXPECT_EQ(tree.Row(0)->Height, 48);
   EXPECT_EQ(tree.RowTop(1), 48);
+}
+
+// Rows are numbered again only when asked after others came or went: every
+// way of asking (a row's index, removal, a height change, the hot row)
+// still gives the place the row has now, checked against a plain list
+// now and then along a long mixed run.
+TEST_F(ListsTest, TreeIndexesAndHeightsFollowEveryChange) {
+  VirtualTree tree;
+  tree.SetBounds(0, 0, 200, 100);
+  tree.SetParent(&form);
+  std::vector<TreeRow*> model;
+  std::uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return int((seed >> 8) % std::uint32_t(n));
+  };
+  auto check = [&](int step) {
+    ASSERT_EQ(tree.RowCount(), int(model.size())) << step;
+    std::int64_t total = 0;
+    // ask in a scattered order first, then check every place
+    for (int k = 0; k < 5 && !model.empty(); ++k) {
+      const int i = next(int(model.size()));
+      ASSERT_EQ(model[std::size_t(i)]->Index(), i) << step;
+    }
+    for (int i = 0; i < int(model.size()); ++i) {
+      ASSERT_EQ(tree.Row(i), model[std::size_t(i)]) << step;
+      ASSERT_EQ(tree.IndexOf(model[std::size_t(i)]), i) << step;
+      ASSERT_EQ(tree.RowTop(i), total) << step;
+      total += model[std::size_t(i)]->Height;
+    }
+    ASSERT_EQ(tree.TotalHeight(), total) << step;
+  };
+  for (int step = 0; step < 600; ++step) {
+    const int op = model.empty() ? 0 : next(10);
+    if (op < 4) {  // insert anywhere, at the end most often
+      auto r = std::make_unique<TreeRow>();
+      r->Height = 10 + next(40);
+      const int at = op == 0 ? int(model.size()) : next(int(model.size()) + 1);
+      model.insert(model.begin() + at, tree.Insert(at, std::move(r)));
+    } else if (op < 7) {  // remove one, from either end or the middle
+      const int at = op == 4 ? 0 : op == 5 ? int(model.size()) - 1 : next(int(model.size()));
+      tree.Remove(model[std::size_t(at)]);
+      model.erase(model.begin() + at);
+    } else if (op < 9) {
+      TreeRow* r = model[std::size_t(next(int(model.size())))];
+      tree.SetRowHeight(r, 5 + next(60));
+    } else {
+      // several removals in a row, last to first, as users leave
+      for (int k = 0; k < 3 && !model.empty(); ++k) {
+        const int at = int(model.size()) - 1 - next(std::min<int>(int(model.size()), 4));
+        tree.Remove(model[std::size_t(at)]);
+        model.erase(model.begin() + at);
+      }
+    }
+    // several changes may come between two looks
+    if (next(3) == 0) check(step);
+  }
+  check(600);
+  TreeRow outside;
+  EXPECT_EQ(outside.Index(), -1);
+  EXPECT_EQ(tree.IndexOf(&outside), -1);
+  tree.Remove(&outside);  // not the tree's: nothing happens
+  EXPECT_EQ(tree.RowCount(), int(model.size()));
+  tree.Clear();
+  EXPECT_EQ(tree.TotalHeight(), 0);
 }
 
 TEST_F(ListsTest, TreeDrawsOnlyTheRowsInViewAndTheWheelScrolls) {
@@ -77,9 +142,9 @@ TEST_F(ListsTest, TreeDrawsOnlyTheRowsInViewAndTheWheelScrolls) {
   tree.SetParent(&form);
   std::vector<int> drawn;
   tree.OnDrawCell = [&](VirtualTree*, TreeRow* r, int column, const Rect&, TBitmap32& b) {
-    drawn.push_back(r->Index);
+    drawn.push_back(r->Index());
     EXPECT_EQ(column, -1);
-    b.Clear(0xFF000000u | std::uint32_t(r->Index));
+    b.Clear(0xFF000000u | std::uint32_t(r->Index()));
   };
   for (int i = 0; i < 1000; ++i) {
     auto r = std::make_unique<TreeRow>();
