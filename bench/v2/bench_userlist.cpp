@@ -206,6 +206,8 @@ void BM_Ours_Remove1000(benchmark::State& state) {
     o.Fill();
     state.ResumeTiming();
     for (int i = 0; i < kRemoved; ++i) o.list.Remove(RemovedId(i));
+    // The rows close up at the next look at them: that pass counts too.
+    benchmark::DoNotOptimize(o.list.Tree().Row(0));
   }
 }
 

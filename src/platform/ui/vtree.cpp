@@ -14,6 +14,7 @@ VirtualTree::VirtualTree() { tops_.push_back(0); }
 VirtualTree::~VirtualTree() { *alive_ = false; }
 
 TreeRow* VirtualTree::Row(int index) const {
+  Settle();
   return index >= 0 && index < RowCount() ? rows_[std::size_t(index)].get() : nullptr;
 }
 
@@ -21,16 +22,31 @@ int TreeRow::Index() const { return tree_ ? tree_->IndexOf(this) : -1; }
 
 int VirtualTree::IndexOf(const TreeRow* row) const {
   if (!row || row->tree_ != this) return -1;
+  Settle();
+  return Slot(row);
+}
+
+int VirtualTree::Slot(const TreeRow* row) const {
   const int known = row->index_;
-  if (known >= 0 && known < RowCount() && rows_[std::size_t(known)].get() == row) return known;
-  // Rows before indexValidTo_ know their place, so this one lies after it:
+  const int n = int(rows_.size());
+  if (known >= 0 && known < n && rows_[std::size_t(known)].get() == row) return known;
+  // Rows before indexValidTo_ know their slot, so this one lies after it:
   // number the rows up to it.
-  for (int i = indexValidTo_; i < RowCount(); ++i) {
-    rows_[std::size_t(i)]->index_ = i;
+  for (int i = indexValidTo_; i < n; ++i) {
     indexValidTo_ = i + 1;
-    if (rows_[std::size_t(i)].get() == row) return i;
+    if (TreeRow* r = rows_[std::size_t(i)].get()) {
+      r->index_ = i;
+      if (r == row) return i;
+    }
   }
   return -1;
+}
+
+void VirtualTree::Settle() const {
+  if (!holes_) return;
+  rows_.erase(std::remove(rows_.begin() + firstHole_, rows_.end(), nullptr), rows_.end());
+  MovedFrom(firstHole_);
+  holes_ = 0;
 }
 
 TreeRow* VirtualTree::Add(std::unique_ptr<TreeRow> row) { return Insert(RowCount(), std::move(row)); }
@@ -40,25 +56,36 @@ TreeRow* VirtualTree::Insert(int at, std::unique_ptr<TreeRow> row) {
   at = std::clamp(at, 0, RowCount());
   row->Height = std::max(row->Height, 0);
   row->tree_ = this;
-  row->index_ = at;
   total_ += row->Height;
   TreeRow* r = row.get();
-  rows_.insert(rows_.begin() + at, std::move(row));
-  const bool atEnd = at == RowCount() - 1;
-  MovedFrom(at);
-  if (atEnd && indexValidTo_ == at) indexValidTo_ = at + 1;
+  topsValidTo_ = std::min(topsValidTo_, at);
+  if (at == RowCount()) {
+    // at the end, behind any holes: nothing moves
+    row->index_ = int(rows_.size());
+    if (indexValidTo_ == row->index_) ++indexValidTo_;
+    rows_.push_back(std::move(row));
+  } else {
+    Settle();
+    row->index_ = at;
+    rows_.insert(rows_.begin() + at, std::move(row));
+    MovedFrom(at);
+  }
   Changed();
   return r;
 }
 
 void VirtualTree::Remove(TreeRow* row) {
-  const int at = IndexOf(row);
-  if (at < 0) return;
+  if (!row || row->tree_ != this) return;
+  if (pressed_.Row >= 0) Settle();  // the pressed row is known by its index
+  const int slot = Slot(row);
+  if (slot < 0) return;
   if (hot_ == row) hot_ = nullptr;
-  if (pressed_.Row == at) pressed_ = {};
+  if (pressed_.Row == slot) pressed_ = {};
   total_ -= row->Height;
-  rows_.erase(rows_.begin() + at);
-  MovedFrom(at);
+  // The row goes now; the rows after it move up at the next look.
+  rows_[std::size_t(slot)].reset();
+  firstHole_ = holes_ ? std::min(firstHole_, slot) : slot;
+  ++holes_;
   Changed();
 }
 
@@ -66,6 +93,7 @@ void VirtualTree::Clear() {
   hot_ = nullptr;
   pressed_ = {};
   rows_.clear();
+  holes_ = 0;
   MovedFrom(0);
   total_ = 0;
   top_ = 0;
@@ -104,6 +132,7 @@ void VirtualTree::SetColumns(const std::vector<int>& widths) {
 }
 
 void VirtualTree::EnsureTops() const {
+  Settle();
   const int n = RowCount();
   tops_.resize(std::size_t(n) + 1);
   for (int i = std::max(topsValidTo_, 0); i < n; ++i)

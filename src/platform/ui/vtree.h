@@ -7,9 +7,10 @@
 //
 // Finding a row: by index in constant time, by its y in logarithmic time
 // (prefix sums of the heights, brought up to date lazily from the first
-// row that changed). A row knows its index (rows after one that came or
-// went are numbered again when asked, so many removals cost one pass), so
-// an owner that indexes its rows by id maps ids to TreeRow pointers.
+// row that changed). A row knows its index, so an owner that indexes its
+// rows by id maps ids to TreeRow pointers. Many changes cost one pass: a
+// removed row leaves a hole that the next look at the rows closes, and the
+// rows after a change are numbered again when asked.
 //
 // Ownership: the tree owns its rows; a removed row is freed at once (the
 // owner forgets its pointers before calling Remove). GUI thread only. The
@@ -40,7 +41,7 @@ struct TreeRow {
  private:
   friend class VirtualTree;
   const VirtualTree* tree_ = nullptr;
-  mutable int index_ = -1;  // right when the tree's row there is this one
+  mutable int index_ = -1;  // its slot, right when the tree's row there is this one
 };
 
 struct TreeHit {
@@ -62,7 +63,7 @@ class VirtualTree : public Control {
   ~VirtualTree() override;
 
   // ---- Rows ----
-  int RowCount() const { return int(rows_.size()); }
+  int RowCount() const { return int(rows_.size()) - holes_; }
   TreeRow* Row(int index) const;  // nullptr outside
   // The row's index; -1 when it is not one of this tree's.
   int IndexOf(const TreeRow* row) const;
@@ -137,10 +138,14 @@ class VirtualTree : public Control {
 
  private:
   // Rows from `from` on may have moved.
-  void MovedFrom(int from) {
+  void MovedFrom(int from) const {
     indexValidTo_ = std::min(indexValidTo_, from);
     topsValidTo_ = std::min(topsValidTo_, from);
   }
+  // Closes the holes removals left.
+  void Settle() const;
+  // The row's place in rows_ as it stands (holes and all); -1: not there.
+  int Slot(const TreeRow* row) const;
   void EnsureTops() const;
   void Changed();
   void ClampTop();
@@ -148,10 +153,13 @@ class VirtualTree : public Control {
   void PaintScrollBar(Bitmap32& surface, int ox, int oy, const Rect& clip);
   void PaintRow(Bitmap32& surface, int ox, int oy, const Rect& clip, TreeRow* row, const Rect& rowRect);
 
-  std::vector<std::unique_ptr<TreeRow>> rows_;
+  // Rows in order; null where a row was removed since the last Settle.
+  mutable std::vector<std::unique_ptr<TreeRow>> rows_;
+  mutable int holes_ = 0;
+  mutable int firstHole_ = 0;  // meaningful while there are holes
   mutable std::vector<std::int64_t> tops_;  // tops_[i]: content y of row i; one more for the end
   mutable int topsValidTo_ = 0;             // tops_[0..topsValidTo_] are right
-  mutable int indexValidTo_ = 0;            // rows before it know their index
+  mutable int indexValidTo_ = 0;            // rows before it know their slot
   std::int64_t total_ = 0;                  // the rows' heights together
   std::vector<int> columns_;
   std::int64_t top_ = 0;

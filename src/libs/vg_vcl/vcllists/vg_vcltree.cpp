@@ -37,6 +37,7 @@ TvgVclVirtualTree::Row* TvgVclVirtualTree::FindRow(int AID) const {
   auto it = FById.find(AID);
   if (it == FById.end() || it->second.empty()) return nullptr;
   Row* first = it->second.front();
+  if (it->second.size() == 1) return first;  // (asking for indexes settles the tree)
   for (Row* r : it->second)
     if (r->Index() < first->Index()) first = r;
   return first;
