@@ -172,6 +172,19 @@ Utf8String ResolvePath(std::string_view path) {
       start = i + 1;
     }
   }
+  const bool folder = !path.empty() && (path.back() == '\\' || path.back() == '/');
+  // Most paths name an existing entry exactly as written: one look at the
+  // whole path settles those (every folder on the way exists then too, so
+  // the walk below would give the same text).
+  {
+    std::string exact = result;
+    for (const std::string_view part : parts) {
+      if (exact.back() != '/') exact.push_back('/');
+      exact += part;
+    }
+    if (folder && exact.back() != '/') exact.push_back('/');
+    if (Exists(exact)) return exact;
+  }
   bool exists = true;  // whether `result` names an existing entry so far
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
@@ -192,7 +205,7 @@ Utf8String ResolvePath(std::string_view path) {
     result += part;
   }
   // Keep a trailing separator the caller wrote: it names a folder.
-  if (!path.empty() && (path.back() == '\\' || path.back() == '/') && result.back() != '/') {
+  if (folder && result.back() != '/') {
     result.push_back('/');
   }
   return result;

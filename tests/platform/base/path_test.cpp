@@ -70,6 +70,13 @@ TEST_F(PathTest, ComponentsMatchWithoutRegardToCase) {
       {"Skin\\UI\\ui.zip", App("skin/ui/Ui.Zip")},
       {"userinfo\\12\\userset.XML", App("UserInfo/12/UserSet.xml")},
       {"config\\\\set.xml", App("config/SET.xml")},  // doubled separator
+      // written exactly as on disk, in every form
+      {"config\\SET.xml", App("config/SET.xml")},
+      {"config\\\\SET.xml", App("config/SET.xml")},
+      {"skin\\ui\\..\\ui\\Ui.Zip", App("skin/ui/../ui/Ui.Zip")},
+      {"skin\\UI\\..\\ui\\ui.zip", App("skin/ui/../ui/Ui.Zip")},
+      {"config\\", App("config/")},
+      {"config\\SET.xml\\", App("config/SET.xml/")},  // a file named as a folder keeps the separator
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
