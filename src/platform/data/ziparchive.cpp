@@ -203,6 +203,93 @@ std::string FindDirectory(int fd, std::uint64_t file_size, DirectoryPlace& out) 
   return {};
 }
 
+
+ZipStatus LibzipReadError(zip_file_t* zf) {
+  return zip_error_code_zip(zip_file_get_error(zf)) == ZIP_ER_CRC ? ZipStatus::CrcMismatch
+                                                                   : ZipStatus::Corrupt;
+}
+
+// The bytes of a stored or deflated entry, in the pieces the caller asks
+// for: stored data is read straight into them, deflated data inflated into
+// them, so no copy stands between the file and the caller.
+class EntryReader {
+ public:
+  EntryReader(int fd, std::uint64_t start, std::uint64_t comp_size, bool deflated)
+      : fd_(fd), at_(start), left_(comp_size), deflated_(deflated) {}
+  // An entry of another method, read by libzip (owned from here on).
+  explicit EntryReader(zip_file_t* zf) : zf_(zf) {}
+  ~EntryReader() {
+    if (zs_ready_) inflateEnd(&zs_);
+    if (zf_) zip_fclose(zf_);
+  }
+  EntryReader(const EntryReader&) = delete;
+  EntryReader& operator=(const EntryReader&) = delete;
+
+  // libzip checks the CRC itself when the end is reached (a read then
+  // fails); the caller checks the others.
+  bool ChecksCrc() const { return zf_ != nullptr; }
+
+  // Fills out with up to room bytes; *made is 0 once the entry's data ends.
+  ZipStatus Read(std::uint8_t* out, std::size_t room, std::size_t* made) {
+    *made = 0;
+    if (zf_) {
+      const zip_int64_t n = zip_fread(zf_, out, room);
+      if (n < 0) return LibzipReadError(zf_);
+      *made = static_cast<std::size_t>(n);
+      return ZipStatus::Ok;
+    }
+    if (!deflated_) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(room, left_));
+      if (n && !ReadAt(fd_, at_, out, n)) return ZipStatus::Corrupt;
+      at_ += n;
+      left_ -= n;
+      *made = n;
+      return ZipStatus::Ok;
+    }
+    if (!zs_ready_) {
+      if (inflateInit2(&zs_, -MAX_WBITS) != Z_OK) return ZipStatus::Corrupt;
+      zs_ready_ = true;
+    }
+    while (!ended_ && room) {
+      if (zs_.avail_in == 0) {
+        if (left_ == 0) return ZipStatus::Corrupt;  // compressed data cut short
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof in_, left_));
+        if (!ReadAt(fd_, at_, in_, n)) return ZipStatus::Corrupt;
+        at_ += n;
+        left_ -= n;
+        zs_.next_in = in_;
+        zs_.avail_in = static_cast<uInt>(n);
+      }
+      const auto give = static_cast<uInt>(std::min<std::size_t>(room, UINT_MAX));
+      zs_.next_out = out;
+      zs_.avail_out = give;
+      const int rc = inflate(&zs_, Z_NO_FLUSH);
+      const std::size_t n = give - zs_.avail_out;
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+      } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs_.avail_in == 0)) {
+        return ZipStatus::Corrupt;
+      }
+      if (n) {
+        *made = n;
+        return ZipStatus::Ok;
+      }
+    }
+    return ZipStatus::Ok;
+  }
+
+ private:
+  zip_file_t* zf_ = nullptr;
+  int fd_ = -1;
+  std::uint64_t at_ = 0;
+  std::uint64_t left_ = 0;  // compressed bytes not read yet
+  bool deflated_ = false;
+  bool zs_ready_ = false;
+  bool ended_ = false;
+  z_stream zs_{};
+  std::uint8_t in_[kChunk];
+};
+
 }  // namespace
 
 struct ZipArchive::Impl {
@@ -218,6 +305,8 @@ struct ZipArchive::Impl {
   std::string ReadDirectory(std::vector<ZipEntryInfo>& entries);
   ZipStatus DataStart(std::size_t index, const ZipEntryInfo& e, std::uint64_t* start) const;
   zip_file_t* OpenInLibzip(std::size_t index, const ZipEntryInfo& e, ZipStatus* status);
+  // The reader of an entry's bytes, here or through libzip by its method.
+  ZipStatus OpenEntry(std::size_t index, const ZipEntryInfo& e, std::unique_ptr<EntryReader>& reader);
 };
 
 // Walks the central directory: every header, name, extra field and comment
@@ -350,81 +439,20 @@ zip_file_t* ZipArchive::Impl::OpenInLibzip(std::size_t index, const ZipEntryInfo
   return zf;
 }
 
-namespace {
-
-ZipStatus LibzipReadError(zip_file_t* zf) {
-  return zip_error_code_zip(zip_file_get_error(zf)) == ZIP_ER_CRC ? ZipStatus::CrcMismatch
-                                                                   : ZipStatus::Corrupt;
+ZipStatus ZipArchive::Impl::OpenEntry(std::size_t index, const ZipEntryInfo& e,
+                                     std::unique_ptr<EntryReader>& reader) {
+  ZipStatus status = ZipStatus::Ok;
+  if (e.method == kStored || e.method == kDeflated) {
+    std::uint64_t start = 0;
+    status = DataStart(index, e, &start);
+    if (status == ZipStatus::Ok) reader = std::make_unique<EntryReader>(fd, start, e.comp_size, e.method == kDeflated);
+    return status;
+  }
+  zip_file_t* zf = OpenInLibzip(index, e, &status);
+  if (!zf) return status;
+  reader = std::make_unique<EntryReader>(zf);
+  return ZipStatus::Ok;
 }
-
-// The bytes of a stored or deflated entry, in the pieces the caller asks
-// for: stored data is read straight into them, deflated data inflated into
-// them, so no copy stands between the file and the caller.
-class EntryReader {
- public:
-  EntryReader(int fd, std::uint64_t start, std::uint64_t comp_size, bool deflated)
-      : fd_(fd), at_(start), left_(comp_size), deflated_(deflated) {}
-  ~EntryReader() {
-    if (zs_ready_) inflateEnd(&zs_);
-  }
-  EntryReader(const EntryReader&) = delete;
-  EntryReader& operator=(const EntryReader&) = delete;
-
-  // Fills out with up to room bytes; *made is 0 once the entry's data ends.
-  ZipStatus Read(std::uint8_t* out, std::size_t room, std::size_t* made) {
-    *made = 0;
-    if (!deflated_) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(room, left_));
-      if (n && !ReadAt(fd_, at_, out, n)) return ZipStatus::Corrupt;
-      at_ += n;
-      left_ -= n;
-      *made = n;
-      return ZipStatus::Ok;
-    }
-    if (!zs_ready_) {
-      if (inflateInit2(&zs_, -MAX_WBITS) != Z_OK) return ZipStatus::Corrupt;
-      zs_ready_ = true;
-    }
-    while (!ended_ && room) {
-      if (zs_.avail_in == 0) {
-        if (left_ == 0) return ZipStatus::Corrupt;  // compressed data cut short
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof in_, left_));
-        if (!ReadAt(fd_, at_, in_, n)) return ZipStatus::Corrupt;
-        at_ += n;
-        left_ -= n;
-        zs_.next_in = in_;
-        zs_.avail_in = static_cast<uInt>(n);
-      }
-      const auto give = static_cast<uInt>(std::min<std::size_t>(room, UINT_MAX));
-      zs_.next_out = out;
-      zs_.avail_out = give;
-      const int rc = inflate(&zs_, Z_NO_FLUSH);
-      const std::size_t n = give - zs_.avail_out;
-      if (rc == Z_STREAM_END) {
-        ended_ = true;
-      } else if (rc != Z_OK && !(rc == Z_BUF_ERROR && zs_.avail_in == 0)) {
-        return ZipStatus::Corrupt;
-      }
-      if (n) {
-        *made = n;
-        return ZipStatus::Ok;
-      }
-    }
-    return ZipStatus::Ok;
-  }
-
- private:
-  int fd_;
-  std::uint64_t at_;
-  std::uint64_t left_;  // compressed bytes not read yet
-  bool deflated_;
-  bool zs_ready_ = false;
-  bool ended_ = false;
-  z_stream zs_{};
-  std::uint8_t in_[kChunk];
-};
-
-}  // namespace
 
 const char* ZipStatusText(ZipStatus s) {
   switch (s) {
@@ -479,60 +507,30 @@ ZipStatus ZipArchive::Stream(std::size_t index, void* ctx,
   if (!impl_ || index >= entries_.size()) return ZipStatus::BadIndex;
   const ZipEntryInfo& e = entries_[index];
   if (e.encrypted) return ZipStatus::Unsupported;
+  std::unique_ptr<EntryReader> reader;
+  ZipStatus status = impl_->OpenEntry(index, e, reader);
+  if (status != ZipStatus::Ok) return status;
+  // The size is checked against the directory as it goes, the CRC at the end.
   std::unique_ptr<std::uint8_t[]> buf(new std::uint8_t[kChunk]);
   std::uint64_t total = 0;
-  ZipStatus status = ZipStatus::Ok;
-  if (e.method == kStored || e.method == kDeflated) {
-    std::uint64_t start = 0;
-    status = impl_->DataStart(index, e, &start);
-    if (status != ZipStatus::Ok) return status;
-    // Read and checked here: the size against the directory as it goes, the
-    // CRC at the end.
-    auto reader = std::make_unique<EntryReader>(impl_->fd, start, e.comp_size, e.method == kDeflated);
-    std::uint32_t crc = 0;
-    for (;;) {
-      std::size_t n = 0;
-      status = reader->Read(buf.get(), kChunk, &n);
-      if (status != ZipStatus::Ok || n == 0) break;
-      total += n;
-      if (total > e.size) {
-        status = ZipStatus::SizeMismatch;
-        break;
-      }
-      crc = static_cast<std::uint32_t>(crc32_z(crc, buf.get(), n));
-      if (!sink(ctx, buf.get(), n)) {
-        status = ZipStatus::WriteFailed;
-        break;
-      }
-    }
-    if (status == ZipStatus::Ok && total != e.size) status = ZipStatus::SizeMismatch;
-    if (status == ZipStatus::Ok && crc != e.crc) status = ZipStatus::CrcMismatch;
-    return status;
-  }
-  // Streamed through libzip, which checks the CRC when the end is reached;
-  // the size is checked here against the directory.
-  zip_file_t* zf = impl_->OpenInLibzip(index, e, &status);
-  if (!zf) return status;
-  status = ZipStatus::Ok;
+  std::uint32_t crc = 0;
   for (;;) {
-    const zip_int64_t n = zip_fread(zf, buf.get(), kChunk);
-    if (n < 0) {
-      status = LibzipReadError(zf);
-      break;
-    }
-    if (n == 0) break;
-    total += static_cast<std::uint64_t>(n);
+    std::size_t n = 0;
+    status = reader->Read(buf.get(), kChunk, &n);
+    if (status != ZipStatus::Ok || n == 0) break;
+    total += n;
     if (total > e.size) {
       status = ZipStatus::SizeMismatch;
       break;
     }
-    if (!sink(ctx, buf.get(), static_cast<std::size_t>(n))) {
+    if (!reader->ChecksCrc()) crc = static_cast<std::uint32_t>(crc32_z(crc, buf.get(), n));
+    if (!sink(ctx, buf.get(), n)) {
       status = ZipStatus::WriteFailed;
       break;
     }
   }
-  zip_fclose(zf);
   if (status == ZipStatus::Ok && total != e.size) status = ZipStatus::SizeMismatch;
+  if (status == ZipStatus::Ok && !reader->ChecksCrc() && crc != e.crc) status = ZipStatus::CrcMismatch;
   return status;
 }
 
@@ -542,72 +540,29 @@ ZipStatus ZipArchive::ReadTo(std::size_t index, void* out, std::size_t capacity,
   const ZipEntryInfo& e = entries_[index];
   if (e.size > capacity) return ZipStatus::TooLarge;
   if (e.encrypted) return ZipStatus::Unsupported;
-  if (e.method == kDeflated || e.method == kStored) {
-    const ZipStatus s = ReadRawTo(index, out);
-    if (s == ZipStatus::Ok && got) *got = static_cast<std::size_t>(e.size);
-    return s;
-  }
-  ZipStatus status = ZipStatus::Ok;
-  zip_file_t* zf = impl_->OpenInLibzip(index, e, &status);
-  if (!zf) return status;
-  // Read straight into the caller's memory, never more than the entry's
-  // size; one probe byte more tells whether the data runs longer.
-  auto* dst = static_cast<std::uint8_t*>(out);
-  const auto want = static_cast<std::size_t>(e.size);
-  std::size_t have = 0;
-  status = ZipStatus::Ok;
-  while (have < want) {
-    const zip_int64_t n = zip_fread(zf, dst + have, want - have);
-    if (n < 0) {
-      status = LibzipReadError(zf);
-      break;
-    }
-    if (n == 0) {
-      status = ZipStatus::SizeMismatch;
-      break;
-    }
-    have += static_cast<std::size_t>(n);
-  }
-  if (status == ZipStatus::Ok) {
-    std::uint8_t probe;
-    const zip_int64_t n = zip_fread(zf, &probe, 1);
-    if (n > 0) {
-      status = ZipStatus::SizeMismatch;
-    } else if (n < 0) {
-      status = LibzipReadError(zf);
-    }
-  }
-  zip_fclose(zf);
-  if (status == ZipStatus::Ok && got) *got = have;
-  return status;
-}
-
-// Stored and deflated entries: read, or inflated, straight into the
-// caller's memory, never past the entry's size (one probe byte more tells
-// whether the data runs longer); the size and CRC are then checked against
-// the directory.
-ZipStatus ZipArchive::ReadRawTo(std::size_t index, void* out) {
-  const ZipEntryInfo& e = entries_[index];
-  std::uint64_t start = 0;
-  ZipStatus status = impl_->DataStart(index, e, &start);
+  std::unique_ptr<EntryReader> reader;
+  ZipStatus status = impl_->OpenEntry(index, e, reader);
   if (status != ZipStatus::Ok) return status;
+  // Read, or inflated, straight into the caller's memory, never past the
+  // entry's size; one probe byte more tells whether the data runs longer.
   auto* dst = static_cast<std::uint8_t*>(out);
   const auto want = static_cast<std::size_t>(e.size);
-  EntryReader reader(impl_->fd, start, e.comp_size, e.method == kDeflated);
   std::size_t have = 0;
   while (have < want) {
     std::size_t n = 0;
-    status = reader.Read(dst + have, want - have, &n);
+    status = reader->Read(dst + have, want - have, &n);
     if (status != ZipStatus::Ok) return status;
     if (n == 0) return ZipStatus::SizeMismatch;
     have += n;
   }
   std::uint8_t probe;
   std::size_t extra = 0;
-  status = reader.Read(&probe, 1, &extra);
+  status = reader->Read(&probe, 1, &extra);
   if (status != ZipStatus::Ok) return status;
   if (extra) return ZipStatus::SizeMismatch;
-  if (static_cast<std::uint32_t>(crc32_z(0L, dst, want)) != e.crc) return ZipStatus::CrcMismatch;
+  if (!reader->ChecksCrc() && static_cast<std::uint32_t>(crc32_z(0L, dst, want)) != e.crc)
+    return ZipStatus::CrcMismatch;
+  if (got) *got = want;
   return ZipStatus::Ok;
 }
 

@@ -87,7 +87,6 @@ class ZipArchive {
 
  private:
   struct Impl;
-  ZipStatus ReadRawTo(std::size_t index, void* out);
   ZipStatus Stream(std::size_t index, void* ctx,
                    bool (*sink)(void* ctx, const std::uint8_t* data, std::size_t n));
 
