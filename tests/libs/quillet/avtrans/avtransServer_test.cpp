@@ -226,20 +226,28 @@ TEST_F(RelayFixture, CapsTheNumberOfReceivers) {
 
 TEST_F(RelayFixture, FanOutReachesEveryReceiverOfALargeTable) {
   // More receivers than a 2,000-entry snapshot holds; they share a few
-  // sockets, each id logged in from one of them.
-  constexpr int kSockets = 6, kIds = 2400;
+  // sockets, each id logged in from one of them. The logins go in batches,
+  // each sent again until the relay has all of it (a login twice is a
+  // keep-alive), so that a busy machine dropping a datagram or two of the
+  // burst does not decide the test.
+  constexpr int kSockets = 24, kIds = 2400, kBatch = 200;
   std::vector<std::unique_ptr<Peer>> peers;
   for (int i = 0; i < kSockets; ++i) peers.push_back(std::make_unique<Peer>());
-  for (int u = 1; u <= kIds; ++u) {
-    peers[u % kSockets]->Send(port, Control(15, static_cast<std::uint32_t>(u)));
-    if (u % 200 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int first = 1; first <= kIds; first += kBatch) {
+    const std::size_t want = static_cast<std::size_t>(first + kBatch - 1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (impl()->ReceiverCount() < want && std::chrono::steady_clock::now() < end) {
+      for (int u = first; u < first + kBatch; ++u)
+        peers[u % kSockets]->Send(port, Control(15, static_cast<std::uint32_t>(u)));
+      for (int i = 0; i < 250 && impl()->ReceiverCount() < want; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
-  for (int i = 0; i < 500 && impl()->ReceiverCount() < kIds; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_EQ(impl()->ReceiverCount(), static_cast<std::size_t>(kIds));
   Feed(1, 2);
   std::size_t total = 0;
   for (auto& p : peers) {
-    p->In().WaitTotal(kIds / kSockets, 3000);
+    p->In().WaitTotal(kIds / kSockets - 1, 5000);
     total += Seqs(p->Drain(50)).size();
   }
   // Everyone but the id that is the sender's own.
