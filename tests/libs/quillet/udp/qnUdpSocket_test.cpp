@@ -136,12 +136,17 @@ TEST(QnUdpSocketProxy, RefusalsFailActivationAndLeaveNothingOpen) {
     EXPECT_FALSE(c.sock.GetActive());
     EXPECT_TRUE(PortIsFree(c.sock.GetPort()));  // no half-open socket left behind
   }
-  // Nobody listening at all.
-  std::uint16_t closed_port;
-  {
-    udptest::Peer holder;  // any port number that has no TCP listener
-    closed_port = holder.Port();
-  }
+  // Nobody listening at all: a TCP port held bound but never listening, so
+  // no other program on the machine can start listening there meanwhile.
+  const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(holder, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = Ip("127.0.0.32");  // already in network order
+  socklen_t at_len = sizeof at;
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(getsockname(holder, reinterpret_cast<sockaddr*>(&at), &at_len), 0);
+  const std::uint16_t closed_port = ntohs(at.sin_port);
   Collector c;
   c.sock.SetProxy({.Enabled = true, .Host = "127.0.0.32", .Port = closed_port, .User = {}, .Password = {}});
   try {
@@ -151,6 +156,7 @@ TEST(QnUdpSocketProxy, RefusalsFailActivationAndLeaveNothingOpen) {
     EXPECT_TRUE(StartsWith(e.what(), "无法连接到代理服务器，错误码是")) << plat::AnsiToUtf8(e.what());
   }
   EXPECT_FALSE(c.sock.GetActive());
+  close(holder);
 }
 
 TEST(QnUdpSocketProxy, MalformedOrForeignRelayDatagramsAreDropped) {
