@@ -203,7 +203,6 @@ std::string FindDirectory(int fd, std::uint64_t file_size, DirectoryPlace& out) 
   return {};
 }
 
-
 ZipStatus LibzipReadError(zip_file_t* zf) {
   return zip_error_code_zip(zip_file_get_error(zf)) == ZIP_ER_CRC ? ZipStatus::CrcMismatch
                                                                    : ZipStatus::Corrupt;
