@@ -72,9 +72,9 @@ TEST_F(ListsTest, TreeFindsRowsByYAcrossMixedHeights) {
 }
 
 // Rows are numbered again only when asked after others came or went: every
-// way of asking (a row's index, removal, a height change, the hot row)
-// still gives the place the row has now, checked against a plain list
-// now and then along a long mixed run.
+// way of asking (a row's index, its place by index, its top, removal, a
+// height change) still gives the place the row has now, checked against a
+// plain list now and then along a long mixed run.
 TEST_F(ListsTest, TreeIndexesAndHeightsFollowEveryChange) {
   VirtualTree tree;
   tree.SetBounds(0, 0, 200, 100);
