@@ -37,6 +37,32 @@ Tdm::Tdm(TCommon& Session) : TComponent(nullptr), FSession(Session) {
     if (AppFileExists(Session.AppPath, saved)) FBgName = saved;
     else plat::LogLine("dm: background " + plat::ToUtf8(saved) + " is missing; the default stays");
   }
+  N_UserSet_DisableInOutMessage.Name = u"N_UserSet_DisableInOutMessage";
+  N_UserSet_DisableInOutMessage.Caption = u"屏蔽进出消息";
+  N_UserSet_DisableInOutMessage.Checked = Session.DisableInOutMessage;
+  N_SendAudio_Enable.Name = u"N_SendAudio_Enable";
+  N_SendAudio_Enable.Caption = u"打开麦克风";
+  N_SendAudio_Enable.Checked = true;
+  N_SendVideo_Enable.Name = u"N_SendVideo_Enable";
+  N_SendVideo_Enable.Caption = u"发送本地视频";
+  N_SendVideo_Enable.Checked = true;
+}
+
+void Tdm::SetRoomForm(IRoomInterface* Room) {
+  FRoomForm = Room;
+  FRoomCalls.Note("SetRoomForm");
+}
+
+void Tdm::SendMicControlState() { FRoomCalls.Note("SendMicControlState"); }
+
+void Tdm::SetMicOrderMenu(const std::vector<Cardinal>& Order) {
+  std::string ids;
+  for (Cardinal id : Order) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+  FRoomCalls.Note("SetMicOrderMenu " + std::to_string(Order.size()) + " " + ids);
+}
+
+void Tdm::DoPack(Cardinal Cmd, const Byte* /*Data*/, Integer Len) {
+  FRoomCalls.Note("DoPack " + std::to_string(Cmd) + " " + std::to_string(Len));
 }
 
 Tdm::~Tdm() {

@@ -11,14 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "menus.h"
 #include "types.h"
 #include "uQuillet_Intf.h"
+#include "uRoomPart.h"
 #include "uv2BitmapFunc.h"
 #include "vg_classes.h"
 
 namespace plat {
 class Form;
 }
+class IRoomInterface;
 class TCommon;
 class TvgBitmap;
 class TvgCustomScene;
@@ -59,6 +62,24 @@ class Tdm : public TComponent {
   TColor MajorColor = 0;
   TColor32 MajorColor32 = 0;
 
+  // ---- The room's side of the module. Until the room's menus are built
+  // the module holds the marks the room reads and keeps, in order, what
+  // the room asks of it (RoomCalls).
+  void SetRoomForm(IRoomInterface* Room);
+  IRoomInterface* RoomForm() const { return FRoomForm; }
+  // The managers' menu of the room (empty for now).
+  plat::PopupMenu pop_Mng;
+  plat::MenuItem N_UserSet_DisableInOutMessage;
+  plat::MenuItem N_SendAudio_Enable;
+  plat::MenuItem N_SendVideo_Enable;
+  // Tells the room server whether others may move the own microphone.
+  void SendMicControlState();
+  // The microphone order, as the room server sent it.
+  void SetMicOrderMenu(const std::vector<Cardinal>& Order);
+  // The packet hook: every room packet, last of the parts.
+  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
+  TRoomPartLog& RoomCalls() { return FRoomCalls; }
+
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -69,6 +90,8 @@ class Tdm : public TComponent {
   std::unique_ptr<TvgResources> FStyleBook;
   std::vector<TvgObject*> FBgList;
   UnicodeString FBgName = kDefaultBgName;
+  IRoomInterface* FRoomForm = nullptr;
+  TRoomPartLog FRoomCalls{"Tdm"};
 };
 
 // The process-wide data module (made by the main frame).

@@ -1,0 +1,28 @@
+// The chat input bar of the room: target box, input, send and its buttons.
+// Until the part is built it keeps, in order, what the room window asks
+// of it (see uRoomPart.h). GUI thread only.
+#pragma once
+#include "types.h"
+#include "uRoomPart.h"
+
+class IRoomInterface;
+class TRoomFormSkinMng;
+struct TRoomTables;
+
+class TRoom3VclChat : public TRoomPartLog {
+ public:
+  TRoom3VclChat(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables);
+  void Reset();
+  void LoadFont();
+  void SetTarget(Cardinal UserID);
+  void InsertText(const UnicodeString& Text);
+  void PasteText();
+  // The packet hook: every room packet, after the window's own handlers.
+  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
+
+ private:
+  [[maybe_unused]] plat::Form& FOwner;
+  [[maybe_unused]] IRoomInterface* FRoom;
+  [[maybe_unused]] TRoomFormSkinMng* FSkin;
+  [[maybe_unused]] const TRoomTables& FTables;
+};

@@ -1,0 +1,4 @@
+#include "uzqMng.h"
+
+TzqMng::TzqMng()
+    : TRoomPartLog("TzqMng") {}

@@ -1,0 +1,11 @@
+// The queue of gift effects waiting for the effect player.
+// Until the part is built it keeps, in order, what the room window asks
+// of it (see uRoomPart.h). GUI thread only.
+#pragma once
+#include "types.h"
+#include "uRoomPart.h"
+
+class TzqMng : public TRoomPartLog {
+ public:
+  TzqMng();
+};

@@ -1,0 +1,12 @@
+// Score exchange.
+// Until the part is built it keeps, in order, what the room window asks
+// of it (see uRoomPart.h). GUI thread only.
+#pragma once
+#include "types.h"
+#include "uRoomPart.h"
+
+class TfrmScore2MoneyForm : public TRoomPartForm {
+ public:
+  explicit TfrmScore2MoneyForm(plat::Form* Owner);
+  void Refresh();
+};

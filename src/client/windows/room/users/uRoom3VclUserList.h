@@ -1,0 +1,29 @@
+// The room's user lists: all users, managers, the microphone order.
+// Until the part is built it keeps, in order, what the room window asks
+// of it (see uRoomPart.h). GUI thread only.
+#pragma once
+#include "types.h"
+#include "uRoomPart.h"
+
+class IRoomInterface;
+class TRoomFormSkinMng;
+struct TRoomTables;
+
+class TRoom3VclUserList : public TRoomPartLog {
+ public:
+  TRoom3VclUserList(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables);
+  void ClearLists();
+  void ShowUserTab();
+  void SelectUser(Cardinal UserID);
+  // A user the lists show: known, and the own user, or not hidden, or the
+  // own user may see hidden users (room right 23).
+  bool IsListed(Cardinal UserID) const;
+  // The packet hook: every room packet, after the window's own handlers.
+  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
+
+ private:
+  [[maybe_unused]] plat::Form& FOwner;
+  [[maybe_unused]] IRoomInterface* FRoom;
+  [[maybe_unused]] TRoomFormSkinMng* FSkin;
+  [[maybe_unused]] const TRoomTables& FTables;
+};

@@ -1,0 +1,25 @@
+#include "uLocalVideoForm.h"
+
+#include <string>
+
+TLocalVideoForm::TLocalVideoForm(plat::Form* Owner) : TRoomPartLog("TLocalVideoForm") {
+  SetOwnerForm(Owner);
+  Hide();
+  GetWindow().SetTitle(u"LocalVideo");
+  GetWindow().SetTaskbarEntry(false);
+}
+
+void TLocalVideoForm::SetRoomIntf(IRoomInterface* Room) {
+  FRoom = Room;
+  Note("SetRoomIntf");
+}
+
+void TLocalVideoForm::StartSend(Word Port) {
+  FSending = true;
+  Note("StartSend " + std::to_string(Port));
+}
+
+void TLocalVideoForm::StopSend() {
+  FSending = false;
+  Note("StopSend");
+}
