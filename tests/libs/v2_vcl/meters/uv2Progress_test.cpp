@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -246,18 +247,25 @@ TEST_F(V2VideoTest, WorkerFramesNeverPaintHalfCopied) {
       drawn.fetch_add(1);
     }
   });
+  // Paints begin once a frame is there, so every paint shows one of the two
+  // frames, whole; they go on until both were seen (at most 30 s).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (drawn.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_GT(drawn.load(), 0) << "the worker drew no frame";
+  const std::uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu;
   std::set<std::uint32_t> colours;
-  for (int round = 0; round < 60 || drawn.load() < 20; ++round) {
+  for (int round = 0; round < 60 || drawn.load() < 20 || colours.size() < 2; ++round) {
     Paint();
     const std::uint32_t c = Pixel(10, 10);
+    ASSERT_TRUE(c == red || c == blue) << "round " << round << ": " << std::hex << c;
     colours.insert(c);
     for (int y = 10; y < 250; y += 7)
       for (int x = 10; x < 330; x += 5) ASSERT_EQ(Pixel(x, y), c) << "round " << round << " at " << x << "," << y;
-    if (round > 2000) break;
+    if (std::chrono::steady_clock::now() > deadline) break;
   }
   stop = true;
   worker.join();
-  EXPECT_GE(colours.size(), 1u);
+  EXPECT_EQ(colours, (std::set<std::uint32_t>{red, blue}));
   EXPECT_EQ(v->DroppedFrames(), 0);
 }
 
