@@ -67,7 +67,7 @@ TEST(SkinArchive, TwoLayoutsOfOneBareNameAreRefused) {
 
 TEST(SkinArchive, TheApplicationFolderHoldsTheSampleUnderBothNames) {
   const fs::path zip = fs::path(DUNSO_BINARY_DIR) / "app/skin/ui/ui.zip";
-  if (!fs::exists(zip)) GTEST_SKIP() << "the application folder is not built";
+  ASSERT_TRUE(fs::exists(zip)) << "the application folder is not built";
   plat::ZipArchive a;
   ASSERT_EQ(a.Open(zip.string()), plat::ZipStatus::Ok);
   std::uint32_t crc[2] = {1, 2};

@@ -24,8 +24,8 @@ class V2SampleTest : public v2ctl::Fixture {
   void SetUp() override {
     v2ctl::Fixture::SetUp();
     app = fs::path(DUNSO_BINARY_DIR) / "app";
-    if (!fs::exists(app / "skin/ui/ui.zip") || !fs::exists(app / "skin/button.png"))
-      GTEST_SKIP() << "the application folder is not built";
+    ASSERT_TRUE(fs::exists(app / "skin/ui/ui.zip") && fs::exists(app / "skin/button.png"))
+        << "the application folder is not built";
     v4Func.AppPath = plat::FromUtf8(app.string() + "/");
     v4Func.IsReleaseMode = true;
     vgResManager().InitZipSkin(u"skin\\ui\\ui.zip");
