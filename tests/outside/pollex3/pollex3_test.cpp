@@ -126,27 +126,44 @@ TEST(Pollex3, NoCallbackAfterClosingReturns) {
   const Word port = a.udp->GetPort();
   udptest::Peer peer;
   std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
   std::thread flood([&] {
     while (!stop) {
       peer.Send(plat::kIpv4Loopback, port, "x");
+      ++sent;
       std::this_thread::sleep_for(200us);
     }
   });
-  while (a.calls < 3) std::this_thread::sleep_for(1ms);
+  const auto opened = std::chrono::steady_clock::now();
+  while (a.calls < 3 && std::chrono::steady_clock::now() < opened + 20s) std::this_thread::sleep_for(1ms);
+  if (a.calls < 3) {
+    stop = true;
+    flood.join();
+    FAIL() << "the open socket handed on " << a.calls << " of " << sent << " datagrams in 20 s";
+  }
   a.udp->SetActive(false);
   EXPECT_FALSE(a.udp->GetActive());
   EXPECT_FALSE(a.inside);
   const int after = a.calls;
-  std::this_thread::sleep_for(50ms);
+  // The flood goes on for another 200 datagrams at the closed port.
+  const int sentAtClose = sent;
+  const auto closed = std::chrono::steady_clock::now();
+  while (sent < sentAtClose + 200 && std::chrono::steady_clock::now() < closed + 20s)
+    std::this_thread::sleep_for(1ms);
   stop = true;
   flood.join();
+  EXPECT_GE(sent, sentAtClose + 200);
   EXPECT_EQ(a.calls, after);
-  // Sends while closed go nowhere.
-  a.udp->Send(plat::kIpv4Loopback, peer.Port(), "closed", 6);
+  // Sends while closed go nowhere: what came before is drained, and after
+  // the closed send a marker from another socket is the first to arrive.
   Datagram d;
-  while (peer.Receive(d, 20)) {
-  }
-  EXPECT_FALSE(peer.Receive(d, 50));
+  while (peer.Receive(d, 20)) EXPECT_NE(d.data, "closed");
+  a.udp->Send(plat::kIpv4Loopback, peer.Port(), "closed", 6);
+  udptest::Peer other;
+  other.Send(plat::kIpv4Loopback, peer.Port(), "marker");
+  ASSERT_TRUE(peer.Receive(d));
+  EXPECT_EQ(d.data, "marker");
+  EXPECT_FALSE(peer.Receive(d, 50)) << d.data;
 }
 
 TEST(Pollex3, TheRawSocketsDatagramLands) {
