@@ -213,21 +213,35 @@ TEST_F(PeluLayerNet, DestroyUnderTrafficLeavesNoCallbackBehind) {
       &counter);
   const Word port = b->Port();
   std::atomic<bool> stop{false};
+  std::atomic<int> sent{0};
   std::thread flood([&] {
     TEndpoint a;
     const std::string m = Pattern(5000, 1);
     while (!stop) {
       a.srv.SendPack(plat::kIpv4Loopback, port, m.data(), static_cast<Integer>(m.size()), 5);
+      ++sent;
       std::this_thread::sleep_for(1ms);
     }
   });
-  while (counter.calls < 20) std::this_thread::sleep_for(1ms);
+  const auto started = std::chrono::steady_clock::now();
+  while (counter.calls < 20 && std::chrono::steady_clock::now() < started + 20s)
+    std::this_thread::sleep_for(1ms);
+  if (counter.calls < 20) {
+    stop = true;
+    flood.join();
+    FAIL() << "only " << counter.calls << " of " << sent << " messages arrived in 20 s";
+  }
   b->srv.SendPack(plat::kIpv4Loopback, 9, "pending", 7, 50);  // still queued at the end
   b.reset();
   destroyed = true;
-  std::this_thread::sleep_for(100ms);
+  // Another fifty messages go to the port the endpoint held.
+  const int sentAtEnd = sent;
+  const auto ended = std::chrono::steady_clock::now();
+  while (sent < sentAtEnd + 50 && std::chrono::steady_clock::now() < ended + 20s)
+    std::this_thread::sleep_for(1ms);
   stop = true;
   flood.join();
+  EXPECT_GE(sent, sentAtEnd + 50);
   EXPECT_EQ(late.load(), 0);
 }
 
