@@ -124,12 +124,22 @@ def put_short_str(buf, at, cap, raw):
     buf[at + 1:at + 1 + len(raw)] = raw
 
 
-def user_record(user_id, nick, header=1001):
-    """A 129-byte room user record: id, UTF-8 nickname string[30], face."""
+def user_record(user_id, nick, header=1001, user_type=0, vip=0, mic=0, mng=0, role=0, car=0,
+                mystery=0, refuse_mic=0, money=0.0, gold=0.0, score=0.0):
+    """A 129-byte room user record: id (signed or unsigned 32-bit), UTF-8
+    nickname string[30] (cut to 30 bytes), face number, user and VIP group,
+    microphone state, manager type, room role, car, the mystery and
+    refuses-microphones bytes and the three balances. Bytes 0-47 are the
+    base part, 48-123 the state part; the rest stays zero."""
     rec = bytearray(129)
-    struct.pack_into("<I", rec, 0, user_id)
+    struct.pack_into("<I", rec, 0, user_id & 0xFFFFFFFF)
     put_short_str(rec, 4, 30, nick.encode("utf-8"))
-    struct.pack_into("<H", rec, 35, header)
+    struct.pack_into("<HBB", rec, 35, header, user_type, vip)
+    struct.pack_into("<BBB", rec, 48, mic, mng, role)
+    rec[58] = car
+    rec[91] = mystery
+    rec[95] = refuse_mic
+    struct.pack_into("<ddd", rec, 98, money, gold, score)
     return bytes(rec)
 
 

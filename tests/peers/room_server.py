@@ -7,19 +7,76 @@ field by field and printed as "RECV <json>" (see chatpeer.py).
 
     room_server.py [--bind 127.0.0.31:0] [--room 501] [--user 10001]
                    [--password secret] [--room-pass ""] [--session-key 9090]
-                   [--users 3]
+                   [--users 3] [--users-json JSON] [--userlist-extra N]
+                   [--room-name 测试房间] [--welcome TEXT] [--room-pic NAME]
+                   [--base-port 6000] [--slot-ports 6001,6002,6003]
+                   [--refuse CODE] [--login-size N]
+                   [--own-nick NAME] [--own-type 2] [--own-vip 0]
+                   [--own-mic 0] [--own-mng 0] [--own-mystery 0]
+                   [--own-money 1000] [--own-gold 100] [--own-score 500]
+                   [--own-car 0] [--own-header 1001]
+                   [--welcome-texts JSON] [--welcome-len I:N ...]
+                   [--mic-slots JSON] [--mic-order JSON] [--mic-order-count N]
     room_server.py --client HOST:PORT [--room 501] [--user 10001]
                    [--password secret] [--room-pass ""]
+
+Room login answer (30102, 1342 bytes; --login-size N cuts or pads it to N
+bytes): the result byte at 1341 (0 accepted, 1 for a wrong password, 6 for
+a wrong room password, --refuse CODE refuses every login with that code); when
+accepted, the session key at 12, the own user record (from the --own-*
+options; the nickname defaults to user<id>) with its bytes 0-47 at 16 and
+48-123 at 64, and the room record at 140: the room id at 140, the room
+name (UTF-8, up to 60 bytes) at 149, the welcome text (UTF-8, up to 200
+bytes; the default greets {NickNameIDA}) at 408, the background picture
+name (code page 936, up to 100 bytes; --room-pic, default none) at 833,
+the base port of the own microphone stream at 1226 (--base-port); the two
+values behind the record (1232, 1234) are zero; the ports of the three
+public microphone slots at 1235, 1237 and 1239 (--slot-ports).
+
+Welcome texts (30106, 1016 bytes): four UTF-8 strings of up to 250 bytes at
+12 + 251 * i (--welcome-texts, a JSON list of up to four strings; default
+["欢迎光临", "", "第三条", ""]). --welcome-len I:N writes N (0-255) as entry
+I's length byte whatever its text; the bytes after it stay as they are.
+
+User list (31012): a count (16-bit at 12) and 129-byte user records from
+14: the own user and --users generated ones (user0, user1, ... from id
+20000), or the list --users-json gives. A user is [id, "nick"] or an
+object with the keys id, nick, type, vip, mic, mng, role, car, mystery,
+refuse_mic, header, money, gold, score (missing keys are zero or empty,
+header 1001; ids may be 0 or negative). --userlist-extra N makes the count
+N more than the records sent.
+
+Microphone state (31023, 392 bytes): three 14-byte slot entries at 12, 26
+and 40 (--mic-slots, a JSON list of up to three objects with the keys
+slot: the slot number byte, user: the holder, untimed: 1 when no countdown
+runs, time: the microphone time in ms, left: the time left in ms; missing
+keys zero), the microphone order count at 68 and user ids from 72
+(--mic-order, a JSON list of ids; the record holds 80, more are cut;
+--mic-order-count N writes N as the count whatever the list).
 
 Prints "PORT <n>" once bound and runs until stdin closes or Ctrl-C. Control
 lines on stdin push to the client that logged in last (or to "to": "ip:port"):
     {"push": "chat", "from": 10002, "target": 0, "text": "<0 .../>hi", "private": 0}
-    {"push": "arrive", "users": [[10009, "nick"], ...]}
+    {"push": "arrive", "users": [[10009, "nick"], {"id": 10010, "nick": "x", "car": 3}], "count": 2}
+        31013 with the users as in the user list ("count" overrides the count field)
     {"push": "arrive_burst", "count": 500}   one 31013 per user, send time in Money
     {"push": "leave", "user": 10009}
+    {"push": "state", "user": {"id": 10009, "mic": 2}, "port": 7000}
+        31015 (92 bytes): the user id at 12, the record's bytes 48-123 at 16, the port at 90
+    {"push": "pmic", "user": 10009, "state": 5}       31016: user id at 12, state byte at 16
+    {"push": "micstate", "slots": [{"user": 10009, "left": 60000}], "order": [10002], "order_count": 1}
+        31023 as the microphone state answer
+    {"push": "welcome", "texts": ["一", "二"], "lens": {"1": 255}}   30106 as the welcome answer
     {"push": "kick", "actor": 10002, "target": 10001}
     {"push": "big", "size": 60000}
     {"push": "raw", "hex": "..."}
+
+Pushing by hand: an arrival, then a user taking the first microphone.
+
+    {"push": "arrive", "users": [{"id": 10009, "nick": "小红", "type": 2, "car": 3}]}
+    SENT {"push": "arrive", "to": "127.0.0.1:40001", "size": 143}
+    {"push": "state", "user": {"id": 10009, "nick": "小红", "type": 2, "mic": 2}}
+    SENT {"push": "state", "to": "127.0.0.1:40001", "size": 92}
 
 With --client it is a client instead: it logs in to the room server at
 HOST:PORT and prints the answer as "REPLY <json>".
@@ -32,6 +89,7 @@ A session: start the server, then log in to its room.
     REPLY {"cmd": 30102, "accepted": true, "room": 501, "session_key": 9090, "room_name": "测试房间"}
 """
 
+import json
 import os
 import struct
 import sys
@@ -49,6 +107,92 @@ HEADER_ONLY = {30103: "leave", 30104: "keepalive", 30105: "welcome", 31022: "mic
                54001: "dig"}
 ONE_VALUE = {10105, 42001, 42003, 42004, 45011, 45031, 46001, 48001, 50001, 51001}
 
+LOGIN_SIZE = 1342
+ROOM_AT = 140            # the room record inside the login answer
+WELCOME_TEXTS = ["欢迎光临", "", "第三条", ""]
+WELCOME = "欢迎{NickNameIDA}来到本房间，祝您玩得开心！"
+MIC_ORDER_MAX = 80       # ids the 392-byte microphone state holds
+
+# User object keys and the record builder's keywords they fill.
+USER_KEYS = {"type": "user_type", "vip": "vip", "mic": "mic", "mng": "mng", "role": "role",
+             "car": "car", "mystery": "mystery", "refuse_mic": "refuse_mic", "header": "header",
+             "money": "money", "gold": "gold", "score": "score"}
+SLOT_KEYS = ("slot", "user", "untimed", "time", "left")
+
+
+def user_of(item):
+    """The 129-byte record of a user given as [id, "nick"] or as an object
+    of the user keys (missing ones zero or empty, header 1001)."""
+    if isinstance(item, (list, tuple)):
+        if len(item) != 2:
+            raise ValueError("a user pair is [id, \"nick\"]: %r" % (item,))
+        return user_record(int(item[0]), str(item[1]))
+    if not isinstance(item, dict):
+        raise ValueError("a user is [id, \"nick\"] or an object: %r" % (item,))
+    unknown = set(item) - set(USER_KEYS) - {"id", "nick"}
+    if unknown:
+        raise ValueError("unknown user keys: %s" % ", ".join(sorted(unknown)))
+    kw = {USER_KEYS[k]: v for k, v in item.items() if k in USER_KEYS}
+    return user_record(int(item.get("id", 0)), str(item.get("nick", "")), **kw)
+
+
+def users_packet(cmd, room, records, count=None):
+    """31012 or 31013: count (16-bit at 12), then the records from 14."""
+    n = len(records) if count is None else count
+    return struct.pack("<IIIH", cmd, 0, room, n & 0xFFFF) + b"".join(records)
+
+
+def welcome_packet(room, texts, lens=None):
+    """30106: four UTF-8 strings of up to 250 bytes at 12 + 251 * i; lens
+    {index: n} overwrites the length byte of an entry."""
+    if len(texts) > 4:
+        raise ValueError("at most four welcome texts")
+    msg = bytearray(1016)
+    struct.pack_into("<III", msg, 0, 30106, 0, room)
+    for i, text in enumerate(texts):
+        put_short_str(msg, 12 + 251 * i, 250, str(text).encode("utf-8"))
+    for i, n in (lens or {}).items():
+        i, n = int(i), int(n)
+        if not 0 <= i <= 3 or not 0 <= n <= 255:
+            raise ValueError("welcome length %d:%d is not entry 0-3 and length 0-255" % (i, n))
+        msg[12 + 251 * i] = n
+    return bytes(msg)
+
+
+def slot_entry(item):
+    """A 14-byte microphone slot entry: slot number byte, holder id,
+    untimed byte, time setting and time left in ms."""
+    unknown = set(item) - set(SLOT_KEYS)
+    if unknown:
+        raise ValueError("unknown slot keys: %s" % ", ".join(sorted(unknown)))
+    return struct.pack("<BIBII", item.get("slot", 0), item.get("user", 0) & 0xFFFFFFFF,
+                       item.get("untimed", 0), item.get("time", 0) & 0xFFFFFFFF,
+                       item.get("left", 0) & 0xFFFFFFFF)
+
+
+def mic_packet(room, slots, order, order_count=None):
+    """31023 (392 bytes): three slot entries from 12, the order count at 68
+    and up to 80 ids from 72."""
+    if len(slots) > 3:
+        raise ValueError("at most three microphone slots")
+    msg = bytearray(392)
+    struct.pack_into("<III", msg, 0, 31023, 0, room)
+    for i, item in enumerate(slots):
+        msg[12 + 14 * i:26 + 14 * i] = slot_entry(item)
+    ids = [int(u) & 0xFFFFFFFF for u in order][:MIC_ORDER_MAX]
+    struct.pack_into("<I", msg, 68, (len(ids) if order_count is None else order_count) & 0xFFFFFFFF)
+    struct.pack_into("<%dI" % len(ids), msg, 72, *ids)
+    return bytes(msg)
+
+
+def state_packet(room, user, port=0):
+    """31015 (92 bytes): user id at 12, the record's state part (bytes
+    48-123) at 16, a port at 90 (over the part's last two bytes)."""
+    rec = user_of(user)
+    msg = bytearray(struct.pack("<III", 31015, 0, room) + rec[0:4] + rec[48:124])
+    struct.pack_into("<H", msg, 90, port)
+    return bytes(msg)
+
 
 class RoomServer:
     def __init__(self, o):
@@ -56,7 +200,11 @@ class RoomServer:
         self.key = 0
         self.client = None
         self.peer = packudp.PackUdpPeer(o["bind"], self.on_message)
-        self.users = [(o["user"], "me")] + [(20000 + i, "user%d" % i) for i in range(o["users"])]
+        self.own = user_of(o["own"])
+        if o["users_json"] is not None:
+            self.users = [user_of(u) for u in o["users_json"]]
+        else:
+            self.users = [self.own] + [user_record(20000 + i, "user%d" % i) for i in range(o["users"])]
 
     def header(self, f, with_key=True):
         f.zero(4, 8)
@@ -64,6 +212,26 @@ class RoomServer:
         f.u32("user", 12, self.o["user"])
         if with_key:
             f.u32("key", 16, self.key)
+
+    def login_answer(self, result):
+        o = self.o
+        ok = result == 0
+        answer = bytearray(LOGIN_SIZE)
+        struct.pack_into("<III", answer, 0, 30102, 0, o["room"])
+        if ok:
+            struct.pack_into("<I", answer, 12, self.key)
+            answer[16:16 + 124] = self.own[:124]   # base part at 16, state part at 64
+            struct.pack_into("<I", answer, ROOM_AT, o["room"])
+            put_short_str(answer, ROOM_AT + 9, 60, o["room_name"].encode("utf-8"))
+            put_short_str(answer, ROOM_AT + 268, 200, o["welcome"].encode("utf-8"))
+            put_short_str(answer, ROOM_AT + 693, 100, o["room_pic"].encode("gbk"))
+            struct.pack_into("<H", answer, ROOM_AT + 1086, o["base_port"])
+            struct.pack_into("<3H", answer, 1235, *o["slot_ports"])
+        answer[1341] = result
+        size = o["login_size"]
+        if size is not None:
+            answer = (answer + bytearray(max(0, size - len(answer))))[:size]
+        return answer
 
     def on_message(self, peer, addr, msg):
         if len(msg) < 4:
@@ -85,32 +253,28 @@ class RoomServer:
             f.u32("version", 117, 261)
             f.u32("skin_crc", 121)
             f.zero(125, 126)
-            ok = digest == md5_hex(o["password"]) and f.fields["room_pass"] == o["room_pass"]
-            answer = bytearray(1342)
-            struct.pack_into("<III", answer, 0, 30102, 0, o["room"])
-            if ok:
+            if o["refuse"] is not None:
+                result = o["refuse"]
+            elif digest != md5_hex(o["password"]):
+                result = 1
+            elif f.fields["room_pass"] != o["room_pass"]:
+                result = 6
+            else:
+                result = 0
                 self.key = o["session_key"]
                 self.client = addr
-                struct.pack_into("<I", answer, 12, self.key)
-                answer[16:16 + 48] = user_record(o["user"], "me")[:48]
-                struct.pack_into("<I", answer, 140, o["room"])
-                put_short_str(answer, 149, 100, "测试房间".encode("utf-8"))
-            answer[1341] = 0 if ok else 1
+            answer = self.login_answer(result)
         elif cmd in HEADER_ONLY:
             f.size(20)
             self.header(f)
             f.fields["what"] = HEADER_ONLY[cmd]
             if cmd == 30105:
-                answer = bytearray(1016)
-                struct.pack_into("<III", answer, 0, 30106, 0, o["room"])
-                for i, text in enumerate(["欢迎光临", "", "第三条", ""]):
-                    put_short_str(answer, 12 + 251 * i, 250, text.encode("utf-8"))
+                answer = welcome_packet(o["room"], o["welcome_texts"], o["welcome_lens"])
             elif cmd == 31101:
-                answer = struct.pack("<IIIH", 31012, 0, o["room"], len(self.users)) + b"".join(
-                    user_record(uid, nick) for uid, nick in self.users)
+                count = len(self.users) + o["userlist_extra"]
+                answer = users_packet(31012, o["room"], self.users, count)
             elif cmd == 31022:
-                answer = bytearray(392)
-                struct.pack_into("<III", answer, 0, 31023, 0, o["room"])
+                answer = mic_packet(o["room"], o["mic_slots"], o["mic_order"], o["mic_order_count"])
         elif cmd in ONE_VALUE:
             f.size(24)
             self.header(f)
@@ -169,9 +333,7 @@ class RoomServer:
             struct.pack_into("<i", msg, 32, n)
             msg[36:36 + 2 * n] = text
         elif kind == "arrive":
-            users = obj["users"]
-            msg = struct.pack("<IIIH", 31013, 0, o["room"], len(users)) + b"".join(
-                user_record(uid, nick) for uid, nick in users)
+            msg = users_packet(31013, o["room"], [user_of(u) for u in obj["users"]], obj.get("count"))
         elif kind == "arrive_burst":
             # One 31013 per arrival, each carrying its send time (monotonic
             # seconds) in the Money field, for hand-over latency figures.
@@ -184,6 +346,14 @@ class RoomServer:
             return
         elif kind == "leave":
             msg = struct.pack("<IIII", 31014, 0, o["room"], obj["user"])
+        elif kind == "state":
+            msg = state_packet(o["room"], obj["user"], obj.get("port", 0))
+        elif kind == "pmic":
+            msg = struct.pack("<IIIIB", 31016, 0, o["room"], obj["user"] & 0xFFFFFFFF, obj["state"])
+        elif kind == "micstate":
+            msg = mic_packet(o["room"], obj.get("slots", []), obj.get("order", []), obj.get("order_count"))
+        elif kind == "welcome":
+            msg = welcome_packet(o["room"], obj.get("texts", []), obj.get("lens"))
         elif kind == "kick":
             msg = bytearray(33)
             struct.pack_into("<III", msg, 0, 34001, 0, o["room"])
@@ -216,12 +386,93 @@ def login_request(room, user, password, room_pass):
 
 
 def login_answer(a):
+    if len(a) != LOGIN_SIZE:
+        return {"size": len(a)}
     return {"accepted": a[1341] == 0, "room": struct.unpack_from("<I", a, 8)[0],
-            "session_key": struct.unpack_from("<I", a, 12)[0], "room_name": short_str_at(a, 149, 100)}
+            "session_key": struct.unpack_from("<I", a, 12)[0], "room_name": short_str_at(a, 149, 60)}
+
+
+# ----- option types ----------------------------------------------------------
+
+def _type_error(text):
+    return peercli.argparse.ArgumentTypeError(text)
+
+
+def _json(kind, check):
+    def parse(text):
+        try:
+            value = json.loads(text)
+        except ValueError as e:
+            raise _type_error("not JSON: %s" % e)
+        if not isinstance(value, list):
+            raise _type_error("not a JSON list of %s" % kind)
+        try:
+            check(value)
+        except (ValueError, TypeError, struct.error, OverflowError) as e:
+            raise _type_error("%s: %s" % (kind, e))
+        return value
+    parse.__name__ = kind   # argparse names the type in its messages
+    return parse
+
+
+def _check_texts(texts):
+    if len(texts) > 4 or not all(isinstance(t, str) for t in texts):
+        raise ValueError("up to four strings")
+
+
+def _check_users(users):
+    for u in users:
+        user_of(u)
+
+
+def _check_slots(slots):
+    if len(slots) > 3 or not all(isinstance(s, dict) for s in slots):
+        raise ValueError("up to three objects")
+    for s in slots:
+        slot_entry(s)
+
+
+def _check_ids(ids):
+    if not all(isinstance(u, int) and not isinstance(u, bool) for u in ids):
+        raise ValueError("user ids are integers")
+
+
+def _code(text):
+    """A refusal code: 1 to 255 (0 would be an acceptance)."""
+    if not text.isdigit() or not 1 <= int(text) <= 255:
+        raise _type_error("%r is not a refusal code 1 to 255" % text)
+    return int(text)
+
+
+def _ranged(lo, hi, what):
+    def parse(text):
+        try:
+            value = int(text)
+        except ValueError:
+            raise _type_error("%r is not %s %d to %d" % (text, what, lo, hi))
+        if not lo <= value <= hi:
+            raise _type_error("%r is not %s %d to %d" % (text, what, lo, hi))
+        return value
+    return parse
+
+
+def _ports(text):
+    parts = text.split(",")
+    if len(parts) != 3 or not all(p.isdigit() and int(p) <= 65535 for p in parts):
+        raise _type_error("%r is not three ports A,B,C" % text)
+    return [int(p) for p in parts]
+
+
+def _welcome_len(text):
+    i, sep, n = text.partition(":")
+    if not sep or not i.isdigit() or not n.isdigit() or int(i) > 3 or int(n) > 255:
+        raise _type_error("%r is not I:N with entry I 0 to 3 and length N 0 to 255" % text)
+    return int(i), int(n)
 
 
 def main(argv):
     p = peercli.parser(__doc__)
+    byte = _ranged(0, 255, "a byte")
     p.add_argument("--bind", type=peercli.address, default=("127.0.0.1", 0), metavar="HOST:PORT")
     p.add_argument("--room", type=int, default=501)
     p.add_argument("--user", type=int, default=10001)
@@ -229,12 +480,51 @@ def main(argv):
     p.add_argument("--room-pass", default="")
     p.add_argument("--session-key", type=int, default=9090)
     p.add_argument("--users", type=int, default=3)
+    p.add_argument("--users-json", type=_json("users", _check_users), metavar="JSON")
+    p.add_argument("--userlist-extra", type=_ranged(0, 65535, "a count"), default=0, metavar="N")
+    p.add_argument("--room-name", default="测试房间")
+    p.add_argument("--welcome", default=WELCOME, metavar="TEXT")
+    p.add_argument("--room-pic", default="", metavar="NAME")
+    p.add_argument("--base-port", type=_ranged(0, 65535, "a port"), default=6000)
+    p.add_argument("--slot-ports", type=_ports, default=[6001, 6002, 6003], metavar="A,B,C")
+    p.add_argument("--refuse", type=_code, metavar="CODE")
+    p.add_argument("--login-size", type=_ranged(0, 65536, "a size"), metavar="N")
+    p.add_argument("--own-nick", metavar="NAME")
+    p.add_argument("--own-type", type=byte, default=2)
+    p.add_argument("--own-vip", type=byte, default=0)
+    p.add_argument("--own-mic", type=byte, default=0)
+    p.add_argument("--own-mng", type=byte, default=0)
+    p.add_argument("--own-mystery", type=byte, default=0)
+    p.add_argument("--own-money", type=float, default=1000.0)
+    p.add_argument("--own-gold", type=float, default=100.0)
+    p.add_argument("--own-score", type=float, default=500.0)
+    p.add_argument("--own-car", type=byte, default=0)
+    p.add_argument("--own-header", type=_ranged(0, 65535, "a face number"), default=1001)
+    p.add_argument("--welcome-texts", type=_json("texts", _check_texts), default=WELCOME_TEXTS, metavar="JSON")
+    p.add_argument("--welcome-len", type=_welcome_len, action="append", default=[], metavar="I:N")
+    p.add_argument("--mic-slots", type=_json("slots", _check_slots), default=[], metavar="JSON")
+    p.add_argument("--mic-order", type=_json("ids", _check_ids), default=[], metavar="JSON")
+    p.add_argument("--mic-order-count", type=_ranged(0, 0xFFFFFFFF, "a count"), metavar="N")
     p.add_argument("--client", type=peercli.address, metavar="HOST:PORT")
     a = p.parse_args(argv)
     if a.client:
         return ask(a.client, login_request(a.room, a.user, a.password, a.room_pass), 30102, login_answer)
+    own = {"id": a.user, "nick": a.own_nick if a.own_nick is not None else "user%d" % a.user,
+           "type": a.own_type, "vip": a.own_vip, "mic": a.own_mic, "mng": a.own_mng, "mystery": a.own_mystery,
+           "money": a.own_money, "gold": a.own_gold, "score": a.own_score, "car": a.own_car,
+           "header": a.own_header}
     o = {"bind": a.bind, "room": a.room, "user": a.user, "password": a.password,
-         "room_pass": a.room_pass, "session_key": a.session_key, "users": a.users}
+         "room_pass": a.room_pass, "session_key": a.session_key, "users": a.users,
+         "users_json": a.users_json, "userlist_extra": a.userlist_extra, "own": own,
+         "room_name": a.room_name, "welcome": a.welcome, "room_pic": a.room_pic,
+         "base_port": a.base_port, "slot_ports": a.slot_ports, "refuse": a.refuse,
+         "login_size": a.login_size, "welcome_texts": a.welcome_texts,
+         "welcome_lens": dict(a.welcome_len), "mic_slots": a.mic_slots, "mic_order": a.mic_order,
+         "mic_order_count": a.mic_order_count}
+    try:
+        o["room_pic"].encode("gbk")
+    except UnicodeEncodeError:
+        p.error("--room-pic %r has characters outside code page 936" % a.room_pic)
     try:
         server = RoomServer(o)
     except OSError as e:
