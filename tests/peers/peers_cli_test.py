@@ -3,17 +3,33 @@
 run bit, its --help shows a session, a bad option or an address it cannot
 bind ends it with one line and status 2, and the session its docstring
 shows works as written (the server, then the command that talks to it).
+With room_server.py among them, its options and control lines are checked
+byte for byte by a packet-UDP client here; with local-platform, the local
+platform's control FIFO is checked with a stand-in for the client.
 
-usage: peers_cli_test.py SCRIPT... [unittest options]"""
+usage: peers_cli_test.py [SCRIPT...] [local-platform] [unittest options]"""
+import errno
+import hashlib
+import json
 import os
+import queue
+import shutil
 import socket
+import stat
+import struct
 import subprocess
 import sys
+import tempfile
+import threading
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.normpath(os.path.join(HERE, "..", ".."))
 SCRIPTS = []
+PLATFORM = []   # ["local-platform"] when its control FIFO is to be checked
+sys.path.insert(0, HERE)
+import packudp  # noqa: E402  (the transport only; records are read here)
 
 # An address no interface has (TEST-NET-1), so binding it fails.
 FOREIGN = "192.0.2.1"
@@ -34,6 +50,22 @@ BAD_OPTIONS = {
         (["--bind"], "expected one argument"),
         (["--bind", "127.0.0.1:99999"], "not HOST:PORT"),
         (["--users", "many"], "invalid int"),
+        (["--users-json", "[1"], "not JSON"),
+        (["--users-json", '{"id": 1}'], "not a JSON list"),
+        (["--users-json", '[{"id": 1, "colour": 2}]'], "unknown user keys: colour"),
+        (["--users-json", '[{"id": 1, "car": 256}]'], "--users-json"),
+        (["--refuse", "0"], "refusal code 1 to 255"),
+        (["--login-size", "big"], "not a size"),
+        (["--slot-ports", "6001,6002"], "three ports"),
+        (["--base-port", "70000"], "not a port"),
+        (["--welcome-len", "4:10"], "I:N"),
+        (["--welcome-len", "1:256"], "I:N"),
+        (["--welcome-texts", '["a", "b", "c", "d", "e"]'], "up to four strings"),
+        (["--mic-slots", "[{}, {}, {}, {}]"], "up to three objects"),
+        (["--mic-slots", '[{"holder": 1}]'], "unknown slot keys: holder"),
+        (["--mic-order", '["x"]'], "integers"),
+        (["--own-type", "256"], "not a byte"),
+        (["--room-pic", "\U0001F600.png"], "code page 936"),
     ],
     "packudp.py": [
         ([], "required: COMMAND"),
@@ -205,9 +237,514 @@ class Peers(unittest.TestCase):
                 p.stderr.close()
 
 
+# ----- the room server's answers and pushes, read byte by byte -------------
+
+WAIT = 30.0   # seconds; generous for a busy machine
+ROOM_HOST = "127.0.0.97"
+
+
+def u8(data, at):
+    return data[at]
+
+
+def u16(data, at):
+    return struct.unpack_from("<H", data, at)[0]
+
+
+def u32(data, at):
+    return struct.unpack_from("<I", data, at)[0]
+
+
+def i32(data, at):
+    return struct.unpack_from("<i", data, at)[0]
+
+
+def f64(data, at):
+    return struct.unpack_from("<d", data, at)[0]
+
+
+def short(data, at, cap, encoding="utf-8"):
+    """A length byte at `at`, then the text; the unused bytes of the field
+    must be zero."""
+    n = data[at]
+    assert n <= cap, "length %d over %d at %d" % (n, cap, at)
+    assert not any(data[at + 1 + n:at + 1 + cap]), "bytes after the text at %d" % at
+    return data[at + 1:at + 1 + n].decode(encoding)
+
+
+def user_fields(rec):
+    """The fields of a 129-byte user record the room window reads."""
+    return {"id": i32(rec, 0), "nick": short(rec, 4, 30), "header": u16(rec, 35), "type": u8(rec, 37),
+            "vip": u8(rec, 38), "mic": u8(rec, 48), "mng": u8(rec, 49), "role": u8(rec, 50),
+            "car": u8(rec, 58), "mystery": u8(rec, 91), "refuse_mic": u8(rec, 95),
+            "money": f64(rec, 98), "gold": f64(rec, 106), "score": f64(rec, 114)}
+
+
+def user_want(**given):
+    """A user as the record should carry it: what is not given is zero,
+    the face 1001."""
+    want = {"id": 0, "nick": "", "header": 1001, "type": 0, "vip": 0, "mic": 0, "mng": 0, "role": 0,
+            "car": 0, "mystery": 0, "refuse_mic": 0, "money": 0.0, "gold": 0.0, "score": 0.0}
+    want.update(given)
+    return want
+
+
+def login_request(room, user, password):
+    req = bytearray(126)
+    struct.pack_into("<IIII", req, 0, 30101, 0, room, user)
+    digest = hashlib.md5(password.encode("gbk")).hexdigest().encode("ascii")
+    req[16] = 32
+    req[17:49] = digest
+    req[83] = 32
+    req[84:116] = hashlib.md5(b"machine").hexdigest().encode("ascii")
+    struct.pack_into("<I", req, 117, 261)
+    return bytes(req)
+
+
+class RoomPeer:
+    """room_server.py on ROOM_HOST with the given options, and a packet-UDP
+    client that logs in to it and asks what the room window asks."""
+
+    def __init__(self, *args, room=501, user=10001):
+        self.room, self.user = room, user
+        self.proc = subprocess.Popen([script_path("room_server.py"), "--bind", ROOM_HOST + ":0",
+                                      "--room", str(room), "--user", str(user)] + list(args),
+                                     cwd=TOP, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, encoding="utf-8")
+        first = self.proc.stdout.readline()
+        if not first.startswith("PORT "):
+            self.proc.kill()
+            raise AssertionError("room_server.py did not start: %r %s" % (first, self.proc.stderr.read()))
+        self.addr = (ROOM_HOST, int(first.split()[1]))
+        self.lines = queue.Queue()
+        self.pump = threading.Thread(target=self._pump, daemon=True)
+        self.pump.start()
+        self.got = queue.Queue()
+        self.held = []
+        self.peer = packudp.PackUdpPeer((ROOM_HOST, 0), lambda _p, _a, msg: self.got.put(msg))
+        self.key = 0
+
+    def _pump(self):
+        for line in self.proc.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def close(self):
+        self.peer.close()
+        self.proc.stdin.close()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.pump.join(timeout=10)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+
+    def send(self, payload):
+        self.peer.send_pack(self.addr, payload)
+
+    def wait(self, cmd):
+        """The next message with this command; others are kept."""
+        for i, msg in enumerate(self.held):
+            if u32(msg, 0) == cmd:
+                return self.held.pop(i)
+        while True:
+            msg = self.got.get(timeout=WAIT)
+            if u32(msg, 0) == cmd:
+                return msg
+            self.held.append(msg)
+
+    def line(self, kind):
+        """The next line of the server's output that starts with kind."""
+        while True:
+            text = self.lines.get(timeout=WAIT)
+            if text.startswith(kind + " "):
+                return json.loads(text[len(kind) + 1:])
+
+    def login(self, password="secret"):
+        self.send(login_request(self.room, self.user, password))
+        answer = self.wait(30102)
+        if len(answer) > 16:
+            self.key = u32(answer, 12)
+        return answer
+
+    def ask(self, cmd, answer_cmd):
+        self.send(struct.pack("<IIIII", cmd, 0, self.room, self.user, self.key))
+        return self.wait(answer_cmd)
+
+    def control(self, obj):
+        self.proc.stdin.write(json.dumps(obj, ensure_ascii=False) + "\n")
+        self.proc.stdin.flush()
+
+
+class RoomServerCase(unittest.TestCase):
+    def setUp(self):
+        if "room_server.py" not in SCRIPTS:
+            self.skipTest("room_server.py not asked for")
+
+    def peer(self, *args, **kw):
+        p = RoomPeer(*args, **kw)
+        self.addCleanup(p.close)
+        return p
+
+
+class RoomLoginAnswer(RoomServerCase):
+    """30102: every field the room window reads, at its offset."""
+
+    def test_fields_at_their_offsets(self):
+        cases = [
+            ("defaults", [], {"room": 501, "user": 10001, "key": 9090, "name": "测试房间", "pic": "",
+                              "base": 6000, "ports": (6001, 6002, 6003),
+                              "own": user_want(id=10001, nick="user10001", type=2, money=1000.0, gold=100.0,
+                                               score=500.0)}),
+            ("given", ["--session-key", "4242", "--room-name", "第二间" + "房" * 30, "--welcome", "你好{NickNameIDA}",
+                       "--room-pic", "图片.jpg", "--base-port", "7100", "--slot-ports", "7101,7102,65535",
+                       "--own-nick", "自己", "--own-type", "5", "--own-vip", "60", "--own-mic", "3",
+                       "--own-mng", "1", "--own-mystery", "1", "--own-money", "12.5", "--own-gold", "3.25",
+                       "--own-score", "99", "--own-car", "3", "--own-header", "1005"],
+             {"room": 777, "user": 12345, "key": 4242, "name": "第二间" + "房" * 17, "welcome": "你好{NickNameIDA}",
+              "pic": "图片.jpg", "base": 7100, "ports": (7101, 7102, 65535),
+              "own": user_want(id=12345, nick="自己", type=5, vip=60, mic=3, mng=1, mystery=1, money=12.5,
+                               gold=3.25, score=99.0, car=3, header=1005)}),
+        ]
+        for name, args, want in cases:
+            with self.subTest(name):
+                p = self.peer(*args, room=want["room"], user=want["user"])
+                a = p.login()
+                self.assertEqual(len(a), 1342)
+                self.assertEqual((u32(a, 0), u32(a, 8), u32(a, 12), a[1341]), (30102, want["room"], want["key"], 0))
+                # The own record: its bytes 0-47 at 16, 48-123 at 64.
+                rec = a[16:140] + bytes(5)
+                self.assertEqual(user_fields(rec), want["own"])
+                self.assertEqual(u32(a, 140), want["room"])
+                self.assertEqual(short(a, 149, 60), want["name"])   # a longer name is cut to 60 bytes
+                welcome = short(a, 408, 200)
+                self.assertIn("{NickNameIDA}", welcome)
+                if "welcome" in want:
+                    self.assertEqual(welcome, want["welcome"])
+                self.assertEqual(short(a, 833, 100, "gbk"), want["pic"])
+                self.assertEqual(u16(a, 1226), want["base"])
+                self.assertEqual((u16(a, 1232), a[1234]), (0, 0))
+                self.assertEqual(struct.unpack_from("<3H", a, 1235), want["ports"])
+                self.assertFalse(any(a[1241:1341]))
+                self.assertEqual(p.line("RECV")["errors"], [])
+
+    def test_refusals_and_sizes(self):
+        # (options, password, size, result byte or None when cut off)
+        cases = [
+            ([], "wrong", 1342, 1),
+            (["--room-pass", "门"], "secret", 1342, 6),
+            (["--refuse", "7"], "secret", 1342, 7),
+            (["--refuse", "14"], "wrong", 1342, 14),
+            (["--login-size", "1341"], "secret", 1341, None),
+            (["--login-size", "12"], "secret", 12, None),
+            (["--login-size", "1400"], "secret", 1400, 0),
+            (["--refuse", "3", "--login-size", "1343"], "secret", 1343, 3),
+        ]
+        for args, password, size, result in cases:
+            with self.subTest(args=args, password=password):
+                p = self.peer(*args)
+                a = p.login(password)
+                self.assertEqual(len(a), size)
+                self.assertEqual(u32(a, 0), 30102)
+                if result is not None:
+                    self.assertEqual(a[1341], result)
+                    self.assertFalse(any(a[1342:]), "padding not zero")
+                if result == 0:
+                    self.assertEqual((u32(a, 12), short(a, 149, 60)), (9090, "测试房间"))
+                elif result:
+                    self.assertFalse(any(a[12:1341]), "a refusal carries no session")
+                elif size > 16:
+                    self.assertEqual(u32(a, 12), 9090)
+
+
+class RoomStartUp(RoomServerCase):
+    """30106, 31012 and 31023 as the options describe them."""
+
+    def test_welcome_texts_and_length_bytes(self):
+        cases = [
+            ([], ["欢迎光临", "", "第三条", ""], {}),
+            (["--welcome-texts", '["一", "", "三三三", "四"]', "--welcome-len", "1:255", "--welcome-len", "3:250"],
+             ["一", "", "三三三", "四"], {1: 255, 3: 250}),
+            (["--welcome-texts", '["' + "长" * 90 + '"]', "--welcome-len", "0:7"], ["长" * 90], {0: 7}),
+        ]
+        for args, texts, lens in cases:
+            with self.subTest(args=args):
+                p = self.peer(*args)
+                p.login()
+                w = p.ask(30105, 30106)
+                self.assertEqual(len(w), 1016)
+                self.assertEqual(u32(w, 8), 501)
+                for i in range(4):
+                    at = 12 + 251 * i
+                    raw = (texts[i] if i < len(texts) else "").encode("utf-8")[:250]
+                    self.assertEqual(w[at], lens.get(i, len(raw)), "entry %d" % i)
+                    self.assertEqual(bytes(w[at + 1:at + 251]), raw + bytes(250 - len(raw)), "entry %d" % i)
+
+    def test_user_list_records_and_count(self):
+        users = [{"id": 10001, "nick": "我", "type": 2, "money": 5.5},
+                 {"id": 10002, "nick": "房主", "type": 10, "mng": 2, "role": 10, "header": 1003},
+                 {"id": 10005, "nick": "", "type": 2, "vip": 60, "car": 3, "mystery": 1, "refuse_mic": 1,
+                  "mic": 7, "gold": 2.25, "score": 8.0},
+                 {"id": -5, "nick": "负"}, {"id": 0}, [10009, "小红"]]
+        want = [user_want(id=10001, nick="我", type=2, money=5.5),
+                user_want(id=10002, nick="房主", type=10, mng=2, role=10, header=1003),
+                user_want(id=10005, type=2, vip=60, car=3, mystery=1, refuse_mic=1, mic=7, gold=2.25, score=8.0),
+                user_want(id=-5, nick="负"), user_want(), user_want(id=10009, nick="小红")]
+        default_want = [user_want(id=10001, nick="user10001", type=2, money=1000.0, gold=100.0, score=500.0),
+                        user_want(id=20000, nick="user0"), user_want(id=20001, nick="user1")]
+        cases = [
+            (["--users", "2"], default_want, 0),
+            (["--users-json", json.dumps(users, ensure_ascii=False)], want, 0),
+            (["--users-json", json.dumps(users[:2]), "--userlist-extra", "40"], want[:2], 40),
+        ]
+        for args, records, extra in cases:
+            with self.subTest(args=args):
+                p = self.peer(*args)
+                p.login()
+                p.ask(30105, 30106)
+                lst = p.ask(31101, 31012)
+                self.assertEqual(u16(lst, 12), len(records) + extra)
+                self.assertEqual(len(lst), 14 + 129 * len(records))
+                got = [user_fields(lst[14 + 129 * i:143 + 129 * i]) for i in range(len(records))]
+                self.assertEqual(got, records)
+                for i in range(len(records)):
+                    rec = lst[14 + 129 * i:143 + 129 * i]
+                    self.assertFalse(any(rec[124:]), "local bytes of record %d" % i)
+
+    def test_microphone_slots_and_order(self):
+        slots = [{"slot": 1, "user": 10002, "untimed": 0, "time": 300000, "left": 65000},
+                 {"slot": 2, "user": 10003, "untimed": 1, "time": 0, "left": 0}]
+        order = list(range(30001, 30101))   # 100 ids: 80 fit
+        cases = [
+            ([], [], [], 0),
+            (["--mic-slots", json.dumps(slots), "--mic-order", json.dumps(order)], slots, order[:80], 80),
+            (["--mic-order", "[10002, 10003]", "--mic-order-count", "200"], [], [10002, 10003], 200),
+        ]
+        for args, want_slots, want_ids, count in cases:
+            with self.subTest(args=args):
+                p = self.peer(*args)
+                p.login()
+                m = p.ask(31022, 31023)
+                self.assertEqual(len(m), 392)
+                for i in range(3):
+                    e = m[12 + 14 * i:26 + 14 * i]
+                    want = want_slots[i] if i < len(want_slots) else {}
+                    self.assertEqual((e[0], u32(e, 1), e[5], u32(e, 6), u32(e, 10)),
+                                     tuple(want.get(k, 0) for k in ("slot", "user", "untimed", "time", "left")))
+                self.assertFalse(any(m[54:68]))
+                self.assertEqual(u32(m, 68), count)
+                self.assertEqual(list(struct.unpack_from("<%dI" % len(want_ids), m, 72)), want_ids)
+                self.assertFalse(any(m[72 + 4 * len(want_ids):]))
+
+
+class RoomPushes(RoomServerCase):
+    """Control lines: each push reaches the logged-in client as written."""
+
+    def test_each_push_as_its_record(self):
+        p = self.peer()
+        p.login()
+        p.control({"push": "arrive", "users": [[10009, "小红"], {"id": 10010, "nick": "车主", "car": 3, "type": 2}]})
+        a = p.wait(31013)
+        self.assertEqual((u16(a, 12), len(a)), (2, 14 + 2 * 129))
+        self.assertEqual([user_fields(a[14:143]), user_fields(a[143:272])],
+                         [user_want(id=10009, nick="小红"), user_want(id=10010, nick="车主", car=3, type=2)])
+        self.assertEqual(p.line("SENT"), {"push": "arrive", "to": "%s:%d" % p.peer.addr, "size": 272})
+
+        p.control({"push": "arrive", "users": [{"id": 10011, "nick": "甲"}], "count": 9})
+        a = p.wait(31013)
+        self.assertEqual((u16(a, 12), len(a)), (9, 143))
+
+        p.control({"push": "state", "user": {"id": 10009, "mic": 2, "mng": 1, "role": 5, "car": 3, "mystery": 1,
+                                             "money": 7.5, "score": 3.0}, "port": 7002})
+        s = p.wait(31015)
+        self.assertEqual(len(s), 92)
+        self.assertEqual(u32(s, 12), 10009)
+        # The state part: record bytes 48-123 at 16.
+        self.assertEqual((s[16], s[17], s[18], s[16 + 10], s[16 + 43]), (2, 1, 5, 3, 1))
+        self.assertEqual((f64(s, 16 + 50), f64(s, 16 + 66)), (7.5, 3.0))
+        self.assertEqual(u16(s, 90), 7002)
+
+        p.control({"push": "pmic", "user": 10009, "state": 6})
+        m = p.wait(31016)
+        self.assertEqual((len(m), u32(m, 12), m[16]), (17, 10009, 6))
+
+        p.control({"push": "micstate", "slots": [{}, {"slot": 2, "user": 10009, "left": 1000}],
+                   "order": [10002, 10003], "order_count": 300})
+        m = p.wait(31023)
+        self.assertEqual((len(m), m[26], u32(m, 27), u32(m, 36), u32(m, 68), u32(m, 72), u32(m, 76)),
+                         (392, 2, 10009, 1000, 300, 10002, 10003))
+
+        p.control({"push": "welcome", "texts": ["一", "二"], "lens": {"1": 255}})
+        w = p.wait(30106)
+        self.assertEqual((len(w), short(w, 12, 250), w[263], w[264:267].decode("utf-8"), w[514]),
+                         (1016, "一", 255, "二", 0))
+
+        # A bad line is reported and the server goes on.
+        p.control({"push": "arrive", "users": [{"id": 1, "wings": 2}]})
+        self.assertIn("wings", p.line("ERROR")["text"])
+        p.control({"push": "leave", "user": 10009})
+        self.assertEqual(u32(p.wait(31014), 12), 10009)
+
+
+# ----- the local platform's control FIFO ------------------------------------
+
+STANDIN = r'''#!/usr/bin/env python3
+# Stands in for the client: asks the hall for room 501, logs in to the room
+# server it names, prints the user list, and prints the next two pushes.
+import hashlib, queue, struct, sys
+sys.path.insert(0, %(peers)r)
+import packudp
+got = queue.Queue()
+peer = packudp.PackUdpPeer(("127.0.0.1", 0), lambda _p, _a, msg: got.put(msg))
+
+
+def wait(*cmds):
+    while True:
+        msg = got.get(timeout=60)
+        if struct.unpack_from("<I", msg, 0)[0] in cmds:
+            return msg
+
+
+peer.send_pack(("127.0.0.21", 5202), struct.pack("<IIIIIB3x", 10111, 0, 501, 10001, 501, 0))
+grant = wait(10112)
+room = (".".join(str(b) for b in grant[24:28]), struct.unpack_from("<H", grant, 28)[0])
+login = bytearray(126)
+struct.pack_into("<IIII", login, 0, 30101, 0, 501, 10001)
+login[16] = login[83] = 32
+login[17:49] = hashlib.md5(b"secret").hexdigest().encode()
+login[84:116] = hashlib.md5(b"machine").hexdigest().encode()
+struct.pack_into("<I", login, 117, 261)
+peer.send_pack(room, bytes(login))
+answer = wait(30102)
+print("STANDIN in room, result %%d" %% answer[1341], flush=True)
+peer.send_pack(room, struct.pack("<IIIII", 31101, 0, 501, 10001, struct.unpack_from("<I", answer, 12)[0]))
+print("STANDIN users " + wait(31012).hex(), flush=True)
+for _ in range(2):
+    msg = wait(31013, 31015)
+    print("STANDIN got " + msg.hex(), flush=True)
+peer.close()
+'''
+
+
+def write_fifo(path, text):
+    """One writer: opens the FIFO once a reader has it open (so a platform
+    that stopped reading fails the test instead of hanging it), writes,
+    closes."""
+    deadline = time.monotonic() + WAIT
+    while True:
+        try:
+            fd = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError as e:
+            if e.errno != errno.ENXIO or time.monotonic() > deadline:
+                raise AssertionError("nobody reads %s: %s" % (path, e))
+        time.sleep(0.05)   # the reader opens it again after each writer
+    try:
+        os.set_blocking(fd, True)
+        os.write(fd, text.encode("utf-8"))
+    finally:
+        os.close(fd)
+
+
+class LocalPlatformControl(unittest.TestCase):
+    """scripts/local-platform with a stand-in client: two writers, one
+    after the other, reach the client through the FIFO."""
+
+    def setUp(self):
+        if not PLATFORM:
+            self.skipTest("local-platform not asked for")
+        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            probe.bind(("127.0.0.21", 5202))
+        except OSError:
+            self.skipTest("the local platform's hall address is in use")
+        finally:
+            probe.close()
+
+    def test_lines_written_to_the_fifo_reach_the_client(self):
+        work = tempfile.mkdtemp(prefix="peers_platform_")
+        self.addCleanup(shutil.rmtree, work, True)
+        build = os.path.join(work, "build")
+        os.makedirs(os.path.join(build, "app"))
+        fifo = os.path.join(build, "run", "platform", "room.ctl")
+        os.makedirs(os.path.dirname(fifo))
+        with open(fifo, "w") as f:   # a stale file where the FIFO goes
+            f.write("old")
+        standin = os.path.join(work, "standin.py")
+        with open(standin, "w", encoding="utf-8") as f:
+            f.write(STANDIN % {"peers": HERE})
+        os.chmod(standin, 0o755)
+
+        proc = subprocess.Popen([os.path.join(TOP, "scripts", "local-platform"), "--build", build,
+                                 "--client", standin, "--log", os.path.join(work, "logs")],
+                                cwd=TOP, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, encoding="utf-8")
+        lines, errors = queue.Queue(), []
+
+        def pump():
+            for line in proc.stdout:
+                lines.put(line.rstrip("\n"))
+            lines.put(None)
+        pumps = [threading.Thread(target=pump, daemon=True),
+                 threading.Thread(target=lambda: errors.extend(proc.stderr), daemon=True)]
+        for t in pumps:
+            t.start()
+
+        def next_line(prefix):
+            while True:
+                line = lines.get(timeout=WAIT * 2)
+                if line is None:
+                    proc.wait(timeout=WAIT)
+                    pumps[1].join(timeout=WAIT)
+                    said = "".join(errors)
+                    if "cannot bind" in said:   # another local platform runs on this machine
+                        self.skipTest("the local platform's addresses are in use: " + said.strip())
+                    self.fail("the platform ended (status %s) before printing %r: %s" %
+                              (proc.returncode, prefix, said))
+                if line.startswith(prefix):
+                    return line[len(prefix):]
+        try:
+            self.assertEqual(next_line("local platform: room control: "), fifo)
+            self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+            self.assertEqual(next_line("STANDIN in room, result "), "0")
+            # The demo room: the own user first, then users of several
+            # groups, one of them with a car.
+            users = bytes.fromhex(next_line("STANDIN users "))
+            n = u16(users, 12)
+            self.assertEqual(len(users), 14 + 129 * n)
+            records = [user_fields(users[14 + 129 * i:143 + 129 * i]) for i in range(n)]
+            self.assertEqual(records[0]["id"], 10001)
+            self.assertEqual(len({r["id"] for r in records}), n)
+            self.assertGreaterEqual(len({r["type"] for r in records}), 4)
+            self.assertTrue(all(r["nick"] for r in records))
+            self.assertEqual(len([r for r in records if r["car"]]), 1)
+            write_fifo(fifo, json.dumps({"push": "arrive", "users": [{"id": 10009, "nick": "小红", "car": 3}]},
+                                        ensure_ascii=False) + "\n")
+            arrive = bytes.fromhex(next_line("STANDIN got "))
+            # A second writer once the first is long gone, with no newline
+            # at the end: the platform must have opened the FIFO again.
+            write_fifo(fifo, json.dumps({"push": "state", "user": {"id": 10009, "mic": 2}, "port": 7001}))
+            state = bytes.fromhex(next_line("STANDIN got "))
+            self.assertEqual((u32(arrive, 0), u16(arrive, 12), len(arrive)), (31013, 1, 143))
+            self.assertEqual(user_fields(arrive[14:143]), user_want(id=10009, nick="小红", car=3))
+            self.assertEqual((u32(state, 0), len(state), u32(state, 12), state[16], u16(state, 90)),
+                             (31015, 92, 10009, 2, 7001))
+            self.assertEqual(proc.wait(timeout=WAIT), 0)
+        finally:
+            if proc.poll() is None:
+                proc.terminate()
+                proc.wait(timeout=WAIT)
+            for t in pumps:
+                t.join(timeout=WAIT)
+            proc.stdout.close()
+            proc.stderr.close()
+        self.assertFalse(os.path.lexists(fifo), "the FIFO outlives the platform")
+
+
 if __name__ == "__main__":
-    while len(sys.argv) > 1 and sys.argv[1].endswith(".py"):
-        SCRIPTS.append(sys.argv.pop(1))
-    if not SCRIPTS:
+    while len(sys.argv) > 1 and (sys.argv[1].endswith(".py") or sys.argv[1] == "local-platform"):
+        (PLATFORM if sys.argv[1] == "local-platform" else SCRIPTS).append(sys.argv.pop(1))
+    if not SCRIPTS and not PLATFORM:
         sys.exit(__doc__)
     unittest.main(verbosity=2)
