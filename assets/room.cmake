@@ -34,3 +34,32 @@ dunso_asset_svg(skin/Common/B_Clear.svg skin/Common/B_Clear.png)
 foreach(_layout VideoForm VideoForm2)
   dunso_asset_copy(skin/ui/${_layout}.xml skin/ui/${_layout}.xml)
 endforeach()
+
+# config\loginShow.htm: the entry line of a user who has a car.
+dunso_asset_copy(Config/loginShow.htm Config/loginShow.htm)
+
+# GIF pictures (the form the templates and the user lists name): drawn as
+# SVG, rendered, and turned into one-frame GIF by icon/pngtogif.py.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+function(_room_asset_gif src out)
+  set(png ${CMAKE_BINARY_DIR}/asset-pics/gif/${out}.png)
+  set(dest ${DUNSO_APP_DIR}/${out})
+  get_filename_component(pngdir ${png} DIRECTORY)
+  get_filename_component(dir ${dest} DIRECTORY)
+  add_custom_command(OUTPUT ${dest}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${pngdir} ${dir}
+    COMMAND ${RSVG_CONVERT} --format png --output ${png} ${DUNSO_ASSETS_DIR}/${src}
+    COMMAND ${PYTHON3} ${DUNSO_ASSETS_DIR}/icon/pngtogif.py ${png} ${dest}
+    DEPENDS ${DUNSO_ASSETS_DIR}/${src} ${DUNSO_ASSETS_DIR}/icon/pngtogif.py
+    COMMENT "Making ${out}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS ${dest})
+endfunction()
+foreach(_sign Sys2 Sys4)
+  _room_asset_gif(icon/${_sign}.svg icon/${_sign}.gif)
+endforeach()
+foreach(_group 1 2 3 4 5 6 10 21 22 23 24 30 50 51 60)
+  _room_asset_gif(icon/u_${_group}.svg icon/u_${_group}.gif)
+  _room_asset_gif(icon/u_${_group}_big.svg icon/u_${_group}_big.gif)
+endforeach()
+_room_asset_gif(car/car1.svg car/car1.gif)

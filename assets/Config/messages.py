@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Writes the room window's chat templates into Messages.xml beside this
+script: each template is chat XML (pieces "0", "1"... of class TEXT with
+their fonts) in code page 936, kept in the file as Base64, so nobody edits
+the Base64 by hand. Entries of the file that are not listed here stay as
+they are, byte for byte; the listed ones are written again (in this
+order, at the end of the file). Run it after changing a template.
+
+usage: messages.py [FILE]   (default: Messages.xml beside this script)
+"""
+import base64
+import os
+import re
+import sys
+
+GREY = "#808080"
+
+
+def piece(i, text, colour="#000000", size=9, bold=False, font="宋体"):
+    text = text.replace("&", "&amp;").replace('"', "&quot;").replace("<", "&lt;").replace(">", "&gt;")
+    return ('<%d Class="TEXT" Text="%s" FontName="%s" FontSize="%d" FontColor="%s" FontIsBold="%d"/>'
+            % (i, text, font, size, colour, 1 if bold else 0))
+
+
+def chat(*pieces):
+    """Chat XML of pieces (text, colour, size, bold)."""
+    body = "".join(piece(i, *p) for i, p in enumerate(pieces))
+    return '<?xml version="1.0" encoding="gb2312"?><Chat>' + body + "</Chat>"
+
+
+def time_piece():
+    return ("({Time}) ", GREY)
+
+
+def login(group):
+    """The entry line of a user of the group: plain for guests and members,
+    the group's name for managers, the big sign for the owner, the titles
+    and the VIP groups; the purple diamond arrives in its car."""
+    if group == 0:
+        return chat(time_piece(), ("{Sys4}{NickNameIDA} 进入了房间 ", "#008000"), ("{Welcome}", "#0000ff"))
+    if group in (1, 2):
+        return chat(time_piece(), ("{Sys4}{UserTypePic}{UserTypeName} {NickNameIDA} 进入了房间 ", "#008000"),
+                    ("{Welcome}", "#0000ff"))
+    if group in (3, 4, 5, 6):
+        return chat(time_piece(), ("{Sys4}{UserTypePic}", "#000000"),
+                    ("{UserTypeName} {NickNameIDA} 进入了房间 ", "#0055cc", 9, True), ("{Welcome}", "#0000ff"))
+    if group == 10:
+        return chat(time_piece(), ("{Sys4}{UserTypePicB} ", "#000000"),
+                    ("{UserTypeName} {NickNameIDA} 回到了房间 ", "#d00000", 10, True), ("{Welcome}", "#0000ff"))
+    if group in (21, 22, 23, 24, 30):
+        return chat(time_piece(), ("{Sys4}{UserTypePicB} ", "#000000"),
+                    ("{NickNameIDA} 进入了房间 ", "#d2691e", 9, True), ("{Welcome}", "#0000ff"))
+    if group in (50, 51):
+        return chat(time_piece(), ("{Sys4}{UserTypePicB} ", "#000000"),
+                    ("尊贵的{UserTypeName} {NickNameIDA} 驾临房间 ", "#c9357e", 10, True), ("{Welcome}", "#0000ff"))
+    if group == 60:
+        return chat(time_piece(), ("{Sys4}{UserTypePicB} ", "#000000"),
+                    ("尊贵的{UserTypeName} {NickNameIDA} 乘坐", "#8e44ad", 10, True), ("{CarPic1}", "#000000"),
+                    (" 驾临房间 ", "#8e44ad", 10, True), ("{Welcome}", "#0000ff"))
+    raise KeyError(group)
+
+
+# Every user group the room data knows.
+GROUPS = [0, 1, 2, 3, 4, 5, 6, 10, 21, 22, 23, 24, 30, 50, 51, 60]
+
+
+def templates():
+    t = [("WelCome", chat(time_piece(), ("{Sys2}", "#000000"), ("{Content}", "#c05800", 10)))]
+    t += [("UserLogin%d" % g, login(g)) for g in GROUPS]
+    for n, what in ((1, "开启了私麦直播"), (2, "开启了好友私麦"), (3, "开启了私麦对聊")):
+        t.append(("pMicHint%d" % n, chat(("{Sys4}", "#000000"), ("{NickName}({UserID}) %s " % what, "#008080"),
+                                        ("{OpenPVideo}", "#0000ff"))))
+    return t
+
+
+def main(argv):
+    path = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "Messages.xml")
+    data = open(path, "rb").read()
+    text = data.decode("utf-8")
+    ours = templates()
+    names = {n for n, _ in ours}
+    lines = text.split("\n")
+    end = next(i for i, l in enumerate(lines) if l.strip() == "</Messages>")
+    kept = [l for l in lines[:end] if not (re.match(r"\s*<(\w+) ", l) and re.match(r"\s*<(\w+) ", l).group(1) in names)]
+    added = ['  <%s Content="%s"/>' % (n, base64.b64encode(x.encode("gb18030")).decode("ascii")) for n, x in ours]
+    out = "\n".join(kept + added + lines[end:])
+    with open(path, "wb") as f:
+        f.write(out.encode("utf-8"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
