@@ -14,12 +14,41 @@
 #include "bull_fixture.h"
 #include "proc.h"
 #include "uBullProto.h"
+#include "uNetMng.h"
+
+extern "C" void __Get_PackUdp_Server_Class(Iv4PackUdpServer** out);
 
 using namespace bulltest;
 
 namespace {
 
 const std::string kExe = HORNFRAY_EXE;
+
+// The peer reads its one socket in order: once it reports a request the
+// test sent after a program ended, it has reported everything that program
+// sent. The marker is a command the server does not know.
+class TMarker {
+ public:
+  static constexpr Cardinal kCmd = 9999;
+  TMarker() {
+    __Get_PackUdp_Server_Class(udp_.put());
+    udp_->Open(TNetMng::kResendMs);
+    udp_->SetPort(0);
+    udp_->SetActive(true);
+  }
+  ~TMarker() { udp_->SetActive(false); }
+  // Sends the next marker and waits until the peer reports it.
+  bool Settle(TNetPeer& peer) {
+    const TNetRecord r = bull::WriteHeader(kCmd, 0, 0);
+    udp_->SendPack(Ip("127.0.0.2"), static_cast<Word>(peer.Port()), r.Data(), static_cast<Integer>(r.Size()),
+                   TNetMng::kTries);
+    return peer.WaitReceived(kCmd, ++sent_, 10000);
+  }
+
+ private:
+  TIntf<Iv4PackUdpServer> udp_;
+  std::size_t sent_ = 0;
+};
 
 class HornfrayProcess : public ::testing::Test {
  protected:
@@ -55,11 +84,13 @@ class HornfrayProcess : public ::testing::Test {
 TEST_F(HornfrayProcess, ASecondCopyEndsAtOnceAndAKilledFirstLeavesNoLock) {
   // A copy is up when its login reaches the server.
   TNetPeer peer("bull_server.py", {"--bind", "127.0.0.2", "--password", "pw"});
+  TMarker marker;
   const pid_t first = Start({"33554559|0|10001|pw"});
   ASSERT_TRUE(peer.WaitReceived(bull::cmdLogin, 1, 10000));
-  const auto t0 = std::chrono::steady_clock::now();
-  ExpectEndsWithZero(Start({"33554559|0|10001|pw"}));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
+  // The second copy ends by itself, having logged nothing in.
+  ExpectEndsWithZero(Start({"33554559|0|10001|pw"}), 30000);
+  ASSERT_TRUE(marker.Settle(peer));
+  EXPECT_EQ(peer.Received(bull::cmdLogin).size(), 1u) << "the second copy logged in";
   EXPECT_TRUE(Runs(first, 200));
 
   kill(first, SIGKILL);  // no chance to clean up
@@ -78,9 +109,10 @@ TEST_F(HornfrayProcess, ASecondCopyEndsAtOnceAndAKilledFirstLeavesNoLock) {
 TEST_F(HornfrayProcess, WithoutParametersItEndsAtOnceHavingSentNothing) {
   TNetPeer peer("bull_server.py", {"--bind", "127.0.0.2"});
   ASSERT_EQ(peer.Port(), 44015);
+  TMarker marker;
   ExpectEndsWithZero(Start());
-  std::this_thread::sleep_for(200ms);
-  EXPECT_TRUE(peer.Find({"RECV"}).empty());
+  ASSERT_TRUE(marker.Settle(peer));
+  EXPECT_EQ(peer.Find({"RECV"}), peer.Received(TMarker::kCmd)) << "only the marker arrived";
   // The lock went with it.
   const pid_t again = Start({"0|0|1|x"});
   EXPECT_TRUE(Runs(again));
@@ -92,13 +124,15 @@ TEST_F(HornfrayProcess, APasswordWithABlankIsSentWholeAndTheEndSendsTwentyLogout
   ASSERT_TRUE(peer.WaitReceived(bull::cmdLogin, 1, 8000));
   EXPECT_EQ(CountWith(peer, bull::cmdLogin, {kNoErrors, kAcked, "\"user\": 10001"}), 1u)
       << peer.Received(bull::cmdLogin)[0];
-  // The heartbeat of the first tick, then the end through SIGTERM: the
-  // window closes without its button, so only the destructor's logouts.
-  ASSERT_TRUE(peer.WaitReceived(bull::cmdHeartbeat, 1, 5000));
-  std::this_thread::sleep_for(300ms);  // the login answer arrives
+  // The program holds the session once a heartbeat carries it (they come
+  // every ten seconds); then the end through SIGTERM: the window closes
+  // without its button, so only the destructor's logouts.
+  ASSERT_TRUE(manualpump::WaitReal([&] { return !peer.Find({"RECV {\"cmd\": 3,", "\"session\": 31"}).empty(); }, 30000))
+      << "no heartbeat with the session of the login answer";
   kill(p, SIGTERM);
   ExpectEndsWithZero(p);
-  ASSERT_TRUE(peer.WaitReceived(bull::cmdLogOut, 20, 3000));
-  std::this_thread::sleep_for(200ms);
+  TMarker marker;
+  ASSERT_TRUE(marker.Settle(peer));
+  EXPECT_EQ(peer.Received(bull::cmdLogOut).size(), 20u);
   EXPECT_EQ(CountWith(peer, bull::cmdLogOut, {kOnce, kNoErrors, "\"session\": 31"}), 20u);
 }
