@@ -103,6 +103,11 @@ class Window {
   virtual bool Minimized() const = 0;
   virtual void SetTopMost(bool on) = 0;
   virtual void SetTaskbarEntry(bool on) = 0;
+  // Asks for the user's attention (the desktop's urgency hint: the task
+  // bar entry flashes or is marked) until switched off; kept while the
+  // window is hidden and shown again.
+  virtual void SetUrgent(bool on) = 0;
+  virtual bool Urgent() const = 0;
   // Visible part of the window as a union of rectangles; empty: all of it.
   virtual void SetShape(const std::vector<Rect>& region) = 0;
   // Pointer input passes through the window to whatever lies beneath it

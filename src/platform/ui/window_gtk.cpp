@@ -283,6 +283,11 @@ class GtkWin final : public WindowBase {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w_), !on);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(w_), !on);
   }
+  // GTK keeps the hint and puts it on the window again at every map.
+  void SetUrgent(bool on) override {
+    urgent_ = on;
+    gtk_window_set_urgency_hint(GTK_WINDOW(w_), on);
+  }
   void SetShape(const std::vector<Rect>& region) override {
     shape_ = region;
     if (region.empty()) {

@@ -38,6 +38,7 @@ class HeadlessWindow final : public WindowBase {
   }
   void SetTopMost(bool on) override { topMost_ = on; }
   void SetTaskbarEntry(bool) override {}
+  void SetUrgent(bool on) override { urgent_ = on; }
   void SetShape(const std::vector<Rect>& region) override { shape_ = region; }
   bool SetPerPixelAlpha(bool on) override {
     alpha_ = on && g_compositing;

@@ -40,6 +40,7 @@ class WindowBase : public Window {
   void Deactivated();
   void SetClickThrough(bool on) override;
   bool ClickThrough() const override { return clickThrough_; }
+  bool Urgent() const override { return urgent_; }
 
   // Input as it arrives (window coordinates).
   void InMouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k);
@@ -98,6 +99,7 @@ class WindowBase : public Window {
   bool capture_ = false;
   bool alpha_ = false;
   bool clickThrough_ = false;
+  bool urgent_ = false;
   bool paintPending_ = false;
   std::vector<Rect> shape_;
   Cursor cursor_ = Cursor::Arrow;

@@ -1,8 +1,9 @@
-// Drops, hints and input-method text on a real GTK window, run under
+// Drops, hints, urgency and input-method text on a real GTK window, run under
 // xvfb-run (run_xvfb.sh): the window is checked from the window system's side
-// (drop registration, tooltip), keys go through the built-in input method,
-// and real drags are made with the XTEST extension from a second window of
-// this program. Exit 0 on success, 77 when no display, 1 on failure.
+// (drop registration, tooltip, urgency hint), keys go through the built-in
+// input method, and real drags are made with the XTEST extension from a
+// second window of this program. Exit 0 on success, 77 when no display, 1 on
+// failure.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -312,6 +313,41 @@ void CheckDrags(Loop& loop, plat::Window& win, Recorder& ev) {
   }
 }
 
+// ---- the urgency hint as the window system sees it ----
+
+// The urgency flag of the X window's WM_HINTS, read from the server.
+bool XUrgent(plat::Window& win) {
+  GdkWindow* gw = gtk_widget_get_window(static_cast<GtkWidget*>(static_cast<WindowBase&>(win).NativeWidget()));
+  if (!gw) return false;
+  XWMHints* hints = XGetWMHints(GDK_WINDOW_XDISPLAY(gw), GDK_WINDOW_XID(gw));
+  const bool on = hints && (hints->flags & XUrgencyHint);
+  if (hints) XFree(hints);
+  return on;
+}
+
+void CheckUrgency(Loop& loop, plat::Window& win) {
+  Check(!XUrgent(win), "a new window asks for no attention");
+  auto settle = [&](bool want) {
+    Pump(loop, 3000, [&] { return XUrgent(win) == want; });
+    return XUrgent(win) == want;
+  };
+  win.SetUrgent(true);
+  Check(settle(true), "urgent: the X window carries the urgency hint");
+  win.SetUrgent(false);
+  Check(settle(false), "switched off: the hint is gone");
+  win.Hide();
+  Pump(loop, 200);
+  win.SetUrgent(true);
+  win.Show(Activation::NoActivate);
+  Check(settle(true), "asked for while hidden: the hint is there once shown");
+  win.Hide();
+  Pump(loop, 200);
+  win.Show(Activation::NoActivate);
+  Check(settle(true), "hidden and shown again: the hint stays");
+  win.SetUrgent(false);
+  Check(settle(false), "and goes when switched off");
+}
+
 }  // namespace
 
 int main() {
@@ -336,6 +372,7 @@ int main() {
   CheckRegistration(*w);
   CheckInputMethod(*w, ev);
   CheckDrags(loop, *w, ev);
+  CheckUrgency(loop, *w);
   std::puts(smoke::Failures() ? "failed" : "ok");
   return smoke::Failures() ? 1 : 0;
 }

@@ -448,3 +448,39 @@ TEST_F(UiTest, ImeResultGoesToOnCharByDefault) {
   headless::ImeResult(*w, broken);
   EXPECT_EQ(ev.chars, (std::u32string{U'a', U'\uFFFD', U'b', U'\uFFFD'})) << "half pairs are no characters";
 }
+
+TEST_F(UiTest, UrgencyIsKeptUntilSwitchedOff) {
+  enum class Step { Urgent, Calm, Show, Hide, Minimize };
+  struct Case {
+    Step step;
+    bool urgent, visible;
+  };
+  const Case steps[] = {
+      {Step::Urgent, true, false},  // asked for while hidden: the window stays hidden
+      {Step::Show, true, true},      {Step::Hide, true, false},      {Step::Show, true, true},
+      {Step::Minimize, true, true},  {Step::Show, true, true},       {Step::Calm, false, true},
+      {Step::Calm, false, true},     {Step::Hide, false, false},     {Step::Show, false, true},
+      {Step::Urgent, true, true},    {Step::Urgent, true, true},     {Step::Calm, false, true},
+  };
+  EXPECT_FALSE(w->Urgent());
+  int i = 0;
+  for (const Case& c : steps) {
+    switch (c.step) {
+      case Step::Urgent: w->SetUrgent(true); break;
+      case Step::Calm: w->SetUrgent(false); break;
+      case Step::Show: w->Show(Activation::NoActivate); break;
+      case Step::Hide: w->Hide(); break;
+      case Step::Minimize: w->Minimize(); break;
+    }
+    Pump();
+    EXPECT_EQ(w->Urgent(), c.urgent) << "step " << i;
+    EXPECT_EQ(w->Visible(), c.visible) << "step " << i;
+    ++i;
+  }
+  // Each window has its own.
+  Recorder other;
+  auto second = CreateWindow(other);
+  EXPECT_FALSE(second->Urgent());
+  w->SetUrgent(true);
+  EXPECT_FALSE(second->Urgent());
+}
