@@ -548,3 +548,77 @@ TEST_F(RoomTest, RequestLayouts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A leave notice (31014) of room 501 for user, as the room server sends it.
+std::vector<Byte> LeaveNotice(Cardinal user) {
+  std::vector<Byte> m(16, 0);
+  for (int i = 0; i < 4; ++i) {
+    m[std::size_t(i)] = Byte(31014u >> (8 * i));
+    m[std::size_t(8 + i)] = Byte(501u >> (8 * i));
+    m[std::size_t(12 + i)] = Byte(user >> (8 * i));
+  }
+  return m;
+}
+
+TEST_F(RoomTest, SwitchedOffItDropsWhatWaitsAndKeepsSilentUntilSwitchedOn) {
+  TNetPeer peer("room_server.py", {"--bind", "127.0.0.58:0"});
+  MakeRoom("127.0.0.58", peer.Port());
+  Enter();
+  ASSERT_LT(plat::GetTickCount(), 15000u) << "no keep-alive was due yet";
+  got.clear();
+  const Cardinal server = Ip("127.0.0.58");
+  const Word server_port = static_cast<Word>(peer.Port());
+  auto deliver = [&](Cardinal user) {
+    const std::vector<Byte> m = LeaveNotice(user);
+    TRoom3NetMng::OnTransportPack(room.get(), server, server_port, m.data(), static_cast<Integer>(m.size()));
+  };
+
+  // The server's pushes are on their way and no tick has handed anything
+  // over; three notices are certainly waiting in the queue.
+  peer.Control("{\"push\": \"kick\", \"actor\": 20000, \"target\": 10001}");
+  peer.Control("{\"push\": \"chat\", \"from\": 20002, \"text\": \"before\"}");
+  ASSERT_TRUE(manualpump::WaitReal([&] { return peer.Find({"SENT "}).size() >= 2; }));
+  for (Cardinal user : {77001u, 77002u, 77003u}) deliver(user);
+
+  room->SetActive(false);
+  EXPECT_FALSE(room->Active);
+  // What reaches the receive callback while it is off is dropped as well.
+  deliver(77004);
+
+  // More than two keep-alive periods pass with a session key set.
+  auto& loop = plat::GuiManualLoop();
+  loop.RunFor(25000);
+  PumpFor(300);
+  EXPECT_TRUE(got.empty()) << got.size() << " packets handed over while off, the first " << got[0].Cmd();
+  EXPECT_EQ(peer.Received(30104).size(), 0u);
+
+  // On again: a new port, a new login, and the server's packets arrive;
+  // nothing from before comes with them, not even what came in just
+  // before the switch-on with no tick in between.
+  deliver(77005);
+  const std::uint32_t on = plat::GetTickCount();
+  room->SetActive(true);
+  EXPECT_TRUE(room->Active);
+  // The keep-alive runs again, a full period after the switch-on.
+  loop.RunFor(10000);
+  // (the loop stands still while the peer has time to report)
+  EXPECT_FALSE(manualpump::WaitReal([&] { return !peer.Received(30104).empty(); }, 200))
+      << "at " << plat::GetTickCount() - on << " ms after the switch-on";
+  loop.RunFor(1);
+  ASSERT_TRUE(peer.WaitReceived(30104, 1, 3000));
+  EXPECT_EQ(peer.Received(30104).size(), 1u);
+
+  Enter();
+  peer.Control("{\"push\": \"chat\", \"from\": 20002, \"text\": \"again\"}");
+  ASSERT_TRUE(WaitGot(5));
+  PumpFor(100);
+  std::vector<std::uint32_t> cmds;
+  for (const TGot& g : got) cmds.push_back(g.Cmd());
+  EXPECT_EQ(cmds, (std::vector<std::uint32_t>{30102, 30106, 31012, 31023, 33001}));
+  ASSERT_EQ(got.back().data.size(), 38u + 2 * 5);
+  EXPECT_EQ(got.back().data[36], 'a');
+}
+
+}  // namespace

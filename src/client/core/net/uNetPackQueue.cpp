@@ -59,3 +59,8 @@ Integer TNetPackQueue::Count() {
   TListLock l(FList.get());
   return l ? l->GetCount() : 0;
 }
+
+void TNetPackQueue::Clear() {
+  TListLock l(FList.get());
+  if (l) l->Clear();
+}

@@ -32,6 +32,8 @@ class TNetPackQueue {
   const TPackItem& Item() const { return *reinterpret_cast<const TPackItem*>(FBuf.get()); }
 
   Integer Count();
+  // Drops every message waiting on the list.
+  void Clear();
 
  private:
   TIntf<Iv4ThreadSafePackList> FList;

@@ -65,13 +65,22 @@ TRoom3NetMng::~TRoom3NetMng() {
 
 void TRoom3NetMng::SetActive(bool Value) {
   if (!Value) {
+    // A room that was left must not reach the room window afterwards, nor
+    // in the next room: the queue is emptied once the receive thread has
+    // stopped, so nothing it was still adding survives.
+    Active = false;
+    FAccepting = false;
     Transport->SetActive(false);
+    Queue.Clear();
     return;
   }
+  FAccepting = true;
   Transport->SetPort(0);
   Transport->SetActive(true);
   Transport->SetRemote(ServerIP.load(), ServerPort.load());
   Active = true;
+  // The keep-alive period counts from the start of the new session.
+  LastKeepAlive = plat::GetTickCount();
   FLocalPort = Transport->GetPort();
   char line[64];
   std::snprintf(line, sizeof line, "set active Port:%d", static_cast<int>(FLocalPort.load()));
@@ -377,6 +386,7 @@ void STDCALL TRoom3NetMng::OnTransportPack(void* Data, Cardinal IP, Word Port, c
     const Cardinal server = self->ServerIP.load();
     const Word server_port = self->ServerPort.load();
     if (IP == server && Port == server_port) {
+      if (!self->FAccepting.load()) return;
       if (!self->Queue.Add(IP, Port, Buf, Size)) plat::LogLine("room: received message not queued");
       return;
     }

@@ -39,6 +39,10 @@ class TRoom3NetMng {
   TRoom3NetMng(const TRoom3NetMng&) = delete;
   TRoom3NetMng& operator=(const TRoom3NetMng&) = delete;
 
+  // On: a new local port, messages from the room server only, and with a
+  // session key a keep-alive every 10 s counted from now. Off: the
+  // transport closes; what was received and not yet handed over, or arrives
+  // until it is on again, is dropped, and no keep-alive goes out.
   void SetActive(bool Value);
   void SetOnPack(TRoomPackMethod Handler) { FOnPack = Handler; }
 
@@ -128,5 +132,7 @@ class TRoom3NetMng {
   std::unique_ptr<TsTimer> Timer;
   Cardinal LastKeepAlive = 0;
   std::atomic<Word> FLocalPort{0};
+  // Whether the receive callback queues what the room server sends.
+  std::atomic<bool> FAccepting{false};
   TLogLimiter FDropLog;
 };
