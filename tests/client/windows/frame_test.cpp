@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "gfx.h"
 #include "trayicon.h"
 #include "uLoginForm.h"
+#include "uPicMng.h"
 #include "uSkinMng.h"
 #include "vg_bitmap.h"
 #include "vg_menustyler.h"
@@ -126,6 +128,44 @@ TEST_F(FrameTest, AMissingTrayIconIsReportedOnceAndTheHallStillFollows) {
   EXPECT_EQ(hallSteps, 1);
 }
 
+TEST_F(FrameTest, ThePictureCacheLivesFromBeforeTheLoginToTheEnd) {
+  // A face of our own beside the ones the program folder brings, so that
+  // what the cache shows can only have come from this folder.
+  plat::Bitmap32 own;
+  ASSERT_TRUE(own.Resize(7, 5));
+  std::fill(own.Pixels.begin(), own.Pixels.end(), 0xff336699u);
+  const std::vector<Byte> png = plat::EncodePng(own);
+  ASSERT_TRUE(plat::WriteFileBytes((dir.path() / "face" / "4242_2.png").string(), png));
+  plat::Bitmap32 shipped;
+  std::vector<Byte> bytes;
+  ASSERT_TRUE(plat::ReadFileBytes((dir.path() / "face" / "1001_2.png").string(), bytes));
+  ASSERT_TRUE(plat::DecodePng(bytes, shipped));
+
+  TPicMng* atLogin = nullptr;
+  {
+    TfrmFrame frame([this](TfrmFrame&) { ++hallSteps; });
+    plat::GuiLoop().Post([&atLogin] { atLogin = PicMng; });  // runs while the login window shows
+    AnswerLogin(true);
+    frame.FormCreate();
+    ASSERT_TRUE(frame.LoggedIn());
+    ASSERT_NE(PicMng, nullptr);
+    EXPECT_EQ(atLogin, PicMng) << "made before the login window";
+
+    plat::TBitmap32* face = nullptr;
+    ASSERT_TRUE(PicMng->GetFace(4242, face));
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->Width, 7);
+    EXPECT_EQ(face->Height, 5);
+    EXPECT_EQ(face->PixelS(3, 2), 0xff336699u);
+    face = nullptr;
+    ASSERT_TRUE(PicMng->GetFace(1001, face));
+    EXPECT_EQ(face->Width, shipped.Width);
+    EXPECT_EQ(face->Height, shipped.Height);
+    EXPECT_FALSE(PicMng->GetFace(999999, face));
+  }
+  EXPECT_EQ(PicMng, nullptr);
+}
+
 TEST_F(FrameTest, BadFilesGiveClearErrors) {
   struct Case {
     const char* what;
@@ -170,6 +210,7 @@ TEST_F(FrameTest, BadFilesGiveClearErrors) {
         error = e.what();
       }
     }
+    EXPECT_EQ(PicMng, nullptr) << "freed also after a failed start";
     if (*c.error) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     } else {

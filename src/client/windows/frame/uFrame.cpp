@@ -10,6 +10,7 @@
 #include "uDm.h"
 #include "ufrmHall.h"
 #include "uLoginForm.h"
+#include "uPicMng.h"
 #include "uPollex3_Intf.h"
 #include "uQuitForm.h"
 #include "uQuillet_Intf.h"
@@ -67,6 +68,10 @@ void TfrmFrame::FormCreate() {  // 1, 2. Layouts come from the skin archive.
   FDialogs = std::make_unique<TSkinDialogs>(*FPrevDialogs);
   plat::SetDialogBackend(FDialogs.get());
   FVer = std::make_unique<TVerRimsol>(plat::AppPath());
+  // 7. The picture cache of the room's user list, loaded from the program
+  // folder now; faces come on their first request.
+  FPicMng = std::make_unique<TPicMng>(plat::AppPath());
+  PicMng = FPicMng.get();
   // The tray icon component of the session (shown once installed).
   FTray = std::make_unique<TTrayIcon>();
   FCommon->TrayIcon = FTray.get();
@@ -106,6 +111,8 @@ TfrmFrame::~TfrmFrame() {
     FDialogs.reset();
   }
   const std::string temp = FCommon ? FCommon->TempPath : std::string();
+  PicMng = nullptr;
+  FPicMng.reset();
   // The session saves the configuration and per-user settings as it goes.
   Common = nullptr;
   FCommon.reset();

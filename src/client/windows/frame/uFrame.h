@@ -4,9 +4,9 @@
 // hall; at the end it frees those objects in a fixed order and clears the
 // temporary pictures and archives.
 //
-// The frame owns the session object, the data module, the edition object
-// and the tray icon, and publishes them through their global references
-// while it lives. GUI thread only.
+// The frame owns the session object, the data module, the edition object,
+// the picture cache and the tray icon, and publishes them through their
+// global references while it lives. GUI thread only.
 #pragma once
 
 #include <functional>
@@ -21,6 +21,7 @@
 
 class TCommon;
 class Tdm;
+class TPicMng;
 class TSkinDialogs;
 class TVerRimsol;
 
@@ -85,6 +86,7 @@ class TfrmFrame : public plat::Form {
   std::unique_ptr<TCommon> FCommon;
   std::unique_ptr<Tdm> FDm;
   std::unique_ptr<TVerRimsol> FVer;
+  std::unique_ptr<TPicMng> FPicMng;
   std::unique_ptr<TTrayIcon> FTray;
   // The input questions of the session go to the skinned dialogs.
   std::unique_ptr<TSkinDialogs> FDialogs;

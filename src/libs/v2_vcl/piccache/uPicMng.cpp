@@ -108,6 +108,8 @@ void TPicMng::LoadGifFamily(Iv4List& list, std::u16string_view prefix, Integer i
   gifs_.push_back(std::move(gif));
 }
 
+TPicMng* PicMng = nullptr;
+
 TPicMng::TPicMng(const Utf8String& AppPath) : app_(plat::FromUtf8(AppPath)) {
   __Get_List_Class(MemberGifs.put());
   __Get_List_Class(UGifs.put());

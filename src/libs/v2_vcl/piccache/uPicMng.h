@@ -100,3 +100,7 @@ class TPicMng {
   std::vector<std::unique_ptr<TGifs>> gifs_;                   // every TGifs of the lists
   std::vector<std::unique_ptr<plat::TBitmap32>> hashBitmaps_;  // every bitmap of the hashes
 };
+
+// The single instance, while the client's main frame has it (null before
+// and after).
+extern TPicMng* PicMng;
