@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text.h"
@@ -48,9 +50,17 @@ TEST(LoginErrorTexts, CodesOneToFourteenAndOthers) {
   EXPECT_EQ(ToUtf8(LoginErrorText(13)), "登陆失败，你已被MAC");
   EXPECT_EQ(ToUtf8(LoginErrorText(14)), "本房间禁止游客进入！");
   for (int code = 1; code <= 14; ++code) EXPECT_FALSE(LoginErrorText(code).empty()) << code;
-  EXPECT_EQ(ToUtf8(LoginErrorText(0)), "登陆失败,错误代码 0");
-  EXPECT_EQ(ToUtf8(LoginErrorText(15)), "登陆失败,错误代码 15");
-  EXPECT_EQ(ToUtf8(LoginErrorText(-3)), "登陆失败,错误代码 -3");
+  // Codes outside the table (a byte of the answer, or any other number) get
+  // the general text with the code.
+  const std::pair<Integer, const char*> others[] = {
+      {0, "登陆失败,错误代码 0"},
+      {15, "登陆失败,错误代码 15"},
+      {255, "登陆失败,错误代码 255"},
+      {-3, "登陆失败,错误代码 -3"},
+      {std::numeric_limits<Integer>::min(), "登陆失败,错误代码 -2147483648"},
+      {std::numeric_limits<Integer>::max(), "登陆失败,错误代码 2147483647"},
+  };
+  for (const auto& [code, text] : others) EXPECT_EQ(ToUtf8(LoginErrorText(code)), text) << code;
 }
 
 TEST(ColorBarMng, TheListIsEmpty) {
