@@ -19,7 +19,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import MonitorLog, fail, missing_tool, pixel, shot, start_platform, type_login, wait  # noqa: E402
@@ -74,12 +73,13 @@ def main(argv):
         if pixel(first, LEFT - 5, TOP + 100) != (0, 0, 0):
             fail("the window is not centred")
         wait(lambda: pings() >= 2, 10, "the line probes")
-        time.sleep(2.0)  # the answers arrive 1.5 s after the probes
+        # The answers arrive 1.5 s after the probes and turn the button on.
         after_png = os.path.join(out_dir, "startup_login_after.png")
-        shot(after_png)
-        after = pixel(after_png, *B_LOGIN)
-        if before == after:
-            fail("B_Login looks the same before and after the line answers: %r" % (before,))
+
+        def button_changed():
+            shot(after_png)
+            return pixel(after_png, *B_LOGIN) != before
+        wait(button_changed, 20, "B_Login to look different after the line answers (it showed %r)" % (before,))
 
         type_login()
         digest = hashlib.md5(b"secret").hexdigest()
@@ -89,16 +89,16 @@ def main(argv):
             drain()
             return any("hall: logged in as 10001" in l for l in lines)
         wait(reached_hall, 10, "the hall step's log line")
-        time.sleep(0.3)
-        drain()
-        for l in lines:
-            if "secret" in l or digest in l:
-                fail("a log line holds the password or its digest: " + l)
         # SIGTERM reaches the client through the platform script.
         proc.send_signal(signal.SIGTERM)
         status = proc.wait(timeout=20)
         if status != 0:
             fail("the client ended with status %d" % status)
+        # The client has ended: every line it logged is at the monitor port.
+        drain()
+        for l in lines:
+            if "secret" in l or digest in l:
+                fail("a log line holds the password or its digest: " + l)
     finally:
         if status is None:
             proc.send_signal(signal.SIGTERM)
