@@ -94,15 +94,17 @@ def main(argv):
         click(RL + PASS2_BOX[0], RT + PASS2_BOX[1])
         subprocess.run(["xdotool", "type", "--delay", "30", "pw1234"], check=True)
         click(RL + SEX[0], RT + SEX[1])
-        time.sleep(0.3)
-        shot(png)
-        for what, (x, y) in (("nickname", NICK_MARK), ("repeated password", PASS2_MARK)):
-            p = pixel(png, RL + x, RT + y)
-            if not is_green(p):
-                fail("the %s mark is not valid (green): %r" % (what, p))
-        weak = pixel(png, RL + STRENGTH_WEAK[0], RT + STRENGTH_WEAK[1])
-        if not (weak[0] > 150 and weak[1] < 100):
-            fail("the strength picture does not show weak (red): %r" % (weak,))
+        # The window shows what was typed once it has handled the keys: both
+        # marks valid and the strength picture weak (the last photograph
+        # stays beside the test when this times out).
+
+        def marks_shown():
+            shot(png)
+            marks = [pixel(png, RL + x, RT + y) for x, y in (NICK_MARK, PASS2_MARK)]
+            weak = pixel(png, RL + STRENGTH_WEAK[0], RT + STRENGTH_WEAK[1])
+            return all(is_green(p) for p in marks) and weak[0] > 150 and weak[1] < 100
+        wait(marks_shown, 10, "the nickname and repeated password marks to turn valid (green) "
+             "and the strength picture to show weak (red)")
 
         click(RL + B_OK[0], RT + B_OK[1])
 
