@@ -35,7 +35,7 @@ class TRoomFormSkinMng : public TSkinMng {
   static constexpr const char16_t* kVideoLayout = u"skin\\ui\\VideoForm.xml";
 
   static constexpr std::size_t kRequiredCount = 62;
-  static constexpr std::size_t kOptionalCount = 83;
+  static constexpr std::size_t kOptionalCount = 82;
   // The objects every room skin holds, and those it may leave out.
   static const std::array<const char*, kRequiredCount> kRequired;
   static const std::array<const char*, kOptionalCount> kOptional;

@@ -10,11 +10,15 @@
 #include "../core/netpeer.h"
 #include "../../support/lsan_fonts.h"  // the skins lay out text with pango
 #include "forms.h"
+#include "net.h"
 #include "uDataMng.h"
 #include "uDbConfig.h"
 #include "uHallFormSkinMng.h"
 #include "uHallNetMng.h"
 #include "uPortConst.h"
+#include "uRoom3NetMng.h"
+#include "uRoomFormSkinMng.h"
+#include "uRoomPart.h"
 #include "uUserMng.h"
 #include "ufrmRoomForm.h"
 #include "ufrmWaitForm.h"
@@ -117,6 +121,7 @@ class HallTest : public WindowsFixture {
     me.Write(c.MyUser);
     HallWindows().ShowQuit = [this](TfrmHall&, bool fromButton) { quits.push_back(fromButton); };
     HallWindows().ShowSkin = [this](TfrmHall&) { ++skins; };
+    ClearRoomPartJournal();
     hall = std::make_unique<TfrmHall>(nullptr);
     hall->LoadWebPages();
     if (afterLogin) hall->AfterLogin();
@@ -131,11 +136,19 @@ class HallTest : public WindowsFixture {
   }
   static bool Pump(const std::function<bool()>& done, int ms = 5000) { return manualpump::PumpUntil(done, ms); }
   bool WaitShown() { return hall->WaitForm().Visible(); }
-  std::vector<std::string> RoomCalls() { return hall->RoomForm().Calls(); }
-  bool Called(const std::string& c) {
-    for (const auto& s : RoomCalls())
-      if (s == c) return true;
-    return false;
+  // Times the room window left a room (only leaving stops the own camera).
+  static std::size_t Leaves() {
+    std::size_t n = 0;
+    for (const auto& l : RoomPartJournal()) n += l == "TLocalVideoForm.StopSend";
+    return n;
+  }
+  // The room window asked its room server for this room.
+  bool RoomAsked(Cardinal room) { return hall->RoomForm().RoomNet().RoomID == room && hall->RoomForm().RoomNet().Active; }
+  // A room server of our own (127.0.0.90) that takes the session's login.
+  static std::vector<std::string> RoomServerArgs(const std::vector<std::string>& more = {}) {
+    std::vector<std::string> a = {"--bind", "127.0.0.90:0", "--room", "501", "--user", "10001", "--password", kPass};
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
   }
   void Hooked() {
     plat::GuiManualLoop().RunFor(TfrmHall::kHookDelayMs);
@@ -173,7 +186,15 @@ TEST_F(HallTest, PagesLoadAtOnceAndTheHallTakesInputExactly1000msAfterLogin) {
     EXPECT_NEAR(view->Height(), r.Bottom - r.Top, 6) << page->Name();
   }
   EXPECT_FALSE(hall->WaitForm().Visible());
-  EXPECT_EQ(RoomCalls(), std::vector<std::string>{"InitEvents"});
+  // The room window is made hidden and wired, and no room is entered.
+  TfrmRoomForm& room = hall->RoomForm();
+  EXPECT_FALSE(room.Visible());
+  EXPECT_TRUE(static_cast<bool>(room.Skin().B_Close->OnClick));
+  EXPECT_EQ(room.PrivateRightFormula(), room.Skin().Web_Private->sRight());
+  EXPECT_EQ(room.SplitOffset(), 0);
+  EXPECT_FALSE(room.RoomNet().Active);
+  EXPECT_FALSE(Common->IsInRoom);
+  EXPECT_EQ(Leaves(), 0u);
   ASSERT_TRUE(peer.WaitReceived(32001, 1, 5000));
   EXPECT_TRUE(peer.Find({"\"cmd\": 32001", "\"errors\": []"}).size() == 1) << peer.Received(32001)[0];
 
@@ -320,7 +341,7 @@ TEST_F(HallTest, EnterRoomShowsTheCentredWaitBoxAndGivesUpAt6000ms) {
   Open("127.0.0.75");
   Hooked();
   hall->EnterRoom(501, false);
-  EXPECT_EQ(RoomCalls().back(), "LeaveRoom");
+  EXPECT_EQ(Leaves(), 1u) << "the room window leaves before another room is asked for";
   EXPECT_FALSE(hall->Enabled());
   TfrmWaitForm& w = hall->WaitForm();
   ASSERT_TRUE(w.Visible());
@@ -339,7 +360,7 @@ TEST_F(HallTest, EnterRoomShowsTheCentredWaitBoxAndGivesUpAt6000ms) {
   EXPECT_EQ(Boxes()[0], u"连接服务器失败，请检查网络");
   EXPECT_FALSE(w.Visible());
   EXPECT_TRUE(hall->Enabled());
-  EXPECT_EQ(RoomCalls().back(), "LeaveRoom");
+  EXPECT_EQ(Leaves(), 2u);
 
   // An answer after the time-out changes nothing.
   std::vector<Byte> late(32);
@@ -347,7 +368,7 @@ TEST_F(HallTest, EnterRoomShowsTheCentredWaitBoxAndGivesUpAt6000ms) {
   PutU32(late, 16, 501);
   Push(peer, "127.0.0.75", late);
   manualpump::PumpFor(300);
-  EXPECT_FALSE(Called("EnterRoom 501 0.0.0.0:0"));
+  EXPECT_FALSE(RoomAsked(501));
   EXPECT_FALSE(hall->RoomForm().Visible());
 }
 
@@ -367,7 +388,11 @@ TEST_F(HallTest, RoomAnswers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> args = {"--line", "127.0.0.76", "--user", "10001", "--room-server", "127.0.0.31:40000"};
+    // The room server the hall names takes the room password "pw".
+    TNetPeer roomServer("room_server.py", RoomServerArgs({"--room-pass", c.password ? "pw" : ""}));
+    ASSERT_GT(roomServer.Port(), 0);
+    std::vector<std::string> args = {"--line", "127.0.0.76", "--user", "10001", "--room-server",
+                                     "127.0.0.90:" + std::to_string(roomServer.Port())};
     args.insert(args.end(), c.peer.begin(), c.peer.end());
     TNetPeer peer("hall_server.py", args);
     plat::HeadlessDialogBackend().Reset();
@@ -384,8 +409,14 @@ TEST_F(HallTest, RoomAnswers) {
       EXPECT_EQ(asked[0].Caption, u"密码");
       EXPECT_EQ(asked[0].Prompt, u"房间密码:");
     }
-    EXPECT_EQ(Called("EnterRoom 501 127.0.0.31:40000"), c.entered);
+    EXPECT_EQ(RoomAsked(501), c.entered);
     EXPECT_EQ(hall->RoomForm().Visible(), c.entered);
+    if (c.entered) {
+      // The room's own login, then its user list ends the wait.
+      ASSERT_TRUE(Pump([&] { return Common->IsInRoom && !WaitShown(); }));
+      EXPECT_EQ(CountWith(roomServer, 30101, {"\"room\": 501,", kNoErrors}), 1u);
+      EXPECT_EQ(Common->RoomIP, plat::MakeIpv4(127, 0, 0, 90));
+    }
     EXPECT_EQ(Common->IsInRoom, c.entered);
     if (c.entered) {
       EXPECT_EQ(Common->RoomPass, c.password ? u"pw" : u"");
@@ -402,6 +433,8 @@ TEST_F(HallTest, RoomAnswers) {
     plat::GuiManualLoop().RunFor(7000);
     EXPECT_EQ(peer.Received(10111).size(), 1u);
     EXPECT_EQ(Boxes().size(), c.box ? 1u : 0u);
+    EXPECT_EQ(Common->IsInRoom, c.entered);
+    EXPECT_EQ(roomServer.Received(30103).size(), 0u);
     hall.reset();
     Stop();
   }
@@ -411,8 +444,7 @@ TEST_F(HallTest, AGivenRoomPasswordStartsTheTimeOutAnew) {
   TNetPeer peer("hall_server.py", {"--line", "127.0.0.77", "--user", "10001", "--room-silent"});
   Open("127.0.0.77");
   Hooked();
-  // The room's own login has not ended: the wait box's time-out still runs.
-  hall->RoomForm().OnLoginDone = nullptr;
+  // The room's own login gets no answer: the wait box's time-out still runs.
   hall->EnterRoom(501, false);
   ASSERT_TRUE(peer.WaitReceived(10111, 1, 5000));
   plat::GuiManualLoop().RunFor(3000);
@@ -424,7 +456,7 @@ TEST_F(HallTest, AGivenRoomPasswordStartsTheTimeOutAnew) {
   Push(peer, "127.0.0.77", answer);
   ASSERT_TRUE(Pump([&] { return !hall->RoomRequestPending(); }));
   EXPECT_EQ(Common->RoomPass, u"pw");
-  EXPECT_TRUE(Called("EnterRoom 501 0.0.0.0:0"));
+  EXPECT_TRUE(RoomAsked(501));
   plat::GuiManualLoop().RunFor(5990);
   EXPECT_TRUE(Boxes().empty());
   plat::GuiManualLoop().RunFor(60);
@@ -462,14 +494,15 @@ TEST_F(HallTest, LoggedInElsewhereAndForgedAnswers) {
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(quits.empty());
   EXPECT_TRUE(hall->RoomRequestPending());
-  EXPECT_FALSE(Called("EnterRoom 501 0.0.0.0:0"));
+  EXPECT_FALSE(RoomAsked(501));
   hall->HideWait();
 
+  const std::size_t leaves = Leaves();
   Push(peer, "127.0.0.78", elsewhere(kUser));
   ASSERT_TRUE(Pump([&] { return !quits.empty(); }));
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], u"您的帐号已在别处登陆，如果不是本人操作，请及时修改密码");
-  EXPECT_EQ(RoomCalls().back(), "LeaveRoom");
+  EXPECT_EQ(Leaves(), leaves + 1);
   EXPECT_EQ(quits, std::vector<bool>{false});
   EXPECT_FALSE(plat::QuitRequested());
 }
@@ -635,13 +668,21 @@ TEST_F(HallTest, Buttons) {
   EXPECT_EQ(Boxes()[1], u"您未进入房间不能返回");
   hall->ShowRoom(2);
   EXPECT_FALSE(hall->RoomForm().Visible());
-  hall->RoomForm().EnterRoom(501, 0, 0);
+  // In a room (logged in on a room server of our own), the room shows again
+  // with its balance refreshed.
+  TNetPeer roomServer("room_server.py", RoomServerArgs({"--own-money", "2345"}));
+  hall->RoomForm().EnterRoom(501, plat::MakeIpv4(127, 0, 0, 90), static_cast<Word>(roomServer.Port()));
+  ASSERT_TRUE(Pump([&] { return Common->IsInRoom && !WaitShown(); }));
+  hall->Show();
   hall->ShowRoom(1);
   EXPECT_FALSE(hall->RoomForm().Visible());
+  TvgText* money = hall->RoomForm().Skin().L_UserMoney;
+  ASSERT_NE(money, nullptr);
+  money->SetText(u"");
   s.B_BackRoom->Click();
   EXPECT_FALSE(hall->Visible());
   EXPECT_TRUE(hall->RoomForm().Visible());
-  EXPECT_EQ(RoomCalls().back(), "RefreshMoney");
+  EXPECT_EQ(money->Text(), u"2345澜石币");
   hall->RoomForm().Hide();
   hall->ShowRoom(2);
   EXPECT_TRUE(hall->RoomForm().Visible());

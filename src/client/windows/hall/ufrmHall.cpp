@@ -22,6 +22,7 @@
 #include "uPortConst.h"
 #include "uUserMng.h"
 #include "uv4Zlib.h"
+#include "uRoomTables.h"
 #include "ufrmRoomForm.h"
 #include "ufrmWaitForm.h"
 #include "vg_objects.h"
@@ -139,9 +140,12 @@ TfrmHall::TfrmHall(plat::Form* Owner) : FSession(*Common) {
   // 7.
   BindButtons();
   // 8. The room window, hidden.
-  FRoomForm = std::make_unique<TfrmRoomForm>(this, FSession);
+  FRoomForm = std::make_unique<TfrmRoomForm>(
+      this,
+      TRoomTables{FSession, *FUserMng, *FUserGroupMng, *FGiftInfoMng, *FSealInfoMng, *FMngCmdMng, *FRoomCmdMng,
+                  *FCarMng, *FVipMng, *FConfigMng, *FMessageMng},
+      FLocalVideo.get());
   FRoomForm->SetHall(FSkin.get(), this);
-  FRoomForm->OnLoginDone = [this] { HideWait(); };
   FRoomForm->InitEvents();
   // 9. The wait box.
   FWaitForm = std::make_unique<TfrmWaitForm>(this);

@@ -21,6 +21,8 @@ void Keep(std::vector<std::string>& List, std::string Line) {
 
 }  // namespace
 
+TRoomPartLog::TRoomPartLog(std::string PartName) : FPartName(std::move(PartName)) { Note("Create"); }
+
 std::vector<std::string> TRoomPartLog::Calls() const {
   std::lock_guard<std::mutex> g(FLock);
   return FCalls;

@@ -21,7 +21,8 @@ class TRoomPartLog {
  public:
   static constexpr std::size_t kMaxCalls = 2000;
 
-  explicit TRoomPartLog(std::string PartName) : FPartName(std::move(PartName)) {}
+  // Keeps "Create" as the part's first call.
+  explicit TRoomPartLog(std::string PartName);
   virtual ~TRoomPartLog() = default;
   TRoomPartLog(const TRoomPartLog&) = delete;
   TRoomPartLog& operator=(const TRoomPartLog&) = delete;

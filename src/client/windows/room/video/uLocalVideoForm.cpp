@@ -23,3 +23,7 @@ void TLocalVideoForm::StopSend() {
   FSending = false;
   Note("StopSend");
 }
+
+void TLocalVideoForm::SetVolume(Integer Value) { Note("SetVolume " + std::to_string(Value)); }
+void TLocalVideoForm::SetAudioEnabled(bool Enabled) { Note(std::string("SetAudioEnabled ") + (Enabled ? "1" : "0")); }
+void TLocalVideoForm::SetVideoEnabled(bool Enabled) { Note(std::string("SetVideoEnabled ") + (Enabled ? "1" : "0")); }

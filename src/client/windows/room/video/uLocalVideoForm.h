@@ -20,6 +20,10 @@ class TLocalVideoForm : public plat::Form, public TRoomPartLog {
   // Starts sending to the room's audio/video server on Port.
   void StartSend(Word Port);
   void StopSend();
+  // The sender's recording volume and its audio and video switches.
+  void SetVolume(Integer Value);
+  void SetAudioEnabled(bool Enabled);
+  void SetVideoEnabled(bool Enabled);
   bool Sending() const { return FSending; }
 
  private:

@@ -64,3 +64,7 @@ void TRoom3VclVideo::Resize() {
   Tv2CustMng::Resize();
   Note("Resize");
 }
+
+std::unique_ptr<TRoomVideoSlot> MakeRoom3VclVideo(IRoomInterface* Room) {
+  return std::make_unique<TRoom3VclVideo>(Room);
+}
