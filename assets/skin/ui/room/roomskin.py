@@ -241,8 +241,9 @@ def own_panel(p):
     half = lw // 2
     r = panel("Rectangle3", (GAP, TOP, GAP + lw, TOP + p["UP"]))
     r.add(
-        button("B_HD", (6, 6, 70, 70), ""),
-        image("img_Hd", (10, 10, 66, 66), r"face\1001_2.png", wrap="vgImageFit"),
+        # The face lies on its button: a click on it is the button's.
+        button("B_HD", (6, 6, 70, 70), "").add(
+            image("img_Hd", (4, 4, 60, 60), r"face\1001_2.png", wrap="vgImageFit")),
         text("L_NickName", (78, 8, lw - 6, 28), "", bold=True, size=13),
         text("L_UserID", (78, 29, lw - 6, 47), "", color=GREY),
         text("L_UserScore", (78, 48, lw - 6, 66), "0积分", color="#FF8A5A00"),
@@ -347,8 +348,8 @@ def chat_bar(p):
     tools.add(check("C_Chat_AutoRep", ("W-76", 2, "W", 22), "自动回复"))
     entry = layout("Layout1", (4, 31, "W-4", "H-4"))
     entry.add(
-        combo("C_Chat_dUser2", (0, 0, cw, 22)),
-        check("C_Chat_Silent", (0, "H-19", cw, "H"), "悄悄话"),
+        combo("C_Chat_dUser2", (0, 0, cw, 20)),
+        check("C_Chat_Silent", (0, "H-18", cw, "H"), "悄悄话"),
         Obj("E_Chat_Content", "TvgRichEdit", (cw + 4, 0, "W-76", "H"),
             [("Fill.Color", q(PANEL)), ("Stroke.Color", q(FRAME))]),
         button("B_Chat_Send", ("W-72", 0, "W-18", "H"), "发送"),
