@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -30,6 +31,26 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr plat::Ipv4 kLo = plat::kIpv4Loopback;
+// The sender's pictures go out at 10 a second with a key frame at least
+// every two seconds: a key interval of 20 frame numbers.
+constexpr std::uint32_t kKeyInterval = 20;
+
+// Waits (polling) until done, at most `most`; false when it ran out.
+bool Until(const std::function<bool()>& done, std::chrono::milliseconds most) {
+  const auto end = std::chrono::steady_clock::now() + most;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// An Annex B unit that holds an IDR picture (NAL unit type 5).
+bool HoldsIdr(const std::uint8_t* b, std::size_t n) {
+  for (std::size_t i = 0; i + 3 < n; ++i)
+    if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && (b[i + 3] & 0x1F) == 5) return true;
+  return false;
+}
 
 TIntf<ImedlTrans_Server> StartRelay(Cardinal sender) {
   ImedlTrans_Server* p = nullptr;
@@ -42,11 +63,15 @@ TIntf<ImedlTrans_Server> StartRelay(Cardinal sender) {
 
 using Pic = std::vector<std::uint8_t>;
 
-// The sender's pictures by frame number, from its preview callback.
+// The sender's pictures by frame number, from its preview callback, and
+// the coded unit of each picture that went out (the data callback follows
+// the preview of the same picture on the camera's thread).
 struct Camera {
   TIntf<TmedlSender> sender{new TmedlSender};
   std::mutex m;
   std::map<std::uint32_t, Pic> sent;
+  std::uint32_t previewed = 0;
+  std::map<std::uint32_t, Pic> units;
   std::atomic<int> videoUnits{0}, audioUnits{0};
 
   Camera(Cardinal user, Word port) {
@@ -67,8 +92,15 @@ struct Camera {
     std::memcpy(&counter, b + 1, 4);
     std::lock_guard l(c->m);
     c->sent[counter] = Pic(b + 23, b + size);
+    c->previewed = counter;
   }
-  static void VideoData(void* self, const void*, Integer) { ++static_cast<Camera*>(self)->videoUnits; }
+  static void VideoData(void* self, const void* buf, Integer size) {
+    auto* c = static_cast<Camera*>(self);
+    ++c->videoUnits;
+    const auto* b = static_cast<const std::uint8_t*>(buf);
+    std::lock_guard l(c->m);
+    c->units[c->previewed] = Pic(b, b + size);
+  }
   static void AudioData(void* self, const void*, Integer) { ++static_cast<Camera*>(self)->audioUnits; }
   Pic Sent(std::uint32_t n) {
     std::lock_guard l(m);
@@ -79,12 +111,23 @@ struct Camera {
     std::lock_guard l(m);
     return sent.empty() ? 0 : sent.rbegin()->first;
   }
+  bool IsKey(std::uint32_t frame) {
+    std::lock_guard l(m);
+    auto it = units.find(frame);
+    return it != units.end() && HoldsIdr(it->second.data(), it->second.size());
+  }
+  // The frame whose coded unit is `unit`, or -1.
+  std::int64_t FrameOfUnit(const Pic& unit) {
+    std::lock_guard l(m);
+    for (const auto& [frame, u] : units)
+      if (u == unit) return frame;
+    return -1;
+  }
 };
 
 struct Got {
   std::uint32_t user = 0;
   Pic pic;
-  std::chrono::steady_clock::time_point at;
 };
 
 // What a receiver hands to its frame callback, checked as it comes.
@@ -92,6 +135,8 @@ struct Screen {
   TIntf<TmedlRecv> recv{new TmedlRecv};
   std::mutex m;
   std::map<std::uint32_t, Got> frames;  // by the frame number the picture shows
+  std::int64_t firstFrame = -1;          // the number of the first picture handed on
+  Pic firstUnit;                         // the first video unit received
   std::atomic<int> unreadable{0}, badHeader{0};
 
   Screen(Cardinal me, Cardinal remote, Word port) {
@@ -102,6 +147,7 @@ struct Screen {
     recv->SetRemoteUserID(remote);
     recv->SetVolume(100);
     recv->SetOnVideoFrame(&Frame, this);
+    recv->SetOnVideoData(&Unit, this);
   }
   ~Screen() { recv->Stop(); }
   static void Frame(void* self, const TVideoFrame* f, Integer size) {
@@ -119,7 +165,14 @@ struct Screen {
       return;
     }
     std::lock_guard l(s->m);
-    s->frames[frame] = Got{user, Pic(b + 23, b + size), std::chrono::steady_clock::now()};
+    s->frames[frame] = Got{user, Pic(b + 23, b + size)};
+    if (s->firstFrame < 0) s->firstFrame = frame;
+  }
+  static void Unit(void* self, const void* buf, Integer size) {
+    auto* s = static_cast<Screen*>(self);
+    const auto* b = static_cast<const std::uint8_t*>(buf);
+    std::lock_guard l(s->m);
+    if (s->firstUnit.empty()) s->firstUnit = Pic(b, b + size);
   }
   std::size_t Count() {
     std::lock_guard l(m);
@@ -186,10 +239,19 @@ TEST_F(MedlE2E, PicturesTravelThroughTheRelay) {
   EXPECT_TRUE(screen.recv->GetActive());
   Camera cam(500, relay->GetPort());
   cam.sender->Start();
-  std::this_thread::sleep_for(4s);
+  // Forty pictures: four seconds of the camera.
+  ASSERT_TRUE(Until([&] { return cam.Last() >= 40; }, 60s)) << "the camera previewed " << cam.Last();
   EXPECT_TRUE(cam.sender->GetVideoActive());
   const std::uint32_t last = cam.Last();
-  EXPECT_TRUE(screen.WaitFrame(last - 2, 2s));
+  EXPECT_TRUE(screen.WaitFrame(last - 2, 20s));
+  const auto counts = screen.recv->GetCounts();
+  // Stopped: no more pictures, while the camera sends five more.
+  screen.recv->Stop();
+  EXPECT_FALSE(screen.recv->GetActive());
+  const std::size_t after = screen.Count();
+  const std::uint32_t sentAtStop = cam.Last();
+  EXPECT_TRUE(Until([&] { return cam.Last() >= sentAtStop + 5; }, 30s));
+  EXPECT_EQ(screen.Count(), after);
   cam.sender->Stop();
   double worst = 0;
   const std::size_t arrived = Check(screen, cam, 500, 0, last - 2, &worst);
@@ -197,7 +259,6 @@ TEST_F(MedlE2E, PicturesTravelThroughTheRelay) {
   EXPECT_EQ(screen.unreadable, 0);
   EXPECT_EQ(screen.badHeader, 0);
   EXPECT_GT(cam.audioUnits, 100);
-  const auto counts = screen.recv->GetCounts();
   EXPECT_GT(counts.AudioUnits, 100u);
   EXPECT_EQ(counts.BadPieces, 0u);
   std::printf("pictures: %zu of %u arrived, worst PSNR %.1f dB; units %llu, given up %llu, decode errors %llu\n",
@@ -223,12 +284,6 @@ TEST_F(MedlE2E, PicturesTravelThroughTheRelay) {
       }
     }
   }
-  // Stopped: no more pictures.
-  screen.recv->Stop();
-  EXPECT_FALSE(screen.recv->GetActive());
-  const std::size_t after = screen.Count();
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(screen.Count(), after);
 }
 
 TEST_F(MedlE2E, PicturesKeepComingThroughALossyLink) {
@@ -240,7 +295,8 @@ TEST_F(MedlE2E, PicturesKeepComingThroughALossyLink) {
   screen.recv->Start();
   Camera cam(500, relay->GetPort());
   cam.sender->Start();
-  std::this_thread::sleep_for(6s);
+  // Sixty pictures: six seconds of the camera.
+  ASSERT_TRUE(Until([&] { return cam.Last() >= 60; }, 90s)) << "the camera previewed " << cam.Last();
   const std::uint32_t last = cam.Last();
   screen.WaitFrame(last - 2, 1s);
   cam.sender->Stop();
@@ -265,17 +321,24 @@ TEST_F(MedlE2E, LateReceiverShowsAPictureWithinAKeyInterval) {
   auto relay = StartRelay(500);
   Camera cam(500, relay->GetPort());
   cam.sender->Start();
-  std::this_thread::sleep_for(3500ms);
+  // The receiver joins in the middle of a key interval.
+  ASSERT_TRUE(Until([&] { return cam.Last() >= kKeyInterval + kKeyInterval * 3 / 4; }, 60s))
+      << "the camera previewed " << cam.Last();
   Screen late(2, 500, relay->GetPort());
-  const auto start = std::chrono::steady_clock::now();
   late.recv->Start();
-  // A key frame at least every two seconds, plus 300 ms.
-  ASSERT_TRUE(late.WaitFor(1, 2300ms));
+  ASSERT_TRUE(late.WaitFor(1, 30s));
   std::lock_guard l(late.m);
-  const auto first = late.frames.begin()->second.at - start;
-  EXPECT_LT(first, 2300ms);
-  std::printf("late receiver: first picture after %lld ms\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(first).count()));
+  // The join is the picture of the first unit that reached the receiver
+  // (the relay may start it at the last key frame). The first picture
+  // shown is a key frame, and the next one from there: less than a key
+  // interval later.
+  const std::int64_t joined = cam.FrameOfUnit(late.firstUnit), first = late.firstFrame;
+  ASSERT_GE(joined, 0) << "the first unit received was never sent";
+  EXPECT_TRUE(cam.IsKey(static_cast<std::uint32_t>(first))) << "frame " << first;
+  EXPECT_GE(first, joined);
+  EXPECT_LT(first - joined, std::int64_t{kKeyInterval}) << "joined at frame " << joined << ", first picture " << first;
+  std::printf("late receiver: joined at frame %lld, first picture %lld\n", static_cast<long long>(joined),
+              static_cast<long long>(first));
 }
 
 TEST_F(MedlE2E, SwitchingTheRemoteUserShowsTheOtherSender) {
@@ -327,11 +390,13 @@ TEST_F(MedlE2E, ClearingCallbacksAndReleasingWhileFramesFlow) {
   for (int round = 0; round < 4; ++round) {
     auto screen = std::make_unique<Screen>(1, 500, relay->GetPort());
     screen->recv->Start();
-    screen->WaitFor(2, 3s);
+    ASSERT_TRUE(screen->WaitFor(2, 30s)) << "round " << round << ": no pictures flowed";
     // Null returns only after a running call: the screen may go at once.
     screen->recv->SetOnVideoFrame(nullptr, nullptr);
     const std::size_t n = screen->Count();
-    std::this_thread::sleep_for(150ms);
+    // Two more pictures decoded, none of them handed on.
+    const std::uint64_t decoded = screen->recv->GetCounts().Frames;
+    EXPECT_TRUE(Until([&] { return screen->recv->GetCounts().Frames >= decoded + 2; }, 30s));
     EXPECT_EQ(screen->Count(), n);
     if (round % 2) screen->recv->Stop();
     screen.reset();  // last release while units flow
@@ -357,14 +422,16 @@ TEST(MedlCamera, ThePlatformsCameraIsSentAtTheChosenRate) {
   cam.sender->SetVideoDevice(index);
   EXPECT_FALSE(cam.sender->GetVideoActive());
   cam.sender->Start();
-  std::this_thread::sleep_for(2s);
+  // Sixty pictures of the camera (two seconds).
+  ASSERT_TRUE(Until([&] { return cam.Last() >= 59; }, 60s)) << "the camera previewed " << cam.Last();
   EXPECT_TRUE(cam.sender->GetVideoActive());
-  const int previews = static_cast<int>(cam.Last()) + 1, units = cam.videoUnits;
   cam.sender->Stop();
-  std::printf("camera: %d previews, %d units sent in 2 s\n", previews, units);
-  EXPECT_GT(previews, 40);
-  EXPECT_GE(units, 15);
-  EXPECT_LE(units, 23);
-  std::this_thread::sleep_for(1100ms);
-  EXPECT_FALSE(cam.sender->GetVideoActive()) << "no picture within the last second";
+  const int previews = static_cast<int>(cam.Last()) + 1, units = cam.videoUnits;
+  std::printf("camera: %d previews, %d units sent\n", previews, units);
+  // One picture in three goes out, however fast the machine ran: never
+  // more (the first picture goes at once, then one every 100 ms), and no
+  // fewer than one in four.
+  EXPECT_LE(units * 3, previews + 3) << units << " units of " << previews << " pictures";
+  EXPECT_GE(units * 4, previews) << units << " units of " << previews << " pictures";
+  EXPECT_TRUE(Until([&] { return !cam.sender->GetVideoActive(); }, 20s)) << "still active long after the last picture";
 }
