@@ -8,8 +8,6 @@
 #include "uv2CustMng.h"
 #include "uv2BitmapFunc.h"
 
-VG_DEFINE_ENUM(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
-
 namespace {
 
 constexpr std::uint32_t kPlaceholderFill = 0xFFFFFFFFu;

@@ -13,11 +13,6 @@
 
 class Tv2Base;
 
-// How a text or a number sits in its rectangle, by the identifiers the
-// layout files write.
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-VG_DECLARE_ENUM(TAlignment);
-
 // The framework's error: a property value the object cannot take (a frame
 // count below 1). The layout loader reports it as a property error.
 class Ev2Error : public std::runtime_error {

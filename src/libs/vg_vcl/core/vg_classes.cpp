@@ -68,6 +68,7 @@ int TvgEnumInfo::IndexOf(std::string_view name) const {
   return -1;
 }
 
+VG_DEFINE_ENUM(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
 VG_DEFINE_ENUM(TvgCorner, "vgCornerTopLeft", "vgCornerTopRight", "vgCornerBottomLeft", "vgCornerBottomRight")
 VG_DEFINE_ENUM(TvgCornerType, "vgCornerRound", "vgCornerBevel", "vgCornerInnerRound", "vgCornerInnerLine")
 VG_DEFINE_ENUM(TvgSide, "vgSideTop", "vgSideLeft", "vgSideBottom", "vgSideRight")

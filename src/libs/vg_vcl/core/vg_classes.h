@@ -97,6 +97,10 @@ struct TvgEnumInfo {
     return info;                                                 \
   }
 
+// How a text or a number sits in its rectangle, by the identifiers the
+// skin files write (the scene's numbers and the layouts' controls alike).
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+VG_DECLARE_ENUM(TAlignment);
 VG_DECLARE_ENUM(TvgCorner);
 VG_DECLARE_ENUM(TvgCornerType);
 VG_DECLARE_ENUM(TvgSide);

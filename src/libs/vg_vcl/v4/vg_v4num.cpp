@@ -7,7 +7,6 @@
 #include "vg_function.h"
 #include "vg_sceneintf.h"
 
-VG_DEFINE_ENUM(TAlignment, "taLeftJustify", "taRightJustify", "taCenter")
 
 VG_CLASS_BEGIN(TvgNum, TvgImage4Base)
   P::Prop("v4ResName", &Self::v4ResName, &Self::Setv4ResName),

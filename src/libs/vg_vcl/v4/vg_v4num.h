@@ -11,9 +11,6 @@
 #include "uQuillet_Intf.h"
 #include "vg_v4.h"
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-VG_DECLARE_ENUM(TAlignment);
-
 class TvgNum : public TvgImage4Base {
   VG_CLASS(TvgNum)
  public:
