@@ -69,6 +69,12 @@ T* TRoomFormSkinMng::Typed(const char* Name, bool Required) const {
 
 void TRoomFormSkinMng::LoadRoomSkin(plat::Form& Form, Integer ScreenWidth) {
   LoadSkin(Form, SkinFileFor(ScreenWidth));
+  // The room's objects are placed by formulas over the window's size: the
+  // window takes the size its background asks for before the objects are
+  // bound (and their geometry noted).
+  if (auto* wb = dynamic_cast<TvgWindowBackground*>(FindObj("bg", true));
+      wb && wb->v4FormWidth() > 0 && wb->v4FormHeight() > 0)
+    Form.SetBounds(Form.Left(), Form.Top(), wb->v4FormWidth(), wb->v4FormHeight());
   FObjs.clear();
   // Each object is looked up once, which also takes its geometry snapshot.
   for (const char* name : kRequired) FObjs[name] = FindObj(name, true);
@@ -153,6 +159,15 @@ void TRoomFormSkinMng::LoadRoomSkin(plat::Form& Form, Integer ScreenWidth) {
   C_Chat_AutoRep = req("C_Chat_AutoRep");
   B_Chat_VipRoomMessage = req("B_Chat_VipRoomMessage");
   B_HD = req("B_HD");
+}
+
+void TRoomFormSkinMng::SetBounds(int left, int top, int width, int height) {
+  const bool sized = width != Width() || height != Height();
+  TSkinMng::SetBounds(left, top, width, height);
+  if (TvgVisualObject* r = Root(); r && sized) {
+    r->Resize();
+    PlaceNatives();
+  }
 }
 
 TvgVisualObject* TRoomFormSkinMng::Obj(const std::string& Name) const {

@@ -50,6 +50,10 @@ class TRoomFormSkinMng : public TSkinMng {
   void LoadRoomSkin(plat::Form& Form);
   void LoadRoomSkin(plat::Form& Form, Integer ScreenWidth);
 
+  // The scene's root takes a new size only after the scene's own resize
+  // handling: the objects' formulas are evaluated again over the new size.
+  void SetBounds(int left, int top, int width, int height) override;
+
   // A bound object by name (required or optional); null when the skin has
   // no such object or the name is not one of the lists.
   TvgVisualObject* Obj(const std::string& Name) const;

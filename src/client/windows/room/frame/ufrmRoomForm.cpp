@@ -142,6 +142,8 @@ std::function<void(TvgObject*)> Action(const char* Name, F&& Work) {
       Work();
     } catch (const std::exception& e) {
       plat::LogLine(std::string("room: ") + Name + ": " + e.what());
+    } catch (...) {
+      plat::LogLine(std::string("room: ") + Name + ": unknown exception");
     }
   };
 }
@@ -198,7 +200,7 @@ TfrmRoomForm::TfrmRoomForm(plat::Form* Owner, const TRoomTables& Tables, TLocalV
   FRoomNet->SetActive(false);
   // 5.
   CreateParts();
-  GetWindow().SetTitle(u"房间");
+  SetCaption(u"房间");
   Timer_FlashTimer = std::make_unique<TsTimer>();
   Timer_FlashTimer->SetInterval(kFlashTimerMs);
   Timer_FlashTimer->SetOnTimer([this](TsTimer*) { OnFlashTimer(); });
@@ -269,6 +271,11 @@ TfrmRoomForm::~TfrmRoomForm() {
   FGiftHintForm.reset();
   FDeMng.reset();
   FSkin.reset();
+}
+
+void TfrmRoomForm::SetCaption(const UnicodeString& Text) {
+  FCaption = Text;
+  GetWindow().SetTitle(Text);
 }
 
 void TfrmRoomForm::SetHall(TSkinMng* /*HallSkin*/, IHallInterface* Hall) {
@@ -695,7 +702,7 @@ void TfrmRoomForm::DoLoginAnswer(const Byte* Data, Integer Len) {
   TShortStr<60> name;
   name.Read(FSession.CurRoom, kRoomNameAt);
   const UnicodeString roomName = plat::FromUtf8(name.view());
-  GetWindow().SetTitle(roomName + u"(" + Dec(FSession.UserID) + u")");
+  SetCaption(roomName + u"(" + Dec(FSession.UserID) + u")");
   SetLabel(s.L_RoomName, roomName + u"(" + Dec(dbconfig::GetU32(FSession.CurRoom, 0)) + u")");
   FView->LoadBackImage();
   // 7. The own user joins the user table.

@@ -172,6 +172,8 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
   const AnsiString& PrivateRightFormula() const { return FPrivateRightFormula; }
   const AnsiString& PubLeftFormula() const { return FPubLeftFormula; }
   bool FlashPending() const { return FFlashPending; }
+  // The window's caption ("房间", then the room's name and the own id).
+  const UnicodeString& Caption() const { return FCaption; }
   bool FlashTimerEnabled() const;
   // Which public microphone (0..2) the own user holds; kNoSlot for none.
   Integer OwnSlot() const { return FOwnSlot.load(); }
@@ -201,6 +203,7 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
 
  private:
   void CreateParts();
+  void SetCaption(const UnicodeString& Text);
   void SplitterDown();
   void SetSplitFormulas();
   void OnFlashTimer();
@@ -256,6 +259,7 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
   std::unique_ptr<TIconNoteForm> FIconNoteForm;
   std::unique_ptr<TsTimer> Timer_FlashTimer;
   TIntf<Iv4Mixer> FMixer;
+  UnicodeString FCaption;
   bool FFlashPending = false;
   // The layout pass follows the window's size once a room was entered.
   bool FResizeHooked = false;

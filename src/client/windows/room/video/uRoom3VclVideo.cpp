@@ -4,10 +4,14 @@
 
 #include "net.h"
 #include "text.h"
+#include "uv2Register.h"
 
 TRoom3VclVideo::TRoom3VclVideo(IRoomInterface* Room) : TRoomPartLog("TRoom3VclVideo"), FRoom(Room) {}
 
 void TRoom3VclVideo::LoadLayout(const UnicodeString& FileName) {
+  // The layout names the layouts' object classes: they are known before
+  // the first slot reads one (once per process).
+  v2RegisterControls();
   LoadFromZipFile(FileName);
   Note("LoadLayout " + plat::ToUtf8(FileName));
 }
