@@ -526,7 +526,13 @@ TEST_F(RoomTest, AnAcceptedLoginSetsUpTheRoomAndTheStartUpExchangeEndsTheWait) {
     EXPECT_TRUE(Common->IsInRoom);
     manualpump::PumpFor(200);
     EXPECT_EQ(peer->Received(30103).size(), 0u);
+    // Freed while in the room, the window leaves it and gives its
+    // background back to the data module.
+    TvgVisualObject* bg = Skin().bg;
     hall.reset();
+    ASSERT_TRUE(peer->WaitReceived(30103, 21, 5000));
+    EXPECT_FALSE(Common->IsInRoom);
+    EXPECT_EQ(std::find(dm->BgList().begin(), dm->BgList().end(), bg), dm->BgList().end());
     Stop();
   }
 }
@@ -1309,6 +1315,12 @@ TEST_F(RoomTest, TheOtherSlotsDoWhatTheyName) {
   Room().AddRef();
   Room().Release();
   EXPECT_EQ(Room().Caption(), u"房间");
+  // Closing only hides.
+  Room().Show();
+  Room().Close();
+  EXPECT_FALSE(Room().Visible());
+  Room().Show();
+  EXPECT_TRUE(Room().Visible());
 }
 
 }  // namespace
