@@ -184,21 +184,20 @@ TfrmRoomForm::TfrmRoomForm(plat::Form* Owner, const TRoomTables& Tables, TLocalV
   // A borderless window with a task bar entry of its own, minimised from it.
   GetWindow().SetTaskbarEntry(true);
   SetBounds(0, 0, kFormWidth, kFormHeight);
-  // 1.-2.
+  // The skin for the screen this window opens on.
   FSkin = std::make_unique<TRoomFormSkinMng>(nullptr);
   FFlashPending = false;
   FScreenWidth = plat::Dialogs().ScreenWidth();
   FSkin->LoadRoomSkin(*this, FScreenWidth);
-  // 3.
+  // The shared style, and the background that follows the chosen theme.
   if (dm) {
     dm->AddSkinBg(FSkin->bg);
     dm->ApplyStyle(this, FSkin.get());
   }
-  // 4.
+  // The room client, off until a room is entered.
   FRoomNet = std::make_unique<TRoom3NetMng>(&FSession);
   FRoomNet->SetOnPack(MakeMethod<&TfrmRoomForm::DoPack>(this));
   FRoomNet->SetActive(false);
-  // 5.
   CreateParts();
   SetCaption(u"房间");
   Timer_FlashTimer = std::make_unique<TsTimer>();
@@ -484,13 +483,13 @@ void TfrmRoomForm::FormResize() {
 
 void TfrmRoomForm::EnterRoom(Integer RoomID, Cardinal ServerIP, Word ServerPort) {
   TRoomFormSkinMng& s = *FSkin;
-  // 1. The own user.
+  // The own user.
   TShortStr<30> nick;
   nick.Read(FSession.MyUser, kNickAt);
   SetLabel(s.L_NickName, plat::FromUtf8(nick.view()));
   SetLabel(s.L_UserID, Dec(FSession.UserID));
   if (s.img_Hd) s.img_Hd->Setv4ResName(u"face\\" + Dec(dbconfig::GetU16(FSession.MyUser, kFaceAt)) + u"_2.png");
-  // 2.-4.
+  // The room server, everyone as the target, the slots' switches on.
   FSession.RoomIP = ServerIP;
   FSession.AvServerIP = ServerIP;
   SetSelUser(0);
@@ -498,7 +497,7 @@ void TfrmRoomForm::EnterRoom(Integer RoomID, Cardinal ServerIP, Word ServerPort)
     v->SetVideoChecked(false);
     v->SetAudioChecked(false);
   }
-  // 5. The tables as the hall last received them.
+  // The tables as the hall last received them.
   const dbconfig::Image& image = FSession.DbConfig;
   FTables.Gifts.LoadFromImage(image);
   FTables.Seals.LoadFromImage(image);
@@ -508,7 +507,7 @@ void TfrmRoomForm::EnterRoom(Integer RoomID, Cardinal ServerIP, Word ServerPort)
   FTables.Cars.LoadFromImage(image);
   FTables.Vips.LoadFromImage(image);
   FTables.Config.LoadFromImage(image);
-  // 6.-8.
+  // The data module's room, the windows made once, the parts afresh.
   if (dm) dm->SetRoomForm(this);
   if (!FSealForm) {
     FSealForm = std::make_unique<TfrmSealForm>(this);
@@ -517,7 +516,7 @@ void TfrmRoomForm::EnterRoom(Integer RoomID, Cardinal ServerIP, Word ServerPort)
     FGiftHintForm = std::make_unique<TfrmGiftHintForm>(this);
   }
   ResetParts();
-  // 9.-10. The room login.
+  // The room login.
   TRoom3NetMng& net = *FRoomNet;
   net.UserID = FSession.UserID;
   net.ServerIP = ServerIP;
@@ -527,7 +526,8 @@ void TfrmRoomForm::EnterRoom(Integer RoomID, Cardinal ServerIP, Word ServerPort)
   net.SetActive(true);
   if (!net.Active) net.SetActive(true);
   net.SendRoomLogin(FSession.UserPass, FSession.EnterHidden, FSession.IsGuest);
-  // 11.-13.
+  // The own camera reaches this room; the layout follows once the
+  // window shows, and then every new size.
   if (FLocalVideo) FLocalVideo->SetRoomIntf(this);
   if (FSession.EventMng) {
     const std::weak_ptr<bool> alive = FAlive;
@@ -630,9 +630,9 @@ void TfrmRoomForm::DoPack(Cardinal IP, Word Port, const void* Data, Integer Len)
   if (!Data || Len < 4) return;
   const auto* p = static_cast<const Byte*>(Data);
   const Cardinal cmd = dbconfig::GetU32(std::span<const Byte>(p, 4), 0);
-  // 1. The window's own handlers.
+  // The window's own handlers first.
   InternalDoPack(cmd, IP, Port, p, Len);
-  // 2. The parts, in this order; one that fails keeps the packet from the
+  // Then the parts, in this order; one that fails keeps the packet from the
   // parts after it.
   Guarded("Room3Main DoPack Cmd:%d Error:%s", cmd, [&] {
     FChat->DoPack(cmd, p, Len);
@@ -649,7 +649,7 @@ void TfrmRoomForm::DoPack(Cardinal IP, Word Port, const void* Data, Integer Len)
     FWinForm->DoPack(cmd, p, Len);
     if (dm) dm->DoPack(cmd, p, Len);
   });
-  // 3. What must wait until every part saw the packet.
+  // Last, what must wait until every part saw the packet.
   InternalDoAfterPack(cmd, IP, Port, p, Len);
   UpdateOwnSlot();
 }
@@ -691,31 +691,31 @@ void TfrmRoomForm::DoLoginAnswer(const Byte* Data, Integer Len) {
     return;
   }
   TRoomFormSkinMng& s = *FSkin;
-  // 1.-3. The session, the own user and the room.
+  // The session, the own user and the room.
   FRoomNet->SessionKey = dbconfig::GetU32(p, kLoginKeyAt);
   FSession.IsInRoom = true;
   std::copy_n(p.begin() + kLoginBaseAt, TRoomUserInfo::BaseSize, FSession.MyUser.begin());
   std::copy_n(p.begin() + kLoginStateAt, TRoomUserInfo::StateSize,
               FSession.MyUser.begin() + TRoomUserInfo::StateOffset);
   std::copy_n(p.begin() + kLoginRoomAt, TCommon::kCurRoomSize, FSession.CurRoom.begin());
-  // 4.-6.
+  // The room's name, and its background picture.
   TShortStr<60> name;
   name.Read(FSession.CurRoom, kRoomNameAt);
   const UnicodeString roomName = plat::FromUtf8(name.view());
   SetCaption(roomName + u"(" + Dec(FSession.UserID) + u")");
   SetLabel(s.L_RoomName, roomName + u"(" + Dec(dbconfig::GetU32(FSession.CurRoom, 0)) + u")");
   FView->LoadBackImage();
-  // 7. The own user joins the user table.
+  // The own user joins the user table.
   std::array<Byte, TRoomUserInfo::Size> own{};
   std::copy_n(FSession.MyUser.begin(), TRoomUserInfo::SharedSize, own.begin());
   FTables.Users.AddBytes(own);
   UpdateOwnSlot();
   AnnounceEntry(FSession.UserID);
-  // 8.-9.
+  // The slots' streams, then the start-up exchange begins.
   for (std::size_t i = 0; i < FVideos.size(); ++i)
     FVideos[i]->SetServer(FSession.RoomIP, dbconfig::GetU16(p, kLoginSlotPortsAt + 2 * i));
   FRoomNet->SendGetWelcome();
-  // 10. The room's own welcome, with the own user filled in.
+  // The room's own welcome, with the own user filled in.
   TShortStr<200> welcome;
   welcome.Read(FSession.CurRoom, kRoomWelcomeAt);
   if (!welcome.empty()) {
@@ -733,14 +733,14 @@ void TfrmRoomForm::DoLoginAnswer(const Byte* Data, Integer Len) {
     }
     AddPrivateHtml(WelcomeHtml(text));
   }
-  // 11.-14.
+  // The parts start; the hall waits for the user list behind the room.
   InitParts();
   RefreshMoney();
   if (FHall) FHall->ShowWait(u"登陆成功，正在获取数据...");
   FRoomMessage->RefreshNotice();
   Timer_FlashTimer->SetEnabled(true);
   if (FHallForm) FHallForm->Hide();
-  // 15.-16. A screen of another width than the skin's gets the whole work
+  // A screen of another width than the skin's gets the whole work
   // area (once: a second room keeps it).
   if (s.WindowBg && !s.WindowBg->FormIsMaxed() &&
       plat::Dialogs().ScreenWidth() != static_cast<Integer>(s.bg->Width()))
