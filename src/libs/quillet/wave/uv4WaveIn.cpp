@@ -49,7 +49,10 @@ void TWaveIn::Start() {
   f.bufferBytes = f.bufferBytes / frame * frame;
   if (f.bufferBytes == 0) f.bufferBytes = frame;
   FRunChannels.store(f.channels, std::memory_order_relaxed);
-  if (FWaveIn.Start(f, &TWaveIn::DoBufferReady, this)) FActive.store(true);
+  // Active before the first buffer can arrive: a Stop, or the last release,
+  // from inside the callback then finds the object as it will stay.
+  FActive.store(true);
+  if (!FWaveIn.Start(f, &TWaveIn::DoBufferReady, this)) FActive.store(false);
 }
 
 void TWaveIn::Stop() {
