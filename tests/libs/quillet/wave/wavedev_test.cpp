@@ -50,6 +50,7 @@ struct Recorder {
   std::atomic<int> count{0};
   std::atomic<int> stopAt{0};     // Stop from inside the callback at this packet
   std::atomic<int> releaseAt{0};  // Release the last reference at this packet
+  std::atomic<int> returned{0};   // the packet whose call has done its last step
 
   static void OnData(void* data, const TWaveInPacket* p, Integer size) {
     auto* r = static_cast<Recorder*>(data);
@@ -70,6 +71,7 @@ struct Recorder {
     const int n = ++r->count;
     if (n == r->stopAt) r->in->Stop();
     if (n == r->releaseAt) r->in->Release();
+    r->returned = n;
   }
   Pcm All() {
     std::lock_guard<std::mutex> g(lock);
@@ -251,7 +253,8 @@ TEST_F(WaveDevTest, WaveInStopAndLastReleaseFromInsideTheCallback) {
     raw->SetOnData(&Recorder::OnData, &r);
     raw->Setup(0, 8000, 1, 200);
     raw->Start();
-    ASSERT_TRUE(WaitFor([&] { return r.count >= 2; }));
+    // The recorder outlives the call that released the object.
+    ASSERT_TRUE(WaitFor([&] { return r.returned >= 2; }));
     SleepMs(200);
     EXPECT_EQ(r.count.load(), 2);
   }
