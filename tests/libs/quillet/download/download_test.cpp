@@ -79,6 +79,11 @@ struct Recorder {
     std::lock_guard<std::mutex> g(lock);
     return static_cast<int>(std::count(doneThreads.begin(), doneThreads.end(), t));
   }
+  // Progress calls so far; the transfer thread may be adding one.
+  std::size_t Progressed() {
+    std::lock_guard<std::mutex> g(lock);
+    return progress.size();
+  }
   int DoneOffGui() {
     std::lock_guard<std::mutex> g(lock);
     return static_cast<int>(doneThreads.size()) - DoneOnLocked(gui);
@@ -287,7 +292,7 @@ TEST_F(DownloadTest, StopDuringAStallEndsWithinASecond) {
   rec.Attach(d.get());
   const std::string file = File("stall.bin");
   d->Download(peer_->Url("/stall/3000").c_str(), file.c_str(), 0);
-  ASSERT_TRUE(PumpUntil([&] { return rec.progress.size() >= 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return rec.Progressed() >= 2; }));
   std::this_thread::sleep_for(200ms);  // the server has gone quiet
   const auto stop = Clock::now();
   d->Stop();
@@ -304,7 +309,7 @@ TEST_F(DownloadTest, DownloadWhileRunningStartsNothingButDeletesItsFile) {
   const std::string first = File("first.bin"), second = File("second.bin");
   const auto before = peer_->Requests().size();
   d->Download(peer_->Url("/slow/20000/1025/10").c_str(), first.c_str(), 0);
-  ASSERT_TRUE(PumpUntil([&] { return !rec.progress.empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return rec.Progressed() > 0; }));
   { std::ofstream(second) << "old"; }
   EXPECT_FALSE(d->Download(peer_->Url("/file/10").c_str(), second.c_str(), 0));
   EXPECT_FALSE(fs::exists(second));
@@ -353,7 +358,7 @@ TEST_F(DownloadTest, ReleasingMidDownloadIsSafe) {
     auto d = NewDownload();
     rec.Attach(d.get());
     d->Download(peer_->Url("/slow/30000/1025/2").c_str(), File("rel.bin").c_str(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !rec.progress.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return rec.Progressed() > 0; }));
   }
   ASSERT_TRUE(PumpUntil([&] { return rec.ends.load() > 0; }));
   EXPECT_EQ(ReadAll(File("rel.bin")), httppeer::Pattern(30000));
@@ -364,7 +369,7 @@ TEST_F(DownloadTest, ReleasingMidDownloadIsSafe) {
     auto gone = std::make_unique<Recorder>();
     gone->Attach(d.get());
     d->Download(peer_->Url("/slow/300000/1025/5").c_str(), File("rel2.bin").c_str(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !gone->progress.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return gone->Progressed() > 0; }));
     d->SetOnProgress({});
     d->SetOnDone({});
     d->SetOnError({});
@@ -428,9 +433,9 @@ TEST_F(DownloadTest, ClearingAHandlerWaitsForItsRunningCall) {
   while (!inside) std::this_thread::sleep_for(1ms);
   d->SetOnProgress({});
   EXPECT_TRUE(returned.load());
-  const auto calls = rec.progress.size();
+  const auto calls = rec.Progressed();
   ASSERT_TRUE(PumpUntil([&] { return rec.ends.load() > 0 || !static_cast<THttpDownload*>(raw)->Running(); }));
-  EXPECT_EQ(rec.progress.size(), calls);
+  EXPECT_EQ(rec.Progressed(), calls);
 }
 
 TEST_F(DownloadTest, FromPythonHttpServer) {
