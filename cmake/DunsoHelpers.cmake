@@ -22,7 +22,7 @@ function(dunso_test name label)
   endif()
   # The sanitizers make some cases many times slower (large pictures,
   # long tables): their limit grows with them.
-  if(DUNSO_SANITIZE)
+  if(DUNSO_SANITIZE OR DUNSO_TSAN)
     math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
   endif()
   list(APPEND props TIMEOUT ${T_TIMEOUT})
@@ -31,6 +31,14 @@ function(dunso_test name label)
     list(APPEND env ${T_ENV})
   endif()
   list(APPEND props ENVIRONMENT "${env}")
+  # ThreadSanitizer reads what it cannot see from the suppressions file; a
+  # report fails the test program (status 66) after it ran to the end. (A
+  # property of its own: the discovered tests' properties are written out
+  # one list element each.)
+  if(DUNSO_TSAN)
+    list(APPEND props ENVIRONMENT_MODIFICATION
+      "TSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/support/tsan.supp:second_deadlock_stack=1")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})

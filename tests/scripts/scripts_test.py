@@ -69,6 +69,9 @@ def project(tests):
 
 PASS = "add_test(NAME pass COMMAND true)"
 FAIL = "add_test(NAME fail COMMAND false)"
+# The ThreadSanitizer mode runs the threaded areas' tests only.
+THREADED = "set_tests_properties(pass PROPERTIES LABELS quillet)"
+UNTHREADED = "set_tests_properties(fail PROPERTIES LABELS windows)"
 
 
 class TestScript(unittest.TestCase):
@@ -98,20 +101,26 @@ class TestScript(unittest.TestCase):
              "normal: 0 passed, 1 failed (the build failed)"),
             ("release", project([PASS]), ["scripts/test", "--release"], 0, "release: 1 passed, 0 failed"),
             ("debug", project([PASS]), ["scripts/test", "--debug"], 0, "debug: 1 passed, 0 failed"),
+            ("tsan, the threaded areas only", project([PASS, THREADED, FAIL, UNTHREADED]),
+             ["scripts/test", "--tsan"], 0, "tsan: 1 passed, 0 failed"),
+            ("tsan without threaded tests", project([PASS]), ["scripts/test", "--tsan"], 1,
+             "tsan: 0 passed, 1 failed (no tests were found)"),
         ]:
             with self.subTest(name):
                 tree, _ = self.check(files, argv, status, last)
                 tree.close()
 
     def test_each_mode_has_its_folder_and_build_type(self):
-        tree = Tree(project([PASS]))
+        tree = Tree(project([PASS, THREADED]))
         try:
             for argv, folder, build_type in [(["scripts/test"], "build", "RelWithDebInfo"),
                                              (["scripts/test", "--release"], "build-rel", "Release"),
-                                             (["scripts/test", "--debug"], "build-debug", "Debug")]:
+                                             (["scripts/test", "--debug"], "build-debug", "Debug"),
+                                             (["scripts/test", "--tsan"], "build-tsan", "RelWithDebInfo")]:
                 with self.subTest(argv=argv):
                     self.assertEqual(tree.run(*argv).returncode, 0)
                     self.assertEqual(tree.cache(folder, "CMAKE_BUILD_TYPE"), build_type)
+            self.assertEqual(tree.cache("build-tsan", "DUNSO_TSAN"), "ON")
             r = tree.run("scripts/test", "--fast")
             self.assertEqual(r.returncode, 2)
             self.assertIn("usage: scripts/test", r.stderr)
