@@ -3,6 +3,7 @@
 // tick counter's wrap, and handlers that free what the tick walks over.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -293,12 +294,34 @@ TEST_F(V2AniTest, ManagerOwnsItsListsAndFreesThemLastFirst) {
   EXPECT_EQ(freed, 2);
 }
 
+// A manager that counts the repaints its animations asked for.
+class TAniPaintCounter : public Tv2CustMng {
+ public:
+  int AniPainted = 0;
+
+ protected:
+  void DoAniPainted() override { ++AniPainted; }
+};
+
 TEST_F(V2AniTest, AniChangedCountMayBeWrittenFromAnotherThread) {
-  std::thread worker([this] { mng->SetAniChangedCount(3); });
+  // The worker writes while the GUI thread ticks and reads: nothing orders
+  // the two but the counter itself (the ThreadSanitizer build checks it).
+  delete mng;
+  auto* counting = new TAniPaintCounter;
+  mng = counting;
+  mng->SetBounds(0, 0, 800, 600);
+  obj = new TRecorded(mng);
+  std::thread worker([m = mng] {
+    for (int i = 0; i < 1000; ++i) m->SetAniChangedCount(3);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (counting->AniPainted == 0 && std::chrono::steady_clock::now() < deadline) Ticks(1);
   worker.join();
-  EXPECT_EQ(mng->AniChangedCount(), 3);
+  EXPECT_GE(counting->AniPainted, 1) << "no tick saw the count written by the worker";
+  mng->SetAniChangedCount(3);
   obj->AniChanged();
   EXPECT_EQ(mng->AniChangedCount(), 4);
+  const Integer changed = mng->ChangedCount();
   obj->Changed();
-  EXPECT_EQ(mng->ChangedCount(), 2);
+  EXPECT_EQ(mng->ChangedCount(), changed + 1);
 }
