@@ -3,7 +3,8 @@
 the way scripts/run starts it (scripts/local-platform, whose http.server
 serves tests/peers/pages/), logged in with XTest; the hall shows both pages
 (photographed, a colour probe per page), a click on a room link sends the
-room request for 501 and reaches the room window, a click on a game link
+room request for 501, the room server gets the room login and the room
+window shows (its close button brings the hall back), a click on a game link
 leaves the group page as it is, a click on a plain group link changes the
 room list, no log line holds the password digest, and the hall's close
 button opens the quit dialog, whose B_Quit ends the program with five
@@ -15,6 +16,7 @@ Run under xvfb-run (tests/support/run_xvfb.sh) with a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import hashlib
+import json
 import os
 import shutil
 import signal
@@ -24,7 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import MonitorLog, click, fail, missing_tool, pixel, shot, start_platform, type_login, wait  # noqa: E402
+from xvfb_util import (MonitorLog, click, fail, missing_tool, pixel, read_ui, room_skin, shot,  # noqa: E402
+                       skin_file, start_platform, type_login, ui_layout, wait, windows_named)
 
 SCREEN_W, SCREEN_H = 1280, 800
 LOGIN_W, LOGIN_H = 360, 272
@@ -36,6 +39,7 @@ B_CLOSE = (926 + 14, 6 + 11)
 QUIT_W, QUIT_H = 300, 160  # the quit dialog
 B_QUIT = (200 + 43, 120 + 13)
 GREEN, YELLOW, PURPLE = (46, 139, 87), (240, 192, 64), (106, 90, 205)
+ROOM_CAPTION = "测试房间(10001)"  # the room server's room name and the own id
 
 
 def near(a, b, tol=12):
@@ -50,8 +54,8 @@ def link_centre(origin, index, hall):
 
 
 def main(argv):
-    if missing_tool():
-        print("%s missing: skipped" % missing_tool())
+    if missing_tool("xwininfo"):
+        print("%s missing: skipped" % missing_tool("xwininfo"))
         return 77
     build, source = argv[1], argv[2]
     out_dir = os.path.join(build, "tests", "client", "windows")
@@ -66,6 +70,19 @@ def main(argv):
 
     def hall_records(piece):
         return open(hall_log).read().count(piece) if os.path.exists(hall_log) else 0
+
+    room_log = os.path.join(logs, "room.log")
+
+    def room_records(cmd):
+        """The room server's records of one command."""
+        if not os.path.exists(room_log):
+            return []
+        return [json.loads(line[5:]) for line in open(room_log, encoding="utf-8")
+                if line.startswith("RECV ") and '"cmd": %d,' % cmd in line]
+
+    def room_window():
+        found = windows_named(ROOM_CAPTION)
+        return found[0][1] if found else None
 
     proc = start_platform(source, build, run_dir, logs)
     status = None
@@ -101,14 +118,29 @@ def main(argv):
         wait(pages_up, 40, "both pages (green group page, yellow room list)")
         time.sleep(1.5)  # the hall takes input a second after the login
 
-        # A room link: the room request for 501 goes out; the room window is reached.
+        # A room link: the room request for 501 goes out; the room window
+        # logs in to the room server the hall named and shows the room. Its
+        # close button (placed by its skin) leaves the room and brings the
+        # hall back.
         click(*link_centre(ROOM_LIST, 0, hall))
         wait(lambda: hall_records('"room": 501,') >= 1, 10, "the room request 10111 for 501")
-        wait(lambda: logged("room: EnterRoom 501 127.0.0.31:"), 10, "the room window's EnterRoom")
-        time.sleep(0.5)
-        shot(png)
-        if not near(pixel(png, hall[0] + ROOM_LIST[0] + 600, hall[1] + ROOM_LIST[1] + 400), YELLOW):
-            fail("the room list left its page for a room link")
+        wait(lambda: room_records(30101), 15, "the room login 30101")
+        login = room_records(30101)[0]
+        if login["errors"] or login["fields"].get("room") != 501 or login["fields"].get("user") != 10001:
+            fail("the room login is not 10001's for room 501 or has faults: %r" % login)
+        wait(room_window, 20, "the room window")
+        wait(lambda: room_records(31022), 20, "the room's start-up exchange")
+        room = room_window()
+        skin = read_ui(skin_file(os.path.join(build, "app"), room_skin(SCREEN_W)))
+        close_at = ui_layout(skin, room[2], room[3])["B_Close"]
+        click(room[0] + close_at[0] + close_at[2] // 2, room[1] + close_at[1] + close_at[3] // 2)
+        wait(lambda: room_window() is None and room_records(30103), 10,
+             "the room's close button to leave the room")
+
+        def room_list_kept():
+            shot(png)
+            return near(pixel(png, hall[0] + ROOM_LIST[0] + 600, hall[1] + ROOM_LIST[1] + 400), YELLOW)
+        wait(room_list_kept, 10, "the hall back with its room list on its page (a room link leaves it there)")
 
         # A game link: the launcher gets it; the group page stays.
         click(*link_centre(GROUP, 0, hall))

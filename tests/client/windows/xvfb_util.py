@@ -1,6 +1,10 @@
 """Helpers of the client's tests on a virtual X server: a failure message
 and exit, screen photographs with ImageMagick and their pixels, waiting for
-a condition, the client's log lines from the monitor port."""
+a condition, the client's log lines from the monitor port, the objects of a
+.UI skin file laid out at a window size, and top-level windows found by
+their title (xwininfo, xprop)."""
+import ast
+import re
 import socket
 import subprocess
 import sys
@@ -18,17 +22,32 @@ def pixel(png, x, y):
     return tuple(int(v) for v in out.stdout.strip().split(","))
 
 
+def region(png, x, y, w, h):
+    """The pixels of a rectangle of a photograph as rows of (r, g, b)."""
+    out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True).stdout
+    if len(out) != 3 * w * h:
+        fail("the rectangle %dx%d+%d+%d is not inside %s" % (w, h, x, y, png))
+    return [[tuple(out[3 * (r * w + c):3 * (r * w + c) + 3]) for c in range(w)] for r in range(h)]
+
+
 def shot(path):
     subprocess.run(["import", "-window", "root", path], check=True)
 
 
-def wait(cond, seconds, what):
+def until(cond, seconds):
+    """Whether the condition comes true within the time."""
     end = time.time() + seconds
     while time.time() < end:
         if cond():
-            return
+            return True
         time.sleep(0.05)
-    fail("timed out waiting for " + what)
+    return False
+
+
+def wait(cond, seconds, what):
+    if not until(cond, seconds):
+        fail("timed out waiting for " + what)
 
 
 class MonitorLog:
@@ -57,22 +76,47 @@ class MonitorLog:
         self.sock.close()
 
 
-def missing_tool():
-    """The first of the tools these tests need that is not installed, or
-    None."""
+def missing_tool(*more):
+    """The first of the tools these tests need (and of the more given) that
+    is not installed, or None."""
     import shutil
-    for tool in ("import", "convert", "xdotool"):
+    for tool in ("import", "convert", "xdotool") + more:
         if not shutil.which(tool):
             return tool
     return None
 
 
-def start_platform(source, build, run_dir, logs, *extra):
+def start_platform(source, build, run_dir, logs, *extra, group=False):
     """scripts/local-platform with its run folder and logs; extra arguments
-    go to it as they are."""
+    go to it as they are. With group, it leads a process group of its own,
+    so that stop_group can end it with everything it started."""
     import os
     return subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
-                             "--run-dir", run_dir, "--log", logs, *extra], stdout=subprocess.PIPE, text=True)
+                             "--run-dir", run_dir, "--log", logs, *extra], stdout=subprocess.PIPE, text=True,
+                            start_new_session=group)
+
+
+def stop_group(proc, seconds=15):
+    """Ends a process started with group=True: SIGTERM to it (the platform
+    hands it on to the client and stops its servers), then, when it is
+    still there after the grace or left anything behind, SIGKILL to its
+    whole group. Returns its status, None when it had to be killed."""
+    import os
+    import signal
+    status = proc.poll()
+    if status is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            status = proc.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            status = None
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except OSError:  # the group is gone
+        pass
+    if status is None:
+        proc.wait()
+    return status
 
 
 def click(x, y):
@@ -86,3 +130,222 @@ def type_login(user="10001", password="secret"):
     subprocess.run(["xdotool", "key", "Down"], check=True)
     subprocess.run(["xdotool", "type", "--delay", "30", password], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
+
+
+def drag(x0, y0, x1, y1, steps=8):
+    """Presses the first button at (x0, y0), moves to (x1, y1) in a few
+    steps and lets go there."""
+    subprocess.run(["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"], check=True)
+    for i in range(1, steps + 1):
+        time.sleep(0.03)
+        subprocess.run(["xdotool", "mousemove", str(x0 + (x1 - x0) * i // steps), str(y0 + (y1 - y0) * i // steps)],
+                       check=True)
+    time.sleep(0.05)
+    subprocess.run(["xdotool", "mouseup", "1"], check=True)
+
+
+# ----- skin files ------------------------------------------------------------
+
+class UiObject:
+    """One object of a .UI scene file: its name, class, the properties it
+    sets (value texts as written, strings unquoted) and its children."""
+
+    def __init__(self, name, cls, parent):
+        self.name, self.cls, self.parent = name, cls, parent
+        self.props, self.children = {}, []
+
+    def walk(self):
+        yield self
+        for c in self.children:
+            yield from c.walk()
+
+    def find(self, name):
+        for o in self.walk():
+            if o.name == name:
+                return o
+        return None
+
+
+def _ui_value(text):
+    """A property value: a quoted string (with '' and #nnn pieces joined by
+    +) becomes its text; anything else stays as written."""
+    text = text.strip()
+    if not text or text[0] not in "'#":
+        return text
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c == "'":
+            j = i + 1
+            while True:
+                k = text.index("'", j)
+                if k + 1 < len(text) and text[k + 1] == "'":
+                    out.append(text[j:k + 1])
+                    j = k + 2
+                    continue
+                out.append(text[j:k])
+                i = k + 1
+                break
+        elif c == "#":
+            m = re.match(r"#(\d+)", text[i:])
+            out.append(chr(int(m.group(1))))
+            i += len(m.group(0))
+        else:
+            i += 1  # + and blanks between the pieces
+    return "".join(out)
+
+
+def read_ui(path):
+    """The object tree of a .UI scene file (its root object). Lists in
+    parentheses, item lists in angle brackets and binary data in braces are
+    skipped."""
+    lines = open(path, encoding="utf-8-sig").read().splitlines()
+    root, cur, i = None, None, 0
+    while i < len(lines):
+        line = lines[i].strip()
+        i += 1
+        m = re.match(r"(?:object|inherited|inline)\s+([^:\s]+)(?:\s*:\s*(\S+))?$", line)
+        if m:
+            # An object without a name gives only its class.
+            name, cls = (m.group(1), m.group(2)) if m.group(2) else ("", m.group(1))
+            obj = UiObject(name, cls, cur)
+            if cur is not None:
+                cur.children.append(obj)
+            else:
+                root = obj
+            cur = obj
+            continue
+        if line == "end":
+            cur = cur.parent if cur.parent is not None else cur
+            continue
+        name, sep, value = line.partition("=")
+        if not sep or cur is None:
+            continue
+        value = value.strip()
+        closing = {"(": ")", "<": ">", "{": "}"}.get(value[:1])
+        if closing:
+            while not value.rstrip().endswith(closing) and i < len(lines):
+                value += " " + lines[i].strip()
+                i += 1
+            continue
+        while value.endswith("+") and i < len(lines):
+            value += lines[i].strip()
+            i += 1
+        cur.props[name.strip()] = _ui_value(value)
+        if name.strip() == "Name":  # a name that is no identifier of the text
+            cur.name = cur.props["Name"]
+    if root is None:
+        fail("no object in " + path)
+    return root
+
+
+def formula(text, w, h):
+    """A position formula over the parent's width W and height H, rounded
+    half to even to whole pixels, as the scene evaluates it."""
+    tree = ast.parse(re.sub(r"[Ww]", "(%d)" % w, re.sub(r"[Hh]", "(%d)" % h, text)), mode="eval")
+
+    def ev(n):
+        if isinstance(n, ast.Expression):
+            return ev(n.body)
+        if isinstance(n, ast.Constant) and isinstance(n.value, (int, float)):
+            return n.value
+        if isinstance(n, ast.UnaryOp) and isinstance(n.op, (ast.USub, ast.UAdd)):
+            return -ev(n.operand) if isinstance(n.op, ast.USub) else ev(n.operand)
+        if isinstance(n, ast.BinOp) and isinstance(n.op, (ast.Add, ast.Sub, ast.Mult, ast.Div)):
+            a, b = ev(n.left), ev(n.right)
+            return {ast.Add: a + b, ast.Sub: a - b, ast.Mult: a * b}.get(type(n.op)) if not isinstance(
+                n.op, ast.Div) else a / b
+        raise ValueError("not a position formula: %r" % text)
+    return int(round(ev(tree)))
+
+
+def _num(text, default=0.0):
+    try:
+        return float(text)
+    except (TypeError, ValueError):
+        return default
+
+
+def _point(obj):
+    p = obj.props.get("Position.Point")
+    if p:
+        x, y = (float(v) for v in p.strip("()").split(","))
+        return x, y
+    return _num(obj.props.get("Position.X")), _num(obj.props.get("Position.Y"))
+
+
+def ui_layout(root, width, height):
+    """Every named object's rectangle (left, top, width, height) in window
+    pixels when the root is width x height: as written, the position
+    formulas of objects whose sPositionActive is set evaluated over their
+    parent's size, and client alignment filling the parent."""
+    out = {}
+
+    def place(obj, px, py, pw, ph, top):
+        if top:
+            x, y, w, h = 0, 0, width, height
+        else:
+            x, y = _point(obj)
+            w, h = _num(obj.props.get("Width"), pw), _num(obj.props.get("Height"), ph)
+            if obj.props.get("Align") == "vaClient":
+                x, y, w, h = 0, 0, pw, ph
+            if obj.props.get("sPositionActive", "").lower() == "true":
+                f = [obj.props.get(k, "") for k in ("sLeft", "sTop", "sRight", "sBottom")]
+                if all(t.strip() for t in f):
+                    l, t, r, b = (formula(v, pw, ph) for v in f)
+                    x, y, w, h = l, t, r - l, b - t
+            x, y = px + x, py + y
+        if obj.name:
+            out.setdefault(obj.name, (int(round(x)), int(round(y)), int(round(w)), int(round(h))))
+        for c in obj.children:
+            place(c, x, y, w, h, False)
+    place(root, 0, 0, width, height, True)
+    return out
+
+
+def skin_file(app, name):
+    """A file of the application folder's skin\\ui, whatever the case of
+    its name."""
+    import os
+    folder = os.path.join(app, "skin", "ui")
+    for f in os.listdir(folder) if os.path.isdir(folder) else []:
+        if f.lower() == name.lower():
+            return os.path.join(folder, f)
+    fail("no %s in %s" % (name, folder))
+
+
+def room_skin(screen_w):
+    """The room skin the client chooses for a screen width."""
+    return "RoomFormH3_B.ui" if screen_w >= 1440 else "RoomFormH3_M.ui" if screen_w >= 1225 else "RoomFormH3_S.ui"
+
+
+# ----- top-level windows -----------------------------------------------------
+
+def windows_named(prefix):
+    """The ids of the mapped top-level windows whose title starts with
+    prefix, with their geometry: [(id, (left, top, width, height))]."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True,
+                         check=True).stdout
+    found = []
+    for m in re.finditer(r"^\s+(0x[0-9a-f]+) \"(.*)\":", out, re.M):
+        if m.group(2).startswith(prefix):
+            geo = window_geometry(m.group(1))
+            if geo is not None:
+                found.append((m.group(1), geo))
+    return found
+
+
+def window_geometry(wid):
+    """(left, top, width, height) of a mapped window on the screen, or None
+    when it is not mapped."""
+    out = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+    if "Map State: IsViewable" not in out:
+        return None
+    v = {k: int(re.search(r"%s:\s+(-?\d+)" % k, out).group(1))
+         for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
+    return (v["Absolute upper-left X"], v["Absolute upper-left Y"], v["Width"], v["Height"])
+
+
+def xprop(wid, *props):
+    """xprop's text for some properties of a window."""
+    return subprocess.run(["xprop", "-id", wid] + list(props), capture_output=True, text=True).stdout
