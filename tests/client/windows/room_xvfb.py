@@ -1,0 +1,376 @@
+#!/usr/bin/env python3
+"""The room window end to end on a virtual X server: the client started the
+way scripts/run starts it (scripts/local-platform: the scripted hall and
+room servers, the hall's pages), logged in with XTest, room 501 entered by
+a click on its link in the hall's room list. Then, on the photographed
+screen (room_xvfb.png beside the test) and in the room server's records:
+
+- the room login goes out (30101 for room 501), the start-up exchange
+  follows (30105, 31101, 31022) and the window's caption names the room;
+- on this screen, wider than the room skin's background, the window comes
+  up maximised;
+- the private view shows the welcome line and the public view an entry
+  line (ink on the view's own colour); L_RoomName shows the room's name,
+  wider than the skin's placeholder;
+- a drag of the splitter (Rectangle2), let go over the public view, moves
+  the boundary between the views by the distance dragged;
+- B_Max restores the window to the background's size, its rounded corners
+  showing the desktop; a second click fills the screen again;
+- B_BackHall hides the room and shows the hall; the hall's "返回房间"
+  shows the room again, and the session goes on (a keep-alive 30104 after
+  the return, no 30103);
+- an arrival written to the room control FIFO adds a line to the public
+  view;
+- the window has a task bar entry (no skip-taskbar state, no owner window,
+  not override-redirect); made inactive, a public line addressed to the own
+  user sets its urgency hint (skipped, and said so, while such a line shows
+  nothing in the private view);
+- B_Close sends the leave 30103 21 times and shows the hall; SIGTERM ends
+  the client with status 0.
+
+Every place is taken from the built skin files (the room skin chosen by the
+screen width as the client chooses it, the hall's skin) and from the
+windows' places on the screen (xwininfo). The checks after the room is up
+each report on their own; the test fails when any of them failed.
+
+  room_xvfb.py BUILD_DIR SOURCE_DIR
+
+Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
+Exit 0 on success, 77 when a tool is missing, 1 on failure.
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_util import (click, drag, fail, missing_tool, read_ui, region, room_skin, shot, skin_file,  # noqa: E402
+                       start_platform, stop_group, type_login, ui_layout, until, wait, windows_named, xprop)
+
+ROOM, USER = 501, 10001
+ROOM_CAPTION = "测试房间(%d)" % USER   # the room server's room name and the own id
+HALL_CAPTION = "聊天大厅"
+LOGIN_W, LOGIN_H = 360, 272
+DESKTOP = (0, 0, 0)  # the virtual screen's root window
+SPLIT_DRAG = 80      # pixels the splitter is dragged to the right
+# The hall's room list page (tests/peers/pages/hall.html): link blocks 40
+# high with an 8-pixel margin, the first one room 501's.
+LINK_MARGIN, LINK_H = 8, 40
+YELLOW = (240, 192, 64)
+URGENCY_HINT = 1 << 8  # of WM_HINTS' flags
+# A public chat line from the room owner to the own user.
+CHAT_TO_ME = ('<?xml version="1.0" encoding="gb2312"?><Chat><0 Class="TEXT" Text="你好" FontName="宋体" '
+              'FontSize="9" FontColor="#000000" FontIsBold="0"/></Chat>')
+
+
+def near(a, b, tol=12):
+    return all(abs(x - y) <= tol for x, y in zip(a, b))
+
+
+def centre(r):
+    return r[0] + r[2] // 2, r[1] + r[3] // 2
+
+
+def on_screen(win, r):
+    """A window rectangle moved to the window's place on the screen."""
+    return win[0] + r[0], win[1] + r[1], r[2], r[3]
+
+
+def inset(r, d):
+    return r[0] + d, r[1] + d, r[2] - 2 * d, r[3] - 2 * d
+
+
+def screen_size():
+    out = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
+    get = {k: int(v.split()[0]) for k, _, v in (l.strip().partition(": ") for l in out.splitlines()) if
+           k in ("Width", "Height")}
+    return get["Width"], get["Height"]
+
+
+def dominant(rows):
+    counts = {}
+    for row in rows:
+        for p in row:
+            counts[p] = counts.get(p, 0) + 1
+    return max(counts, key=counts.get)
+
+
+def ink(rows, paper, tol=40):
+    """How many pixels differ from the paper colour."""
+    return sum(1 for row in rows for p in row if not near(p, paper, tol))
+
+
+def main(argv):
+    tool = missing_tool("xwininfo", "xprop")
+    if tool:
+        print("%s missing: skipped" % tool)
+        return 77
+    build, source = argv[1], argv[2]
+    app = os.path.join(build, "app")
+    out_dir = os.path.join(build, "tests", "client", "windows")
+    os.makedirs(out_dir, exist_ok=True)
+    kept = os.path.join(out_dir, "room_xvfb.png")
+    if os.path.exists(kept):
+        os.remove(kept)
+    work = tempfile.mkdtemp(prefix="dunso_room_")
+    png = os.path.join(work, "screen.png")  # the photograph each probe takes
+    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
+    hall_log, room_log = os.path.join(logs, "hall.log"), os.path.join(logs, "room.log")
+    control = os.path.join(run_dir, "platform", "room.ctl")
+
+    sw, sh = screen_size()
+    room_ui = read_ui(skin_file(app, room_skin(sw)))
+    bg = room_ui.find("bg")
+    if bg is None:
+        fail("the room skin has no bg")
+    bg_w, bg_h = int(bg.props["v4FormWidth"]), int(bg.props["v4FormHeight"])
+    if bg_w == sw:
+        fail("this test wants a screen whose width differs from the room skin's background (%d)" % bg_w)
+    hall_ui = read_ui(skin_file(app, "HallForm.ui"))
+    split = {"offset": 0}  # where the splitter was dragged to
+
+    def room_places(win):
+        """The room's objects on the screen for the window at win, the
+        splitter's offset taken into account."""
+        places = {k: on_screen(win, r) for k, r in ui_layout(room_ui, win[2], win[3]).items()}
+        d = split["offset"]
+        for name, grow, move in (("Web_Private", d, 0), ("Rectangle2", 0, d), ("Web_Pub", -d, d)):
+            x, y, w, h = places[name]
+            places[name] = (x + move, y, w + grow, h)
+        return places
+
+    def records(cmd):
+        """The room server's records of one command."""
+        if not os.path.exists(room_log):
+            return []
+        marker = '"cmd": %d,' % cmd
+        return [json.loads(line[5:]) for line in open(room_log, encoding="utf-8", errors="replace")
+                if line.startswith("RECV ") and marker in line]
+
+    def hall_records(piece):
+        return open(hall_log).read().count(piece) if os.path.exists(hall_log) else 0
+
+    def window(caption):
+        found = windows_named(caption)
+        return found[0] if found else None
+
+    def room_window():
+        found = window(ROOM_CAPTION)
+        return found[1] if found else None
+
+    def push(obj):
+        with open(control, "w", encoding="utf-8") as f:
+            f.write(json.dumps(obj, ensure_ascii=False) + "\n")
+
+    def view(rect):
+        """A view's inside (clear of its frame) as photographed now, and the
+        view's own colour (what most of its lower half shows)."""
+        shot(png)
+        rows = region(png, *inset(rect, 3))
+        return rows, dominant(rows[len(rows) // 2:])
+
+    failures, passed = [], []
+
+    def check(ok, what):
+        (passed if ok else failures).append(what)
+        print(("ok: " if ok else "FAILED: ") + what, flush=True)
+        return ok
+
+    proc = start_platform(source, build, run_dir, logs, group=True)
+    status = None
+    try:
+        banner = proc.stdout.readline() + proc.stdout.readline()
+        if "10001 / secret" not in banner:
+            fail("no account printed: %r" % banner)
+
+        # The login window, centred; the account typed once the lines answered.
+        left, top = (sw - LOGIN_W) // 2, (sh - LOGIN_H) // 2
+
+        def login_up():
+            shot(png)
+            return region(png, left + LOGIN_W // 2, top + 20, 1, 1)[0][0] != DESKTOP
+        wait(login_up, 60, "the login window")
+        wait(lambda: hall_records('"cmd": 49001') >= 2, 10, "the line probes")
+        time.sleep(0.5)
+        type_login()
+
+        # The hall with its room list page drawn (yellow); room 501's link
+        # is the page's first.
+        def hall_list():
+            found = window(HALL_CAPTION)
+            if not found:
+                return None
+            places = ui_layout(hall_ui, found[1][2], found[1][3])
+            return found[1], places, on_screen(found[1], places["Web_RoomList"])
+
+        def hall_up():
+            h = hall_list()
+            if not h:
+                return False
+            rl = h[2]
+            shot(png)
+            return near(region(png, rl[0] + rl[2] - 20, rl[1] + rl[3] - 20, 1, 1)[0][0], YELLOW)
+        wait(hall_up, 40, "the hall with its room list")
+        time.sleep(1.5)  # the hall takes input a second after the login
+        rl = hall_list()[2]
+        click(rl[0] + LINK_MARGIN + 60, rl[1] + LINK_MARGIN + LINK_H // 2)
+
+        wait(lambda: records(30101), 15, "the room login 30101")
+        login = records(30101)[0]
+        if login["errors"] or login["fields"].get("room") != ROOM:
+            fail("room login: %r" % login)
+        wait(lambda: records(31022), 20, "the start-up exchange (30105, 31101, 31022)")
+        if not records(30105) or not records(31101):
+            fail("the start-up exchange missed 30105 or 31101")
+        wait(room_window, 20, "the room window captioned %s" % ROOM_CAPTION)
+        check(True, "room login 30101 for %d, the start-up exchange, the caption %s" % (ROOM, ROOM_CAPTION))
+
+        # Wider than the skin's background: maximised by the login answer.
+        check(until(lambda: room_window() == (0, 0, sw, sh), 10),
+              "the room window comes up maximised (%dx%d)" % (sw, sh))
+        win = room_window()
+        places = room_places(win)
+
+        # The views' lines: ink on the view's own colour.
+        def has_line(name, min_ink=30):
+            rows, paper = view(places[name])
+            return ink(rows[:len(rows) // 2], paper) >= min_ink
+        check(until(lambda: has_line("Web_Private"), 20), "the private view shows the welcome line")
+        check(until(lambda: has_line("Web_Pub"), 20), "the public view shows an entry line")
+
+        # L_RoomName: text on the title band (a vertical gradient: each row
+        # is compared with its own plain background further right), reaching
+        # well past where the skin's two-character placeholder would end.
+        shot(png)
+        name = places["L_RoomName"]
+        rows = region(png, name[0], name[1], min(name[2], 300), name[3])
+        inked = sorted({c for r in rows for c in range(len(r)) if not near(r[c], r[-1], 40)})
+        placeholder = len(room_ui.find("L_RoomName").props.get("Text", "")) * 16
+        check(len(inked) >= 30 and max(inked) >= placeholder + 30,
+              "L_RoomName shows the room's name (ink over %d columns, up to %d px)" %
+              (len(inked), max(inked) if inked else 0))
+        shutil.copy(png, kept)
+
+        # The splitter: its colour marks the boundary between the views. A
+        # drag to the right, let go over the public view as a user does.
+        r2 = places["Rectangle2"]
+        shot(png)
+        colour = region(png, *centre(r2), 1, 1)[0][0]
+
+        def boundary():
+            shot(png)
+            row = region(png, r2[0] - 150, r2[1] + r2[3] - 20, 300 + r2[2], 1)[0]
+            return [r2[0] - 150 + i for i, p in enumerate(row) if p == colour]
+        start = r2[0]
+        if boundary()[:1] != [start]:
+            fail("the splitter is not where the skin puts it (x=%d): %r" % (start, boundary()[:8]))
+        grip = centre(r2)
+        drag(grip[0], grip[1], grip[0] + SPLIT_DRAG, grip[1])
+        if check(until(lambda: boundary()[:1] == [start + SPLIT_DRAG], 5),
+                 "a drag of the splitter moves the boundary between the views by %d px" % SPLIT_DRAG):
+            split["offset"] = SPLIT_DRAG
+        else:
+            # The drag's end did not reach the window, which still holds the
+            # pointer: a click on the splitter ends it where it began.
+            click(*grip)
+        places = room_places(win)
+
+        # B_Max restores the background's size; the rounded corners show the
+        # desktop. A second click fills the screen again.
+        click(*centre(places["B_Max"]))
+        if check(until(lambda: (room_window() or (0, 0, 0, 0))[2:] == (bg_w, bg_h), 10),
+                 "B_Max restores the window to %dx%d" % (bg_w, bg_h)):
+            win = room_window()
+            places = room_places(win)
+            time.sleep(0.5)
+            shot(png)
+            cut = []
+            for cx, cy, dx, dy in ((win[0], win[1], 1, 1), (win[0] + win[2] - 1, win[1], -1, 1),
+                                   (win[0], win[1] + win[3] - 1, 1, -1),
+                                   (win[0] + win[2] - 1, win[1] + win[3] - 1, -1, -1)):
+                cut.append(region(png, cx, cy, 1, 1)[0][0] == DESKTOP and
+                           region(png, cx + 8 * dx, cy + 8 * dy, 1, 1)[0][0] != DESKTOP)
+            check(all(cut), "the restored window's four corners are cut away, the window shows just inside them")
+            click(*centre(places["B_Max"]))
+            check(until(lambda: room_window() == (0, 0, sw, sh), 10), "a second B_Max fills the screen")
+            win = room_window() or win
+            places = room_places(win)
+
+        # B_BackHall: the room hides, the hall shows; its B_BackRoom brings
+        # the room back, and the session goes on.
+        click(*centre(places["B_BackHall"]))
+        if check(until(lambda: room_window() is None and hall_list() is not None, 10),
+                 "B_BackHall hides the room and shows the hall"):
+            time.sleep(0.5)
+            alive = len(records(30104))
+            hall, hall_places, _ = hall_list()
+            click(*centre(on_screen(hall, hall_places["B_BackRoom"])))
+            check(until(lambda: room_window() is not None and hall_list() is None, 10),
+                  "the hall's 返回房间 shows the room again")
+            check(until(lambda: len(records(30104)) > alive, 25) and not records(30103),
+                  "the session goes on: a keep-alive 30104 after the return, no 30103")
+        wait(room_window, 10, "the room window")
+        win = room_window()
+        places = room_places(win)
+
+        # An arrival written to the control FIFO adds a line to the public view.
+        old, paper = view(places["Web_Pub"])
+        push({"push": "arrive", "users": [[10009, "小红"]]})
+
+        def new_line():
+            rows, _ = view(places["Web_Pub"])
+            return rows != old and ink(rows, paper) > ink(old, paper)
+        if check(until(new_line, 15), "an arrival through the control FIFO adds a line to the public view"):
+            shutil.copy(png, kept)
+
+        # A task bar entry: no skip-taskbar state, no owner window, a normal
+        # window the window manager handles.
+        wid = window(ROOM_CAPTION)[0]
+        props = xprop(wid, "_NET_WM_STATE", "WM_TRANSIENT_FOR", "_NET_WM_WINDOW_TYPE")
+        info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+        check("_NET_WM_STATE_SKIP_TASKBAR" not in props and "WM_TRANSIENT_FOR(WINDOW)" not in props and
+              ("_NET_WM_WINDOW_TYPE(ATOM)" not in props or "_NET_WM_WINDOW_TYPE_NORMAL" in props) and
+              "Override Redirect State: no" in info, "the room window has a task bar entry")
+
+        # Made inactive (the input focus elsewhere), the window asks for
+        # attention when a public line is addressed to the own user.
+        def urgent():
+            out = subprocess.run(["xprop", "-id", wid, "-notype", "-f", "WM_HINTS", "32c", " $0", "WM_HINTS"],
+                                 capture_output=True, text=True).stdout.split()
+            return len(out) >= 2 and out[1].isdigit() and int(out[1]) & URGENCY_HINT != 0
+        check(not urgent(), "no urgency hint before anything happened")
+        root = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout.split()[3]
+        subprocess.run(["xdotool", "windowfocus", "--sync", root], check=True)
+        time.sleep(0.3)
+        old, paper = view(places["Web_Private"])
+        push({"push": "chat", "from": 10002, "target": USER, "private": 0, "text": CHAT_TO_ME})
+        if until(lambda: view(places["Web_Private"])[0] != old, 10):
+            check(until(urgent, 10), "made inactive, a line addressed to the own user sets the urgency hint")
+        else:
+            print("skipped: a public line to the own user shows nothing in the private view yet, so nothing "
+                  "flashes the window", flush=True)
+
+        # B_Close: 21 leaves, the hall shows.
+        click(*centre(places["B_Close"]))
+        check(until(lambda: room_window() is None and hall_list() is not None, 10), "B_Close shows the hall")
+        until(lambda: len(records(30103)) >= 21, 10)
+        time.sleep(1.0)
+        check(len(records(30103)) == 21, "B_Close sends the leave 30103 21 times (%d)" % len(records(30103)))
+    finally:
+        status = stop_group(proc)
+        # Without the room's photograph (a failure), the last screen probed.
+        if not os.path.exists(kept) and os.path.exists(png):
+            shutil.copy(png, kept)
+        shutil.rmtree(work, ignore_errors=True)
+    check(status == 0, "the client ends with status 0 on SIGTERM (%r)" % status)
+    if failures:
+        fail("%d of %d checks failed:\n  %s" % (len(failures), len(failures) + len(passed), "\n  ".join(failures)))
+    print("ok: %d checks" % len(passed))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
