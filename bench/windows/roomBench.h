@@ -1,0 +1,439 @@
+// What the room benchmarks share: the client on the local platform
+// (scripts/local-platform in a process group of its own, logged in with
+// XTest, room 501 entered from the hall's room list), the places of the room
+// skin's objects (the same .UI reader as the client's window tests), the
+// room server's records as they are written, and the screen probes: ink of
+// a chat line on a view's white, and a solid bar of one colour.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace roombench {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+inline Rect Inset(Rect r, int d) { return {r.x + d, r.y + d, r.w - 2 * d, r.h - 2 * d}; }
+inline Rect Offset(Rect r, Rect win) { return {win.x + r.x, win.y + r.y, r.w, r.h}; }
+
+inline bool WaitFor(const std::function<bool()>& cond, double seconds,
+                    std::chrono::microseconds step = std::chrono::microseconds(500)) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (Clock::now() < end) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(step);
+  }
+  return false;
+}
+
+// ---- the screen ---------------------------------------------------------------------
+
+// The pixels of a screen rectangle as 0xRRGGBB, row by row; empty when the
+// rectangle is not on the screen.
+inline std::vector<unsigned> Grab(Display* d, Rect r) {
+  std::vector<unsigned> out;
+  if (r.w <= 0 || r.h <= 0) return out;
+  XImage* img = XGetImage(d, DefaultRootWindow(d), r.x, r.y, static_cast<unsigned>(r.w),
+                          static_cast<unsigned>(r.h), AllPlanes, ZPixmap);
+  if (!img) return out;
+  out.reserve(static_cast<std::size_t>(r.w) * static_cast<std::size_t>(r.h));
+  const unsigned long masks[3] = {img->red_mask, img->green_mask, img->blue_mask};
+  int shifts[3];
+  unsigned long widths[3];
+  for (int i = 0; i < 3; ++i) {
+    unsigned long m = masks[i];
+    int s = 0;
+    while (m && !(m & 1)) {
+      m >>= 1;
+      ++s;
+    }
+    shifts[i] = s;
+    widths[i] = m ? m : 1;
+  }
+  for (int y = 0; y < r.h; ++y)
+    for (int x = 0; x < r.w; ++x) {
+      const unsigned long p = XGetPixel(img, x, y);
+      unsigned rgb = 0;
+      for (int i = 0; i < 3; ++i) rgb = (rgb << 8) | static_cast<unsigned>(((p >> shifts[i]) & widths[i]) * 255 / widths[i]);
+      out.push_back(rgb);
+    }
+  XDestroyImage(img);
+  return out;
+}
+
+inline int Channel(unsigned rgb, int i) { return static_cast<int>((rgb >> (16 - 8 * i)) & 0xff); }
+
+inline bool Near(unsigned a, unsigned b, int tol) {
+  for (int i = 0; i < 3; ++i)
+    if (std::abs(Channel(a, i) - Channel(b, i)) > tol) return false;
+  return true;
+}
+
+// A chat line on a view: the band is mostly the views' white paper (so the
+// view is there, not the desktop behind a window still on its way) and holds
+// some ink.
+inline bool LineDrawn(Display* d, Rect band) {
+  const std::vector<unsigned> px = Grab(d, band);
+  if (px.empty()) return false;
+  std::size_t paper = 0, ink = 0;
+  for (unsigned p : px) {
+    if (Near(p, 0xffffff, 12)) ++paper;
+    else if (!Near(p, 0xffffff, 80)) ++ink;
+  }
+  return paper * 2 >= px.size() && ink >= 20;
+}
+
+// A solid bar at least minW wide and minH high of one colour that is not the
+// paper, anywhere in the rectangle (the last line's row of full blocks).
+inline bool BarShown(Display* d, Rect r, int minW = 48, int minH = 8) {
+  const std::vector<unsigned> px = Grab(d, r);
+  if (px.empty()) return false;
+  int prevL = -1, prevR = -1, height = 0;
+  for (int y = 0; y < r.h; ++y) {
+    // The longest run of one non-paper colour in this row.
+    int bestL = -1, bestR = -1;
+    for (int x = 0; x < r.w;) {
+      const unsigned c = px[static_cast<std::size_t>(y) * r.w + x];
+      if (Near(c, 0xffffff, 80)) {
+        ++x;
+        continue;
+      }
+      int e = x + 1;
+      while (e < r.w && Near(px[static_cast<std::size_t>(y) * r.w + e], c, 40)) ++e;
+      if (e - x > bestR - bestL) bestL = x, bestR = e;
+      x = e;
+    }
+    if (bestR - bestL >= minW) {
+      const int l = std::max(bestL, prevL), rr = std::min(bestR, prevR);
+      if (height > 0 && rr - l >= minW) {
+        prevL = l, prevR = rr;
+        ++height;
+      } else {
+        prevL = bestL, prevR = bestR, height = 1;
+      }
+      if (height >= minH) return true;
+    } else {
+      height = 0;
+    }
+  }
+  return false;
+}
+
+// A mapped top-level window whose title (_NET_WM_NAME) starts with prefix.
+inline bool FindWindow(Display* d, const std::string& prefix, Rect& where) {
+  Window root = 0, parent = 0, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return false;
+  const Atom name = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+  bool found = false;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, kids[i], name, 0, 256, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      const std::string title(reinterpret_cast<char*>(data), count);
+      XFree(data);
+      if (title.rfind(prefix, 0) == 0) {
+        where = {a.x, a.y, a.width, a.height};
+        found = true;
+      }
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
+}
+
+inline void Key(Display* d, KeySym sym) {
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+}
+
+inline void Click(Display* d, int x, int y) {
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+}
+
+// ---- files ----------------------------------------------------------------------------
+
+// Text a log file gains, read as it is written.
+class LogWatch {
+ public:
+  explicit LogWatch(fs::path path) : path_(std::move(path)) {}
+  // True once piece has been written after the mark.
+  bool Seen(const std::string& piece) {
+    Pull();
+    return text_.find(piece, mark_) != std::string::npos;
+  }
+  std::size_t Count(const std::string& piece) {
+    Pull();
+    std::size_t n = 0;
+    for (auto at = text_.find(piece); at != std::string::npos; at = text_.find(piece, at + 1)) ++n;
+    return n;
+  }
+  // Later Seen calls look only at what comes after this point.
+  void Mark() {
+    Pull();
+    mark_ = text_.size();
+  }
+
+ private:
+  void Pull() {
+    const int fd = open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    lseek(fd, static_cast<off_t>(text_.size()), SEEK_SET);
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) text_.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+  }
+  fs::path path_;
+  std::string text_;
+  std::size_t mark_ = 0;
+};
+
+inline std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A file of a folder whatever the case of its name; empty when none.
+inline fs::path FindNoCase(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (lower(e.path().filename().string()) == lower(name)) return e.path();
+  return {};
+}
+
+// The rectangles of named objects of a .UI scene laid out at w x h, from
+// the window tests' reader (tests/client/windows/xvfb_util.py).
+inline std::map<std::string, Rect> SkinLayout(const std::string& source, const fs::path& ui, int w, int h,
+                                              const std::vector<std::string>& names) {
+  std::string cmd = "python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import xvfb_util as u; "
+                    "L = u.ui_layout(u.read_ui(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])); "
+                    "[print(n, *L[n]) for n in sys.argv[5:]]' '" +
+                    source + "/tests/client/windows' '" + ui.string() + "' " + std::to_string(w) + " " +
+                    std::to_string(h);
+  for (const auto& n : names) cmd += " '" + n + "'";
+  std::map<std::string, Rect> out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char name[128];
+  Rect r;
+  while (std::fscanf(p, "%127s %d %d %d %d", name, &r.x, &r.y, &r.w, &r.h) == 5) out[name] = r;
+  pclose(p);
+  return out;
+}
+
+// The room skin the client chooses for a screen width.
+inline std::string RoomSkinName(int screenW) {
+  return screenW >= 1440 ? "RoomFormH3_B.ui" : screenW >= 1225 ? "RoomFormH3_M.ui" : "RoomFormH3_S.ui";
+}
+
+// The background's size in a room skin (v4FormWidth x v4FormHeight of bg).
+inline bool SkinSize(const fs::path& ui, int& w, int& h) {
+  const std::string text = ReadAll(ui);
+  auto num = [&](const char* key, int& v) {
+    const auto at = text.find(key);
+    if (at == std::string::npos) return false;
+    v = std::atoi(text.c_str() + at + std::strlen(key));
+    return v > 0;
+  };
+  return num("v4FormWidth = ", w) && num("v4FormHeight = ", h);
+}
+
+// Where the room window stands on this screen and where its two chat views
+// are: centred at the background's size, or filling a screen of another
+// width (the window maximises itself there).
+struct RoomGeo {
+  Rect win, priv, pub;
+};
+
+inline bool RoomPlaces(Display* d, const std::string& source, const fs::path& app, RoomGeo& g) {
+  const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+  const fs::path ui = FindNoCase(app / "skin" / "ui", RoomSkinName(sw));
+  int w = 0, h = 0;
+  if (ui.empty() || !SkinSize(ui, w, h)) return false;
+  g.win = w == sw ? Rect{(sw - w) / 2, (sh - h) / 2, w, h} : Rect{0, 0, sw, sh};
+  auto places = SkinLayout(source, ui, g.win.w, g.win.h, {"Web_Private", "Web_Pub"});
+  if (!places.count("Web_Private") || !places.count("Web_Pub")) return false;
+  g.priv = Offset(places["Web_Private"], g.win);
+  g.pub = Offset(places["Web_Pub"], g.win);
+  return true;
+}
+
+// The first line's band at the top of a view (inside its frame, clear of a
+// scroll bar).
+inline Rect FirstLine(Rect view) { return {view.x + 4, view.y + 4, view.w - 24, 28}; }
+
+// The whole frame: the window stands (its title band is no longer the
+// desktop's black) and both views show their first line.
+inline bool FrameUp(Display* d, const RoomGeo& g) {
+  const std::vector<unsigned> title = Grab(d, {g.win.x + g.win.w / 2, g.win.y + 3, 1, 1});
+  return !title.empty() && title[0] != 0 && LineDrawn(d, FirstLine(g.priv)) && LineDrawn(d, FirstLine(g.pub));
+}
+
+// ---- processes ------------------------------------------------------------------------
+
+inline void ChildEnv() {
+  setenv("NO_AT_BRIDGE", "1", 1);
+  unsetenv("DUNSO_HEADLESS");
+}
+
+// Ends a process group: SIGTERM to its leader, SIGKILL to the group after a grace.
+inline void StopGroup(pid_t leader, int seconds = 20) {
+  kill(leader, SIGTERM);
+  bool gone = false;
+  for (int i = 0; i < seconds * 100 && !gone; ++i) {
+    gone = waitpid(leader, nullptr, WNOHANG) == leader;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(-leader, SIGKILL);
+  if (!gone) waitpid(leader, nullptr, 0);
+}
+
+// The local platform with the client, in a work folder of its own.
+struct Platform {
+  pid_t pid = -1;
+  fs::path work, logs, run;
+
+  bool Start(const std::string& source, const std::string& build) {
+    work = fs::temp_directory_path() / ("dunso_room_bench_" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    logs = work / "logs";
+    run = work / "run";
+    int out[2];
+    if (pipe(out) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      setsid();
+      ChildEnv();
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      const std::string script = source + "/scripts/local-platform";
+      execl(script.c_str(), script.c_str(), "--build", build.c_str(), "--run-dir", run.c_str(), "--log",
+            logs.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    std::string banner;
+    char buf[512];
+    while (banner.find("10001 / secret") == std::string::npos) {
+      const ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      banner.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    return banner.find("10001 / secret") != std::string::npos;
+  }
+  fs::path RoomLog() const { return logs / "room.log"; }
+  fs::path Control() const { return run / "platform" / "room.ctl"; }
+  // One control line for the room server, through the FIFO.
+  bool Push(const std::string& lines) const {
+    const int fd = open(Control().c_str(), O_WRONLY);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < lines.size()) {
+      const ssize_t n = write(fd, lines.data() + done, lines.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return done == lines.size();
+  }
+  void Stop() {
+    if (pid > 0) StopGroup(pid);
+    pid = -1;
+    fs::remove_all(work);
+  }
+};
+
+// Logs in with XTest on the centred login window and clicks room 501's link
+// in the hall's room list (the first link of its yellow page); why is set
+// when something did not come.
+inline bool EnterRoom501(Display* d, Platform& p, const std::string& source, const fs::path& app,
+                         std::string& why) {
+  const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
+  constexpr int kLoginW = 360, kLoginH = 272;
+  LogWatch hall(p.logs / "hall.log");
+  const int lx = (sw - kLoginW) / 2 + kLoginW / 2, ly = (sh - kLoginH) / 2 + 20;
+  if (!WaitFor([&] { return Grab(d, {lx, ly, 1, 1}) != std::vector<unsigned>{0}; }, 40,
+               std::chrono::milliseconds(20)) ||
+      !WaitFor([&] { return hall.Count("\"cmd\": 49001") >= 2; }, 10, std::chrono::milliseconds(20))) {
+    why = "no login window or no line probes";
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  for (const char* c = "10001"; *c; ++c) Key(d, static_cast<KeySym>(*c));
+  Key(d, XK_Down);
+  for (const char* c = "secret"; *c; ++c) Key(d, static_cast<KeySym>(*c));
+  Key(d, XK_Return);
+  Rect hallWin;
+  std::map<std::string, Rect> places;
+  const fs::path hallUi = FindNoCase(app / "skin" / "ui", "HallForm.ui");
+  auto listUp = [&] {
+    if (!FindWindow(d, "聊天大厅", hallWin)) return false;
+    if (places.empty()) places = SkinLayout(source, hallUi, hallWin.w, hallWin.h, {"Web_RoomList"});
+    if (!places.count("Web_RoomList")) return false;
+    const Rect list = Offset(places["Web_RoomList"], hallWin);
+    const std::vector<unsigned> px = Grab(d, {list.x + list.w - 20, list.y + list.h - 20, 1, 1});
+    return !px.empty() && Near(px[0], 0xf0c040, 12);
+  };
+  if (!WaitFor(listUp, 60, std::chrono::milliseconds(20))) {
+    why = "the hall did not show its room list";
+    return false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the hall takes input a second after the login
+  const Rect list = Offset(places["Web_RoomList"], hallWin);
+  // The page's links: blocks 40 high with an 8-pixel margin.
+  Click(d, list.x + 8 + 60, list.y + 8 + 20);
+  return true;
+}
+
+}  // namespace roombench
