@@ -997,7 +997,8 @@ TEST_F(RoomTest, TheSplitterKeepsEachChatView100PixelsWide) {
     EXPECT_EQ(s.Rectangle2->sRight(), s.Web_Pub->sLeft());
     EXPECT_EQ(s.Web_Private->Width2(), privWidth + c.offset);
     EXPECT_EQ(s.Web_Pub->Width2(), pubWidth - c.offset);
-    EXPECT_FALSE(Room().HasCapture());
+    EXPECT_EQ(s.GetCaptured(), nullptr);
+    EXPECT_EQ(Room().CaptureControl(), nullptr) << "the pointer is let go";
   }
   EXPECT_EQ(s.Web_Pub->Width2(), 100);
 }

@@ -308,11 +308,15 @@ void TfrmRoomForm::InitEvents() {
   s.B_IconNote->OnClick = Action("B_IconNote", [this] { B_IconNoteClick(); });
   s.C_Mixer->OnClick = Action("C_Mixer", [this] { C_MixerClick(); });
   if (s.Rectangle2) {
-    // The drag runs on the window's capture: the scene must not take it.
+    // The splitter holds the pointer from the press to the release, which
+    // therefore reaches it wherever it happens.
     s.Rectangle2->SetHitTest(true);
-    s.Rectangle2->SetAutoCapture(false);
+    s.Rectangle2->SetAutoCapture(true);
     s.Rectangle2->OnMouseDown = [this](TvgObject*, TMouseButton Button, TShiftState, Single, Single) {
       if (Button == mbLeft) SplitterDown();
+    };
+    s.Rectangle2->OnMouseUp = [this](TvgObject*, TMouseButton Button, TShiftState, Single, Single) {
+      if (Button == mbLeft) SplitterUp();
     };
   }
   FPrivateRightFormula = s.Web_Private->sRight();
@@ -395,7 +399,7 @@ void TfrmRoomForm::C_MixerClick() {
 }
 
 void TfrmRoomForm::SplitterDown() {
-  SetCapture();
+  FSplitDragging = true;
   plat::PointerPos(FDragStartX, FDragStartY);
 }
 
@@ -405,13 +409,9 @@ void TfrmRoomForm::SetSplitFormulas() {
   FSkin->Web_Pub->SetsLeft(FPubLeftFormula + shift);
 }
 
-void TfrmRoomForm::MouseUp(plat::MouseButton Button, int X, int Y, unsigned Mods) {
-  // Only the splitter's drag gives the window the pointer.
-  if (!HasCapture()) {
-    plat::Form::MouseUp(Button, X, Y, Mods);
-    return;
-  }
-  ReleaseCapture();
+void TfrmRoomForm::SplitterUp() {
+  if (!FSplitDragging) return;
+  FSplitDragging = false;
   int x = 0, y = 0;
   plat::PointerPos(x, y);
   TRoomFormSkinMng& s = *FSkin;

@@ -195,7 +195,6 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
   void C_MixerClick();
 
   // Form events.
-  void MouseUp(plat::MouseButton Button, int X, int Y, unsigned Mods) override;
   void Resize() override;
 
  protected:
@@ -205,6 +204,7 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
   void CreateParts();
   void SetCaption(const UnicodeString& Text);
   void SplitterDown();
+  void SplitterUp();
   void SetSplitFormulas();
   void OnFlashTimer();
   // The own user's record: the user table's when it holds the own user,
@@ -265,6 +265,7 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
   bool FResizeHooked = false;
   Integer FScreenWidth = 0;  // the screen the skin was chosen for
   // Splitter.
+  bool FSplitDragging = false;
   int FDragStartX = 0, FDragStartY = 0;
   AnsiString FPrivateRightFormula, FPubLeftFormula;
   Integer FSplitOffset = 0;
