@@ -322,7 +322,10 @@ class GtkWin final : public WindowBase {
     GdkWindow* gw = gtk_widget_get_window(w_);
     if (!gw) return;
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gw));
-    capture_ = gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, TRUE, nullptr, nullptr, nullptr,
+    // All pointer input goes to the window while it holds the capture,
+    // in its own coordinates, also over a hosted widget: a drag begun on
+    // the picture ends on the picture wherever the button comes up.
+    capture_ = gdk_seat_grab(seat, gw, GDK_SEAT_CAPABILITY_ALL_POINTING, FALSE, nullptr, nullptr, nullptr,
                              nullptr) == GDK_GRAB_SUCCESS;
   }
   void ReleaseCapture() override {

@@ -341,6 +341,48 @@ int main() {
     Pump(loop, 1000, [&] { return picks > 2; });
     Check(picks == 3 && combo.ItemIndex() == 1 && combo.Text() == u"two", "Up steps back");
   }
+  {
+    // A drag begun on the form's picture and released over a hosted
+    // widget: the control that took the press gets the release, in its
+    // own coordinates, and the widget gets neither.
+    Form form;
+    form.SetColor(0xFF202020u);
+    form.SetBounds(60, 50, 320, 160);
+    struct Pad : Control {
+      std::vector<std::string> seen;
+      void MouseDown(MouseButton, int x, int y, unsigned, ClickKind) override {
+        seen.push_back("down " + std::to_string(x) + "," + std::to_string(y));
+      }
+      void MouseUp(MouseButton, int x, int y, unsigned) override {
+        seen.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+      }
+    } pad;
+    pad.SetBounds(10, 10, 100, 100);
+    pad.SetParent(&form);
+    EntryControl edit;
+    int widgetPresses = 0;
+    gboolean (*countPress)(int*) = [](int* n) -> gboolean {
+      ++*n;
+      return FALSE;
+    };
+    g_signal_connect_swapped(edit.Entry(), "button-press-event", G_CALLBACK(countPress), &widgetPresses);
+    edit.SetBounds(150, 40, 150, 26);
+    edit.SetParent(&form);
+    form.Show(Activation::Activate);
+    Pump(loop, 3000, [&] { return form.GetWindow().PaintCount() > 0 && gtk_widget_get_mapped(edit.Entry()); });
+    Pump(loop, 300);
+    MoveTo(loop, 60 + 30, 50 + 30);
+    XTestFakeButtonEvent(Dpy(), 1, True, CurrentTime);
+    XFlush(Dpy());
+    Pump(loop, 1000, [&] { return !pad.seen.empty(); });
+    MoveTo(loop, 60 + 200, 50 + 50);
+    XTestFakeButtonEvent(Dpy(), 1, False, CurrentTime);
+    XFlush(Dpy());
+    Pump(loop, 1000, [&] { return pad.seen.size() > 1; });
+    Check(pad.seen == std::vector<std::string>{"down 20,20", "up 190,40"},
+          "the release over a hosted widget reaches the control that took the press: " + Joined(pad.seen));
+    Check(widgetPresses == 0 && !form.GetWindow().HasCapture(), "the widget saw nothing and the capture ended");
+  }
   Pump(loop, 100);
   std::puts(smoke::Failures() ? "failed" : "ok");
   return smoke::Failures() ? 1 : 0;
