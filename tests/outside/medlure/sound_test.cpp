@@ -149,12 +149,13 @@ TEST(MedlSound, ToneTravelsAndLevelsFollowIt) {
   EXPECT_TRUE(levels(2000, 250, 500)) << "sent " << sendLevel << ", received " << recvLevel;
   sender->SetVolume(100);
 
-  // Volume 0: the meter drops to 0; a second of output is written.
+  // Volume 0: the meter drops to 0, and the output runs on past the window
+  // checked below.
   const std::size_t mute = written();
   recv->SetVolume(0);
   EXPECT_TRUE(Until([&] { return recv->GetAudioLevel() == 0 && written() >= mute + kOnTheWay + kWindow; }, 30s))
       << "level " << recv->GetAudioLevel() << ", " << written() - mute << " samples since the volume went to 0";
-  // Volume back, audio off at once: silence again for as long.
+  // Volume back, audio off at once: the same again.
   recv->SetVolume(100);
   const std::size_t off = written();
   recv->SetAudioEnabled(0);
