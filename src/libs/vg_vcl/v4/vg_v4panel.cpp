@@ -337,7 +337,10 @@ void TvgWindowBackground::SetFormRgn() {
   if (!FForm || (FxRadius == 0 && FyRadius == 0) || Fv4Transparency) return;
   const Integer w = vgV4Round(double(FWidth) + 1), h = vgV4Round(double(FHeight) + 1);
   if (!vgV4SizeOk(w, h)) return;
-  FForm->GetWindow().SetShape(vgRoundRectRows(w, h, FxRadius, FyRadius));
+  // A rounded region from (0, 0) to (w, h) leaves out its right and bottom
+  // edges: it covers w - 1 by h - 1 pixels, the whole form, with all four
+  // corners cut alike.
+  FForm->GetWindow().SetShape(vgRoundRectRows(w - 1, h - 1, FxRadius, FyRadius));
   FForm->InvalidateAll();
 }
 

@@ -170,10 +170,17 @@ TEST_F(V4BackgroundTest, LoadedSizesAndShapesTheForm) {
   ASSERT_EQ(bg->Form(), form.get());
   EXPECT_EQ(form->Width(), 300);
   EXPECT_EQ(form->Height(), 200);
-  EXPECT_EQ(ShapeOf(Win()), vgRoundRectRows(301, 201, 5, 5));
+  // The region covers the form, its four corners cut alike.
+  EXPECT_EQ(ShapeOf(Win()), vgRoundRectRows(300, 200, 5, 5));
+  const std::vector<plat::Rect>& shape = ShapeOf(Win());
+  ASSERT_FALSE(shape.empty());
+  EXPECT_GT(shape.front().Left, 0);
+  EXPECT_EQ(shape.front().Left, 300 - shape.front().Right);
+  EXPECT_EQ(shape.back().Bottom, 200);
+  EXPECT_EQ(shape.back().Left, shape.front().Left);
   // A resize shapes it again.
   bg->SetWidth(250);
-  EXPECT_EQ(ShapeOf(Win()), vgRoundRectRows(251, 201, 5, 5));
+  EXPECT_EQ(ShapeOf(Win()), vgRoundRectRows(250, 200, 5, 5));
   Settle();
   const std::string png = AppDir() + "bg_shape.png";
   ASSERT_TRUE(plat::headless::DumpPng(Win(), png));
@@ -244,7 +251,7 @@ TEST_F(V4BackgroundTest, DoMaxFillsTheWorkAreaAndTwiceRestoresCentred) {
   EXPECT_FALSE(bg->FormIsMaxed());
   EXPECT_EQ(form->BoundsRect(), (plat::Rect{362, 284, 662, 484}));
   EXPECT_EQ(resizes, 2);
-  EXPECT_EQ(ShapeOf(Win()), vgRoundRectRows(301, 201, 5, 5));
+  EXPECT_EQ(ShapeOf(Win()), vgRoundRectRows(300, 200, 5, 5));
 }
 
 TEST_F(V4BackgroundTest, StaysAtTheOriginAfterAMove) {
