@@ -323,7 +323,8 @@ void TSkinMng::LoadSkin(plat::Control& Host, const std::string& FileName) {
 }
 
 TvgVisualObject* TSkinMng::FindObj(const std::string& Name, bool Required) {
-  TvgObject* o = FRoot ? FRoot->FindChildObj(Name) : nullptr;
+  // The scene keeps names as code-page text; ours are UTF-8.
+  TvgObject* o = FRoot ? FRoot->FindChildObj(plat::Utf8ToAnsi(Name)) : nullptr;
   TvgVisualObject* v = o && o->IsVisual() ? o->Visual() : nullptr;
   if (!v) {
     if (Required) throw ESkinError(Name + " 未找到");

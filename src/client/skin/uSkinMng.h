@@ -91,9 +91,9 @@ class TSkinMng : public TvgScene {
   TvgVisualObject* Root() const { return FRoot; }
   const std::string& SkinFile() const { return FSkinFile; }
 
-  // A named object below the root (depth first, case-insensitive); its
-  // position formulas are recorded. Required ones that are missing throw
-  // ESkinError("<name> 未找到"); others give null.
+  // A named object below the root (depth first, case-insensitive; Name in
+  // UTF-8); its position formulas are recorded. Required ones that are
+  // missing throw ESkinError("<name> 未找到"); others give null.
   TvgVisualObject* FindObj(const std::string& Name, bool Required);
   // The text box or list of that name, made on first request from the
   // object of that name (a scene text box or a button showing the choice).
