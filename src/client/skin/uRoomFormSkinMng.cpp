@@ -69,6 +69,13 @@ T* TRoomFormSkinMng::Typed(const char* Name, bool Required) const {
 
 void TRoomFormSkinMng::LoadRoomSkin(plat::Form& Form, Integer ScreenWidth) {
   LoadSkin(Form, SkinFileFor(ScreenWidth));
+  // The room draws opaque, shaped by its background's round corners, unless
+  // the background asks for a see-through window.
+  if (auto* wb = dynamic_cast<TvgWindowBackground*>(FindObj("bg", true)); wb && !wb->v4Transparency()) {
+    SetTransparency(false);
+    Form.SetLayered(false);
+    wb->SetFormRgn();
+  }
   // The room's objects are placed by formulas over the window's size: the
   // window takes the size its background asks for before the objects are
   // bound (and their geometry noted).

@@ -62,6 +62,7 @@
 #include "vg_vclhosts.h"
 #include "webview.h"
 #include "webview_headless.h"
+#include "window_impl.h"
 #include "windows_fixture.h"
 
 using winfix::WindowsFixture;
@@ -290,6 +291,14 @@ TEST_F(RoomTest, TheScreensWidthChoosesSkinSlotLayoutAndTheNoticeStrip) {
     TRoomFormSkinMng& s = Skin();
     EXPECT_EQ(s.SkinFile(), c.skin);
     EXPECT_EQ(Room().Width(), static_cast<int>(s.bg->Width()));
+    // The background's round corners shape the window: the top row is
+    // inset, a row in the middle is whole.
+    const auto& shape = dynamic_cast<const plat::WindowBase&>(Room().GetWindow()).Shape();
+    ASSERT_FALSE(shape.empty());
+    EXPECT_GT(shape.front().Left, 0);
+    EXPECT_TRUE(std::any_of(shape.begin(), shape.end(), [&](const plat::Rect& r) {
+      return r.Left == 0 && r.Right >= Room().Width() && r.Top <= Room().Height() / 2 && r.Bottom > Room().Height() / 2;
+    }));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Has(Room().Video(i).SlotCalls().Calls(), std::string("LoadLayout ") + c.layout));
     Room().FormResize();
     // Each slot lies over its place, shown.
