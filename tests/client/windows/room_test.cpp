@@ -341,6 +341,13 @@ TEST_F(RoomTest, TheBinderKnowsEachObjectOnceAndRefusesASkinWithoutARequiredOne)
     TRoomFormSkinMng s;
     s.LoadRoomSkin(f, 1300);
     for (const char* n : TRoomFormSkinMng::kRequired) EXPECT_NE(s.Obj(n), nullptr) << n;
+    // Our skins hold the optional objects too (the effects are no visual
+    // objects), the one named in Chinese among them.
+    for (const char* n : TRoomFormSkinMng::kOptional) {
+      if (std::string_view(n).substr(0, 12) == "ShadowEffect") continue;
+      EXPECT_NE(s.Obj(n), nullptr) << n;
+    }
+    EXPECT_NE(s.Obj("斗地主"), nullptr);
     EXPECT_NE(s.WindowBg, nullptr);
     EXPECT_NE(s.L_UserMoney, nullptr);
   }
