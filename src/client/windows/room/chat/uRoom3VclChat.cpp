@@ -3,7 +3,7 @@
 #include "text.h"
 
 TRoom3VclChat::TRoom3VclChat(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables)
-    : TRoomPartLog("TRoom3VclChat"), FOwner(Owner), FRoom(Room), FSkin(Skin), FTables(Tables) {}
+    : TRoomSkinPart("TRoom3VclChat", Owner, Room, Skin, Tables) {}
 
 void TRoom3VclChat::Reset() { Note("Reset"); }
 
@@ -14,7 +14,3 @@ void TRoom3VclChat::SetTarget(Cardinal UserID) { Note("SetTarget " + std::to_str
 void TRoom3VclChat::InsertText(const UnicodeString& Text) { Note("InsertText " + plat::ToUtf8(Text)); }
 
 void TRoom3VclChat::PasteText() { Note("PasteText"); }
-
-void TRoom3VclChat::DoPack(Cardinal Cmd, const Byte* /*Data*/, Integer Len) {
-  Note("DoPack " + std::to_string(Cmd) + " " + std::to_string(Len));
-}

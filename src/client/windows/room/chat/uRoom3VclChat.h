@@ -5,11 +5,7 @@
 #include "types.h"
 #include "uRoomPart.h"
 
-class IRoomInterface;
-class TRoomFormSkinMng;
-struct TRoomTables;
-
-class TRoom3VclChat : public TRoomPartLog {
+class TRoom3VclChat : public TRoomSkinPart {
  public:
   TRoom3VclChat(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables);
   void Reset();
@@ -17,12 +13,4 @@ class TRoom3VclChat : public TRoomPartLog {
   void SetTarget(Cardinal UserID);
   void InsertText(const UnicodeString& Text);
   void PasteText();
-  // The packet hook: every room packet, after the window's own handlers.
-  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
-
- private:
-  [[maybe_unused]] plat::Form& FOwner;
-  [[maybe_unused]] IRoomInterface* FRoom;
-  [[maybe_unused]] TRoomFormSkinMng* FSkin;
-  [[maybe_unused]] const TRoomTables& FTables;
 };

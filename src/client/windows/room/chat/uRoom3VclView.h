@@ -5,22 +5,10 @@
 #include "types.h"
 #include "uRoomPart.h"
 
-class IRoomInterface;
-class TRoomFormSkinMng;
-struct TRoomTables;
-
-class TRoom3VclView : public TRoomPartLog {
+class TRoom3VclView : public TRoomSkinPart {
  public:
   TRoom3VclView(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables);
   void ClearViews();
   void InitView();
   void LoadBackImage();
-  // The packet hook: every room packet, after the window's own handlers.
-  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
-
- private:
-  [[maybe_unused]] plat::Form& FOwner;
-  [[maybe_unused]] IRoomInterface* FRoom;
-  [[maybe_unused]] TRoomFormSkinMng* FSkin;
-  [[maybe_unused]] const TRoomTables& FTables;
 };

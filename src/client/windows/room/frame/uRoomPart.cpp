@@ -54,6 +54,10 @@ void TRoomPartLog::Note(const std::string& Call) {
   if (OnCall) OnCall(Call);
 }
 
+void TRoomPartLog::DoPack(Cardinal Cmd, const Byte* /*Data*/, Integer Len) {
+  Note("DoPack " + std::to_string(Cmd) + " " + std::to_string(Len));
+}
+
 std::vector<std::string> RoomPartJournal() {
   TJournal& j = Journal();
   std::lock_guard<std::mutex> g(j.Lock);

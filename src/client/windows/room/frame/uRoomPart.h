@@ -39,11 +39,33 @@ class TRoomPartLog {
 
   // Keeps one call.
   void Note(const std::string& Call);
+  // The packet hook of a part that is not built yet: keeps the command and
+  // the length of every room packet it is offered.
+  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
 
  private:
   std::string FPartName;
   mutable std::mutex FLock;
   std::vector<std::string> FCalls;
+};
+
+class IRoomInterface;
+class TRoomFormSkinMng;
+struct TRoomTables;
+
+// A part that works on the room window's skin: made with the window (its
+// owner), the window's room interface, the skin and the session's tables.
+class TRoomSkinPart : public TRoomPartLog {
+ public:
+  TRoomSkinPart(std::string PartName, plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin,
+                const TRoomTables& Tables)
+      : TRoomPartLog(std::move(PartName)), FOwner(Owner), FRoom(Room), FSkin(Skin), FTables(Tables) {}
+
+ protected:
+  plat::Form& FOwner;
+  IRoomInterface* FRoom;
+  TRoomFormSkinMng* FSkin;
+  const TRoomTables& FTables;
 };
 
 // The shared journal of every part's calls.

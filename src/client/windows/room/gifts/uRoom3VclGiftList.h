@@ -5,22 +5,10 @@
 #include "types.h"
 #include "uRoomPart.h"
 
-class IRoomInterface;
-class TRoomFormSkinMng;
-struct TRoomTables;
-
-class TRoom3VclGiftList : public TRoomPartLog {
+class TRoom3VclGiftList : public TRoomSkinPart {
  public:
   TRoom3VclGiftList(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables);
   void ClearTargets();
   void InitGifts();
   void SelectTarget(Cardinal UserID);
-  // The packet hook: every room packet, after the window's own handlers.
-  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
-
- private:
-  [[maybe_unused]] plat::Form& FOwner;
-  [[maybe_unused]] IRoomInterface* FRoom;
-  [[maybe_unused]] TRoomFormSkinMng* FSkin;
-  [[maybe_unused]] const TRoomTables& FTables;
 };

@@ -9,6 +9,4 @@ class TfrmWinForm : public TRoomPanelPart {
  public:
   explicit TfrmWinForm(plat::Control& Parent);
   void Clear();
-  // The packet hook: every room packet, after the window's own handlers.
-  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
 };

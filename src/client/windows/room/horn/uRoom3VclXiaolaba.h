@@ -5,21 +5,9 @@
 #include "types.h"
 #include "uRoomPart.h"
 
-class IRoomInterface;
-class TRoomFormSkinMng;
-struct TRoomTables;
-
-class TRoom3VclXiaolaba : public TRoomPartLog {
+class TRoom3VclXiaolaba : public TRoomSkinPart {
  public:
   TRoom3VclXiaolaba(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables);
   void ClearHorn();
   void InitHorn();
-  // The packet hook: every room packet, after the window's own handlers.
-  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
-
- private:
-  [[maybe_unused]] plat::Form& FOwner;
-  [[maybe_unused]] IRoomInterface* FRoom;
-  [[maybe_unused]] TRoomFormSkinMng* FSkin;
-  [[maybe_unused]] const TRoomTables& FTables;
 };

@@ -9,7 +9,3 @@ void TfrmBoxForm::SetRoomIntf(IRoomInterface* Room) {
 }
 
 void TfrmBoxForm::RefreshCount() { Note("RefreshCount"); }
-
-void TfrmBoxForm::DoPack(Cardinal Cmd, const Byte* /*Data*/, Integer Len) {
-  Note("DoPack " + std::to_string(Cmd) + " " + std::to_string(Len));
-}

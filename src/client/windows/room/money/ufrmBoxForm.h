@@ -13,8 +13,6 @@ class TfrmBoxForm : public TRoomPanelPart {
   void SetRoomIntf(IRoomInterface* Room);
   IRoomInterface* RoomIntf() const { return FRoom; }
   void RefreshCount();
-  // The packet hook: every room packet, after the window's own handlers.
-  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
 
  private:
   IRoomInterface* FRoom = nullptr;

@@ -8,6 +8,4 @@
 class TfrmCityForm : public TRoomPanelPart {
  public:
   explicit TfrmCityForm(plat::Control& Parent);
-  // The packet hook: every room packet, after the window's own handlers.
-  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
 };

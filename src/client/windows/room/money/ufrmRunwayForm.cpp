@@ -6,7 +6,3 @@ TfrmRunwayForm::TfrmRunwayForm(plat::Control& Parent)
     : TRoomPanelPart("TfrmRunwayForm", Parent, 0xFFE8F1FBu) {}
 
 void TfrmRunwayForm::Place(const plat::Rect& R) { Note("Place " + std::to_string(R.Left) + "," + std::to_string(R.Top) + "," + std::to_string(R.Width()) + "," + std::to_string(R.Height())); }
-
-void TfrmRunwayForm::DoPack(Cardinal Cmd, const Byte* /*Data*/, Integer Len) {
-  Note("DoPack " + std::to_string(Cmd) + " " + std::to_string(Len));
-}

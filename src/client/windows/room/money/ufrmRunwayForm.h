@@ -9,6 +9,4 @@ class TfrmRunwayForm : public TRoomPanelPart {
  public:
   explicit TfrmRunwayForm(plat::Control& Parent);
   void Place(const plat::Rect& R);
-  // The packet hook: every room packet, after the window's own handlers.
-  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
 };

@@ -6,17 +6,13 @@
 #include "uUserMng.h"
 
 TRoom3VclUserList::TRoom3VclUserList(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables)
-    : TRoomPartLog("TRoom3VclUserList"), FOwner(Owner), FRoom(Room), FSkin(Skin), FTables(Tables) {}
+    : TRoomSkinPart("TRoom3VclUserList", Owner, Room, Skin, Tables) {}
 
 void TRoom3VclUserList::ClearLists() { Note("ClearLists"); }
 
 void TRoom3VclUserList::ShowUserTab() { Note("ShowUserTab"); }
 
 void TRoom3VclUserList::SelectUser(Cardinal UserID) { Note("SelectUser " + std::to_string(UserID)); }
-
-void TRoom3VclUserList::DoPack(Cardinal Cmd, const Byte* /*Data*/, Integer Len) {
-  Note("DoPack " + std::to_string(Cmd) + " " + std::to_string(Len));
-}
 
 bool TRoom3VclUserList::IsListed(Cardinal UserID) const {
   // Room right 23: seeing hidden users.

@@ -5,11 +5,7 @@
 #include "types.h"
 #include "uRoomPart.h"
 
-class IRoomInterface;
-class TRoomFormSkinMng;
-struct TRoomTables;
-
-class TRoom3VclUserList : public TRoomPartLog {
+class TRoom3VclUserList : public TRoomSkinPart {
  public:
   TRoom3VclUserList(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables);
   void ClearLists();
@@ -18,12 +14,4 @@ class TRoom3VclUserList : public TRoomPartLog {
   // A user the lists show: known, and the own user, or not hidden, or the
   // own user may see hidden users (room right 23).
   bool IsListed(Cardinal UserID) const;
-  // The packet hook: every room packet, after the window's own handlers.
-  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
-
- private:
-  [[maybe_unused]] plat::Form& FOwner;
-  [[maybe_unused]] IRoomInterface* FRoom;
-  [[maybe_unused]] TRoomFormSkinMng* FSkin;
-  [[maybe_unused]] const TRoomTables& FTables;
 };
