@@ -5,6 +5,7 @@
 
 #include "dialogs.h"
 #include "dialogs_ui.h"
+#include "forms.h"
 #include "loop.h"
 #include "text.h"
 #include "window.h"
@@ -48,6 +49,7 @@ void OnInputResponse(GtkDialog*, gint, gpointer p) {
 }
 
 int RunDialog(GtkWidget* dialog) {
+  Form::CancelCaptures();
   Answer answer;
   const gulong id = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &answer);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);

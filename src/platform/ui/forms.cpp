@@ -323,7 +323,16 @@ void Form::Show(Activation how) {
   window_->Show(how);
 }
 
+void Form::CancelCaptures() {
+  // a copy: a capture's end may free forms
+  const std::vector<Form*> forms = LiveForms();
+  for (Form* f : forms)
+    if (std::find(LiveForms().begin(), LiveForms().end(), f) != LiveForms().end() && f->capture_)
+      f->SetCaptureControl(nullptr);
+}
+
 int Form::ShowModal() {
+  CancelCaptures();
   modalResult_ = mrNone;
   modal_ = true;
   Show(Activation::Activate);

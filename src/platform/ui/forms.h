@@ -176,8 +176,13 @@ class Form : public Control, private WindowEvents {
   void Show(Activation how = Activation::Activate);
   void Hide() { SetVisible(false); }
   // Runs a modal loop until ModalResult is set (or the form is hidden);
-  // returns the result and hides the form.
+  // returns the result and hides the form. A capture held by any window
+  // ends first (CancelCaptures).
   int ShowModal();
+  // Ends the pointer capture of whichever form holds it, as a window or box
+  // that becomes modal does before it shows: the press that opened it must
+  // not keep the pointer for the window it came from.
+  static void CancelCaptures();
   bool IsModal() const { return modal_; }
   int ModalResult() const { return modalResult_; }
   void SetModalResult(int r) { modalResult_ = r; }

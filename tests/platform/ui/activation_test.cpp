@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,3 +106,39 @@ TEST_F(Activation, WorkAreaAtAPointAndTheScreenPicture) {
 }
 
 }  // namespace
+
+// A button whose click (on the release) opens a modal window, as a dialog's
+// opener does: the press gave its form the capture, which must end before
+// the modal window shows, or that window would never get the pointer.
+TEST_F(Activation, AModalWindowEndsTheCaptureOfTheWindowItCameFrom) {
+  auto a = Make("A", 0, 0, 0xFFFF0000u);
+  auto b = Make("B", 50, 0, 0xFF00FF00u);
+  struct Opener : plat::Control {
+    std::function<void()> OnRelease;
+    void MouseUp(plat::MouseButton, int, int, unsigned) override { OnRelease(); }
+  } opener;
+  opener.SetBounds(0, 0, 20, 20);
+  opener.SetParent(a.get());
+  a->Show(plat::Activation::Activate);
+  bool heldDuringModal = true;
+  opener.OnRelease = [&] {
+    plat::GuiLoop().Post([&] {
+      heldDuringModal = a->GetWindow().HasCapture() || a->CaptureControl() != nullptr;
+      b->SetModalResult(1);
+    });
+    EXPECT_EQ(b->ShowModal(), 1);
+  };
+  plat::headless::MouseDown(a->GetWindow(), plat::MouseButton::Left, 5, 5);
+  ASSERT_TRUE(a->GetWindow().HasCapture());
+  ASSERT_EQ(a->CaptureControl(), &opener);
+  plat::headless::MouseUp(a->GetWindow(), plat::MouseButton::Left, 5, 5);
+  EXPECT_FALSE(heldDuringModal);
+  EXPECT_FALSE(a->GetWindow().HasCapture());
+  EXPECT_EQ(a->CaptureControl(), nullptr);
+  // The next press captures again as usual.
+  plat::headless::MouseDown(a->GetWindow(), plat::MouseButton::Left, 5, 5);
+  EXPECT_EQ(a->CaptureControl(), &opener);
+  opener.OnRelease = [] {};
+  plat::headless::MouseUp(a->GetWindow(), plat::MouseButton::Left, 5, 5);
+  EXPECT_EQ(a->CaptureControl(), nullptr);
+}
