@@ -9,6 +9,7 @@
 
 #include "../core/netpeer.h"
 #include "../../support/lsan_fonts.h"  // the skins lay out text with pango
+#include "../../support/wire_bytes.h"
 #include "forms.h"
 #include "net.h"
 #include "uDataMng.h"
@@ -29,26 +30,13 @@
 #include "windows_fixture.h"
 
 using winfix::WindowsFixture;
+using wirebytes::Hex;
+using wirebytes::PutU32;
 
 namespace {
 
 constexpr Cardinal kUser = 10001;
 const char* const kPass = "secret";
-
-std::string Hex(const std::vector<Byte>& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  s.reserve(b.size() * 2);
-  for (Byte c : b) {
-    s += d[c >> 4];
-    s += d[c & 15];
-  }
-  return s;
-}
-
-void PutU32(std::vector<Byte>& b, std::size_t at, Cardinal v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<Byte>(v >> (8 * i));
-}
 
 std::vector<Byte> Deflate(const std::vector<Byte>& raw) {
   uLongf n = compressBound(static_cast<uLong>(raw.size()));

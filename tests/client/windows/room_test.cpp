@@ -20,6 +20,7 @@
 #include "../core/netpeer.h"
 #include "../../support/alsa_fake.h"
 #include "../../support/lsan_fonts.h"  // the skins lay out text with pango
+#include "../../support/wire_bytes.h"
 #include "forms.h"
 #include "menus.h"
 #include "net.h"
@@ -66,25 +67,13 @@
 #include "windows_fixture.h"
 
 using winfix::WindowsFixture;
+using wirebytes::Hex;
+using wirebytes::PutU32;
 
 namespace {
 
 constexpr Cardinal kUser = 10001;
 const char* const kPass = "secret";
-
-std::string Hex(const std::vector<Byte>& b) {
-  static const char* d = "0123456789abcdef";
-  std::string s;
-  for (Byte c : b) {
-    s += d[c >> 4];
-    s += d[c & 15];
-  }
-  return s;
-}
-
-void PutU32(std::vector<Byte>& b, std::size_t at, Cardinal v) {
-  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<Byte>(v >> (8 * i));
-}
 
 // A user list or arrival packet: the count (records.size() + extra), then
 // the 129-byte records.
