@@ -13,7 +13,7 @@ add_custom_command(OUTPUT ${DUNSO_APP_DIR}/skin/oem/tray.ico
   COMMAND ${CMAKE_COMMAND} -E make_directory ${_pics} ${DUNSO_APP_DIR}/skin/oem
   COMMAND ${RSVG_CONVERT} --format png --output ${_pics}/tray.png ${DUNSO_ASSETS_DIR}/skin/oem/tray.svg
   COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/cmake/icowrap.py ${_pics}/tray.png ${DUNSO_APP_DIR}/skin/oem/tray.ico
-  DEPENDS ${DUNSO_ASSETS_DIR}/skin/oem/tray.svg ${CMAKE_SOURCE_DIR}/cmake/icowrap.py
+  DEPENDS ${DUNSO_ASSETS_DIR}/skin/oem/tray.svg ${CMAKE_SOURCE_DIR}/cmake/icowrap.py ${CMAKE_SOURCE_DIR}/cmake/pngread.py
   COMMENT "Wrapping skin/oem/tray.ico"
   VERBATIM)
 set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS ${DUNSO_APP_DIR}/skin/oem/tray.ico)

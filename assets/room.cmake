@@ -50,7 +50,7 @@ function(_room_asset_gif src out)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${pngdir} ${dir}
     COMMAND ${RSVG_CONVERT} --format png --output ${png} ${DUNSO_ASSETS_DIR}/${src}
     COMMAND ${PYTHON3} ${DUNSO_ASSETS_DIR}/icon/pngtogif.py ${png} ${dest}
-    DEPENDS ${DUNSO_ASSETS_DIR}/${src} ${DUNSO_ASSETS_DIR}/icon/pngtogif.py
+    DEPENDS ${DUNSO_ASSETS_DIR}/${src} ${DUNSO_ASSETS_DIR}/icon/pngtogif.py ${CMAKE_SOURCE_DIR}/cmake/pngread.py
     COMMENT "Making ${out}"
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS ${dest})

@@ -11,66 +11,20 @@ chat views' and lists' ground) and keep their colour. At most 255 colours
 remain: the most frequent ones, every other pixel taking the nearest. The
 output depends on the input alone.
 """
+import os
 import struct
 import sys
-import zlib
+
+# The PNG reader the asset build's picture scripts share (no bytecode
+# written into the source tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+from pngread import PngError, read_png  # noqa: E402
 
 
 def fail(message):
     sys.stderr.write("pngtogif: " + message + "\n")
     sys.exit(1)
-
-
-def read_png(path):
-    data = open(path, "rb").read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        fail(path + ": not a PNG")
-    pos, idat, head = 8, b"", None
-    while pos + 8 <= len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            head = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    if head is None:
-        fail(path + ": no header")
-    width, height, depth, colour, _, _, interlace = head
-    if depth != 8 or colour not in (2, 6) or interlace:
-        fail(path + ": only 8-bit RGB or RGBA without interlace")
-    if not 0 < width <= 4096 or not 0 < height <= 4096:
-        fail(path + ": a side outside 1 to 4096")
-    bpp = 4 if colour == 6 else 3
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    if len(raw) != height * (stride + 1):
-        fail(path + ": the picture data has the wrong length")
-    pixels, prev = [], bytearray(stride)
-    for y in range(height):
-        f = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 255
-            elif f == 2:
-                line[i] = (line[i] + b) & 255
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-            elif f != 0:
-                fail(path + ": unknown row filter %d" % f)
-        for x in range(width):
-            px = line[x * bpp:x * bpp + bpp]
-            pixels.append(tuple(px) if bpp == 4 else tuple(px) + (255,))
-        prev = line
-    return width, height, pixels
 
 
 def on_white(p):
@@ -144,8 +98,11 @@ def lzw(indices, min_size):
 def main(argv):
     if len(argv) != 3:
         fail("usage: pngtogif.py IN.png OUT.gif")
-    width, height, pixels = read_png(argv[1])
-    colours = [on_white(p) for p in pixels]
+    try:
+        width, height, rows = read_png(argv[1], 4096)
+    except (OSError, PngError) as e:
+        fail(str(e))
+    colours = [on_white(p) for row in rows for p in row]
     pal = palette_of(colours)
     transparent = len(pal)
     entries = pal + [(255, 255, 255)]
