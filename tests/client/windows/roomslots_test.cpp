@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/lsan_fonts.h"  // the layouts lay out text with pango
 #include "clock.h"
 #include "dialogs.h"
 #include "forms.h"
