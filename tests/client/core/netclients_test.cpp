@@ -11,7 +11,6 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../../fixtures/py_fixture.h"
@@ -29,8 +28,6 @@
 #include "uRoom3NetMng.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 Cardinal Ip(const char* text) { return inet_addr(text); }
 
@@ -269,20 +266,29 @@ TEST_F(HallTest, KeepAliveEveryTenSecondsOnlyWithASessionAndFiveLogouts) {
   MakeHall({"127.0.0.45"});
   hall->ServerIP = Ip("127.0.0.45");
   session->UserID = 10001;
+  // A keep-alive leaves the socket within the loop's turn that sends it,
+  // and what the client sends afterwards reaches the peer behind it: once
+  // a later request has been reported, every keep-alive sent before it has
+  // been too. The clock stands still while the peer reports.
+  std::size_t marks = 0;
+  auto sent_so_far = [&] {
+    hall->SendGetUserInfo(30002);
+    return peer.WaitReceived(10105, ++marks, 3000);
+  };
   // Created at tick 5000: checks at 15001 and 25002 find no session key.
   auto& loop = plat::GuiManualLoop();
   loop.RunFor(25000);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(sent_so_far());
   EXPECT_EQ(peer.Received(10123).size(), 0u);
 
   session->SessionKey = 777;
   loop.RunFor(5002);  // 10,000 ms after the last check: not yet
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(sent_so_far());
   EXPECT_EQ(peer.Received(10123).size(), 0u);
   loop.RunFor(1);
   ASSERT_TRUE(peer.WaitReceived(10123, 1, 3000));
   loop.RunFor(10000);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(sent_so_far());
   EXPECT_EQ(peer.Received(10123).size(), 1u);
   loop.RunFor(1);
   ASSERT_TRUE(peer.WaitReceived(10123, 2, 3000));
@@ -400,11 +406,15 @@ TEST_F(RoomTest, PushedPacketsReachTheDispatcherOnePerTickInOrder) {
   MakeRoom("127.0.0.52", peer.Port());
   Enter();
   got.clear();
-  // Let the three pushes pile up in the queue before any tick runs.
+  // The three pushes pile up in the queue before any tick runs: the peer
+  // has sent all three and the receive thread has queued them.
   peer.Control("{\"push\": \"arrive\", \"users\": [[30001, \"甲\"], [30002, \"乙\"]]}");
   peer.Control("{\"push\": \"leave\", \"user\": 30001}");
   peer.Control("{\"push\": \"kick\", \"actor\": 20000, \"target\": 10001}");
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(manualpump::WaitReal([&] { return peer.Find({"SENT "}).size() >= 3; }));
+  ASSERT_TRUE(manualpump::WaitReal([&] { return room->QueuedCount() >= 3; }))
+      << room->QueuedCount() << " of the 3 pushes queued";
+  EXPECT_TRUE(got.empty());
   ASSERT_TRUE(WaitGot(3));
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0].Cmd(), 31013u);
@@ -493,13 +503,22 @@ TEST_F(RoomTest, KeepAliveEveryTenSecondsAndTwentyOneLeaves) {
   auto& loop = plat::GuiManualLoop();
   const std::uint32_t entered = plat::GetTickCount();
   ASSERT_LT(entered, 15000u);
+  // A keep-alive leaves the socket within the loop's turn that sends it,
+  // and what the client sends afterwards reaches the peer behind it: once
+  // a later request has been reported, every keep-alive sent before it has
+  // been too. The clock stands still while the peer reports.
+  std::size_t marks = 0;
+  auto sent_so_far = [&] {
+    room->SendGetUserInfo(30002);
+    return peer.WaitReceived(10105, ++marks, 3000);
+  };
   loop.RunFor(15000 - entered);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(sent_so_far());
   EXPECT_EQ(peer.Received(30104).size(), 0u);
   loop.RunFor(1);
   ASSERT_TRUE(peer.WaitReceived(30104, 1, 3000));
   loop.RunFor(10000);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(sent_so_far());
   EXPECT_EQ(peer.Received(30104).size(), 1u);
   loop.RunFor(1);
   ASSERT_TRUE(peer.WaitReceived(30104, 2, 3000));

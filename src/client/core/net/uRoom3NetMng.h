@@ -114,6 +114,8 @@ class TRoom3NetMng {
   bool Active = false;
 
   Word LocalPort() const { return FLocalPort.load(); }
+  // Messages received and not yet handed to the dispatcher (any thread).
+  Integer QueuedCount() { return Queue.Count(); }
   // Receive callback handed to the transport (receive thread).
   static void STDCALL OnTransportPack(void* Data, Cardinal IP, Word Port, const void* Buf,
                                       Integer Size);
