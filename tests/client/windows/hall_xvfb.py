@@ -2,13 +2,14 @@
 """The hall on a virtual X server with real web views: the client started
 the way scripts/run starts it (scripts/local-platform, whose http.server
 serves tests/peers/pages/), logged in with XTest; the hall shows both pages
-(photographed, a colour probe per page), a click on a room link sends the
-room request for 501, the room server gets the room login and the room
-window shows (its close button brings the hall back), a click on a game link
-leaves the group page as it is, a click on a plain group link changes the
-room list, no log line holds the password digest, and the hall's close
-button opens the quit dialog, whose B_Quit ends the program with five
-logouts and status 0.
+(photographed, a colour probe per page) and takes input once it has hooked
+them, a click on a game link reaches the launcher and leaves the group page
+as it is, a click on a room link sends the room request for 501, the room
+server gets the room login and the room window shows (its close button
+brings the hall back), a click on a plain group link changes the room list,
+no log line holds the password digest, and the hall's close button opens
+the quit dialog, whose B_Quit ends the program with five logouts and
+status 0.
 
   hall_xvfb.py BUILD_DIR SOURCE_DIR
 
@@ -23,11 +24,11 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (MonitorLog, click, fail, missing_tool, pixel, read_ui, room_skin, shot,  # noqa: E402
-                       skin_file, start_platform, type_login, ui_layout, wait, windows_named)
+                       skin_file, start_platform, type_login, ui_layout, wait, wait_takes_pointer,
+                       windows_named)
 
 SCREEN_W, SCREEN_H = 1280, 800
 LOGIN_W, LOGIN_H = 360, 272
@@ -58,6 +59,7 @@ def main(argv):
         print("%s missing: skipped" % missing_tool("xwininfo"))
         return 77
     build, source = argv[1], argv[2]
+    app = os.path.join(build, "app")
     out_dir = os.path.join(build, "tests", "client", "windows")
     os.makedirs(out_dir, exist_ok=True)
     work = tempfile.mkdtemp(prefix="dunso_hall_")
@@ -98,7 +100,11 @@ def main(argv):
             return pixel(png, left + LOGIN_W // 2, top + 20) != (0, 0, 0)
         wait(login_up, 40, "the login window")
         wait(lambda: hall_records('"cmd": 49001') >= 2, 10, "the line probes")
-        time.sleep(0.5)
+        # The login button takes the pointer once a line has answered.
+        b_login = ui_layout(read_ui(skin_file(app, "LoginForm.ui")), LOGIN_W, LOGIN_H)["B_Login"]
+        b_login = (left + b_login[0], top + b_login[1], b_login[2], b_login[3])
+        wait_takes_pointer(png, b_login, (b_login[0] - 20, b_login[1] - 20), 20,
+                           "the login button to take the pointer (a line answered)")
         type_login()
         wait(lambda: logged("hall: logged in as 10001"), 20, "the hall")
         wait(lambda: hall_records('"cmd": 32001') >= 1, 10, "the room configuration request")
@@ -116,7 +122,17 @@ def main(argv):
                     return True
             return False
         wait(pages_up, 40, "both pages (green group page, yellow room list)")
-        time.sleep(1.5)  # the hall takes input a second after the login
+        # The hall takes input once it has hooked its pages, a while after
+        # the login: its close button answers the pointer from then on.
+        b_close = (hall[0] + B_CLOSE[0] - 14, hall[1] + B_CLOSE[1] - 11, 28, 22)
+        wait_takes_pointer(png, b_close, (b_close[0] - 150, b_close[1] + 11), 20,
+                           "the hall to take input (its close button answering the pointer)")
+
+        # A game link: the launcher gets it; the group page stays. The page
+        # is looked at once the room's round trip below is over: a load the
+        # link had started in the group page would show by then.
+        click(*link_centre(GROUP, 0, hall))
+        wait(lambda: logged(":8021/games.html") and logged("hall: game link http://127.0.0.2"), 10, "the game link")
 
         # A room link: the room request for 501 goes out; the room window
         # logs in to the room server the hall named and shows the room. Its
@@ -130,10 +146,17 @@ def main(argv):
             fail("the room login is not 10001's for room 501 or has faults: %r" % login)
         wait(room_window, 20, "the room window")
         wait(lambda: room_records(31022), 20, "the room's start-up exchange")
+        # On this screen, wider than the room skin's background, the room
+        # comes up maximised; its close button is placed for that size and
+        # clicked once it answers the pointer.
+        wait(lambda: room_window() == (0, 0, SCREEN_W, SCREEN_H), 10, "the room window maximised")
         room = room_window()
-        skin = read_ui(skin_file(os.path.join(build, "app"), room_skin(SCREEN_W)))
+        skin = read_ui(skin_file(app, room_skin(SCREEN_W)))
         close_at = ui_layout(skin, room[2], room[3])["B_Close"]
-        click(room[0] + close_at[0] + close_at[2] // 2, room[1] + close_at[1] + close_at[3] // 2)
+        close_at = (room[0] + close_at[0], room[1] + close_at[1], close_at[2], close_at[3])
+        wait_takes_pointer(png, close_at, (close_at[0] - 150, close_at[1] + close_at[3] // 2), 20,
+                           "the room window to take input (its close button answering the pointer)")
+        click(close_at[0] + close_at[2] // 2, close_at[1] + close_at[3] // 2)
         wait(lambda: room_window() is None and room_records(30103), 10,
              "the room's close button to leave the room")
 
@@ -141,12 +164,6 @@ def main(argv):
             shot(png)
             return near(pixel(png, hall[0] + ROOM_LIST[0] + 600, hall[1] + ROOM_LIST[1] + 400), YELLOW)
         wait(room_list_kept, 10, "the hall back with its room list on its page (a room link leaves it there)")
-
-        # A game link: the launcher gets it; the group page stays.
-        click(*link_centre(GROUP, 0, hall))
-        wait(lambda: logged(":8021/games.html") and logged("hall: game link http://127.0.0.2"), 10, "the game link")
-        time.sleep(1.0)
-        shot(png)
         if not near(pixel(png, hall[0] + GROUP[0] + 200, hall[1] + GROUP[1] + 400), GREEN):
             fail("the group page changed after a game link")
 
@@ -169,12 +186,16 @@ def main(argv):
         # The close button opens the quit dialog (centred on the screen);
         # its B_Quit ends the program: five logouts, status 0.
         click(hall[0] + B_CLOSE[0], hall[1] + B_CLOSE[1])
-        time.sleep(1.0)
         quit_at = ((SCREEN_W - QUIT_W) // 2, (SCREEN_H - QUIT_H) // 2)
         quit_png = os.path.join(out_dir, "hall_quit_xvfb.png")
-        shot(quit_png)
-        if pixel(quit_png, quit_at[0] + 150, quit_at[1] + 3) == pixel(quit_png, quit_at[0] - 20, quit_at[1] + 3):
-            fail("no quit dialog after the close button")
+
+        def quit_up():
+            shot(quit_png)
+            return pixel(quit_png, quit_at[0] + 150, quit_at[1] + 3) != pixel(quit_png, quit_at[0] - 20, quit_at[1] + 3)
+        wait(quit_up, 10, "the quit dialog after the close button")
+        b_quit = (quit_at[0] + B_QUIT[0] - 43, quit_at[1] + B_QUIT[1] - 13, 86, 26)
+        wait_takes_pointer(quit_png, b_quit, (b_quit[0] + 43, b_quit[1] - 40), 10,
+                           "the quit dialog's B_Quit to take the pointer")
         click(quit_at[0] + B_QUIT[0], quit_at[1] + B_QUIT[1])
         status = proc.wait(timeout=20)
         if status != 0:

@@ -16,15 +16,15 @@ screen (room_xvfb.png beside the test) and in the room server's records:
   the boundary between the views by the distance dragged;
 - B_Max restores the window to the background's size, its rounded corners
   showing the desktop; a second click fills the screen again;
-- B_BackHall hides the room and shows the hall; the hall's "返回房间"
-  shows the room again, and the session goes on (a keep-alive 30104 after
-  the return, no 30103);
+- B_BackHall hides the room and shows the hall, which takes input; the
+  hall's "返回房间" shows the room again, and the session goes on (a
+  keep-alive 30104 after the return, no 30103);
 - an arrival written to the room control FIFO adds a line to the public
   view;
 - the window has a task bar entry (no skip-taskbar state, no owner window,
-  not override-redirect); made inactive, a public line addressed to the own
-  user sets its urgency hint (skipped, and said so, while such a line shows
-  nothing in the private view);
+  not override-redirect); made inactive, it still answers the pointer, and
+  a public line addressed to the own user sets its urgency hint (skipped,
+  and said so, while such a line shows nothing in the private view);
 - B_Close sends the leave 30103 21 times and shows the hall; SIGTERM ends
   the client with status 0.
 
@@ -40,15 +40,16 @@ Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (click, drag, fail, missing_tool, read_ui, region, room_skin, shot, skin_file,  # noqa: E402
-                       start_platform, stop_group, type_login, ui_layout, until, wait, windows_named, xprop)
+                       start_platform, stop_group, takes_pointer, type_login, ui_layout, until, wait,
+                       wait_takes_pointer, windows_named, xprop)
 
 ROOM, USER = 501, 10001
 ROOM_CAPTION = "测试房间(%d)" % USER   # the room server's room name and the own id
@@ -130,6 +131,7 @@ def main(argv):
     if bg_w == sw:
         fail("this test wants a screen whose width differs from the room skin's background (%d)" % bg_w)
     hall_ui = read_ui(skin_file(app, "HallForm.ui"))
+    login_ui = read_ui(skin_file(app, "LoginForm.ui"))
     split = {"offset": 0}  # where the splitter was dragged to
 
     def room_places(win):
@@ -185,8 +187,12 @@ def main(argv):
         banner = proc.stdout.readline() + proc.stdout.readline()
         if "10001 / secret" not in banner:
             fail("no account printed: %r" % banner)
+        room_server = re.search(r"room on ([0-9.]+:[0-9]+)", banner)
+        if not room_server:
+            fail("no room server address printed: %r" % banner)
 
-        # The login window, centred; the account typed once the lines answered.
+        # The login window, centred; the account typed once the lines
+        # answered (the login button takes the pointer from then on).
         left, top = (sw - LOGIN_W) // 2, (sh - LOGIN_H) // 2
 
         def login_up():
@@ -194,7 +200,9 @@ def main(argv):
             return region(png, left + LOGIN_W // 2, top + 20, 1, 1)[0][0] != DESKTOP
         wait(login_up, 60, "the login window")
         wait(lambda: hall_records('"cmd": 49001') >= 2, 10, "the line probes")
-        time.sleep(0.5)
+        b_login = on_screen((left, top), ui_layout(login_ui, LOGIN_W, LOGIN_H)["B_Login"])
+        wait_takes_pointer(png, b_login, (b_login[0] - 20, b_login[1] - 20), 20,
+                           "the login button to take the pointer (a line answered)")
         type_login()
 
         # The hall with its room list page drawn (yellow); room 501's link
@@ -214,8 +222,12 @@ def main(argv):
             shot(png)
             return near(region(png, rl[0] + rl[2] - 20, rl[1] + rl[3] - 20, 1, 1)[0][0], YELLOW)
         wait(hall_up, 40, "the hall with its room list")
-        time.sleep(1.5)  # the hall takes input a second after the login
-        rl = hall_list()[2]
+        # The hall takes input once it has hooked its pages, a while after
+        # the login: its close button answers the pointer from then on.
+        hall, hall_places, rl = hall_list()
+        b_close = on_screen(hall, hall_places["B_Close"])
+        wait_takes_pointer(png, b_close, (b_close[0] - 150, b_close[1] + b_close[3] // 2), 20,
+                           "the hall to take input (its close button answering the pointer)")
         click(rl[0] + LINK_MARGIN + 60, rl[1] + LINK_MARGIN + LINK_H // 2)
 
         wait(lambda: records(30101), 15, "the room login 30101")
@@ -285,15 +297,18 @@ def main(argv):
                  "B_Max restores the window to %dx%d" % (bg_w, bg_h)):
             win = room_window()
             places = room_places(win)
-            time.sleep(0.5)
-            shot(png)
-            cut = []
-            for cx, cy, dx, dy in ((win[0], win[1], 1, 1), (win[0] + win[2] - 1, win[1], -1, 1),
-                                   (win[0], win[1] + win[3] - 1, 1, -1),
-                                   (win[0] + win[2] - 1, win[1] + win[3] - 1, -1, -1)):
-                cut.append(region(png, cx, cy, 1, 1)[0][0] == DESKTOP and
-                           region(png, cx + 8 * dx, cy + 8 * dy, 1, 1)[0][0] != DESKTOP)
-            check(all(cut), "the restored window's four corners are cut away, the window shows just inside them")
+
+            def corners_cut():
+                shot(png)
+                cut = []
+                for cx, cy, dx, dy in ((win[0], win[1], 1, 1), (win[0] + win[2] - 1, win[1], -1, 1),
+                                       (win[0], win[1] + win[3] - 1, 1, -1),
+                                       (win[0] + win[2] - 1, win[1] + win[3] - 1, -1, -1)):
+                    cut.append(region(png, cx, cy, 1, 1)[0][0] == DESKTOP and
+                               region(png, cx + 8 * dx, cy + 8 * dy, 1, 1)[0][0] != DESKTOP)
+                return all(cut)
+            check(until(corners_cut, 10),
+                  "the restored window's four corners are cut away, the window shows just inside them")
             click(*centre(places["B_Max"]))
             check(until(lambda: room_window() == (0, 0, sw, sh), 10), "a second B_Max fills the screen")
             win = room_window() or win
@@ -304,10 +319,13 @@ def main(argv):
         click(*centre(places["B_BackHall"]))
         if check(until(lambda: room_window() is None and hall_list() is not None, 10),
                  "B_BackHall hides the room and shows the hall"):
-            time.sleep(0.5)
             alive = len(records(30104))
             hall, hall_places, _ = hall_list()
-            click(*centre(on_screen(hall, hall_places["B_BackRoom"])))
+            back = on_screen(hall, hall_places["B_BackRoom"])
+            check(until(hall_up, 20) and
+                  until(lambda: takes_pointer(png, back, (back[0] + back[2] // 2, back[1] + back[3] + 3)), 20),
+                  "the hall in front again takes input (its 返回房间 answers the pointer)")
+            click(*centre(back))
             check(until(lambda: room_window() is not None and hall_list() is None, 10),
                   "the hall's 返回房间 shows the room again")
             check(until(lambda: len(records(30104)) > alive, 25) and not records(30103),
@@ -344,7 +362,11 @@ def main(argv):
         check(not urgent(), "no urgency hint before anything happened")
         root = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout.split()[3]
         subprocess.run(["xdotool", "windowfocus", "--sync", root], check=True)
-        time.sleep(0.3)
+        # The client has taken in the focus change once a pointer move made
+        # after it shows: one of the room's buttons answering the pointer.
+        skin_at = places["B_Skin"]
+        check(until(lambda: takes_pointer(png, skin_at, (skin_at[0] - 200, skin_at[1] + skin_at[3] // 2)), 20),
+              "made inactive, the room window still answers the pointer")
         old, paper = view(places["Web_Private"])
         push({"push": "chat", "from": 10002, "target": USER, "private": 0, "text": CHAT_TO_ME})
         if until(lambda: view(places["Web_Private"])[0] != old, 10):
@@ -357,8 +379,15 @@ def main(argv):
         click(*centre(places["B_Close"]))
         check(until(lambda: room_window() is None and hall_list() is not None, 10), "B_Close shows the hall")
         until(lambda: len(records(30103)) >= 21, 10)
-        time.sleep(1.0)
-        check(len(records(30103)) == 21, "B_Close sends the leave 30103 21 times (%d)" % len(records(30103)))
+        # The leaves went out before the hall showed. A login from another
+        # client, sent now, reaches the room server behind them: once it is
+        # in the records, so is every leave.
+        logins = len(records(30101))
+        subprocess.run([sys.executable, os.path.join(source, "tests", "peers", "room_server.py"), "--client",
+                        room_server.group(1), "--room", str(ROOM), "--user", str(USER), "--password", "secret"],
+                       stdout=subprocess.DEVNULL, timeout=30)
+        check(until(lambda: len(records(30101)) > logins, 10) and len(records(30103)) == 21,
+              "B_Close sends the leave 30103 21 times (%d)" % len(records(30103)))
     finally:
         status = stop_group(proc)
         # Without the room's photograph (a failure), the last screen probed.

@@ -132,6 +132,40 @@ def type_login(user="10001", password="secret"):
     subprocess.run(["xdotool", "key", "Return"], check=True)
 
 
+def move(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+
+
+def takes_pointer(png, rect, away, seconds=2):
+    """Whether the skinned button at rect (left, top, width, height on the
+    screen) answers the pointer: with the pointer at away (a point off the
+    button) it shows the same look on two photographs in a row (nothing is
+    being drawn there), and once the pointer is on it, another look within
+    the seconds (its pointer-over look may fade in). A button changes its
+    look under the pointer only while it and its window take input, so
+    this shows a window or a button becoming usable where nothing is
+    logged. Leaves the pointer on the button."""
+    move(*away)
+    shot(png)
+    plain = region(png, *rect)
+    shot(png)
+    if region(png, *rect) != plain:
+        return False
+    move(rect[0] + rect[2] // 2, rect[1] + rect[3] // 2)
+
+    def changed():
+        shot(png)
+        return region(png, *rect) != plain
+    return until(changed, seconds)
+
+
+def wait_takes_pointer(png, rect, away, seconds, what):
+    """Waits until the button at rect answers the pointer (takes_pointer);
+    each try moves the pointer off the button and back, so a window that
+    starts taking input sees a fresh move. Fails after the time."""
+    wait(lambda: takes_pointer(png, rect, away), seconds, what)
+
+
 def drag(x0, y0, x1, y1, steps=8):
     """Presses the first button at (x0, y0), moves to (x1, y1) in a few
     steps and lets go there."""
