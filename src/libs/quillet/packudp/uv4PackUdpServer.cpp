@@ -51,23 +51,11 @@ std::uint64_t Now64() { return plat::GetTickCount64(); }
 Tv4PackUdpServer::Tv4PackUdpServer(TWorkMode mode)
     : reassembly_(&Tv4PackUdpServer::OnReassembled, this, &Now64),
       key_(TBufferEncKey::Default()),
-      rx_(65536) {
-  if (mode == TWorkMode::Threaded) worker_ = std::thread([this] { WorkLoop(); });
-}
+      rx_(65536),
+      threaded_(mode == TWorkMode::Threaded) {}
 
 Tv4PackUdpServer::~Tv4PackUdpServer() {
-  {
-    std::lock_guard lock(wake_mu_);
-    stop_ = true;
-    wake_ = true;
-  }
-  wake_cv_.notify_all();
-  if (worker_.joinable()) {
-    if (worker_.get_id() == std::this_thread::get_id())
-      worker_.detach();  // last reference dropped on our own thread
-    else
-      worker_.join();
-  }
+  StopWork();
   if (transport_) {
     try {
       transport_->SetActive(false);
@@ -78,6 +66,46 @@ Tv4PackUdpServer::~Tv4PackUdpServer() {
     transport_.reset();
   }
   reassembly_.ClearAll();
+}
+
+std::int32_t Tv4PackUdpServer::AddRef() {
+  const std::int32_t refs = TIntfImpl<Iv4PackUdpServer>::AddRef();
+  // The first reference is taken once the object is whole.
+  if (refs == 1) StartWork();
+  return refs;
+}
+
+std::int32_t Tv4PackUdpServer::Release() {
+  // The caller's is the only reference: no one else can take one now.
+  if (RefCount() == 1) StopWork();
+  return TIntfImpl<Iv4PackUdpServer>::Release();
+}
+
+void Tv4PackUdpServer::StartWork() {
+  if (!threaded_ || worker_.joinable()) return;
+  {
+    std::lock_guard lock(wake_mu_);
+    if (stop_) return;  // never again once stopped
+  }
+  worker_ = std::thread([this, let_go = let_go_] { WorkLoop(*let_go); });
+}
+
+void Tv4PackUdpServer::StopWork() {
+  {
+    std::lock_guard lock(wake_mu_);
+    stop_ = true;
+    wake_ = true;
+  }
+  wake_cv_.notify_all();
+  if (!worker_.joinable()) return;
+  if (worker_.get_id() == std::this_thread::get_id()) {
+    // The last reference went in a hook on the work thread: it cannot wait
+    // for itself, so it is let go and ends once the hook returns.
+    let_go_->store(true);
+    worker_.detach();
+  } else {
+    worker_.join();
+  }
 }
 
 // ----- Interface ------------------------------------------------------------
@@ -591,7 +619,7 @@ bool Tv4PackUdpServer::WorkPass() {
   return more;
 }
 
-void Tv4PackUdpServer::WorkLoop() {
+void Tv4PackUdpServer::WorkLoop(const std::atomic<bool>& let_go) {
   using std::chrono::milliseconds;
   for (;;) {
     std::int64_t wait_ms = 1000;  // no transport yet
@@ -599,6 +627,7 @@ void Tv4PackUdpServer::WorkLoop() {
     const auto pass_start = std::chrono::steady_clock::now();
     if (Iv4BaseudpServer* t = transport_ptr_.load()) {
       more = WorkPass();
+      if (let_go.load()) return;  // the object ended in its idle hook
       // How long to rest: 1 ms between passes while more is due than one
       // pass may send, or while the owner is busy; otherwise until the next
       // chunk falls due or the next statistics block, 50 ms at most. New

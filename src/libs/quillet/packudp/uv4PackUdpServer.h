@@ -6,8 +6,9 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <queue>
 #include <thread>
@@ -44,11 +45,19 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   static constexpr std::size_t kMaxWaiting = 65536;
 
   // Threaded: the server runs its own work thread (what the factory hands
-  // out). Manual: no thread; the owner calls WorkPass (tests, benchmarks).
+  // out) from its first reference to its last, so the thread never sees an
+  // object not yet built or partly torn down, whatever class derives from
+  // this one. Manual: no thread; the owner calls WorkPass (tests,
+  // benchmarks).
   enum class TWorkMode { Threaded, Manual };
 
   explicit Tv4PackUdpServer(TWorkMode mode = TWorkMode::Threaded);
   ~Tv4PackUdpServer() override;
+
+  // The first reference starts the work thread, the last one stops it
+  // before any destructor runs.
+  std::int32_t AddRef() override;
+  std::int32_t Release() override;
 
   // Iv4PackUdpServer
   Word GetPort() override;
@@ -91,6 +100,13 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   virtual void ProcudpPack(Cardinal IP, Word Port, const void* Buf, Integer Size);
   // Called once per work-thread pass; nothing here.
   virtual void DoIdle() {}
+  // Stops the work thread and waits for it to end. Safe to call again and
+  // when no thread runs. Called from a hook on the work thread itself (the
+  // last reference dropped there), it lets the thread go without waiting:
+  // the thread ends when the hook returns and touches the object no more.
+  // The destructors of this library's classes call it first, for an
+  // object that ends other than through its last Release.
+  void StopWork();
 
  private:
   struct TResendRecord {
@@ -125,7 +141,9 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   bool RealSend(Cardinal IP, Word Port, const std::uint8_t* Buf, std::uint32_t Len);
   void ServerLog(const char* text);
   void StatsStep();
-  void WorkLoop();
+  void StartWork();
+  // let_go: set when the thread was let go by StopWork on itself.
+  void WorkLoop(const std::atomic<bool>& let_go);
   void Wake();
 
   // The transport is set once by Open/OpenEx and lives until destruction.
@@ -190,7 +208,10 @@ class Tv4PackUdpServer : public TIntfImpl<Iv4PackUdpServer> {
   bool wake_ = false;
   bool stop_ = false;
   bool pacing_ = false;  // between two full passes: do not wake early
+  const bool threaded_;
   std::thread worker_;
+  // Shared with the work thread, which may outlive the object when let go.
+  std::shared_ptr<std::atomic<bool>> let_go_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Factory export of the library.

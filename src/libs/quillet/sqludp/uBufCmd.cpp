@@ -67,7 +67,8 @@ TBufCmdServer::TBufCmdServer() : out_(bufcmd::kResponseRoom) {
 }
 
 TBufCmdServer::~TBufCmdServer() {
-  // The receive thread must be gone before this part of the object is.
+  // The threads must be gone before this part of the object is.
+  StopWork();
   try {
     Tv4PackUdpServer::SetActive(false);
   } catch (...) {
@@ -134,6 +135,7 @@ TBufCmdClient::TBufCmdClient() : response_(kClientRoom) {
 }
 
 TBufCmdClient::~TBufCmdClient() {
+  StopWork();
   try {
     Tv4PackUdpServer::SetActive(false);
   } catch (...) {

@@ -112,6 +112,7 @@ Tv4db_Server::Tv4db_Server() = default;
 
 Tv4db_Server::~Tv4db_Server() {
   // No request may run while the connections go.
+  StopWork();
   try {
     SetActive(false);
   } catch (...) {

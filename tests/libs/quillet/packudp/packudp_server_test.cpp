@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -553,6 +558,137 @@ TEST(PackUdpServer, SetActiveBeforeOpenRaises) {
   EXPECT_FALSE(s->GetActive());
   EXPECT_EQ(s->GetPort(), 0);
   s->SendPack(1, 1, "x", 1, 30);  // without a transport: nothing
+}
+
+// ----- The work thread and the object's end -------------------------------------
+
+using namespace std::chrono_literals;
+
+// A server whose idle hook counts the calls it gets while the object's own
+// constructor or destructor runs, the hook's state standing all along:
+// each of them waits for such a call before it goes on.
+class TIdleWatch : public Tv4PackUdpServer {
+ public:
+  TIdleWatch(TIntf<Iv4BaseudpServer> udp, std::atomic<int>& stray) : stray_(stray) {
+    OpenOn(udp, 200, 15);
+    SetBusy(true);  // a pass every millisecond
+    WaitStray();
+    whole_ = true;
+  }
+  ~TIdleWatch() override {
+    whole_ = false;
+    WaitStray();
+  }
+  // Waits until the work thread has run the hook n times.
+  bool WaitIdles(int n) {
+    std::unique_lock lock(watch_mu_);
+    return watch_cv_.wait_for(lock, 10s, [&] { return idles_ >= n; });
+  }
+
+ protected:
+  void DoIdle() override {
+    std::lock_guard lock(watch_mu_);
+    ++idles_;
+    if (!whole_) {
+      ++stray_;
+      called_stray_ = true;
+    }
+    watch_cv_.notify_all();
+  }
+
+ private:
+  // Leaves a work thread already running every chance to call in.
+  void WaitStray() {
+    std::unique_lock lock(watch_mu_);
+    watch_cv_.wait_for(lock, 200ms, [this] { return called_stray_; });
+    called_stray_ = false;
+  }
+
+  std::atomic<int>& stray_;
+  std::atomic<bool> whole_{false};
+  std::mutex watch_mu_;
+  std::condition_variable watch_cv_;
+  int idles_ = 0;
+  bool called_stray_ = false;
+};
+
+TEST(PackUdpServer, WorkThreadCallsTheIdleHookOnlyWhileTheObjectIsWhole) {
+  std::atomic<int> stray{0};
+  for (int round = 0; round < 5; ++round) {
+    auto udp = MakeIntf<TFakeUdp>();
+    udp->active = true;
+    auto server = MakeIntf<TIdleWatch>(udp, stray);
+    ASSERT_TRUE(server->WaitIdles(3));
+    server.reset();  // the last reference, the thread busy
+  }
+  EXPECT_EQ(stray.load(), 0);
+}
+
+std::size_t ThreadCount() {
+  return static_cast<std::size_t>(std::distance(
+      std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// What the test sees of a server that drops its own last reference in its
+// idle hook, on the work thread.
+struct TSelfDrop {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::thread::id hook_thread, dtor_thread;
+  bool destroyed = false;
+};
+
+class TIdleDrop : public Tv4PackUdpServer {
+ public:
+  explicit TIdleDrop(TSelfDrop& seen) : seen_(seen) {}
+  ~TIdleDrop() override {
+    std::lock_guard lock(seen_.mu);
+    seen_.dtor_thread = std::this_thread::get_id();
+    seen_.destroyed = true;
+    seen_.cv.notify_all();
+  }
+  std::atomic<bool> armed{false};
+
+ protected:
+  void DoIdle() override {
+    if (!armed.exchange(false)) return;
+    {
+      std::lock_guard lock(seen_.mu);
+      seen_.hook_thread = std::this_thread::get_id();
+    }
+    Release();  // the object is gone from here on
+  }
+
+ private:
+  TSelfDrop& seen_;
+};
+
+TEST(PackUdpServer, LastReleaseInTheIdleHookEndsTheThreadWithoutWaitingForItself) {
+  // A sanitizer starts a thread of its own along with the first one.
+  std::thread([] {}).join();
+  const std::size_t before = ThreadCount();
+  auto udp = MakeIntf<TFakeUdp>();
+  udp->active = true;
+  TSelfDrop seen;
+  {
+    auto server = MakeIntf<TIdleDrop>(seen);
+    server->OpenOn(udp, 200, 15);
+    server->SetBusy(true);
+    // The hook takes the one reference over.
+    server->armed = true;
+    server.Detach();
+  }
+  {
+    std::unique_lock lock(seen.mu);
+    ASSERT_TRUE(seen.cv.wait_for(lock, 10s, [&] { return seen.destroyed; }));
+    EXPECT_EQ(seen.dtor_thread, seen.hook_thread);
+    EXPECT_NE(seen.dtor_thread, std::this_thread::get_id());
+  }
+  // The thread let go ends on its own.
+  const auto limit = std::chrono::steady_clock::now() + 10s;
+  while (ThreadCount() > before && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(ThreadCount(), before);
 }
 
 }  // namespace
