@@ -367,6 +367,9 @@ TEST_F(ExportsTest, AThreadedObjectsLastReleaseLeavesNoThread) {
 
 TEST_F(ExportsTest, TwentyLoadsAndUnloadsLeaveNoThread) {
   ASSERT_FALSE(TQuilletSo::Loaded());
+  // A thread sanitizer starts a thread of its own with the program's first
+  // thread: one thread made and joined first keeps it out of the count.
+  std::thread([] {}).join();
   const int base = ThreadCount();
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
