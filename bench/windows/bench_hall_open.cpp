@@ -43,6 +43,7 @@
 
 namespace {
 
+using xbench::ChildEnv;
 using xbench::PssKb;
 using xbench::Stop;
 
@@ -153,11 +154,6 @@ double TreePssKb(pid_t top, std::string& counted) {
   return sum;
 }
 
-void ChildEnv() {
-  setenv("NO_AT_BRIDGE", "1", 1);
-  unsetenv("DUNSO_HEADLESS");
-}
-
 std::size_t Count(const fs::path& file, const std::string& piece) {
   std::ifstream in(file);
   std::stringstream ss;
@@ -195,41 +191,18 @@ void BM_HallOpen(benchmark::State& state) {
     fs::remove_all(work);
     fs::create_directories(work);
     const fs::path logs = work / "logs";
-    int out[2];
-    if (pipe(out) != 0) {
-      state.SkipWithError("no pipe");
+    const pid_t platform =
+        xbench::StartLocalPlatform(DUNSO_SOURCE_DIR, DUNSO_BUILD_DIR, (work / "run").string(), logs.string());
+    if (platform < 0) {
+      fs::remove_all(work);
+      state.SkipWithError("the local platform did not start");
       break;
     }
-    const pid_t platform = fork();
-    if (platform == 0) {
-      ChildEnv();
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      const std::string script = std::string(DUNSO_SOURCE_DIR) + "/scripts/local-platform";
-      const std::string run = (work / "run").string(), log = logs.string();
-      execl(script.c_str(), script.c_str(), "--build", DUNSO_BUILD_DIR, "--run-dir", run.c_str(), "--log",
-            log.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string banner;
-    char buf[512];
-    while (banner.find("10001 / secret") == std::string::npos) {
-      const ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      banner.append(buf, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
     auto abandon = [&](const char* why) {
       Stop(platform, 20);
       fs::remove_all(work);
       state.SkipWithError(why);
     };
-    if (banner.find("10001 / secret") == std::string::npos) {
-      abandon("the local platform did not start");
-      break;
-    }
     const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
     const int lx = (sw - kLoginW) / 2 + kLoginW / 2, ly = (sh - kLoginH) / 2 + 20;
     if (!WaitFor([&] { return RootPixel(d, lx, ly) != 0; }, 40, std::chrono::milliseconds(20)) ||

@@ -51,23 +51,13 @@ constexpr const char* kPublicLine =
     "src=\"icon/u_2.gif\" title=\"会员\"/>会员 <a hideFocus style= \"outline:none;\" href=\"UserID:10001\">"
     "user10001(10001)</a> 进入了房间 </span><span style=\"font-family:宋体; font-size:9;color:#0000ff\"></span></div>";
 
-void ClearScreen(Display* d, const RoomGeo& g) {
-  WaitFor([&] { return !FrameUp(d, g); }, 10, std::chrono::milliseconds(5));
-}
-
 void BM_RoomOpen(benchmark::State& state) {
-  Display* d = XOpenDisplay(nullptr);
   RoomGeo g;
-  if (!d || !RoomPlaces(d, DUNSO_SOURCE_DIR, kApp, g)) {
-    if (d) XCloseDisplay(d);
-    state.SkipWithError("no X display or no room skin");
-    return;
-  }
+  Display* d = OpenRoomScreen(state, DUNSO_SOURCE_DIR, kApp, g);
+  if (!d) return;
   for (auto _ : state) {
     Platform p;
-    std::string why;
-    if (!p.Start(DUNSO_SOURCE_DIR, DUNSO_BUILD_DIR)) why = "the local platform did not start";
-    if (why.empty()) EnterRoom501(d, p, DUNSO_SOURCE_DIR, kApp, why);
+    std::string why = IntoRoom501(d, p, DUNSO_SOURCE_DIR, DUNSO_BUILD_DIR, kApp);
     LogWatch room(p.RoomLog());
     if (why.empty() && !WaitFor([&] { return room.Seen("\"cmd\": 30101,"); }, 20, std::chrono::microseconds(200)))
       why = "no room login";
@@ -75,56 +65,27 @@ void BM_RoomOpen(benchmark::State& state) {
     if (why.empty() && !WaitFor([&] { return FrameUp(d, g); }, 60)) why = "the room did not show its frame";
     const auto t1 = Clock::now();
     p.Stop();
-    if (!why.empty()) {
-      state.SkipWithError(why.c_str());
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    ClearScreen(d, g);
+    if (!EndRun(state, d, g, why, t0, t1)) break;
   }
   XCloseDisplay(d);
 }
 
 void BM_BareRoomOpen(benchmark::State& state) {
-  Display* d = XOpenDisplay(nullptr);
   RoomGeo g;
-  if (!d || !RoomPlaces(d, DUNSO_SOURCE_DIR, kApp, g)) {
-    if (d) XCloseDisplay(d);
-    state.SkipWithError("no X display or no room skin");
-    return;
-  }
-  const fs::path dir = fs::temp_directory_path() / ("dunso_bare_room_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  Display* d = OpenRoomScreen(state, DUNSO_SOURCE_DIR, kApp, g);
+  if (!d) return;
+  const ScratchFolder dir("dunso_bare_room");
   std::ofstream(dir / "private.html") << kHead << kPrivateLine << "</body></html>";
   std::ofstream(dir / "public.html") << kHead << kPublicLine << "</body></html>";
-  auto n = [](int v) { return std::to_string(v); };
-  const std::vector<std::string> args = {
-      BARE_PROGRAM, n(g.win.x), n(g.win.y), n(g.win.w), n(g.win.h),
-      n(g.priv.x - g.win.x), n(g.priv.y - g.win.y), n(g.priv.w), n(g.priv.h),
-      n(g.pub.x - g.win.x), n(g.pub.y - g.win.y), n(g.pub.w), n(g.pub.h),
-      (dir / "private.html").string(), (dir / "public.html").string(), "file://" + kApp.string() + "/"};
+  BareRoom bare(BARE_PROGRAM, g, dir / "private.html", dir / "public.html", kApp);
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      ChildEnv();
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(BARE_PROGRAM, argv.data());
-      _exit(127);
-    }
-    const bool up = WaitFor([&] { return FrameUp(d, g); }, 60);
+    std::string why = bare.Start(false) ? "" : "the anchor did not start";
+    if (why.empty() && !WaitFor([&] { return FrameUp(d, g); }, 60)) why = "the bare room did not show its frame";
     const auto t1 = Clock::now();
-    xbench::Stop(pid);
-    if (!up) {
-      state.SkipWithError("the bare room did not show its frame");
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    ClearScreen(d, g);
+    bare.Stop();
+    if (!EndRun(state, d, g, why, t0, t1)) break;
   }
-  fs::remove_all(dir);
   XCloseDisplay(d);
 }
 
@@ -140,63 +101,27 @@ bool ViewsBlank(Display* d, const RoomGeo& g) {
 }
 
 void BM_BareRoomOpenWarm(benchmark::State& state) {
-  Display* d = XOpenDisplay(nullptr);
   RoomGeo g;
-  if (!d || !RoomPlaces(d, DUNSO_SOURCE_DIR, kApp, g)) {
-    if (d) XCloseDisplay(d);
-    state.SkipWithError("no X display or no room skin");
-    return;
-  }
-  const fs::path dir = fs::temp_directory_path() / ("dunso_bare_room_warm_" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  Display* d = OpenRoomScreen(state, DUNSO_SOURCE_DIR, kApp, g);
+  if (!d) return;
+  const ScratchFolder dir("dunso_bare_room_warm");
   std::ofstream(dir / "empty.html") << kHead << "</body></html>";
   std::ofstream(dir / "private.html") << kHead << kPrivateLine << "</body></html>";
   std::ofstream(dir / "public.html") << kHead << kPublicLine << "</body></html>";
-  auto n = [](int v) { return std::to_string(v); };
-  const std::vector<std::string> args = {
-      BARE_PROGRAM, n(g.win.x), n(g.win.y), n(g.win.w), n(g.win.h),
-      n(g.priv.x - g.win.x), n(g.priv.y - g.win.y), n(g.priv.w), n(g.priv.h),
-      n(g.pub.x - g.win.x), n(g.pub.y - g.win.y), n(g.pub.w), n(g.pub.h),
-      (dir / "empty.html").string(), (dir / "empty.html").string(), "file://" + kApp.string() + "/"};
+  BareRoom bare(BARE_PROGRAM, g, dir / "empty.html", dir / "empty.html", kApp);
   const std::string load = "load private " + (dir / "private.html").string() + "\nload public " +
                            (dir / "public.html").string() + "\n";
   for (auto _ : state) {
-    int in[2];
-    if (pipe(in) != 0) {
-      state.SkipWithError("no pipe");
-      break;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-      ChildEnv();
-      dup2(in[0], 0);
-      close(in[0]);
-      close(in[1]);
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(BARE_PROGRAM, argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    std::string why;
-    if (!WaitFor([&] { return ViewsBlank(d, g); }, 60)) why = "the bare room did not come up";
+    std::string why = bare.Start(true) ? "" : "the anchor did not start";
+    if (why.empty() && !WaitFor([&] { return ViewsBlank(d, g); }, 60)) why = "the bare room did not come up";
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     const auto t0 = Clock::now();
-    if (why.empty() && write(in[1], load.data(), load.size()) != static_cast<ssize_t>(load.size()))
-      why = "the anchor took no command";
+    if (why.empty() && !bare.Send(load)) why = "the anchor took no command";
     if (why.empty() && !WaitFor([&] { return FrameUp(d, g); }, 60)) why = "the bare room did not show its lines";
     const auto t1 = Clock::now();
-    close(in[1]);
-    xbench::Stop(pid);
-    if (!why.empty()) {
-      state.SkipWithError(why.c_str());
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    ClearScreen(d, g);
+    bare.Stop();
+    if (!EndRun(state, d, g, why, t0, t1)) break;
   }
-  fs::remove_all(dir);
   XCloseDisplay(d);
 }
 
@@ -207,16 +132,7 @@ BENCHMARK(BM_BareRoomOpenWarm)->UseManualTime()->Iterations(1)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-  pid_t xvfb = -1;
-  const char* disp = std::getenv("DISPLAY");
-  if (!disp || !*disp) {
-    // As wide as the middle skin's background (no maximising), a little
-    // higher than it.
-    int w = 1240, h = 760;
-    SkinSize(FindNoCase(kApp / "skin" / "ui", "RoomFormH3_M.ui"), w, h);
-    const std::string screen = std::to_string(w) + "x" + std::to_string(h + 40) + "x24";
-    for (int i = 0; i < 2 && xvfb <= 0; ++i) xvfb = xbench::StartXvfb(screen.c_str());
-  }
+  const pid_t xvfb = StartRoomXvfb(kApp);
   RunWithRatios(argc, argv,
                 {{"room_open", {"BM_RoomOpen/iterations:1/manual_time", "BM_BareRoomOpen/iterations:1/manual_time"}},
                  {"room_open_warm",

@@ -88,20 +88,14 @@ std::string AnchorLines() {
 }
 
 void BM_RoomUserList(benchmark::State& state) {
-  Display* d = XOpenDisplay(nullptr);
   RoomGeo g;
-  if (!d || !RoomPlaces(d, DUNSO_SOURCE_DIR, kApp, g)) {
-    if (d) XCloseDisplay(d);
-    state.SkipWithError("no X display or no room skin");
-    return;
-  }
+  Display* d = OpenRoomScreen(state, DUNSO_SOURCE_DIR, kApp, g);
+  if (!d) return;
   const std::string lines = ControlLine(UserList(0, kPerList)) + ControlLine(UserList(kPerList, kUsers));
   const Rect pub = Inset(g.pub, 2);
   for (auto _ : state) {
     Platform p;
-    std::string why;
-    if (!p.Start(DUNSO_SOURCE_DIR, DUNSO_BUILD_DIR)) why = "the local platform did not start";
-    if (why.empty()) EnterRoom501(d, p, DUNSO_SOURCE_DIR, kApp, why);
+    std::string why = IntoRoom501(d, p, DUNSO_SOURCE_DIR, DUNSO_BUILD_DIR, kApp);
     LogWatch room(p.RoomLog());
     if (why.empty() && !WaitFor([&] { return room.Seen("\"cmd\": 31022,") && FrameUp(d, g); }, 60))
       why = "the room did not open";
@@ -116,78 +110,36 @@ void BM_RoomUserList(benchmark::State& state) {
       why = "the last entry line did not show";
     const auto t1 = Clock::now();
     p.Stop();
-    if (!why.empty()) {
-      state.SkipWithError(why.c_str());
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    WaitFor([&] { return !FrameUp(d, g); }, 10, std::chrono::milliseconds(5));
+    if (!EndRun(state, d, g, why, t0, t1)) break;
   }
   XCloseDisplay(d);
 }
 
 void BM_BareRoomUserList(benchmark::State& state) {
-  Display* d = XOpenDisplay(nullptr);
   RoomGeo g;
-  if (!d || !RoomPlaces(d, DUNSO_SOURCE_DIR, kApp, g)) {
-    if (d) XCloseDisplay(d);
-    state.SkipWithError("no X display or no room skin");
-    return;
-  }
-  const fs::path dir = fs::temp_directory_path() / ("dunso_bare_userlist_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string one = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><div>"
-                          "<span style=\"font-family:宋体; font-size:9;color:#008000\">user10001(10001) 进入了房间 "
-                          "</span></div></body></html>";
-  std::ofstream(dir / "one.html") << one;
+  Display* d = OpenRoomScreen(state, DUNSO_SOURCE_DIR, kApp, g);
+  if (!d) return;
+  const ScratchFolder dir("dunso_bare_userlist");
+  std::ofstream(dir / "one.html") << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><div>"
+                                     "<span style=\"font-family:宋体; font-size:9;color:#008000\">user10001(10001) "
+                                     "进入了房间 </span></div></body></html>";
   std::ofstream(dir / "lines.html") << AnchorLines();
-  auto n = [](int v) { return std::to_string(v); };
-  const std::vector<std::string> args = {
-      BARE_PROGRAM, n(g.win.x), n(g.win.y), n(g.win.w), n(g.win.h),
-      n(g.priv.x - g.win.x), n(g.priv.y - g.win.y), n(g.priv.w), n(g.priv.h),
-      n(g.pub.x - g.win.x), n(g.pub.y - g.win.y), n(g.pub.w), n(g.pub.h),
-      (dir / "one.html").string(), (dir / "one.html").string(), "file://" + kApp.string() + "/"};
+  BareRoom bare(BARE_PROGRAM, g, dir / "one.html", dir / "one.html", kApp);
   const Rect pub = Inset(g.pub, 2);
   const std::string load = "load public " + (dir / "lines.html").string() + "\n";
   for (auto _ : state) {
-    int in[2];
-    if (pipe(in) != 0) {
-      state.SkipWithError("no pipe");
-      break;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-      ChildEnv();
-      dup2(in[0], 0);
-      close(in[0]);
-      close(in[1]);
-      std::vector<char*> argv;
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(BARE_PROGRAM, argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    std::string why;
-    if (!WaitFor([&] { return FrameUp(d, g); }, 60)) why = "the bare room did not show its frame";
+    std::string why = bare.Start(true) ? "" : "the anchor did not start";
+    if (why.empty() && !WaitFor([&] { return FrameUp(d, g); }, 60)) why = "the bare room did not show its frame";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     if (why.empty() && BarShown(d, pub)) why = "a bar in the anchor's view before the lines";
     const auto t0 = Clock::now();
-    if (why.empty() && write(in[1], load.data(), load.size()) != static_cast<ssize_t>(load.size()))
-      why = "the anchor took no command";
+    if (why.empty() && !bare.Send(load)) why = "the anchor took no command";
     if (why.empty() && !WaitFor([&] { return BarShown(d, pub); }, 120, std::chrono::milliseconds(1)))
       why = "the anchor did not show the last line";
     const auto t1 = Clock::now();
-    close(in[1]);
-    xbench::Stop(pid);
-    if (!why.empty()) {
-      state.SkipWithError(why.c_str());
-      break;
-    }
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    WaitFor([&] { return !FrameUp(d, g); }, 10, std::chrono::milliseconds(5));
+    bare.Stop();
+    if (!EndRun(state, d, g, why, t0, t1)) break;
   }
-  fs::remove_all(dir);
   XCloseDisplay(d);
 }
 
@@ -197,14 +149,7 @@ BENCHMARK(BM_BareRoomUserList)->UseManualTime()->Iterations(1)->Unit(benchmark::
 }  // namespace
 
 int main(int argc, char** argv) {
-  pid_t xvfb = -1;
-  const char* disp = std::getenv("DISPLAY");
-  if (!disp || !*disp) {
-    int w = 1240, h = 760;
-    SkinSize(FindNoCase(kApp / "skin" / "ui", "RoomFormH3_M.ui"), w, h);
-    const std::string screen = std::to_string(w) + "x" + std::to_string(h + 40) + "x24";
-    for (int i = 0; i < 2 && xvfb <= 0; ++i) xvfb = xbench::StartXvfb(screen.c_str());
-  }
+  const pid_t xvfb = StartRoomXvfb(kApp);
   RunWithRatios(argc, argv,
                 {{"room_userlist",
                   {"BM_RoomUserList/iterations:1/manual_time", "BM_BareRoomUserList/iterations:1/manual_time"}}});

@@ -2,8 +2,10 @@
 // (scripts/local-platform in a process group of its own, logged in with
 // XTest, room 501 entered from the hall's room list), the places of the room
 // skin's objects (the same .UI reader as the client's window tests), the
-// room server's records as they are written, and the screen probes: ink of
-// a chat line on a view's white, and a solid bar of one colour.
+// room server's records as they are written, the screen probes (ink of a
+// chat line on a view's white, and a solid bar of one colour), the anchor
+// program with its window at the room's places, and the frame of each timed
+// run: the screen, the skip on what did not come, the run's time.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -15,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +34,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "xProcessBench.h"
 
 namespace roombench {
 
@@ -319,23 +325,6 @@ inline bool FrameUp(Display* d, const RoomGeo& g) {
 
 // ---- processes ------------------------------------------------------------------------
 
-inline void ChildEnv() {
-  setenv("NO_AT_BRIDGE", "1", 1);
-  unsetenv("DUNSO_HEADLESS");
-}
-
-// Ends a process group: SIGTERM to its leader, SIGKILL to the group after a grace.
-inline void StopGroup(pid_t leader, int seconds = 20) {
-  kill(leader, SIGTERM);
-  bool gone = false;
-  for (int i = 0; i < seconds * 100 && !gone; ++i) {
-    gone = waitpid(leader, nullptr, WNOHANG) == leader;
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  kill(-leader, SIGKILL);
-  if (!gone) waitpid(leader, nullptr, 0);
-}
-
 // The local platform with the client, in a work folder of its own.
 struct Platform {
   pid_t pid = -1;
@@ -347,30 +336,8 @@ struct Platform {
     fs::create_directories(work);
     logs = work / "logs";
     run = work / "run";
-    int out[2];
-    if (pipe(out) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      setsid();
-      ChildEnv();
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      const std::string script = source + "/scripts/local-platform";
-      execl(script.c_str(), script.c_str(), "--build", build.c_str(), "--run-dir", run.c_str(), "--log",
-            logs.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    std::string banner;
-    char buf[512];
-    while (banner.find("10001 / secret") == std::string::npos) {
-      const ssize_t n = read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      banner.append(buf, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
-    return banner.find("10001 / secret") != std::string::npos;
+    pid = xbench::StartLocalPlatform(source, build, run.string(), logs.string());
+    return pid > 0;
   }
   fs::path RoomLog() const { return logs / "room.log"; }
   fs::path Control() const { return run / "platform" / "room.ctl"; }
@@ -388,7 +355,7 @@ struct Platform {
     return done == lines.size();
   }
   void Stop() {
-    if (pid > 0) StopGroup(pid);
+    if (pid > 0) xbench::StopGroup(pid);
     pid = -1;
     fs::remove_all(work);
   }
@@ -434,6 +401,142 @@ inline bool EnterRoom501(Display* d, Platform& p, const std::string& source, con
   // The page's links: blocks 40 high with an 8-pixel margin.
   Click(d, list.x + 8 + 60, list.y + 8 + 20);
   return true;
+}
+
+// The local platform started and room 501 entered: what did not come,
+// empty when all did.
+inline std::string IntoRoom501(Display* d, Platform& p, const std::string& source, const std::string& build,
+                               const fs::path& app) {
+  if (!p.Start(source, build)) return "the local platform did not start";
+  std::string why;
+  EnterRoom501(d, p, source, app, why);
+  return why;
+}
+
+// The anchor (bench_bare_room): an undecorated window at the room window's
+// place with two web views at the chat views' places, each loading a
+// document of its own against the application folder (the icons its lines
+// name). Started with input, it takes "load private|public PATH" lines.
+class BareRoom {
+ public:
+  BareRoom(const char* program, const RoomGeo& g, const fs::path& privateDoc, const fs::path& publicDoc,
+           const fs::path& app)
+      : program_(program) {
+    auto n = [](int v) { return std::to_string(v); };
+    args_ = {program_,
+             n(g.win.x), n(g.win.y), n(g.win.w), n(g.win.h),
+             n(g.priv.x - g.win.x), n(g.priv.y - g.win.y), n(g.priv.w), n(g.priv.h),
+             n(g.pub.x - g.win.x), n(g.pub.y - g.win.y), n(g.pub.w), n(g.pub.h),
+             privateDoc.string(), publicDoc.string(), "file://" + app.string() + "/"};
+  }
+  BareRoom(const BareRoom&) = delete;
+  BareRoom& operator=(const BareRoom&) = delete;
+  ~BareRoom() { Stop(); }
+
+  // Starts the program; with input, its standard input is a pipe that Send
+  // writes to.
+  bool Start(bool input) {
+    std::vector<char*> argv;
+    for (auto& a : args_) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int in[2] = {-1, -1};
+    if (input && pipe(in) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      xbench::ChildEnv();
+      if (input) {
+        dup2(in[0], 0);
+        close(in[0]);
+        close(in[1]);
+      }
+      execv(program_, argv.data());
+      _exit(127);
+    }
+    if (input) {
+      close(in[0]);
+      if (pid_ > 0) input_ = in[1];
+      else close(in[1]);
+    }
+    return pid_ > 0;
+  }
+
+  bool Send(const std::string& lines) {
+    return input_ >= 0 && write(input_, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+  }
+
+  void Stop() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (pid_ > 0) xbench::Stop(pid_);
+    pid_ = -1;
+  }
+
+ private:
+  const char* program_;
+  std::vector<std::string> args_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+// A folder of the anchor's documents under the temporary folder, removed
+// with the object.
+struct ScratchFolder {
+  fs::path path;
+  explicit ScratchFolder(const std::string& name)
+      : path(fs::temp_directory_path() / (name + "_" + std::to_string(getpid()))) {
+    fs::create_directories(path);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path operator/(const std::string& file) const { return path / file; }
+};
+
+// ---- the timed runs -------------------------------------------------------------------
+
+// The display and the room's places on it; null, with the benchmark
+// skipped, when either is missing.
+inline Display* OpenRoomScreen(benchmark::State& state, const std::string& source, const fs::path& app,
+                               RoomGeo& g) {
+  Display* d = XOpenDisplay(nullptr);
+  if (d && RoomPlaces(d, source, app, g)) return d;
+  if (d) XCloseDisplay(d);
+  state.SkipWithError("no X display or no room skin");
+  return nullptr;
+}
+
+// The end of one timed run, after what it started has been stopped: when
+// why says what did not come, the benchmark is skipped with it (false: leave
+// the loop); else the run's time is t1 - t0, and the next run waits until
+// the frame has left the screen.
+inline bool EndRun(benchmark::State& state, Display* d, const RoomGeo& g, const std::string& why,
+                   Clock::time_point t0, Clock::time_point t1) {
+  if (!why.empty()) {
+    state.SkipWithError(why.c_str());
+    return false;
+  }
+  state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  WaitFor([&] { return !FrameUp(d, g); }, 10, std::chrono::milliseconds(5));
+  return true;
+}
+
+// Without a display: an Xvfb of the benchmark's own, as wide as the middle
+// room skin's background (so the window opens at the skin's size, not
+// maximised) and a little higher. Its pid; -1 when a display was given or
+// none came up.
+inline pid_t StartRoomXvfb(const fs::path& app) {
+  const char* disp = std::getenv("DISPLAY");
+  if (disp && *disp) return -1;
+  int w = 1240, h = 760;
+  SkinSize(FindNoCase(app / "skin" / "ui", "RoomFormH3_M.ui"), w, h);
+  const std::string screen = std::to_string(w) + "x" + std::to_string(h + 40) + "x24";
+  pid_t xvfb = -1;
+  // A second try when the first server gave up on its display number.
+  for (int i = 0; i < 2 && xvfb <= 0; ++i) xvfb = xbench::StartXvfb(screen.c_str());
+  return xvfb;
 }
 
 }  // namespace roombench

@@ -1,6 +1,8 @@
 // What the benchmarks that start programs on an X server share: an Xvfb of
 // their own when there is no display, the proportional set size of a
-// process, and stopping a process (SIGTERM, then SIGKILL after a grace).
+// process, stopping a process or a process group (SIGTERM, then SIGKILL
+// after a grace), and the local platform (scripts/local-platform) started
+// with the client of the build.
 #pragma once
 
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -62,6 +65,61 @@ inline void Stop(pid_t pid, int seconds = 5) {
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+}
+
+// Ends a process group: SIGTERM to its leader, SIGKILL to the group after a grace.
+inline void StopGroup(pid_t leader, int seconds = 20) {
+  kill(leader, SIGTERM);
+  bool gone = false;
+  for (int i = 0; i < seconds * 100 && !gone; ++i) {
+    gone = waitpid(leader, nullptr, WNOHANG) == leader;
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(-leader, SIGKILL);
+  if (!gone) waitpid(leader, nullptr, 0);
+}
+
+// The environment of a program a benchmark starts: a real window (not the
+// tests' headless ones) and no accessibility bus.
+inline void ChildEnv() {
+  setenv("NO_AT_BRIDGE", "1", 1);
+  unsetenv("DUNSO_HEADLESS");
+}
+
+// Starts the local platform of the source tree with the client of the
+// build, in a session of its own (its process group can be ended whole),
+// with its run folder and logs where given, and waits for the banner that
+// names its login. Returns its pid, or -1 when the banner did not come
+// (what it started is ended then).
+inline pid_t StartLocalPlatform(const std::string& source, const std::string& build, const std::string& run,
+                                const std::string& logs) {
+  constexpr const char* kReady = "10001 / secret";
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ChildEnv();
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    const std::string script = source + "/scripts/local-platform";
+    execl(script.c_str(), script.c_str(), "--build", build.c_str(), "--run-dir", run.c_str(), "--log", logs.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string banner;
+  char buf[512];
+  while (pid > 0 && banner.find(kReady) == std::string::npos) {
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    banner.append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  if (banner.find(kReady) != std::string::npos) return pid;
+  if (pid > 0) StopGroup(pid);
+  return -1;
 }
 
 }  // namespace xbench
