@@ -5,6 +5,7 @@
 // with the client of the build.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,14 +13,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace xbench {
 
 // Starts Xvfb with a screen of the given geometry ("800x600x24") and points
-// DISPLAY at it; returns its pid, -1 when it did not come up.
+// DISPLAY at it; returns its pid, -1 when it did not come up. The server is
+// not reset when its last client leaves (between two benchmarks, each with
+// its own connection): a connection made while it resets can wait forever.
 inline pid_t StartXvfb(const char* screen) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
@@ -27,7 +33,7 @@ inline pid_t StartXvfb(const char* screen) {
   if (pid == 0) {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
            static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -89,36 +95,43 @@ inline void ChildEnv() {
 // Starts the local platform of the source tree with the client of the
 // build, in a session of its own (its process group can be ended whole),
 // with its run folder and logs where given, and waits for the banner that
-// names its login. Returns its pid, or -1 when the banner did not come
-// (what it started is ended then).
+// names its login. Its output (its own lines and the client's) goes to
+// local-platform.out among the logs: a pipe read only as far as the banner
+// would be closed under the lines that follow, and the platform writing
+// them would end on the broken pipe. Returns its pid, or -1 when the banner
+// did not come (what it started is ended then).
 inline pid_t StartLocalPlatform(const std::string& source, const std::string& build, const std::string& run,
-                                const std::string& logs) {
+                                const std::string& logs, int seconds = 60) {
   constexpr const char* kReady = "10001 / secret";
-  int out[2];
-  if (pipe(out) != 0) return -1;
+  std::error_code ec;
+  std::filesystem::create_directories(logs, ec);
+  const std::string out = logs + "/local-platform.out";
+  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
     ChildEnv();
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
+    dup2(fd, 1);
     const std::string script = source + "/scripts/local-platform";
     execl(script.c_str(), script.c_str(), "--build", build.c_str(), "--run-dir", run.c_str(), "--log", logs.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(out[1]);
-  std::string banner;
-  char buf[512];
-  while (pid > 0 && banner.find(kReady) == std::string::npos) {
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    banner.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  if (pid < 0) return -1;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    std::ifstream in(out, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find(kReady) != std::string::npos) return pid;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      kill(-pid, SIGKILL);  // whatever it started and left
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  close(out[0]);
-  if (banner.find(kReady) != std::string::npos) return pid;
-  if (pid > 0) StopGroup(pid);
+  StopGroup(pid);
   return -1;
 }
 
