@@ -362,8 +362,8 @@ struct Platform {
 };
 
 // Logs in with XTest on the centred login window and clicks room 501's link
-// in the hall's room list (the first link of its yellow page); why is set
-// when something did not come.
+// in the hall's room list (the first link of its yellow page) until the hall
+// asks for the room; why is set when something did not come.
 inline bool EnterRoom501(Display* d, Platform& p, const std::string& source, const fs::path& app,
                          std::string& why) {
   const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
@@ -398,9 +398,16 @@ inline bool EnterRoom501(Display* d, Platform& p, const std::string& source, con
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the hall takes input a second after the login
   const Rect list = Offset(places["Web_RoomList"], hallWin);
-  // The page's links: blocks 40 high with an 8-pixel margin.
-  Click(d, list.x + 8 + 60, list.y + 8 + 20);
-  return true;
+  // The page's links: blocks 40 high with an 8-pixel margin. The hall asks
+  // its server for the room (10111) once it takes the click; a click it did
+  // not take (still busy after the login on a loaded machine) is made again.
+  hall.Mark();
+  for (int i = 0; i < 4; ++i) {
+    Click(d, list.x + 8 + 60, list.y + 8 + 20);
+    if (WaitFor([&] { return hall.Seen("\"cmd\": 10111,"); }, 10, std::chrono::microseconds(200))) return true;
+  }
+  why = "the hall took no click on the room's link";
+  return false;
 }
 
 // The local platform started and room 501 entered: what did not come,
@@ -497,10 +504,16 @@ struct ScratchFolder {
 
 // ---- the timed runs -------------------------------------------------------------------
 
+// Windows come and go while the probes look (the login window closes as
+// the hall opens): a request about one already gone fails, and the probe
+// sees the failure, instead of Xlib's own handler ending the program.
+inline int PassOverXError(Display*, XErrorEvent*) { return 0; }
+
 // The display and the room's places on it; null, with the benchmark
 // skipped, when either is missing.
 inline Display* OpenRoomScreen(benchmark::State& state, const std::string& source, const fs::path& app,
                                RoomGeo& g) {
+  XSetErrorHandler(PassOverXError);
   Display* d = XOpenDisplay(nullptr);
   if (d && RoomPlaces(d, source, app, g)) return d;
   if (d) XCloseDisplay(d);
