@@ -133,7 +133,9 @@ TEST_F(KeshNet, EveryNotificationReachesItsHandlerAndOneCutShortReachesNone) {
     Push(peer, c.cmd, c.fields);
   }
   ASSERT_TRUE(PumpUntil([&] { return got.size() >= cases.size(); }, 30000)) << testing::PrintToString(got);
-  PumpFor(300);  // the cut copies had their time too
+  // The cut copies may come later than the whole ones through the lossy
+  // link: wait until each was refused.
+  EXPECT_TRUE(PumpUntil([&] { return pump->RefusedCount() >= 18; }, 30000)) << pump->RefusedCount();
   ASSERT_EQ(got.size(), cases.size());
   for (const auto& c : cases) EXPECT_EQ(std::count(got.begin(), got.end(), c.line), 1) << c.line;
   EXPECT_EQ(pump->RefusedCount(), 18);
