@@ -30,6 +30,8 @@
 #include "uRoom3VclView.h"
 #include "uRoom3VclXiaolaba.h"
 #include "uRoomFormSkinMng.h"
+#include "uRoomMoneyPacks.h"
+#include "uRoomSessionPacks.h"
 #include "uRoomVideoSlot.h"
 #include "uSkinForm.h"
 #include "uUserAccountForm.h"
@@ -238,6 +240,8 @@ void TfrmRoomForm::CreateParts() {
   FPMicMng = std::make_unique<TPMicMng>();
   FPMicMng->SetRoomIntf(this);
   FDeMng = std::make_unique<TzqMng>();
+  FSessionPacks = std::make_unique<TRoomSessionPacks>(*this);
+  FMoneyPacks = std::make_unique<TRoomMoneyPacks>(*this);
 }
 
 TfrmRoomForm::~TfrmRoomForm() {
@@ -662,10 +666,10 @@ void TfrmRoomForm::InternalDoPack(Cardinal Cmd, Cardinal /*IP*/, Word /*Port*/, 
       case kCmdUserList: DoUserList(Data, Len); break;
       case kCmdUsersArrived: DoUsersArrived(Data, Len); break;
       case kCmdMicState: DoMicState(Data, Len); break;
-      // The room's other commands (user information and state, room
-      // commands, settings, balances and goods, private video) are handled
-      // by their own cases here.
-      default: break;
+      // The room's other commands: the session's, then balances and goods.
+      default:
+        if (!FSessionPacks->DoPack(Cmd, Data, Len)) FMoneyPacks->DoPack(Cmd, Data, Len);
+        break;
     }
   });
 }

@@ -51,6 +51,8 @@ class TIconNoteForm;
 class TLocalVideoForm;
 class TSkinMng;
 class TfrmHall;
+class TRoomSessionPacks;
+class TRoomMoneyPacks;
 struct TRoomUserInfo;
 
 class TfrmRoomForm : public plat::Form, public IRoomInterface {
@@ -257,6 +259,8 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
   std::unique_ptr<TfrmMoney2MoneyForm> FMoney2MoneyForm;
   std::unique_ptr<TfrmScore2MoneyForm> FScore2MoneyForm;
   std::unique_ptr<TIconNoteForm> FIconNoteForm;
+  std::unique_ptr<TRoomSessionPacks> FSessionPacks;
+  std::unique_ptr<TRoomMoneyPacks> FMoneyPacks;
   std::unique_ptr<TsTimer> Timer_FlashTimer;
   TIntf<Iv4Mixer> FMixer;
   UnicodeString FCaption;

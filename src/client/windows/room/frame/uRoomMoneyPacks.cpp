@@ -1,0 +1,5 @@
+#include "uRoomMoneyPacks.h"
+
+#include "ufrmRoomForm.h"
+
+bool TRoomMoneyPacks::DoPack(Cardinal /*Cmd*/, const Byte* /*Data*/, Integer /*Len*/) { return false; }
