@@ -14,10 +14,16 @@ request. Each received request is checked field by field and printed as
                    [--guest-id 90001 --guest-password TEXT]
                    [--image FILE] [--room-server 127.0.0.31:40000]
                    [--room-refuse CODE | --room-password | --room-silent]
-                   [--port 5202]
+                   [--account ID:PASSWORD[:NICK] ...] [--port 5202]
     hall_server.py --client HOST:PORT [--user 10001 --password 密码]
 
 A line "ADDR:DELAY" answers its probes DELAY ms late.
+
+Accounts: --user and --password (with --nick) are the first; each --account
+ID:PASSWORD[:NICK] adds one more (nickname user<id> unless given). Every
+account logs in with the same session key. The requests after a login
+(10111, 10121, 10123, 32001) are checked against the user that logged in
+from their address, or the first account for an address that did not.
 
 Room entry answers (10112, 32 bytes): the result byte at 12 (0 granted,
 else --room-refuse CODE), the room id at 16, the password-needed byte at
@@ -70,6 +76,11 @@ class HallServer:
         self.o = opts
         self.key = 0
         self.peers = {}
+        # user id -> (password, nickname or None); address -> user logged in
+        self.accounts = {opts["user"]: (opts["password"], opts["nick"])}
+        for uid, password, nick in opts.get("accounts", []):
+            self.accounts.setdefault(uid, (password, nick))
+        self.logins = {}
         for addr, delay in opts["lines"]:
             try:
                 peer = packudp.PackUdpPeer((addr, opts["port"]),
@@ -103,7 +114,8 @@ class HallServer:
             f.hex32("hardware", 49)
             f.zero(82, 84)
             guest = uid == 0 and o["guest_password"] is not None
-            ok = guest or (uid == o["user"] and digest == md5_hex(o["password"]))
+            account = self.accounts.get(uid)
+            ok = guest or (account is not None and digest == md5_hex(account[0]))
             answer = bytearray(176)
             struct.pack_into("<I", answer, 0, 10104)
             answer[12] = 0 if ok else 1
@@ -112,7 +124,7 @@ class HallServer:
                 answer[12] = o["refuse"]
             own = o["guest_id"] if guest else (uid or 0)
             struct.pack_into("<I", answer, 13, own)
-            nick = o["nick"] if o["nick"] is not None and not guest else "user%d" % own
+            nick = account[1] if account is not None and account[1] is not None and not guest else "user%d" % own
             put_short_str(answer, 17, 30, nick.encode("utf-8"))
             struct.pack_into("<H", answer, 13 + 35, o["face"])
             if ok and guest:
@@ -122,6 +134,8 @@ class HallServer:
             if ok:
                 self.key = o["session_key"]
                 struct.pack_into("<I", answer, 172, self.key)
+                if not guest:
+                    self.logins[addr] = own
             if o["answer_size"] is not None:
                 answer = (answer + bytearray(max(0, o["answer_size"] - len(answer))))[:o["answer_size"]]
             f.fields["accepted"] = ok
@@ -129,7 +143,7 @@ class HallServer:
         elif cmd in (10121, 10123, 32001):
             f.size(20)
             f.zero(4, 12)
-            f.u32("user", 12, o["user"])
+            f.u32("user", 12, self.logins.get(addr, o["user"]))
             f.u32("key", 16, self.key)
             if cmd == 32001 and o["image"] is not None:
                 packed = zlib.compress(o["image"])
@@ -138,7 +152,7 @@ class HallServer:
             f.size(24)
             f.zero(4, 8)
             room = f.u32("room", 8)
-            f.u32("user", 12, o["user"])
+            f.u32("user", 12, self.logins.get(addr, o["user"]))
             f.u32("room_again", 16, room)
             f.u8("line_code", 20)
             f.zero(21, 24)
@@ -214,6 +228,14 @@ def _code(text):
     return int(text)
 
 
+def _account(text):
+    """ID:PASSWORD or ID:PASSWORD:NICK."""
+    parts = text.split(":", 2)
+    if len(parts) < 2 or not parts[0].isdigit() or int(parts[0]) > 0xFFFFFFFF:
+        raise peercli.argparse.ArgumentTypeError("%r is not ID:PASSWORD[:NICK]" % text)
+    return int(parts[0]), parts[1], parts[2] if len(parts) > 2 else None
+
+
 def login_request(user, password):
     req = bytearray(84)
     struct.pack_into("<II", req, 0, 10103, 0)
@@ -253,6 +275,8 @@ def main(argv):
     p.add_argument("--room-refuse", type=_code, metavar="CODE", help="refuse room entry with this code")
     p.add_argument("--room-password", action="store_true", help="room entry needs a password")
     p.add_argument("--room-silent", action="store_true", help="never answer room entry")
+    p.add_argument("--account", type=_account, action="append", default=[], metavar="ID:PASSWORD[:NICK]",
+                   help="one more account (repeatable)")
     p.add_argument("--port", type=int, default=5202)
     p.add_argument("--client", type=peercli.address, metavar="HOST:PORT")
     a = p.parse_args(argv)
@@ -263,7 +287,7 @@ def main(argv):
          "nick": a.nick, "face": a.face, "refuse": a.refuse, "answer_size": a.answer_size,
          "guest_id": a.guest_id, "guest_password": a.guest_password,
          "room_refuse": a.room_refuse, "room_password": a.room_password, "room_silent": a.room_silent}
-    o.update({"register_id": a.register_id, "register_refuse": a.register_refuse})
+    o.update({"register_id": a.register_id, "register_refuse": a.register_refuse, "accounts": a.account})
     if a.image:
         try:
             with open(a.image, "rb") as f:

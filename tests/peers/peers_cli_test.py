@@ -301,6 +301,42 @@ def login_request(room, user, password):
     return bytes(req)
 
 
+class RoomClient:
+    """One more packet-UDP client of a room server, logged in as its own
+    account."""
+
+    def __init__(self, addr, room, user):
+        self.addr, self.room, self.user = addr, room, user
+        self.got = queue.Queue()
+        self.held = []
+        self.peer = packudp.PackUdpPeer((ROOM_HOST, 0), lambda _p, _a, msg: self.got.put(msg))
+        self.key = 0
+
+    def close(self):
+        self.peer.close()
+
+    def send(self, payload):
+        self.peer.send_pack(self.addr, payload)
+
+    def wait(self, cmd):
+        """The next message with this command; others are kept."""
+        for i, msg in enumerate(self.held):
+            if u32(msg, 0) == cmd:
+                return self.held.pop(i)
+        while True:
+            msg = self.got.get(timeout=WAIT)
+            if u32(msg, 0) == cmd:
+                return msg
+            self.held.append(msg)
+
+    def login(self, password="secret"):
+        self.send(login_request(self.room, self.user, password))
+        answer = self.wait(30102)
+        if len(answer) > 16:
+            self.key = u32(answer, 12)
+        return answer
+
+
 class RoomPeer:
     """room_server.py on ROOM_HOST with the given options, and a packet-UDP
     client that logs in to it and asks what the room window asks."""
@@ -376,6 +412,9 @@ class RoomPeer:
         self.proc.stdin.write(json.dumps(obj, ensure_ascii=False) + "\n")
         self.proc.stdin.flush()
 
+    def client(self, user):
+        return RoomClient(self.addr, self.room, user)
+
 
 class RoomServerCase(unittest.TestCase):
     def setUp(self):
@@ -386,6 +425,14 @@ class RoomServerCase(unittest.TestCase):
         p = RoomPeer(*args, **kw)
         self.addCleanup(p.close)
         return p
+
+    def client(self, p, user, password):
+        """A client of p logged in as user; its login answer checked."""
+        c = p.client(user)
+        self.addCleanup(c.close)
+        a = c.login(password)
+        self.assertEqual((len(a), a[1341]), (1342, 0))
+        return c
 
 
 class RoomLoginAnswer(RoomServerCase):
@@ -587,6 +634,275 @@ class RoomPushes(RoomServerCase):
         self.assertEqual(u32(p.wait(31014), 12), 10009)
 
 
+def chat_request(c, target, text, private=0, auto_reply=0):
+    """33001 as the room client sends it."""
+    raw = text.encode("utf-16-le")
+    msg = bytearray(38 + len(raw))
+    struct.pack_into("<IIIIII", msg, 0, 33001, 0, c.room, c.user, c.key, target)
+    msg[24], msg[26], msg[28] = 0 if private else 1, private, auto_reply
+    struct.pack_into("<i", msg, 32, len(raw) // 2)
+    msg[36:36 + len(raw)] = raw
+    return bytes(msg)
+
+
+def chat_fields(m):
+    n = i32(m, 32)
+    return {"sender": u32(m, 12), "key": u32(m, 16), "target": u32(m, 20), "flags": tuple(m[24:29]),
+            "text": m[36:36 + 2 * n].decode("utf-16-le"), "size": len(m)}
+
+
+ACCOUNTS_USERS = json.dumps([{"id": 10001, "nick": "我"}, {"id": 10002, "nick": "房主小李", "type": 10, "role": 10},
+                             {"id": 10003, "nick": "巡管", "type": 5}], ensure_ascii=False)
+
+
+class RoomAccounts(RoomServerCase):
+    """Several accounts: each client's login, requests checked against its
+    own session, relays between them, pushes to a chosen user."""
+
+    def three(self, *more):
+        p = self.peer("--account", "10002:pw2", "--account", "10003:pw3", "--users-json", ACCOUNTS_USERS, *more)
+        a = self.client(p, 10001, "secret")
+        b = self.client(p, 10002, "pw2")
+        c = self.client(p, 10003, "pw3")
+        for _ in range(3):
+            self.assertEqual(p.line("RECV")["errors"], [])
+        return p, a, b, c
+
+    def test_each_account_logs_in_with_its_record_and_key(self):
+        p = self.peer("--account", "10002:pw2", "--account", "10007:pw7", "--users-json", ACCOUNTS_USERS)
+        # The first account's record comes from the --own-* options; an
+        # id that is no account gets it too (and an error in the record).
+        cases = [(10001, "secret", 0, 9090, "user10001"), (10002, "pw2", 0, 9091, "房主小李"),
+                 (10007, "pw7", 0, 9092, "user10007"), (10002, "secret", 1, None, None),
+                 (10009, "secret", 0, 9090, "user10001")]
+        for user, password, result, key, nick in cases:
+            with self.subTest(user=user, password=password):
+                c = p.client(user)
+                self.addCleanup(c.close)
+                a = c.login(password)
+                self.assertEqual(a[1341], result)
+                errors = p.line("RECV")["errors"]
+                self.assertEqual(errors != [], user == 10009, errors)
+                if key is not None:
+                    self.assertEqual(u32(a, 12), key)
+                    self.assertEqual(user_fields(a[16:140] + bytes(5))["nick"], nick)
+
+    def test_requests_are_checked_against_the_senders_own_login(self):
+        p, a, b, _ = self.three()
+        b.send(struct.pack("<IIIII", 30104, 0, 501, 10002, b.key))
+        self.assertEqual(p.line("RECV")["errors"], [])
+        b.send(struct.pack("<IIIII", 30104, 0, 501, 10001, a.key))   # another's session
+        self.assertEqual(len(p.line("RECV")["errors"]), 2)
+
+    def test_relays_by_kind(self):
+        p, a, b, c = self.three("--viewers", "10003")
+        by_user = {10001: a, 10002: b, 10003: c}
+        bcast = "<b>大家好</b>".encode("gbk")
+        # (sender, request, cmd, receivers, viewers)
+        cases = [
+            ("public to all", a, chat_request(a, 0, "你好"), 33001, [10002, 10003], []),
+            ("public to one", b, chat_request(b, 10001, "hi"), 33001, [10001, 10003], []),
+            ("private", a, chat_request(a, 10002, "悄悄话", private=1), 33001, [10002], [10003]),
+            ("private back, auto reply", b, chat_request(b, 10001, "自动", private=1, auto_reply=1), 33001,
+             [10001], [10003]),
+            ("private from the viewer", c, chat_request(c, 10001, "x", private=1), 33001, [10001], []),
+            ("flower", b, struct.pack("<IIIIIII", 33004, 0, 501, 10002, b.key, 10001, 3), 33004,
+             [10001, 10003], []),
+            ("broadcast", a, struct.pack("<IIIIIH", 20113, 0, 501, 10001, a.key, len(bcast)) + bcast, 20113,
+             [10002, 10003], []),
+        ]
+        for name, sender, request, cmd, receivers, viewers in cases:
+            with self.subTest(name):
+                sender.send(request)
+                self.assertEqual(p.line("RECV")["errors"], [])
+                self.assertEqual(p.line("RELAY"), {"cmd": cmd, "from": sender.user, "to": receivers,
+                                                   "viewers": viewers})
+                want = bytearray(request)
+                want[16:20] = bytes(4)   # the sender's session key stays with the server
+                for user in receivers:
+                    self.assertEqual(by_user[user].wait(cmd).hex(), want.hex(), "copy for %d" % user)
+                want[27] = 1
+                for user in viewers:
+                    got = by_user[user].wait(cmd)
+                    self.assertEqual(got.hex(), want.hex(), "viewer copy for %d" % user)
+                    self.assertEqual(chat_fields(got)["flags"][3], 1)
+
+    def test_bad_requests_are_not_relayed_and_a_leave_drops_the_client(self):
+        p, a, b, c = self.three()
+        bad = bytearray(chat_request(a, 0, "长度不对"))
+        struct.pack_into("<i", bad, 32, 0x7FFFFFFF)
+        forged = bytearray(chat_request(b, 0, "冒名"))
+        struct.pack_into("<I", forged, 12, 10001)
+        for name, request in (("bad length", bad), ("another's id", forged)):
+            with self.subTest(name):
+                (b if name == "another's id" else a).send(bytes(request))
+                self.assertNotEqual(p.line("RECV")["errors"], [])
+        b.send(struct.pack("<IIIII", 30103, 0, 501, 10002, b.key))
+        self.assertEqual(p.line("RECV")["errors"], [])
+        a.send(chat_request(a, 0, "还在吗"))
+        p.line("RECV")
+        # The next relay is this one: the bad requests went nowhere, and
+        # the client that left gets nothing.
+        self.assertEqual(p.line("RELAY"), {"cmd": 33001, "from": 10001, "to": [10003], "viewers": []})
+        self.assertEqual(chat_fields(c.wait(33001))["text"], "还在吗")
+
+    def test_echo_returns_the_senders_own_record(self):
+        p = self.peer("--echo")
+        a = self.client(p, 10001, "secret")
+        p.line("RECV")
+        a.send(chat_request(a, 0, "回声"))
+        p.line("RECV")
+        self.assertEqual(p.line("RELAY")["to"], [10001])
+        self.assertEqual(chat_fields(a.wait(33001)), {"sender": 10001, "key": 0, "target": 0, "flags": (1, 0, 0, 0, 0),
+                                                      "text": "回声", "size": 38 + 4})
+
+    def test_pushes_reach_the_chosen_user(self):
+        p, a, b, c = self.three()
+        # Without "to": the client that logged in last.
+        p.control({"push": "leave", "user": 10009})
+        self.assertEqual(u32(c.wait(31014), 12), 10009)
+        self.assertEqual(p.line("SENT")["to"], "%s:%d" % c.peer.addr)
+        p.control({"push": "leave", "user": 10008, "to": 10002})
+        self.assertEqual(u32(b.wait(31014), 12), 10008)
+        self.assertEqual(p.line("SENT")["to"], "%s:%d" % b.peer.addr)
+        p.control({"push": "leave", "user": 10008, "to": 10055})
+        self.assertEqual(p.line("ERROR"), {"text": "no client to push to"})
+        # A new login of a user from another address replaces the old one.
+        a2 = self.client(p, 10001, "secret")
+        p.control({"push": "leave", "user": 10007, "to": 10001})
+        self.assertEqual(u32(a2.wait(31014), 12), 10007)
+        b.send(chat_request(b, 0, "换了地址"))
+        self.assertEqual(p.line("RELAY")["to"], [10003, 10001])
+
+
+class RoomChatPushes(RoomServerCase):
+    """The chat and notice pushes, each as its record, byte by byte."""
+
+    def test_each_push_as_its_record(self):
+        p = self.peer()
+        p.login()
+        hostile = "<img src=x onerror=alert(1)>{sNickNameIDA}"
+        # (control line, cmd, size, check(record))
+        cases = [
+            ({"push": "chat", "from": 10002, "target": 10001, "text": "私", "private": 1, "kind": 1, "viewer": 1,
+              "auto_reply": 1}, 33001, 40,
+             lambda m: chat_fields(m) == {"sender": 10002, "key": 0, "target": 10001, "flags": (0, 1, 1, 1, 1),
+                                          "text": "私", "size": 40}),
+            ({"push": "chat", "text": "ab", "n": 0x80000000}, 33001, 42,
+             lambda m: (u32(m, 32), m[36:40].decode("utf-16-le")) == (0x80000000, "ab")),
+            ({"push": "system", "from": 10003, "name": "管理员", "room": 502, "text": hostile}, 33002,
+             62 + 2 * len(hostile),
+             lambda m: (u32(m, 12), short(m, 20, 30), u32(m, 52), u32(m, 56), m[60:-2].decode("utf-16-le"), m[-2:])
+             == (10003, "管理员", 502, len(hostile), hostile, b"\0\0")),
+            ({"push": "system", "text": "", "n": 0x80000000}, 33002, 62, lambda m: u32(m, 56) == 0x80000000),
+            ({"push": "timer", "text": "定时"}, 35010, 20,
+             lambda m: (u32(m, 12), m[16:20].decode("utf-16-le")) == (2, "定时")),
+            ({"push": "broadcast", "from": 10002, "text": "<b>公告</b>"}, 20113, 22 + 11,
+             lambda m: (u32(m, 12), u16(m, 20), m[22:].decode("gbk")) == (10002, 11, "<b>公告</b>")),
+            ({"push": "flower", "from": 10002, "target": 10001, "flower": 7}, 33004, 28,
+             lambda m: struct.unpack_from("<IIi", m, 12) == (10002, 0, 10001) and i32(m, 24) == 7),
+            ({"push": "roomcmd", "code": 33, "actor": 10002, "target": 10001, "arg1": 5}, 34001, 33,
+             lambda m: (m[12], i32(m, 13), i32(m, 21), i32(m, 25), i32(m, 29)) == (33, 10002, 10001, 5, 0)),
+            ({"push": "colorbar", "from": 10002, "target": 10001, "bar": 4}, 45002, 28,
+             lambda m: (u32(m, 12), u32(m, 16), i32(m, 24)) == (10002, 10001, 4)),
+            ({"push": "hierarchy", "owner": 10002, "chief1": 9001, "name1": "东区", "chief2": 9002,
+              "name2": "西" * 30, "len2": 255}, 46010, 146,
+             lambda m: (u32(m, 12), u32(m, 16), short(m, 20, 60), u32(m, 81), m[85], m[86:146])
+             == (10002, 9001, "东区", 9002, 255, ("西" * 20).encode("utf-8"))),
+            ({"push": "wage", "hours": 6, "wage": 120.5}, 43003, 32,
+             lambda m: (u32(m, 12), i32(m, 20), struct.unpack_from("<f", m, 24)[0]) == (10001, 6, 120.5)),
+            ({"push": "transfer", "from": 10002, "to_user": 10001, "amount": 10.0, "from_balance": 90.0,
+              "to_balance": 110.5}, 20115, 44,
+             lambda m: struct.unpack_from("<IIddd", m, 12) == (10002, 10001, 10.0, 90.0, 110.5)),
+        ]
+        for obj, cmd, size, check in cases:
+            with self.subTest(push=obj["push"], keys=sorted(obj)):
+                p.control(obj)
+                m = p.wait(cmd)
+                self.assertEqual((u32(m, 8), len(m)), (501, size))
+                self.assertTrue(check(m), m.hex())
+                self.assertEqual(p.line("SENT")["size"], size)
+
+    def test_a_burst_of_numbered_lines(self):
+        p = self.peer()
+        p.login()
+        p.control({"push": "chat_burst", "count": 50, "from": 10002, "text": "<Chat>第{i}行</Chat>"})
+        got = [chat_fields(p.wait(33001))["text"] for _ in range(50)]
+        self.assertEqual(sorted(got), sorted("<Chat>第%d行</Chat>" % i for i in range(1, 51)))
+        self.assertEqual(p.line("SENT")["count"], 50)
+
+
+# ----- the hall server's accounts --------------------------------------------
+
+HALL_HOST, HALL_PORT = "127.0.0.98", 15202
+
+
+def hall_login(user, password):
+    req = bytearray(84)
+    struct.pack_into("<IIII", req, 0, 10103, 0, 0, user)
+    req[16] = req[49] = 32
+    req[17:49] = hashlib.md5(password.encode("gbk")).hexdigest().encode("ascii")
+    req[50:82] = hashlib.md5(b"machine").hexdigest().encode("ascii")
+    return bytes(req)
+
+
+class HallAccounts(unittest.TestCase):
+    """hall_server.py with a second account: both log in with their own
+    nicknames, and each one's room entry is checked against its own login."""
+
+    def setUp(self):
+        if "hall_server.py" not in SCRIPTS:
+            self.skipTest("hall_server.py not asked for")
+
+    def test_two_accounts(self):
+        proc = subprocess.Popen([script_path("hall_server.py"), "--line", HALL_HOST, "--port", str(HALL_PORT),
+                                 "--nick", "一号", "--account", "10002:密码二:二号", "--account", "10003:pw3"],
+                                cwd=TOP, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                text=True, encoding="utf-8")
+        self.assertEqual(proc.stdout.readline().strip(), "PORT %d" % HALL_PORT, proc.stderr.read() if proc.poll() else "")
+        lines = queue.Queue()
+        pump = threading.Thread(target=lambda: [lines.put(l) for l in proc.stdout], daemon=True)
+        pump.start()
+        peers = []
+
+        def recv():
+            while True:
+                line = lines.get(timeout=WAIT)
+                if line.startswith("RECV "):
+                    return json.loads(line[5:])
+        try:
+            cases = [(10001, "secret", 0, "一号"), (10002, "密码二", 0, "二号"), (10003, "pw3", 0, "user10003"),
+                     (10002, "secret", 1, None), (10004, "secret", 1, None)]
+            for user, password, code, nick in cases:
+                with self.subTest(user=user, password=password):
+                    got = queue.Queue()
+                    peer = packudp.PackUdpPeer((HALL_HOST, 0), lambda _p, _a, m, q=got: q.put(m))
+                    peers.append(peer)
+                    peer.send_pack((HALL_HOST, HALL_PORT), hall_login(user, password))
+                    a = got.get(timeout=WAIT)
+                    self.assertEqual((u32(a, 0), a[12]), (10104, code))
+                    self.assertEqual(recv()["fields"]["accepted"], code == 0)
+                    if code:
+                        continue
+                    self.assertEqual((u32(a, 13), short(a, 17, 30)), (user, nick))
+                    peer.send_pack((HALL_HOST, HALL_PORT), struct.pack("<IIIIIB3x", 10111, 0, 501, user, 501, 0))
+                    self.assertEqual(u32(got.get(timeout=WAIT), 0), 10112)
+                    self.assertEqual(recv()["errors"], [])
+                    # Another account's id from this address is refused by the check.
+                    other = 10001 if user != 10001 else 10002
+                    peer.send_pack((HALL_HOST, HALL_PORT), struct.pack("<IIIIIB3x", 10111, 0, 501, other, 501, 0))
+                    got.get(timeout=WAIT)
+                    self.assertNotEqual(recv()["errors"], [])
+        finally:
+            for peer in peers:
+                peer.close()
+            proc.stdin.close()
+            proc.wait(timeout=WAIT)
+            pump.join(timeout=WAIT)
+            proc.stdout.close()
+            proc.stderr.close()
+
+
 # ----- the local platform's control FIFO ------------------------------------
 
 STANDIN = r'''#!/usr/bin/env python3
@@ -623,6 +939,52 @@ print("STANDIN users " + wait(31012).hex(), flush=True)
 for _ in range(2):
     msg = wait(31013, 31015)
     print("STANDIN got " + msg.hex(), flush=True)
+peer.close()
+'''
+
+
+# Stands in for each of two clients: the run folder's name tells which
+# account (a name ending in "2" is the second client, 10002). Both enter
+# room 501; the second, on a departure pushed to it, says "你好" to
+# everybody; the first prints the chat it gets.
+STANDIN2 = r'''#!/usr/bin/env python3
+import hashlib, os, queue, struct, sys
+sys.path.insert(0, %(peers)r)
+import packudp
+user = 10002 if os.environ["DUNSO_APPDIR"].rstrip("/").endswith("2") else 10001
+got = queue.Queue()
+peer = packudp.PackUdpPeer(("127.0.0.1", 0), lambda _p, _a, msg: got.put(msg))
+
+
+def wait(*cmds):
+    while True:
+        msg = got.get(timeout=60)
+        if struct.unpack_from("<I", msg, 0)[0] in cmds:
+            return msg
+
+
+peer.send_pack(("127.0.0.21", 5202), struct.pack("<IIIIIB3x", 10111, 0, 501, user, 501, 0))
+grant = wait(10112)
+room = (".".join(str(b) for b in grant[24:28]), struct.unpack_from("<H", grant, 28)[0])
+login = bytearray(126)
+struct.pack_into("<IIII", login, 0, 30101, 0, 501, user)
+login[16] = login[83] = 32
+login[17:49] = hashlib.md5(b"secret").hexdigest().encode()
+login[84:116] = hashlib.md5(b"machine").hexdigest().encode()
+struct.pack_into("<I", login, 117, 261)
+peer.send_pack(room, bytes(login))
+answer = wait(30102)
+key = struct.unpack_from("<I", answer, 12)[0]
+print("STANDIN %%d in room, result %%d, nick %%s" %% (user, answer[1341], answer[21:21 + answer[20]].decode()),
+      flush=True)
+if user == 10002:
+    wait(31014)
+    text = "你好".encode("utf-16-le")
+    chat = struct.pack("<IIIIIIBBBBB3xi", 33001, 0, 501, user, key, 0, 1, 0, 0, 0, 0, 2) + text + bytes(2)
+    peer.send_pack(room, chat)
+    print("STANDIN 10002 sent", flush=True)
+else:
+    print("STANDIN 10001 chat " + wait(33001).hex(), flush=True)
 peer.close()
 '''
 
@@ -740,6 +1102,68 @@ class LocalPlatformControl(unittest.TestCase):
             proc.stdout.close()
             proc.stderr.close()
         self.assertFalse(os.path.lexists(fifo), "the FIFO outlives the platform")
+
+    def test_two_clients_chat_through_the_room_server(self):
+        work = tempfile.mkdtemp(prefix="peers_platform2_")
+        self.addCleanup(shutil.rmtree, work, True)
+        build = os.path.join(work, "build")
+        os.makedirs(os.path.join(build, "app"))
+        standin = os.path.join(work, "standin2.py")
+        with open(standin, "w", encoding="utf-8") as f:
+            f.write(STANDIN2 % {"peers": HERE})
+        os.chmod(standin, 0o755)
+        proc = subprocess.Popen([os.path.join(TOP, "scripts", "local-platform"), "--build", build, "--clients", "2",
+                                 "--client", standin, "--log", os.path.join(work, "logs")],
+                                cwd=TOP, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, encoding="utf-8")
+        lines, errors = queue.Queue(), []
+
+        def pump():
+            for line in proc.stdout:
+                lines.put(line.rstrip("\n"))
+            lines.put(None)
+        pumps = [threading.Thread(target=pump, daemon=True),
+                 threading.Thread(target=lambda: errors.extend(proc.stderr), daemon=True)]
+        for t in pumps:
+            t.start()
+        seen = []
+
+        def next_line(prefix):
+            while True:
+                for i, line in enumerate(seen):
+                    if line.startswith(prefix):
+                        return seen.pop(i)[len(prefix):]
+                line = lines.get(timeout=WAIT * 2)
+                if line is None:
+                    proc.wait(timeout=WAIT)
+                    pumps[1].join(timeout=WAIT)
+                    said = "".join(errors)
+                    if "cannot bind" in said:
+                        self.skipTest("the local platform's addresses are in use: " + said.strip())
+                    self.fail("the platform ended (status %s) before printing %r: %s" %
+                              (proc.returncode, prefix, said))
+                seen.append(line)
+        try:
+            fifo = next_line("local platform: room control: ")
+            self.assertEqual(next_line("local platform: second client in "),
+                             os.path.join(build, "run2") + ": log in with 10002 / secret")
+            self.assertTrue(os.path.isdir(os.path.join(build, "run2")))
+            self.assertEqual(next_line("STANDIN 10001 in room, "), "result 0, nick user10001")
+            self.assertEqual(next_line("STANDIN 10002 in room, "), "result 0, nick 房主小李")
+            write_fifo(fifo, json.dumps({"push": "leave", "user": 10009, "to": 10002}) + "\n")
+            self.assertEqual(next_line("STANDIN 10002 "), "sent")
+            chat = bytes.fromhex(next_line("STANDIN 10001 chat "))
+            self.assertEqual((u32(chat, 12), u32(chat, 16), u32(chat, 20), i32(chat, 32)), (10002, 0, 0, 2))
+            self.assertEqual(chat[36:40].decode("utf-16-le"), "你好")
+            self.assertEqual(proc.wait(timeout=WAIT), 0)
+        finally:
+            if proc.poll() is None:
+                proc.terminate()
+                proc.wait(timeout=WAIT)
+            for t in pumps:
+                t.join(timeout=WAIT)
+            proc.stdout.close()
+            proc.stderr.close()
 
 
 if __name__ == "__main__":

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Scripted room server: one packet-UDP endpoint. Answers the room login
 (30101 -> 30102), the welcome texts (30105 -> 30106), the user list
-(31101 -> 31012) and the microphone state (31022 -> 31023); accepts chat
-(33001) and records every other request. Each received request is checked
-field by field and printed as "RECV <json>" (see chatpeer.py).
+(31101 -> 31012) and the microphone state (31022 -> 31023); relays chat
+(33001), flower greetings (33004) and room broadcasts (20113) between the
+logged-in clients and records every other request. Each received request
+is checked field by field and printed as "RECV <json>" (see chatpeer.py).
 
     room_server.py [--bind 127.0.0.31:0] [--room 501] [--user 10001]
                    [--password secret] [--room-pass ""] [--session-key 9090]
@@ -17,6 +18,7 @@ field by field and printed as "RECV <json>" (see chatpeer.py).
                    [--own-car 0] [--own-header 1001]
                    [--welcome-texts JSON] [--welcome-len I:N ...]
                    [--mic-slots JSON] [--mic-order JSON] [--mic-order-count N]
+                   [--account ID:PASSWORD ...] [--viewers ID,ID...] [--echo]
     room_server.py --client HOST:PORT [--room 501] [--user 10001]
                    [--password secret] [--room-pass ""]
 
@@ -54,20 +56,61 @@ keys zero), the microphone order count at 68 and user ids from 72
 (--mic-order, a JSON list of ids; the record holds 80, more are cut;
 --mic-order-count N writes N as the count whatever the list).
 
+Accounts: --user and --password are the first account; each --account
+ID:PASSWORD adds one more (its session key --session-key + its place, 1
+for the first --account). A login of an account carries its own record
+from the user list (or user<id> when the list lacks it); any other id is
+checked against --password and gets the first account's record. The server
+keeps every logged-in client by its address (a new login of the same user
+from another address replaces the old one; a leave 30103 drops it), and
+checks each request's user and session key against that client's login.
+
+Relays, with the sender's session key (bytes 16-19) blanked: a chat 33001
+marked private (byte 26) goes to the target's client only, and a copy with
+byte 27 set to 1 to each client of a --viewers user that is neither sender
+nor target; any other chat, a flower greeting 33004 and a room broadcast
+20113 go to every other client. With --echo the sender gets its own record
+back too. Only a request without errors is relayed; each copy is printed
+as "RELAY {"cmd": ..., "from": SENDER, "to": [USER, ...]}".
+
 Prints "PORT <n>" once bound and runs until stdin closes or Ctrl-C. Control
-lines on stdin push to the client that logged in last (or to "to": "ip:port"):
+lines on stdin push to the client that logged in last (or to "to": "ip:port",
+or to "to": USER, the client logged in as that user):
     {"push": "chat", "from": 10002, "target": 0, "text": "<0 .../>hi", "private": 0}
+        33001 (38 + 2n bytes); optional "kind" (byte 25), "viewer" (27),
+        "auto_reply" (28) and "n" (written as the unit count at 32 whatever
+        the text; the same "n" works for system and timer)
+    {"push": "system", "from": 10002, "name": "管理员", "room": 501, "text": "..."}
+        33002 (62 + 2n): sender at 12, name string[30] at 20, room at 52, n at 56
+    {"push": "timer", "text": "..."}      35010 (16 + 2n): n at 12, the text at 16
+    {"push": "broadcast", "from": 10002, "text": "<b>hi</b>"}
+        20113 (22 + n): sender at 12, byte count u16 at 20, code page 936
+        text at 22 ("n" overrides the count)
+    {"push": "flower", "from": 10002, "target": 10001, "flower": 3}   33004 (28)
+    {"push": "roomcmd", "code": 12, "actor": 10002, "target": 10001}
+        34001 (33): code at 12, actor at 13, target at 21, "arg1" at 25, "arg2" at 29
+    {"push": "colorbar", "from": 10002, "target": 10001, "bar": 2}  45002 (28)
+    {"push": "hierarchy", "owner": 10002, "chief1": 9001, "name1": "甲", "chief2": 9002, "name2": "乙"}
+        46010 (146): owner at 12, names string[60] at 20 and 85 after their
+        ids at 16 and 81; "len1"/"len2" overwrite the length bytes
+    {"push": "wage", "hours": 5, "wage": 120.0}   43003 (32): own id at 12, hours at 20, Single at 24
+    {"push": "transfer", "from": 10002, "to_user": 10001, "amount": 10.0,
+     "from_balance": 90.0, "to_balance": 110.0}
+        20115 (44): sender at 12, receiver at 16, three doubles at 20, 28, 36
+    {"push": "chat_burst", "count": 2000, "from": 10002, "text": "<Chat>...{i}...</Chat>"}
+        "count" public 33001 lines to everybody, {i} in the text numbered
+        from 1, sent back to back; prints "SENT" once all are on their way
     {"push": "arrive", "users": [[10009, "nick"], {"id": 10010, "nick": "x", "car": 3}], "count": 2}
         31013 with the users as in the user list ("count" overrides the count field)
     {"push": "arrive_burst", "count": 500}   one 31013 per user, send time in Money
-    {"push": "leave", "user": 10009}
+    {"push": "leave", "user": 10009}       31014 (16)
     {"push": "state", "user": {"id": 10009, "mic": 2}, "port": 7000}
         31015 (92 bytes): the user id at 12, the record's bytes 48-123 at 16, the port at 90
     {"push": "pmic", "user": 10009, "state": 5}       31016: user id at 12, state byte at 16
     {"push": "micstate", "slots": [{"user": 10009, "left": 60000}], "order": [10002], "order_count": 1}
         31023 as the microphone state answer
     {"push": "welcome", "texts": ["一", "二"], "lens": {"1": 255}}   30106 as the welcome answer
-    {"push": "kick", "actor": 10002, "target": 10001}
+    {"push": "kick", "actor": 10002, "target": 10001}   34001 with code 8
     {"push": "big", "size": 60000}
     {"push": "raw", "hex": "..."}
 
@@ -194,11 +237,43 @@ def state_packet(room, user, port=0):
     return bytes(msg)
 
 
+def chat_packet(room, sender, target, text, private=0, kind=0, viewer=0, auto_reply=0, n=None):
+    """33001 as the server relays it: the text as UTF-16 units, n (i32 at
+    32) the unit count unless given, two zero bytes after the text."""
+    raw = text.encode("utf-16-le")
+    units = len(raw) // 2
+    msg = bytearray(38 + len(raw))
+    struct.pack_into("<IIII", msg, 0, 33001, 0, room, sender & 0xFFFFFFFF)
+    struct.pack_into("<I", msg, 20, target & 0xFFFFFFFF)
+    msg[24] = 0 if private else 1
+    msg[25], msg[26], msg[27], msg[28] = kind, private, viewer, auto_reply
+    struct.pack_into("<I", msg, 32, (units if n is None else n) & 0xFFFFFFFF)
+    msg[36:36 + len(raw)] = raw
+    return msg
+
+
+def units_packet(cmd, room, head, at, text, n=None):
+    """A record of head bytes with a unit count u32 at `at` and the UTF-16
+    text behind it (33002, 35010); n overrides the count."""
+    raw = text.encode("utf-16-le")
+    msg = bytearray(head + len(raw) + 2)
+    struct.pack_into("<III", msg, 0, cmd, 0, room)
+    struct.pack_into("<I", msg, at, (len(raw) // 2 if n is None else n) & 0xFFFFFFFF)
+    msg[at + 4:at + 4 + len(raw)] = raw
+    return msg
+
+
 class RoomServer:
     def __init__(self, o):
         self.o = o
         self.key = 0
         self.client = None
+        # Accounts: user id -> (password, session key); the clients logged
+        # in, address -> (user id, session key), in login order.
+        self.accounts = {o["user"]: (o["password"], o["session_key"])}
+        for i, (uid, password) in enumerate(o.get("accounts", []), 1):
+            self.accounts.setdefault(uid, (password, o["session_key"] + i))
+        self.clients = {}
         self.peer = packudp.PackUdpPeer(o["bind"], self.on_message)
         self.own = user_of(o["own"])
         if o["users_json"] is not None:
@@ -206,21 +281,34 @@ class RoomServer:
         else:
             self.users = [self.own] + [user_record(20000 + i, "user%d" % i) for i in range(o["users"])]
 
-    def header(self, f, with_key=True):
+    def header(self, f, with_key=True, addr=None):
+        """Room, user and session key of a request: those of the client's
+        login, or of the first account for an address that did not log in."""
+        user, key = self.clients.get(addr, (self.o["user"], self.key))
         f.zero(4, 8)
         f.u32("room", 8, self.o["room"])
-        f.u32("user", 12, self.o["user"])
+        f.u32("user", 12, user)
         if with_key:
-            f.u32("key", 16, self.key)
+            f.u32("key", 16, key)
 
-    def login_answer(self, result):
+    def own_record(self, user):
+        """The login answer's own record: the first account's from the
+        --own-* options, another account's from the user list."""
+        if user == self.o["user"] or user not in self.accounts:
+            return self.own
+        for rec in self.users:
+            if struct.unpack_from("<I", rec, 0)[0] == user & 0xFFFFFFFF:
+                return rec
+        return user_record(user, "user%d" % user)
+
+    def login_answer(self, result, user=None, key=None):
         o = self.o
         ok = result == 0
         answer = bytearray(LOGIN_SIZE)
         struct.pack_into("<III", answer, 0, 30102, 0, o["room"])
         if ok:
-            struct.pack_into("<I", answer, 12, self.key)
-            answer[16:16 + 124] = self.own[:124]   # base part at 16, state part at 64
+            struct.pack_into("<I", answer, 12, self.key if key is None else key)
+            answer[16:16 + 124] = self.own_record(o["user"] if user is None else user)[:124]   # base part at 16, state part at 64
             struct.pack_into("<I", answer, ROOM_AT, o["room"])
             put_short_str(answer, ROOM_AT + 9, 60, o["room_name"].encode("utf-8"))
             put_short_str(answer, ROOM_AT + 268, 200, o["welcome"].encode("utf-8"))
@@ -244,7 +332,15 @@ class RoomServer:
         answer = None
         if cmd == 30101:
             f.size(126)
-            self.header(f, with_key=False)
+            f.zero(4, 8)
+            f.u32("room", 8, o["room"])
+            if len(self.accounts) == 1:
+                user = f.u32("user", 12, o["user"])
+            else:
+                user = f.u32("user", 12)
+                if user not in self.accounts:
+                    f.fail("user = %r, expected one of %r" % (user, sorted(self.accounts)))
+            password, key = self.accounts.get(user, (o["password"], o["session_key"]))
             digest = f.hex32("password_md5", 16)
             f.short_str("room_pass", 49, 32)
             f.u8("hidden", 82)
@@ -255,18 +351,23 @@ class RoomServer:
             f.zero(125, 126)
             if o["refuse"] is not None:
                 result = o["refuse"]
-            elif digest != md5_hex(o["password"]):
+            elif digest != md5_hex(password):
                 result = 1
             elif f.fields["room_pass"] != o["room_pass"]:
                 result = 6
             else:
                 result = 0
-                self.key = o["session_key"]
+                self.key = key
                 self.client = addr
-            answer = self.login_answer(result)
+                if user is not None:
+                    for other in [a for a, (u, _) in self.clients.items() if u == user and a != addr]:
+                        del self.clients[other]
+                    self.clients.pop(addr, None)
+                    self.clients[addr] = (user, key)
+            answer = self.login_answer(result, user if user in self.accounts else None, key)
         elif cmd in HEADER_ONLY:
             f.size(20)
-            self.header(f)
+            self.header(f, addr=addr)
             f.fields["what"] = HEADER_ONLY[cmd]
             if cmd == 30105:
                 answer = welcome_packet(o["room"], o["welcome_texts"], o["welcome_lens"])
@@ -277,10 +378,10 @@ class RoomServer:
                 answer = mic_packet(o["room"], o["mic_slots"], o["mic_order"], o["mic_order_count"])
         elif cmd in ONE_VALUE:
             f.size(24)
-            self.header(f)
+            self.header(f, addr=addr)
             f.u32("value", 20)
         elif cmd == 33001:
-            self.header(f)
+            self.header(f, addr=addr)
             f.u32("target", 20)
             f.u8("public", 24)
             f.u8("kind", 25)
@@ -292,18 +393,31 @@ class RoomServer:
             if n is not None and f.size(2 * n + 38):
                 f.utf16("text", 36, n)
                 f.zero(36 + 2 * n, 38 + 2 * n)
+        elif cmd == 33004:
+            f.size(28)
+            self.header(f, addr=addr)
+            f.u32("target", 20)
+            flower = f.u32("flower", 24)
+            if flower is not None and not 1 <= flower <= 10:
+                f.fail("flower %d is not 1 to 10" % flower)
+        elif cmd == 20113:
+            self.header(f, addr=addr)
+            n = f.u16("bytes", 20)
+            if n is not None and f.size(n + 22):
+                f.fields["text"] = msg[22:22 + n].decode("gbk", "replace")
         elif cmd == 34001:
+            user, key = self.clients.get(addr, (o["user"], self.key))
             f.size(33)
             f.zero(4, 8)
             f.u32("room", 8, o["room"])
             f.u8("code", 12)
-            f.u32("user", 13, o["user"])
-            f.u32("key", 17, self.key)
+            f.u32("user", 13, user)
+            f.u32("key", 17, key)
             f.u32("target", 21)
             f.u32("arg1", 25)
             f.u32("arg2", 29)
         elif cmd == 41037:
-            self.header(f)
+            self.header(f, addr=addr)
             f.u32("gift", 20)
             f.u32("count", 24)
             k = f.u16("users", 28)
@@ -314,24 +428,112 @@ class RoomServer:
         f.report(cmd, addr)
         if answer is not None:
             peer.send_pack(addr, bytes(answer))
+        if cmd == 30103 and not f.errors:
+            self.clients.pop(addr, None)
+        elif cmd in (33001, 33004, 20113) and not f.errors and addr in self.clients:
+            self.relay(cmd, addr, msg, f.fields)
+
+    def relay(self, cmd, addr, msg, fields):
+        """Hands a chat, flower or broadcast record on to the other clients
+        (see the docstring); the sender's session key is not passed on."""
+        sender = self.clients[addr][0]
+        copy = bytearray(msg)
+        copy[16:20] = bytes(4)
+        sent = []
+        viewers = []
+        if cmd == 33001 and fields.get("private"):
+            target = fields.get("target")
+            to = [a for a, (u, _) in self.clients.items() if u == target and a != addr]
+            viewers = [a for a, (u, _) in self.clients.items()
+                       if u in self.o["viewers"] and u not in (sender, target) and a != addr]
+        else:
+            to = [a for a in self.clients if a != addr]
+        if self.o["echo"]:
+            to.append(addr)
+        for a in to:
+            self.peer.send_pack(a, bytes(copy))
+            sent.append(self.clients[a][0])
+        if viewers:
+            copy[27] = 1
+            for a in viewers:
+                self.peer.send_pack(a, bytes(copy))
+        emit("RELAY", {"cmd": cmd, "from": sender, "to": sent, "viewers": [self.clients[a][0] for a in viewers]})
+
+    def target_of(self, obj):
+        """Where a push goes: "to" as "ip:port", "to" as a logged-in user's
+        id, or the client that logged in last."""
+        if "to" not in obj:
+            return self.client
+        to = obj["to"]
+        if isinstance(to, int) and not isinstance(to, bool):
+            for a, (u, _) in reversed(list(self.clients.items())):
+                if u == to & 0xFFFFFFFF:
+                    return a
+            return None
+        return parse_addr(to)
 
     def control(self, obj):
         o = self.o
-        to = parse_addr(obj["to"]) if "to" in obj else self.client
+        to = self.target_of(obj)
         if to is None:
             emit("ERROR", {"text": "no client to push to"})
             return
         kind = obj.get("push")
+        room = o["room"]
         if kind == "chat":
-            text = obj["text"].encode("utf-16-le")
-            n = len(text) // 2
-            msg = bytearray(38 + 2 * n)
-            struct.pack_into("<IIIIII", msg, 0, 33001, 0, o["room"], obj.get("from", 20000), 0,
-                             obj.get("target", 0))
-            msg[24] = 1
-            msg[26] = obj.get("private", 0)
-            struct.pack_into("<i", msg, 32, n)
-            msg[36:36 + 2 * n] = text
+            msg = chat_packet(room, obj.get("from", 20000), obj.get("target", 0), obj["text"],
+                              obj.get("private", 0), obj.get("kind", 0), obj.get("viewer", 0),
+                              obj.get("auto_reply", 0), obj.get("n"))
+        elif kind == "chat_burst":
+            count = int(obj["count"])
+            for i in range(1, count + 1):
+                text = obj.get("text", "<Chat>{i}</Chat>").replace("{i}", str(i))
+                self.peer.send_pack(to, bytes(chat_packet(room, obj.get("from", 20000), obj.get("target", 0),
+                                                          text)))
+            emit("SENT", {"push": kind, "to": "%s:%d" % to, "count": count})
+            return
+        elif kind == "system":
+            msg = units_packet(33002, room, 60, 56, obj["text"], obj.get("n"))
+            struct.pack_into("<I", msg, 12, obj.get("from", 20000) & 0xFFFFFFFF)
+            put_short_str(msg, 20, 30, obj.get("name", "").encode("utf-8"))
+            struct.pack_into("<I", msg, 52, obj.get("room", room) & 0xFFFFFFFF)
+        elif kind == "timer":
+            msg = units_packet(35010, room, 14, 12, obj["text"], obj.get("n"))
+        elif kind == "broadcast":
+            raw = obj["text"].encode("gbk")
+            msg = bytearray(22 + len(raw))
+            struct.pack_into("<IIII", msg, 0, 20113, 0, room, obj.get("from", 20000) & 0xFFFFFFFF)
+            struct.pack_into("<H", msg, 20, obj.get("n", len(raw)) & 0xFFFF)
+            msg[22:] = raw
+        elif kind == "flower":
+            msg = struct.pack("<IIIIIIi", 33004, 0, room, obj.get("from", 20000) & 0xFFFFFFFF, 0,
+                              obj.get("target", 0) & 0xFFFFFFFF, obj.get("flower", 1))
+        elif kind == "roomcmd":
+            msg = bytearray(33)
+            struct.pack_into("<III", msg, 0, 34001, 0, room)
+            msg[12] = obj["code"]
+            struct.pack_into("<i", msg, 13, obj.get("actor", 20000))
+            struct.pack_into("<iii", msg, 21, obj.get("target", 0), obj.get("arg1", 0), obj.get("arg2", 0))
+        elif kind == "colorbar":
+            msg = struct.pack("<IIIIIIi", 45002, 0, room, obj.get("from", 20000) & 0xFFFFFFFF,
+                              obj.get("target", 0) & 0xFFFFFFFF, 0, obj.get("bar", 1))
+        elif kind == "hierarchy":
+            msg = bytearray(146)
+            struct.pack_into("<IIIII", msg, 0, 46010, 0, room, obj.get("owner", 0) & 0xFFFFFFFF,
+                             obj.get("chief1", 0) & 0xFFFFFFFF)
+            put_short_str(msg, 20, 60, obj.get("name1", "").encode("utf-8"))
+            struct.pack_into("<I", msg, 81, obj.get("chief2", 0) & 0xFFFFFFFF)
+            put_short_str(msg, 85, 60, obj.get("name2", "").encode("utf-8"))
+            for key, at in (("len1", 20), ("len2", 85)):
+                if key in obj:
+                    msg[at] = obj[key]
+        elif kind == "wage":
+            user = self.clients.get(to, (o["user"], 0))[0]
+            msg = struct.pack("<IIIIIif4x", 43003, 0, room, user, 0, obj.get("hours", 0), obj.get("wage", 0.0))
+        elif kind == "transfer":
+            msg = struct.pack("<IIIIIddd", 20115, 0, room, obj.get("from", 20000) & 0xFFFFFFFF,
+                              obj.get("to_user", o["user"]) & 0xFFFFFFFF, obj.get("amount", 0.0),
+                              obj.get("from_balance", 0.0), obj.get("to_balance", 0.0))
         elif kind == "arrive":
             msg = users_packet(31013, o["room"], [user_of(u) for u in obj["users"]], obj.get("count"))
         elif kind == "arrive_burst":
@@ -470,6 +672,21 @@ def _welcome_len(text):
     return int(i), int(n)
 
 
+def _account(text):
+    """ID:PASSWORD: one more account."""
+    uid, sep, password = text.partition(":")
+    if not sep or not uid.isdigit() or int(uid) > 0xFFFFFFFF:
+        raise _type_error("%r is not ID:PASSWORD" % text)
+    return int(uid), password
+
+
+def _ids(text):
+    parts = text.split(",")
+    if not all(p.isdigit() and int(p) <= 0xFFFFFFFF for p in parts):
+        raise _type_error("%r is not user ids ID,ID..." % text)
+    return [int(p) for p in parts]
+
+
 def main(argv):
     p = peercli.parser(__doc__)
     byte = _ranged(0, 255, "a byte")
@@ -505,6 +722,9 @@ def main(argv):
     p.add_argument("--mic-slots", type=_json("slots", _check_slots), default=[], metavar="JSON")
     p.add_argument("--mic-order", type=_json("ids", _check_ids), default=[], metavar="JSON")
     p.add_argument("--mic-order-count", type=_ranged(0, 0xFFFFFFFF, "a count"), metavar="N")
+    p.add_argument("--account", type=_account, action="append", default=[], metavar="ID:PASSWORD")
+    p.add_argument("--viewers", type=_ids, default=[], metavar="ID,ID...")
+    p.add_argument("--echo", action="store_true")
     p.add_argument("--client", type=peercli.address, metavar="HOST:PORT")
     a = p.parse_args(argv)
     if a.client:
@@ -520,7 +740,8 @@ def main(argv):
          "base_port": a.base_port, "slot_ports": a.slot_ports, "refuse": a.refuse,
          "login_size": a.login_size, "welcome_texts": a.welcome_texts,
          "welcome_lens": dict(a.welcome_len), "mic_slots": a.mic_slots, "mic_order": a.mic_order,
-         "mic_order_count": a.mic_order_count}
+         "mic_order_count": a.mic_order_count, "accounts": a.account, "viewers": set(a.viewers),
+         "echo": a.echo}
     try:
         o["room_pic"].encode("gbk")
     except UnicodeEncodeError:
