@@ -1,0 +1,264 @@
+#include "ud2Base.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ud2Layers.h"
+#include "window.h"
+
+namespace {
+
+int RoundPx(double v) {
+  if (!(std::fabs(v) < 1e9)) return v > 0 ? 1000000000 : -1000000000;
+  return static_cast<int>(std::nearbyint(v));
+}
+
+}  // namespace
+
+// ---- TD2_Base ----
+
+TD2_Base::TD2_Base(TD2_Manager& Owner) : owner_(Owner) {}
+
+TD2_Base::~TD2_Base() { *alive_ = false; }
+
+void TD2_Base::SetEnabled(bool Value) { Enabled = Value; }
+void TD2_Base::MouseEnter() { MouseIn = true; }
+void TD2_Base::MouseLeave() { MouseIn = false; }
+void TD2_Base::MouseUp(plat::MouseButton, unsigned, int, int) {}
+void TD2_Base::MouseDown(plat::MouseButton, unsigned, int, int) {}
+void TD2_Base::MouseMove(unsigned, int, int) {}
+void TD2_Base::Paint(TD2_Canvas&) {}
+
+void TD2_Base::SetLocation(const TFloatRect& R) {
+  Changed();
+  location_ = R;
+  Changed();
+}
+
+void TD2_Base::SetVisible(bool Value) {
+  if (Value == visible_) return;
+  visible_ = Value;
+  owner_.InvalidateLayerRect(plat::UnionRect(painted_, PaintBounds()));
+  painted_ = PaintBounds();
+}
+
+bool TD2_Base::HitTest(int X, int Y) const {
+  return X >= location_.Left && X < location_.Right && Y >= location_.Top && Y < location_.Bottom;
+}
+
+int TD2_Base::Left() const { return RoundPx(location_.Left); }
+int TD2_Base::Top() const { return RoundPx(location_.Top); }
+int TD2_Base::Width() const { return RoundPx(location_.Right - location_.Left); }
+int TD2_Base::Height() const { return RoundPx(location_.Bottom - location_.Top); }
+
+void TD2_Base::SetLeftTop(double X, double Y) {
+  TFloatRect r = location_;
+  r.Right = X + (r.Right - r.Left);
+  r.Bottom = Y + (r.Bottom - r.Top);
+  r.Left = X;
+  r.Top = Y;
+  SetLocation(r);
+}
+
+void TD2_Base::SetWidth(double W) {
+  TFloatRect r = location_;
+  r.Right = r.Left + W;
+  SetLocation(r);
+}
+
+void TD2_Base::SetHeight(double H) {
+  TFloatRect r = location_;
+  r.Bottom = r.Top + H;
+  SetLocation(r);
+}
+
+void TD2_Base::Click() {
+  if (const TLayerEvent handler = OnClick) handler(this);
+}
+
+void TD2_Base::Changed() {
+  const plat::Rect now = PaintBounds();
+  if (visible_) owner_.InvalidateLayerRect(plat::UnionRect(painted_, now));
+  painted_ = now;
+}
+
+int TD2_Base::Index() const { return owner_.IndexOf(this); }
+void TD2_Base::BringToFront() { owner_.MoveLayer(this, owner_.LayerCount() - 1); }
+void TD2_Base::SendToBack() { owner_.MoveLayer(this, 0); }
+
+plat::Rect TD2_Base::PixelRect() const {
+  // outward, so a repaint covers every pixel the layer may touch
+  const auto lo = [](double v) { return static_cast<int>(std::clamp(std::floor(v), -1e9, 1e9)); };
+  const auto hi = [](double v) { return static_cast<int>(std::clamp(std::ceil(v), -1e9, 1e9)); };
+  return {lo(location_.Left), lo(location_.Top), hi(location_.Right), hi(location_.Bottom)};
+}
+
+// ---- TD2_Manager ----
+
+TD2_Manager::TD2_Manager() : timer_(this) {
+  timer_.OnTimer = [this](void*) { DoTick(); };
+  timer_.SetInterval(kTickMs);
+  timer_.SetActive(true);
+}
+
+TD2_Manager::~TD2_Manager() {
+  *alive_ = false;
+  timer_.SetActive(false);
+  // the layers go first: their destructors may still ask the manager
+  layers_.clear();
+  deleted_.clear();
+}
+
+void TD2_Manager::Adopt(std::unique_ptr<TD2_Base> Layer) {
+  TD2_Base* p = Layer.get();
+  layers_.push_back(std::move(Layer));
+  p->Changed();
+}
+
+void TD2_Manager::Delete(TD2_Base* Layer) {
+  const int i = IndexOf(Layer);
+  if (i < 0) return;
+  Layer->Changed();
+  *Layer->alive_ = false;  // out of every running dispatch from now on
+  deleted_.push_back(std::move(layers_[static_cast<std::size_t>(i)]));
+  layers_.erase(layers_.begin() + i);
+  if (depth_ == 0) Sweep();
+}
+
+void TD2_Manager::ClearLayers() {
+  while (!layers_.empty()) Delete(layers_.back().get());
+}
+
+void TD2_Manager::Sweep() { deleted_.clear(); }
+
+TD2_Base* TD2_Manager::Layer(int Index) const {
+  if (Index < 0 || Index >= LayerCount()) return nullptr;
+  return layers_[static_cast<std::size_t>(Index)].get();
+}
+
+int TD2_Manager::IndexOf(const TD2_Base* Layer) const {
+  for (std::size_t i = 0; i < layers_.size(); ++i)
+    if (layers_[i].get() == Layer) return static_cast<int>(i);
+  return -1;
+}
+
+void TD2_Manager::MoveLayer(TD2_Base* Layer, int NewIndex) {
+  const int i = IndexOf(Layer);
+  if (i < 0) return;
+  NewIndex = std::clamp(NewIndex, 0, LayerCount() - 1);
+  if (NewIndex == i) return;
+  auto owned = std::move(layers_[static_cast<std::size_t>(i)]);
+  layers_.erase(layers_.begin() + i);
+  layers_.insert(layers_.begin() + NewIndex, std::move(owned));
+  Layer->Changed();
+}
+
+void TD2_Manager::SetLayerOrigin(int X, int Y) {
+  ox_ = X;
+  oy_ = Y;
+  InvalidateAll();
+}
+
+std::vector<TD2_Manager::Snap> TD2_Manager::Snapshot() const {
+  std::vector<Snap> s;
+  s.reserve(layers_.size());
+  for (const auto& l : layers_) s.push_back({l.get(), l->alive_});
+  return s;
+}
+
+void TD2_Manager::DoTick() {
+  ++ticks_;
+  const std::weak_ptr<bool> self = alive_;
+  DispatchScope scope(*this);
+  for (const Snap& s : Snapshot()) {
+    if (self.expired()) return;
+    if (!s.Alive.expired()) s.Layer->Tick();
+  }
+}
+
+void TD2_Manager::InvalidateLayerRect(const plat::Rect& R) {
+  if (R.IsEmpty()) return;
+  Invalidate({R.Left + ox_, R.Top + oy_, R.Right + ox_, R.Bottom + oy_});
+}
+
+void TD2_Manager::PaintBackground(plat::Bitmap32& surface, int ox, int oy, const plat::Rect& dirty) {
+  ImageControl::PaintBackground(surface, ox, oy, dirty);
+  plat::Rect clip{dirty.Left + ox, dirty.Top + oy, dirty.Right + ox, dirty.Bottom + oy};
+  clip = plat::IntersectRect(clip, {ox, oy, ox + Width(), oy + Height()});
+  clip = plat::IntersectRect(clip, {0, 0, surface.Width, surface.Height});
+  if (clip.IsEmpty()) return;
+  TD2_Canvas canvas{surface, clip, ox + ox_, oy + oy_};
+  for (const auto& l : layers_) {
+    if (!l->Visible()) continue;
+    l->Paint(canvas);  // clipped to the dirty part
+  }
+}
+
+void TD2_Manager::ImageMouseDown(plat::MouseButton Button, unsigned Shift, int X, int Y, plat::ClickKind) {
+  const std::weak_ptr<bool> self = alive_;
+  const int lx = X - ox_, ly = Y - oy_;
+  {
+    DispatchScope scope(*this);
+    const std::vector<Snap> snap = Snapshot();
+    for (auto it = snap.rbegin(); it != snap.rend(); ++it) {
+      if (it->Alive.expired()) continue;
+      TD2_Base* l = it->Layer;
+      if (!l->Visible() || !l->HitTest(lx, ly)) continue;
+      const bool button = dynamic_cast<TD2_Button*>(l) != nullptr;
+      l->MouseDown(Button, Shift, lx, ly);
+      if (self.expired()) return;
+      if (button) break;
+    }
+  }
+  // the top band of the window moves it, as a caption would
+  if (ly < kDragBandHeight && lx < LayerAreaWidth() - kTitleButtonsWidth) {
+    plat::Form* form = ParentForm();
+    if (!form) return;
+    ReleaseCapture();
+    int sx = X, sy = Y;
+    ClientToScreen(sx, sy);
+    form->GetWindow().BeginSystemMove(sx, sy);
+  }
+}
+
+void TD2_Manager::ImageMouseMove(unsigned Shift, int X, int Y) {
+  const std::weak_ptr<bool> self = alive_;
+  const int lx = X - ox_, ly = Y - oy_;
+  DispatchScope scope(*this);
+  const std::vector<Snap> snap = Snapshot();
+  for (auto it = snap.rbegin(); it != snap.rend(); ++it) {
+    if (self.expired()) return;
+    if (it->Alive.expired()) continue;
+    TD2_Base* l = it->Layer;
+    const bool hit = l->HitTest(lx, ly);
+    if (hit) {
+      l->MouseMove(Shift, lx, ly);
+      if (self.expired()) return;
+      if (it->Alive.expired()) continue;
+      if (!l->MouseIn) l->MouseEnter();
+    } else if (l->MouseIn) {
+      l->MouseLeave();
+    }
+  }
+}
+
+void TD2_Manager::ImageMouseUp(plat::MouseButton Button, unsigned Shift, int X, int Y) {
+  const std::weak_ptr<bool> self = alive_;
+  const int lx = X - ox_, ly = Y - oy_;
+  DispatchScope scope(*this);
+  const std::vector<Snap> snap = Snapshot();
+  for (auto it = snap.rbegin(); it != snap.rend(); ++it) {
+    if (self.expired()) return;
+    if (!it->Alive.expired()) it->Layer->MouseUp(Button, Shift, lx, ly);
+  }
+}
+
+void TD2_Manager::MouseLeave() {
+  ImageControl::MouseLeave();
+  const std::weak_ptr<bool> self = alive_;
+  DispatchScope scope(*this);
+  for (const Snap& s : Snapshot()) {
+    if (self.expired()) return;
+    if (!s.Alive.expired() && s.Layer->MouseIn) s.Layer->MouseLeave();
+  }
+}

@@ -1,0 +1,406 @@
+#include "ud2Layers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "clock.h"
+#include "gfx.h"
+#include "path.h"
+#include "text.h"
+#include "window.h"
+
+// ---- pictures ----
+
+bool LoadLayerPicture(const Utf8String& FileName, plat::TBitmap32& Bitmap) {
+  std::vector<Byte> data;
+  if (FileName.empty() || !plat::ReadFileBytes(plat::ResolvePath(FileName), data)) return false;
+  plat::Bitmap32 pic;
+  if (!plat::DecodePicture(data, pic)) return false;
+  static_cast<plat::Bitmap32&>(Bitmap) = std::move(pic);
+  Bitmap.ResetClipRect();
+  Bitmap.SetDrawMode(plat::DrawMode::Blend);
+  Bitmap.SetMasterAlpha(255);
+  return true;
+}
+
+std::vector<plat::TBitmap32> CutStrip(const plat::TBitmap32& Strip, int Frames) {
+  std::vector<plat::TBitmap32> out;
+  if (Frames <= 0 || Strip.Empty()) return out;
+  const int fw = Strip.Width / Frames, fh = Strip.Height;
+  for (int i = 0; i < Frames; ++i) {
+    plat::TBitmap32 f;
+    if (fw > 0 && f.SetSize(fw, fh)) {
+      for (int y = 0; y < fh; ++y) std::copy_n(Strip.Row(y) + i * fw, fw, f.Row(y));
+    }
+    f.SetDrawMode(plat::DrawMode::Blend);
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+void DrawLayerBitmap(TD2_Canvas& Canvas, int X, int Y, const plat::TBitmap32& B) {
+  if (B.Empty()) return;
+  const int x = X + Canvas.Ox, y = Y + Canvas.Oy;
+  plat::StretchDraw(Canvas.Buffer, Canvas.Clip, {x, y, x + B.Width, y + B.Height}, B, B.BoundsRect(),
+                    plat::DrawSettings::Of(B));
+}
+
+namespace {
+
+plat::Font32 MakeFont(int size) {
+  plat::Font32 f;
+  f.Name = u"宋体";
+  f.Size = size;
+  return f;
+}
+
+// Text with its top-left at canvas point (x, y); below 255 the text is
+// laid on its own bitmap first and blended at that alpha.
+void DrawLayerText(TD2_Canvas& c, int x, int y, const plat::Font32& font, const UnicodeString& text,
+                   std::uint8_t alpha) {
+  if (alpha == 255) {
+    plat::DrawText(c.Buffer, c.Clip, x, y, font, text);
+    return;
+  }
+  if (alpha == 0) return;
+  const plat::TextSize ts = plat::MeasureText(font, text);
+  plat::TBitmap32 t;
+  if (ts.Width <= 0 || ts.Height <= 0 || !t.SetSize(ts.Width, ts.Height)) return;
+  t.Clear(font.Color & 0x00FFFFFFu);
+  plat::DrawText(t, t.BoundsRect(), 0, 0, font, text);
+  plat::StretchDraw(c.Buffer, c.Clip, {x, y, x + ts.Width, y + ts.Height}, t, t.BoundsRect(),
+                    plat::DrawSettings{plat::DrawMode::Blend, alpha, plat::StretchFilter::Nearest});
+}
+
+// The decimal digits of a non-negative number.
+std::vector<int> DigitsOf(std::uint64_t v) {
+  std::vector<int> d;
+  do {
+    d.push_back(static_cast<int>(v % 10));
+    v /= 10;
+  } while (v != 0);
+  std::reverse(d.begin(), d.end());
+  return d;
+}
+
+}  // namespace
+
+// ---- TD2_Button ----
+
+TD2_Button::TD2_Button(TD2_Manager& Owner) : TD2_Base(Owner), Font(MakeFont(10)) {}
+
+void TD2_Button::LoadStrip(const Utf8String& FileName, int Frames) {
+  plat::TBitmap32 strip;
+  if (!LoadLayerPicture(FileName, strip)) return;
+  Frames = std::clamp(Frames, 1, 4);
+  std::vector<plat::TBitmap32> cut = CutStrip(strip, Frames);
+  for (auto& b : bitmaps_) b = plat::TBitmap32();
+  for (std::size_t i = 0; i < cut.size(); ++i) bitmaps_[i] = std::move(cut[i]);
+  frames_ = Frames;
+  frameW_ = strip.Width / Frames;
+  frameH_ = strip.Height;
+  Loaded = true;
+  TFloatRect r = Location();
+  r.Right = r.Left + frameW_;
+  r.Bottom = r.Top + frameH_;
+  SetLocation(r);
+}
+
+void TD2_Button::SetEnabled(bool Value) {
+  Enabled = Value;
+  state_ = Value ? bsNormal : bsDisabled;
+  Changed();
+}
+
+void TD2_Button::MouseEnter() {
+  TD2_Base::MouseEnter();
+  if (Loaded && state_ == bsNormal) {
+    state_ = bsHover;
+    Changed();
+  }
+}
+
+void TD2_Button::MouseLeave() {
+  TD2_Base::MouseLeave();
+  if (Loaded && state_ == bsHover) {
+    state_ = bsNormal;
+    Changed();
+  }
+}
+
+void TD2_Button::MouseDown(plat::MouseButton Button, unsigned, int, int) {
+  if (Loaded && Visible() && Enabled && Button == plat::MouseButton::Left && state_ < bsPressed) {
+    state_ = bsPressed;
+    Changed();
+  }
+}
+
+void TD2_Button::MouseUp(plat::MouseButton Button, unsigned, int X, int Y) {
+  if (!Loaded || !Enabled || state_ != bsPressed) return;
+  state_ = bsNormal;
+  Changed();
+  if (HitTest(X, Y) && Button == plat::MouseButton::Left) Click();
+}
+
+void TD2_Button::Paint(TD2_Canvas& Canvas) {
+  // The disabled picture exists only in strips of four; hover and pressed
+  // pictures a shorter strip lacks show its normal one.
+  int frame = state_;
+  if (state_ == bsDisabled && frames_ < 4) return;
+  if (frame >= frames_) frame = 0;
+  if (frames_ > 0) DrawLayerBitmap(Canvas, Left(), Top(), bitmaps_[static_cast<std::size_t>(frame)]);
+  if (Caption.empty()) return;
+  try {
+    const UnicodeString text = plat::FromAnsi(Caption);
+    const plat::TextSize ts = plat::MeasureText(Font, text);
+    const int x = Left() + (Width() - ts.Width) / 2, y = Top() + (Height() - ts.Height) / 2;
+    plat::DrawText(Canvas.Buffer, Canvas.Clip, x + Canvas.Ox, y + Canvas.Oy, Font, text);
+  } catch (...) {
+  }
+}
+
+// ---- TD2_Image ----
+
+TD2_Image::TD2_Image(TD2_Manager& Owner) : TD2_Base(Owner) { bitmap_.SetDrawMode(plat::DrawMode::Blend); }
+
+bool TD2_Image::LoadPicture(const Utf8String& FileName) {
+  if (!LoadLayerPicture(FileName, bitmap_)) return false;
+  FitToBitmap();
+  return true;
+}
+
+void TD2_Image::FitToBitmap() {
+  TFloatRect r = Location();
+  r.Right = r.Left + bitmap_.Width;
+  r.Bottom = r.Top + bitmap_.Height;
+  SetLocation(r);
+}
+
+void TD2_Image::MouseDown(plat::MouseButton Button, unsigned Shift, int X, int Y) {
+  if (!Visible()) return;
+  if (const TD2_MouseEvent h = OnImageMouseDown) h(this, Button, Shift, X, Y);
+  if (Loaded && Button == plat::MouseButton::Left) Pressed = true;
+}
+
+void TD2_Image::MouseMove(unsigned Shift, int X, int Y) {
+  if (!Visible()) return;
+  if (const TD2_MouseMoveEvent h = OnImageMouseMove) h(this, Shift, X, Y);
+}
+
+void TD2_Image::MouseUp(plat::MouseButton Button, unsigned Shift, int X, int Y) {
+  if (Visible()) {
+    if (const TD2_MouseEvent h = OnImageMouseUp) h(this, Button, Shift, X, Y);
+  }
+  if (Pressed) {
+    Pressed = false;
+    Click();
+  }
+}
+
+void TD2_Image::Paint(TD2_Canvas& Canvas) { DrawLayerBitmap(Canvas, Left(), Top(), bitmap_); }
+
+// ---- TD2_Lable ----
+
+TD2_Lable::TD2_Lable(TD2_Manager& Owner) : TD2_Base(Owner), Font(MakeFont(9)) {}
+
+void TD2_Lable::SetCaption(const AnsiString& Text) {
+  if (Text == Caption) return;
+  Caption = Text;
+  Changed();
+}
+
+void TD2_Lable::MouseDown(plat::MouseButton Button, unsigned, int, int) {
+  if (Button == plat::MouseButton::Left) Pressed = true;
+}
+
+void TD2_Lable::MouseUp(plat::MouseButton, unsigned, int, int) {
+  if (!Pressed) return;
+  Pressed = false;
+  Click();
+}
+
+void TD2_Lable::Paint(TD2_Canvas& Canvas) {
+  if (Caption.empty()) return;
+  try {
+    const UnicodeString text = plat::FromAnsi(Caption);
+    const plat::TextSize ts = plat::MeasureText(Font, text);
+    const int tw = ts.Width, th = ts.Height;
+    int y = Top();
+    if (th < Height()) y += (Height() - th) / 2;
+    int x = Left();
+    if (Align == laRight && tw < Width()) x = Left() + Width() - tw;
+    if (Align == laCenter && tw < Width()) x = Left() + (Width() - tw) / 2;
+    const std::uint8_t alpha = Font.Size >= kLargeText ? TextAlpha() : 255;
+    DrawLayerText(Canvas, x + Canvas.Ox, y + Canvas.Oy, Font, text, alpha);
+  } catch (...) {
+    // a text that cannot be drawn leaves the layer empty
+  }
+}
+
+TD2_Lable2::TD2_Lable2(TD2_Manager& Owner) : TD2_Lable(Owner) {}
+
+std::uint8_t TD2_Lable2::TextAlpha() const { return static_cast<std::uint8_t>(std::clamp(Opacity, 0, 255)); }
+
+// ---- Td2_10Num ----
+
+Td2_10Num::Td2_10Num(TD2_Manager& Owner) : TD2_Base(Owner) {}
+
+void Td2_10Num::LoadDigits(const Utf8String& FileName) {
+  if (DigitsLoaded()) return;
+  plat::TBitmap32 strip;
+  if (!LoadLayerPicture(FileName, strip)) return;
+  frames_ = CutStrip(strip, 10);
+  SetValue(value_);
+}
+
+void Td2_10Num::SetValue(std::int32_t Value) {
+  value_ = Value;
+  const int count = static_cast<int>(DigitsOf(static_cast<std::uint64_t>(std::llabs(Value))).size());
+  const int fw = frames_.empty() ? 0 : frames_[0].Width, fh = frames_.empty() ? 0 : frames_[0].Height;
+  TFloatRect r = Location();
+  r.Right = r.Left + static_cast<double>(count) * fw;
+  r.Bottom = r.Top + fh;
+  SetLocation(r);
+}
+
+int Td2_10Num::Shift() const {
+  if (frames_.empty()) return 0;
+  const int n = static_cast<int>(DigitsOf(static_cast<std::uint64_t>(std::llabs(value_))).size());
+  if (Align == 2) return -(n * frames_[0].Width) / 2 + 21;
+  if (Align == 1) return -Width();
+  return 0;
+}
+
+plat::Rect Td2_10Num::PaintBounds() const {
+  plat::Rect r = PixelRect();
+  const int s = Shift();
+  return {r.Left + s, r.Top, r.Right + s, r.Bottom};
+}
+
+void Td2_10Num::Paint(TD2_Canvas& Canvas) {
+  if (frames_.size() != 10) return;
+  // only the digits are drawn (a minus sign has no picture)
+  const std::vector<int> d = DigitsOf(static_cast<std::uint64_t>(std::llabs(value_)));
+  const int fw = frames_[0].Width, n = static_cast<int>(d.size());
+  const int shift = Shift();
+  for (int i = 0; i < n; ++i)
+    DrawLayerBitmap(Canvas, Left() + i * (fw - 4) + shift, Top(), frames_[static_cast<std::size_t>(d[i])]);
+}
+
+// ---- Td2_Num ----
+
+Td2_Num::Td2_Num(TD2_Manager& Owner) : TD2_Base(Owner) {}
+
+void Td2_Num::LoadDigits(const Utf8String& FileName) {
+  if (DigitsLoaded()) return;
+  plat::TBitmap32 strip;
+  if (!LoadLayerPicture(FileName, strip)) return;
+  frames_ = CutStrip(strip, 12);
+  SetValue(value_);
+}
+
+std::vector<int> Td2_Num::Glyphs(double Value) {
+  // the largest amount money holds, in whole units
+  constexpr double kMaxMoney = 922337203685477.0;
+  if (!std::isfinite(Value) || std::fabs(Value) > kMaxMoney) return {};
+  const long long r = std::llrint(std::nearbyint(Value));
+  const std::uint64_t a = static_cast<std::uint64_t>(r < 0 ? -r : r);  // no picture for a minus sign
+  std::vector<int> g;
+  const auto put = [&g](std::uint64_t v) {
+    for (int d : DigitsOf(v)) g.push_back(d);
+  };
+  if (a / 100000000 != 0) {
+    put(a / 100000000);
+    g.push_back(kHundredMillion);
+    if ((a % 100000000) / 10000 > 0) {
+      put((a % 100000000) / 10000);
+      g.push_back(kTenThousand);
+    }
+  } else if (a / 10000 != 0) {
+    put(a / 10000);
+    g.push_back(kTenThousand);
+  }
+  put(a % 10000);
+  return g;
+}
+
+void Td2_Num::SetValue(double Value) {
+  std::vector<int> g = Glyphs(Value);
+  if (g.empty()) return;  // keeps the picture shown before
+  value_ = Value;
+  glyphs_ = std::move(g);
+  // as wide as the rounded amount's decimal text
+  const long long r = std::llrint(std::nearbyint(Value));
+  const int len = static_cast<int>(std::to_string(r).size());
+  const int fw = frames_.empty() ? 0 : frames_[0].Width, fh = frames_.empty() ? 0 : frames_[0].Height;
+  TFloatRect rect = Location();
+  rect.Right = rect.Left + static_cast<double>(len) * fw;
+  rect.Bottom = rect.Top + fh;
+  SetLocation(rect);
+  Changed();
+}
+
+plat::Rect Td2_Num::PaintBounds() const {
+  plat::Rect r = PixelRect();
+  const int fw = frames_.empty() ? 0 : frames_[0].Width;
+  const int s = Align == 1 ? -Width() : 0;
+  return {r.Left + s, r.Top, std::max(r.Right, r.Left + s + fw * static_cast<int>(glyphs_.size())), r.Bottom};
+}
+
+void Td2_Num::Paint(TD2_Canvas& Canvas) {
+  if (frames_.size() != 12) return;
+  const int fw = frames_[0].Width;
+  int x = Left() + (Align == 1 ? -Width() : 0);
+  for (int g : glyphs_) {
+    DrawLayerBitmap(Canvas, x, Top(), frames_[static_cast<std::size_t>(g)]);
+    x += fw;
+  }
+}
+
+// ---- TD2_PathImage ----
+
+TD2_PathImage::TD2_PathImage(TD2_Manager& Owner) : TD2_Image(Owner) { Loaded = true; }
+
+void TD2_PathImage::StartPath() {
+  Running = true;
+  Index = 0;
+  LastTick = plat::GetTickCount();
+  if (Path.Count() > 0) FollowPoint(Path.Get(0));
+  Changed();
+}
+
+void TD2_PathImage::Tick() {
+  if (!Running) return;
+  const std::uint32_t now = plat::GetTickCount();
+  if (Delay < 0 || now - LastTick > static_cast<std::uint32_t>(Delay)) {
+    LastTick = now;
+    ++Index;
+  }
+  if (Index >= Path.Count()) {
+    if (Loop && Path.Count() > 0) {
+      Index = 0;
+    } else {
+      Running = false;
+    }
+  }
+  if (Running) Delay = Path.Get(Index).Delay;
+  if (Path.Count() > 0) FollowPoint(Path.Get(Running ? Index : Path.Count() - 1));
+  Changed();
+}
+
+void TD2_PathImage::FollowPoint(const TPathPoint& P) {
+  if (P.X == Left() && P.Y == Top()) return;
+  SetLeftTop(P.X, P.Y);
+}
+
+void TD2_PathImage::Paint(TD2_Canvas& Canvas) {
+  if (Path.Count() == 0) {
+    DrawLayerBitmap(Canvas, Left(), Top(), bitmap_);
+    return;
+  }
+  const TPathPoint p = Path.Get(Running ? Index : Path.Count() - 1);
+  bitmap_.SetMasterAlpha(static_cast<std::uint8_t>(std::clamp(p.Opacity, 0, 255)));
+  DrawLayerBitmap(Canvas, p.X, p.Y, bitmap_);
+  bitmap_.SetMasterAlpha(255);
+}

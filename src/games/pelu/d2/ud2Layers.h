@@ -1,0 +1,181 @@
+// The table's layers: buttons cut from a strip of state pictures, plain
+// and moving pictures, text labels and numbers drawn with digit pictures.
+// Pictures are drawn blended at full master opacity; a missing picture
+// file leaves its layer empty, without a word.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bitmap32.h"
+#include "uPathMng.h"
+#include "ud2Base.h"
+
+// Loads a picture file (a path in the program's form, case and separators
+// as written) into a blended bitmap; false, and the bitmap left alone,
+// when it is missing or unreadable.
+bool LoadLayerPicture(const Utf8String& FileName, plat::TBitmap32& Bitmap);
+// Cuts a strip of Frames equal frames (each Width div Frames wide) into
+// blended bitmaps.
+std::vector<plat::TBitmap32> CutStrip(const plat::TBitmap32& Strip, int Frames);
+
+// Bitmap b with its top-left at layer point (x, y), clipped to the canvas.
+void DrawLayerBitmap(TD2_Canvas& Canvas, int X, int Y, const plat::TBitmap32& B);
+
+class TD2_Button : public TD2_Base {
+ public:
+  enum TState { bsNormal = 0, bsHover = 1, bsPressed = 2, bsDisabled = 3 };
+  explicit TD2_Button(TD2_Manager& Owner);
+
+  // Nothing when the file does not exist; else cuts it into Frames (1..4)
+  // frames, takes the frame size as the layer's and sets Loaded.
+  void LoadStrip(const Utf8String& FileName, int Frames);
+
+  int State() const { return state_; }
+  int FrameCount() const { return frames_; }
+  int FrameWidth() const { return frameW_; }
+  int FrameHeight() const { return frameH_; }
+  plat::Font32 Font;
+  const plat::TBitmap32& StateBitmap(int State) const { return bitmaps_[static_cast<std::size_t>(State & 3)]; }
+
+  void SetEnabled(bool Value) override;
+  void MouseEnter() override;
+  void MouseLeave() override;
+  void MouseDown(plat::MouseButton Button, unsigned Shift, int X, int Y) override;
+  void MouseUp(plat::MouseButton Button, unsigned Shift, int X, int Y) override;
+  void Paint(TD2_Canvas& Canvas) override;
+
+ private:
+  std::array<plat::TBitmap32, 4> bitmaps_;
+  int frames_ = 0;
+  int frameW_ = 0, frameH_ = 0;
+  int state_ = bsNormal;
+};
+
+using TD2_MouseEvent = std::function<void(TD2_Base* Sender, plat::MouseButton, unsigned Shift, int X, int Y)>;
+using TD2_MouseMoveEvent = std::function<void(TD2_Base* Sender, unsigned Shift, int X, int Y)>;
+
+class TD2_Image : public TD2_Base {
+ public:
+  explicit TD2_Image(TD2_Manager& Owner);
+
+  plat::TBitmap32& Bitmap() { return bitmap_; }
+  // Loads the picture and sizes the layer to it; false when missing.
+  bool LoadPicture(const Utf8String& FileName);
+  // Sizes the layer to the bitmap (after the bitmap was drawn on).
+  void FitToBitmap();
+
+  TD2_MouseEvent OnImageMouseDown;
+  TD2_MouseMoveEvent OnImageMouseMove;
+  TD2_MouseEvent OnImageMouseUp;
+  bool Pressed = false;
+
+  void MouseDown(plat::MouseButton Button, unsigned Shift, int X, int Y) override;
+  void MouseMove(unsigned Shift, int X, int Y) override;
+  void MouseUp(plat::MouseButton Button, unsigned Shift, int X, int Y) override;
+  void Paint(TD2_Canvas& Canvas) override;
+
+ protected:
+  plat::TBitmap32 bitmap_;
+};
+
+class TD2_Lable : public TD2_Base {
+ public:
+  enum TAlign { laLeft = 0, laRight = 1, laCenter = 2 };
+  explicit TD2_Lable(TD2_Manager& Owner);
+
+  plat::Font32 Font;
+  int Align = laLeft;
+  bool Pressed = false;
+  // Sets the caption and repaints.
+  void SetCaption(const AnsiString& Text);
+
+  void MouseDown(plat::MouseButton Button, unsigned Shift, int X, int Y) override;
+  void MouseUp(plat::MouseButton Button, unsigned Shift, int X, int Y) override;
+  void Paint(TD2_Canvas& Canvas) override;
+
+ protected:
+  // Text of this size and above is drawn with its colour's alpha.
+  static constexpr int kLargeText = 13;
+  virtual std::uint8_t TextAlpha() const { return 255; }
+};
+
+class TD2_Lable2 : public TD2_Lable {
+ public:
+  explicit TD2_Lable2(TD2_Manager& Owner);
+  int Opacity = 255;  // 0..255, for large text
+
+ protected:
+  std::uint8_t TextAlpha() const override;
+};
+
+class Td2_10Num : public TD2_Base {
+ public:
+  explicit Td2_10Num(TD2_Manager& Owner);
+  // Once only, when the file exists: the ten digit frames.
+  void LoadDigits(const Utf8String& FileName);
+  std::int32_t Value() const { return value_; }
+  void SetValue(std::int32_t Value);
+  int Align = 0;  // 0 left, 1 right, 2 centre
+  bool DigitsLoaded() const { return !frames_.empty(); }
+  void Paint(TD2_Canvas& Canvas) override;
+
+ protected:
+  plat::Rect PaintBounds() const override;
+
+ private:
+  int Shift() const;
+  std::vector<plat::TBitmap32> frames_;
+  std::int32_t value_ = 0;
+};
+
+// Money in digit pictures: the ten digits, then the ten-thousands sign
+// (frame 10) and the hundred-millions sign (frame 11). The value is
+// rounded to a whole number first; a value that is no number, infinite or
+// beyond what money holds keeps the picture shown before.
+class Td2_Num : public TD2_Base {
+ public:
+  static constexpr int kTenThousand = 10;
+  static constexpr int kHundredMillion = 11;
+  explicit Td2_Num(TD2_Manager& Owner);
+  void LoadDigits(const Utf8String& FileName);
+  double Value() const { return value_; }
+  void SetValue(double Value);
+  int Align = 0;  // 0 left, 1 right
+  bool DigitsLoaded() const { return !frames_.empty(); }
+  // The frames drawn for a value, left to right (empty when it cannot be
+  // shown).
+  static std::vector<int> Glyphs(double Value);
+  void Paint(TD2_Canvas& Canvas) override;
+
+ protected:
+  plat::Rect PaintBounds() const override;
+
+ private:
+  std::vector<plat::TBitmap32> frames_;
+  double value_ = 0;
+  std::vector<int> glyphs_{0};
+};
+
+class TD2_PathImage : public TD2_Image {
+ public:
+  explicit TD2_PathImage(TD2_Manager& Owner);
+
+  TPathMng Path;
+  bool Running = false;
+  bool Loop = false;
+  int Index = 0;
+  std::uint32_t LastTick = 0;
+  int Delay = 0;
+
+  void StartPath();
+  void Tick() override;
+  void Paint(TD2_Canvas& Canvas) override;
+
+ private:
+  // Places the layer on the point it shows.
+  void FollowPoint(const TPathPoint& P);
+};

@@ -1,0 +1,102 @@
+#include "ufrmbaseForm.h"
+
+#include "ud2Func.h"
+#include "window.h"
+
+TfrmbaseForm::TfrmbaseForm() {
+  SetColor(0xFFFFFFFFu);
+  d2_ = std::make_unique<TD2_Manager>();
+  d2_->SetParent(this);
+  d2_->SetAlign(plat::Control::Align::Client);
+  d2_->SetLayerOrigin(kBorder, kBorder);
+  d2_->SendToBack();
+  if (d2_->Bitmap().SetSize(d2_->Width(), d2_->Height())) d2_->Bitmap().Clear(0xFFFFFFFFu);
+}
+
+TfrmbaseForm::~TfrmbaseForm() { d2_.reset(); }
+
+void TfrmbaseForm::BuildTitleBar(const Utf8String& SkinPath) {
+  TD2_Manager& m = *d2_;
+  close_ = m.Add<TD2_Button>();
+  close_->SetLeftTop(Width() - 48, 0);
+  close_->LoadStrip(SkinPath + "b_Close.bmp", 3);
+  close_->Name = "b_Close";
+  close_->OnClick = [this](TD2_Base*) { CloseClick(); };
+
+  max_ = m.Add<TD2_Button>();
+  max_->LoadStrip(SkinPath + "b_Max.bmp", 3);
+  max_->SetLeftTop(close_->Left() - 26, 0);
+  max_->Name = "b_Max";
+  max_->OnClick = [this](TD2_Base*) { MaximizeClick(); };
+
+  min_ = m.Add<TD2_Button>();
+  min_->LoadStrip(SkinPath + "b_Min.bmp", 3);
+  min_->SetLeftTop(max_->Left() - 26, 0);
+  min_->Name = "b_Min";
+  min_->OnClick = [this](TD2_Base*) { MinimizeClick(); };
+
+  icon_ = m.Add<TD2_Image>();
+  icon_->SetLeftTop(5, 5);
+  icon_->LoadPicture(SkinPath + "icon_form.bmp");
+  icon_->Name = "icon_form";
+
+  caption_ = m.Add<TD2_Lable>();
+  caption_->Font.Color = 0xFFFFFF;
+  caption_->Font.Size = 9;
+  // room for a title, so that a new one repaints all of the old
+  caption_->SetLocation({30, 6, 430, 22});
+  caption_->Name = "L_Caption";
+}
+
+void TfrmbaseForm::SetFramePicture(const Utf8String& FileName) {
+  LoadLayerPicture(FileName, frameSrc_);
+  Loaded = true;
+  Resize();
+}
+
+void TfrmbaseForm::Resize() {
+  plat::Form::Resize();
+  if (!Loaded || !d2_) return;
+  if (close_) {
+    close_->SetLeftTop(ClientWidth() - 5 - close_->Width(), 0);
+    if (Fixed) {
+      if (max_) max_->SetVisible(false);
+      if (min_) min_->SetLeftTop(close_->Left() - min_->Width(), 0);
+    } else {
+      if (max_) {
+        max_->SetVisible(true);
+        max_->SetLeftTop(close_->Left() - max_->Width(), 0);
+      }
+      if (min_) min_->SetLeftTop((max_ ? max_->Left() : close_->Left()) - min_->Width(), 0);
+    }
+  }
+  if (!frameSrc_.Empty()) RebuildFrame();
+}
+
+void TfrmbaseForm::RebuildFrame() {
+  if (Width() <= 0 || Height() <= 0 || !frame_.SetSize(Width(), Height())) return;
+  StretchFrame(frameSrc_, frame_, FrameSize);
+  GetWindow().SetShape(RegionFromBitmap(frame_, frame_.Pixels[0], 1, 1, 1));
+  plat::TBitmap32& b = d2_->Bitmap();
+  if (!b.SetSize(frame_.Width, frame_.Height)) return;
+  // the window shows colours only: the frame's alpha stays behind
+  for (std::size_t i = 0; i < b.Pixels.size(); ++i) b.Pixels[i] = frame_.Pixels[i] | 0xFF000000u;
+  d2_->Changed();
+}
+
+void TfrmbaseForm::MaximizeClick() {
+  const plat::Rect screen = plat::ScreenRect();
+  if (Width() == screen.Width()) {
+    SetBounds(saved_.Left, saved_.Top, saved_.Width(), saved_.Height());
+  } else {
+    saved_ = BoundsRect();
+    SetBounds(0, 0, screen.Width(), screen.Height() - TaskbarHeight());
+  }
+}
+
+void TfrmbaseForm::CloseClick() { Close(); }
+
+void TfrmbaseForm::MinimizeClick() {
+  saved_ = BoundsRect();
+  Minimize();
+}
