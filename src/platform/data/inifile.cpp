@@ -1,6 +1,7 @@
 #include "inifile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -116,6 +117,25 @@ long long IniFile::ReadInteger(std::string_view section, std::string_view key,
   const auto s = ReadString(section, key);
   if (!s) return fallback;
   return ParseNumber(*s).value_or(fallback);
+}
+
+double IniFile::ReadFloat(std::string_view section, std::string_view key, double fallback) const {
+  const auto s = ReadString(section, key);
+  if (!s) return fallback;
+  std::string_view t = Trim(*s);
+  if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+  if (t.empty() || t[0] == '+') return fallback;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return fallback;
+  return v;
+}
+
+bool IniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  if (ec != std::errc()) return false;
+  return WriteString(section, key, std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 bool IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

@@ -26,6 +26,11 @@ class IniFile {
   // hexadecimal after "0x" or "$". fallback when the key is missing, its
   // value is not such a number or does not fit.
   long long ReadInteger(std::string_view section, std::string_view key, long long fallback) const;
+  // The value as a floating-point number in the locale-free decimal form
+  // (an optional sign, digits with an optional '.' part, an optional
+  // exponent; "inf" and "nan" too). fallback when the key is missing or its
+  // value is not such a number as a whole.
+  double ReadFloat(std::string_view section, std::string_view key, double fallback) const;
 
   // Sets a key in memory, adding the section (at the end) or the key (after
   // the section's last entry) when missing. False, and nothing changed, for
@@ -33,6 +38,9 @@ class IniFile {
   // a line break or zero byte, "=" in the key or a key that would read as a section or
   // a comment, "]" in the section).
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // Writes the shortest decimal text that reads back as exactly the same
+  // number (-0 keeps its sign).
+  bool WriteFloat(std::string_view section, std::string_view key, double value);
 
   // Writes the document back atomically: a temporary file beside it that is
   // then renamed over it, so a reader sees the old file or the new one,
