@@ -217,7 +217,9 @@ std::vector<pid_t> FindChildren(const Utf8String& exe_name) {
     std::string arg0;
     std::ifstream cmd(dir + "/cmdline");
     std::getline(cmd, arg0, '\0');
-    if (EqualsNoCaseAscii(BaseName(exe), exe_name) || EqualsNoCaseAscii(BaseName(arg0), exe_name)) {
+    const bool whole = exe_name.find('/') != Utf8String::npos;
+    const auto name = [whole](const std::string& p) { return whole ? p : BaseName(p); };
+    if (EqualsNoCaseAscii(name(exe), exe_name) || EqualsNoCaseAscii(name(arg0), exe_name)) {
       found.push_back(pid);
     }
   }
@@ -233,14 +235,19 @@ bool EndChild(pid_t pid, int grace_ms) {
     if (!IsOurLiveChild(pid)) return false;
     g_waited.insert(pid);
   }
-  kill(pid, SIGTERM);
-  if (!WaitProcess(pid, grace_ms)) {
+  if (grace_ms > 0) kill(pid, SIGTERM);
+  if (grace_ms <= 0 || !WaitProcess(pid, grace_ms)) {
     kill(pid, SIGKILL);
     WaitProcess(pid, -1);
   }
   std::lock_guard lock(g_mutex);
   g_waited.erase(g_waited.find(pid));
   return true;
+}
+
+bool IsExecutableFile(const Utf8String& path) {
+  struct stat st {};
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 void ReapChildren() {

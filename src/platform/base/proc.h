@@ -45,12 +45,17 @@ struct ExitStatus {
 std::optional<ExitStatus> WaitProcess(pid_t pid, int timeout_ms = -1);
 
 // Our own running children whose executable's file name equals `exe_name`
-// (without regard to ASCII case, e.g. "MorvellFlash.exe" or "zq").
+// (without regard to ASCII case, e.g. "MorvellFlash.exe" or "zq"); a name
+// with a '/' is compared with the executable's full path instead.
 std::vector<pid_t> FindChildren(const Utf8String& exe_name);
 
 // Ends one of our children (SIGTERM, then SIGKILL when it is still there
-// after grace_ms) and collects it. Returns false when pid is not our child.
+// after grace_ms; grace_ms 0: SIGKILL at once) and collects it. Returns
+// false when pid is not our child.
 bool EndChild(pid_t pid, int grace_ms = 1000);
+
+// A regular file (links followed) that this user may run.
+bool IsExecutableFile(const Utf8String& path);
 
 // Collects children that have ended without anyone waiting for them, so
 // started-and-forgotten programs do not linger as zombies. Spawn and

@@ -108,9 +108,9 @@ TEST(SFunc, KillTaskEndsOnlyMatchingProcesses) {
     if (killed == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(killed, 1);
-  const auto status = plat::WaitProcess(child.pid, 5000);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_FALSE(status->exited);
+  // Ended and collected: no zombie is left behind.
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(child.pid)));
+  EXPECT_FALSE(plat::WaitProcess(child.pid, 0).has_value());
 }
 
 TEST(SFunc, SecondTimerReportsRefusedTimersInItsOwnWords) {

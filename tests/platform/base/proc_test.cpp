@@ -143,6 +143,44 @@ TEST_F(ProcTest, OwnChildrenAreFoundByNameAndEnded) {
   EXPECT_TRUE(FindChildren(name).empty());
 }
 
+TEST_F(ProcTest, WithoutGraceAChildThatIgnoresTheEndRequestIsKilledAtOnceAndCollected) {
+  const SpawnResult r = Spawn("/bin/sh", {"-c", "trap '' TERM; echo up > \"$0\"; exec sleep 30", dir_ + "/up"});
+  ASSERT_TRUE(r);
+  for (int i = 0; i < 1000 && ReadFile(dir_ + "/up").empty(); ++i) usleep(5000);
+  EXPECT_TRUE(EndChild(r.pid, 0));
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(r.pid))) << "no zombie";
+  EXPECT_FALSE(EndChild(r.pid, 0));
+}
+
+TEST_F(ProcTest, ChildrenAreFoundByTheirFullPathToo) {
+  const SpawnResult a = Spawn(kChild, {"sleep"});
+  ASSERT_TRUE(a);
+  std::vector<pid_t> found;
+  for (int i = 0; i < 200 && found.empty(); ++i) {
+    found = FindChildren(kChild);
+    if (found.empty()) usleep(5000);
+  }
+  EXPECT_EQ(found, std::vector<pid_t>{a.pid});
+  EXPECT_TRUE(FindChildren("/elsewhere/" + fs::path(kChild).filename().string()).empty());
+  EXPECT_TRUE(EndChild(a.pid, 0));
+}
+
+TEST_F(ProcTest, OnlyARegularFileThatMayRunIsAProgramFile) {
+  const std::string plain = dir_ + "/plain", program = dir_ + "/program", folder = dir_ + "/folder";
+  std::ofstream(plain) << "x";
+  std::ofstream(program) << "#!/bin/sh\n";
+  fs::permissions(program, fs::perms::owner_all);
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::owner_all);
+  fs::create_symlink(program, dir_ + "/link");
+  EXPECT_TRUE(IsExecutableFile(program));
+  EXPECT_TRUE(IsExecutableFile(dir_ + "/link"));
+  EXPECT_FALSE(IsExecutableFile(plain));
+  EXPECT_FALSE(IsExecutableFile(folder));
+  EXPECT_FALSE(IsExecutableFile(dir_ + "/missing"));
+  EXPECT_FALSE(IsExecutableFile(""));
+}
+
 TEST_F(ProcTest, ProcessesThatAreNotOurChildrenAreLeftAlone) {
   EXPECT_FALSE(EndChild(getppid()));
   EXPECT_FALSE(EndChild(1));

@@ -9,6 +9,7 @@
 #include "loop.h"
 #include "memtrim.h"
 #include "path.h"
+#include "proc.h"
 #include "sys.h"
 #include "text.h"
 #include "uv4Base64.h"
@@ -152,7 +153,13 @@ UnicodeString TsFunc::FormatDuration(Integer Seconds) const {
 
 Integer TsFunc::KillTask(std::u16string_view ExeName) const {
   if (ExeName.empty()) return 0;
-  return plat::EndProcessesByExe(plat::ToUtf8(ExeName)) > 0 ? 1 : 0;
+  // Only programs this client started: a program of the same name that
+  // someone else runs is none of its business. Each is ended at once and
+  // collected, so none lingers as a zombie.
+  Integer ended = 0;
+  for (const pid_t pid : plat::FindChildren(plat::ToUtf8(ExeName)))
+    if (plat::EndChild(pid, 0)) ended = 1;
+  return ended;
 }
 
 namespace uPollex3_Intf {
