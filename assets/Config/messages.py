@@ -70,6 +70,9 @@ def templates():
     for n, what in ((1, "开启了私麦直播"), (2, "开启了好友私麦"), (3, "开启了私麦对聊")):
         t.append(("pMicHint%d" % n, chat(("{Sys4}", "#000000"), ("{NickName}({UserID}) %s " % what, "#008080"),
                                         ("{OpenPVideo}", "#0000ff"))))
+    # A dice throw in the public view; the room window puts the dice picture
+    # with the two values after it.
+    t.append(("dice", chat(("{UserTypePic}{MngPic}{HeaderPic}{NickNameIDA} 摇出了色子：", "#8e44ad"))))
     return t
 
 

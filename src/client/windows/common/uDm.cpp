@@ -40,6 +40,12 @@ Tdm::Tdm(TCommon& Session) : TComponent(nullptr), FSession(Session) {
   N_UserSet_DisableInOutMessage.Name = u"N_UserSet_DisableInOutMessage";
   N_UserSet_DisableInOutMessage.Caption = u"屏蔽进出消息";
   N_UserSet_DisableInOutMessage.Checked = Session.DisableInOutMessage;
+  N_UserSet_DisableFireWork.Name = u"N_UserSet_DisableFireWork";
+  N_UserSet_DisableFireWork.Caption = u"屏蔽烟花";
+  N_UserSet_DisableFireWork.Checked = Session.DisableFireWork;
+  N_UserSet_DisableAni.Name = u"N_UserSet_DisableAni";
+  N_UserSet_DisableAni.Caption = u"屏蔽动画";
+  N_UserSet_DisableAni.Checked = Session.DisableAni;
   N_SendAudio_Enable.Name = u"N_SendAudio_Enable";
   N_SendAudio_Enable.Caption = u"打开麦克风";
   N_SendAudio_Enable.Checked = true;

@@ -70,6 +70,9 @@ class Tdm : public TComponent {
   // The managers' menu of the room (empty for now).
   plat::PopupMenu pop_Mng;
   plat::MenuItem N_UserSet_DisableInOutMessage;
+  // Gifts play no flash picture (ended ones still end) / no effect at all.
+  plat::MenuItem N_UserSet_DisableFireWork;
+  plat::MenuItem N_UserSet_DisableAni;
   plat::MenuItem N_SendAudio_Enable;
   plat::MenuItem N_SendVideo_Enable;
   // Tells the room server whether others may move the own microphone.

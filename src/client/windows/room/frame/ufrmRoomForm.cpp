@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <span>
 
 #include "clock.h"
 #include "dialogs.h"
 #include "log.h"
 #include "menus.h"
+#include "path.h"
+#include "proc.h"
 #include "shell.h"
 #include "text.h"
 #include "uDataMng.h"
@@ -246,6 +250,7 @@ void TfrmRoomForm::CreateParts() {
 
 TfrmRoomForm::~TfrmRoomForm() {
   *FAlive = false;
+  KillFlashPlayer();
   if (dm && FSkin) dm->RemoveSkinBg(FSkin->bg);
   if (FSession.IsInRoom) LeaveRoom();
   if (FRoomNet) FRoomNet->SetActive(false);
@@ -925,6 +930,52 @@ UnicodeString TfrmRoomForm::HintHtml(const UnicodeString& Text) {
 void TfrmRoomForm::AddHint(const UnicodeString& Text) { AddPrivateHtml(HintHtml(Text)); }
 
 void TfrmRoomForm::AddPubHint(const UnicodeString& Text) { AddPubHtml(HintHtml(Text)); }
+
+// ---- Flash pictures ------------------------------------------------------------------
+
+void TfrmRoomForm::ShowFlash(Cardinal GiftID) {
+  const std::string app = FSession.AppPath;
+  const Utf8String picture = plat::ResolvePath(
+      app + "pic/" + std::to_string(static_cast<std::uint64_t>(GiftID) + kFlashPictureBase) + ".swf");
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(picture, ec)) return;
+  KillFlashPlayer();
+  if (!(dm && dm->N_UserSet_DisableFireWork.Checked)) {
+    // The player takes the picture's path as its one argument, never
+    // through a shell; only a program file of the program folder runs.
+    const Utf8String player = plat::ResolvePath(app + kFlashPlayerName);
+    if (plat::IsExecutableFile(player)) {
+      plat::SpawnOptions options;
+      options.work_dir = app;
+      const plat::SpawnResult started = plat::Spawn(player, {picture}, options);
+      if (started) FFlashPlayers.push_back(static_cast<int>(started.pid));
+      else plat::LogLine("room: the flash player did not start: " + std::string(std::strerror(started.error)));
+    }
+  }
+  // The stop of the latest start: an earlier start's stop finds itself
+  // outdated and does nothing; nothing else of the list is touched.
+  const Cardinal start = ++FFlashStarts;
+  if (FSession.EventMng) {
+    const std::weak_ptr<bool> alive = FAlive;
+    FSession.EventMng->AddEvent2(
+        kFlashStopMs, this,
+        [this, alive, start](void*, Cardinal, Cardinal, const UnicodeString&, double) {
+          if (auto a = alive.lock(); !a || !*a) return;
+          if (start == FFlashStarts) KillFlashPlayer();
+        },
+        0, 0, UnicodeString(), 0);
+  }
+}
+
+void TfrmRoomForm::KillFlashPlayer() {
+  for (const int pid : FFlashPlayers) {
+    // One that ended by itself is only collected.
+    if (plat::WaitProcess(pid, 0)) continue;
+    if (!plat::EndChild(pid, 0)) (void)plat::WaitProcess(pid, 0);
+  }
+  FFlashPlayers.clear();
+}
+
 
 void TfrmRoomForm::OnLocalVideoFrame(void* Frame, Integer X) {
   if (const Integer slot = FOwnSlot.load(); slot != kNoSlot)

@@ -107,6 +107,19 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
   void AnnounceEntry(Cardinal UserID);
   // The hint template into the public view.
   void AddPubHint(const UnicodeString& Text);
+  // Plays a gift's flash picture (pic\<gift id + 100>.swf) in the outside
+  // player "morvellflash" of the program folder, after ending the players
+  // this window started before; the players end again kFlashStopMs after
+  // the latest start. Nothing happens when the picture is missing.
+  void ShowFlash(Cardinal GiftID);
+  // Ends, at once, every flash player this window started, and collects it.
+  void KillFlashPlayer();
+  static constexpr Cardinal kFlashStopMs = 10000;
+  static constexpr Cardinal kFlashPictureBase = 100;
+  // The player, a program of the program folder.
+  static constexpr const char* kFlashPlayerName = "morvellflash";
+  // The players this window started and has not ended yet.
+  const std::vector<int>& FlashPlayers() const { return FFlashPlayers; }
   // The layout pass: slots, runway, notice, chest and city panels over
   // their places in the skin.
   void FormResize();
@@ -274,5 +287,9 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
   AnsiString FPrivateRightFormula, FPubLeftFormula;
   Integer FSplitOffset = 0;
   std::atomic<Integer> FOwnSlot{kNoSlot};
+  // Flash players started (process ids), and how many starts so far: only
+  // the stop armed by the latest start ends them.
+  std::vector<int> FFlashPlayers;
+  Cardinal FFlashStarts = 0;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -9,4 +9,6 @@ class TfrmWinForm : public TRoomPanelPart {
  public:
   explicit TfrmWinForm(plat::Control& Parent);
   void Clear();
+  // Puts the popup above the room window's other panels.
+  void BringToFront();
 };

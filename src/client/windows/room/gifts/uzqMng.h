@@ -8,4 +8,8 @@
 class TzqMng : public TRoomPartLog {
  public:
   TzqMng();
+  // Queues the large effect of a gift: kept as
+  // "Add <gift>,<count>,<giver>,<receiver>,<unit>,<gift name>".
+  void Add(Cardinal GiftID, Cardinal Count, const UnicodeString& FromName, const UnicodeString& ToName,
+           const UnicodeString& GiftUnit, const UnicodeString& GiftName);
 };
