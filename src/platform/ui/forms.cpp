@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "icofile.h"
 #include "log.h"
 #include "loop.h"
 #include "native.h"
@@ -621,6 +622,20 @@ void Form::OnDrop(const DropData& d, int x, int y) {
 // ---- ImageControl ----------------------------------------------------------------------
 
 // The handlers run from copies: they may free the control.
+
+bool Form::LoadIconFile(const std::string& path) {
+  std::vector<Byte> data;
+  Bitmap32 icon;
+  DecodeResult r{false, "the file cannot be read"};
+  if (ReadFileBytes(path, data)) r = DecodeIco(data, icon);
+  if (!r) {
+    LogLine("window icon " + path + ": " + r.Error + "; no icon");
+    window_->SetIcon(Bitmap32{});
+    return false;
+  }
+  window_->SetIcon(icon);
+  return true;
+}
 
 void ImageControl::MouseDown(MouseButton b, int x, int y, unsigned mods, ClickKind k) {
   const std::weak_ptr<bool> alive = alive_;

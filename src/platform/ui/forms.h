@@ -199,6 +199,9 @@ class Form : public Control, private WindowEvents {
   void SetOwnerForm(Form* f) { ownerForm_ = f; }
   std::uint32_t Color() const { return color_; }
   void SetColor(std::uint32_t argb);
+  // The window's icon from an .ico file (its largest picture). A missing
+  // or unreadable file leaves the window without an icon and logs why.
+  bool LoadIconFile(const std::string& path);
 
   // Layered (per-pixel alpha) forms show a picture handed to them whole.
   // Where the window cannot have per-pixel alpha (no compositor), only the

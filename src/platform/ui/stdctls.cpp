@@ -116,6 +116,7 @@ NativeMemo::NativeMemo() {
 }
 
 void NativeMemo::Changed() {
+  scrolledToEnd_ = false;
   if (const auto h = OnChange) h(this);
 }
 
@@ -144,6 +145,33 @@ void NativeMemo::InsertAtCaret(const UnicodeString& t) {
 void NativeMemo::SetReadOnly(bool on) {
   readOnly_ = on;
   DUNSO_PUSH(*this, NativeFocusWidget());
+}
+
+void NativeMemo::SetColor(std::uint32_t argb) {
+  color_ = argb | 0xFF000000u;
+#ifdef DUNSO_HAVE_GTK
+  if (NativeWidget()) gtkctl::SetColor(*this, NativeFocusWidget());
+#endif
+  InvalidateAll();
+}
+
+void NativeMemo::ScrollToEnd() {
+  caret_ = int(text_.size());
+  scrolledToEnd_ = true;
+#ifdef DUNSO_HAVE_GTK
+  if (NativeWidget()) gtkctl::ScrollToEnd(*this, NativeFocusWidget());
+#endif
+}
+
+void NativeMemo::PaintFace(Bitmap32& surface, const Rect& face, const Rect& clip) {
+  constexpr std::uint32_t kFrame = 0xFF7A7A7Au;
+  const Rect c = IntersectRect(clip, face);
+  for (int y = c.Top; y < c.Bottom; ++y) {
+    std::uint32_t* row = surface.Row(y);
+    const bool edgeRow = y == face.Top || y == face.Bottom - 1;
+    for (int x = c.Left; x < c.Right; ++x)
+      row[x] = edgeRow || x == face.Left || x == face.Right - 1 ? kFrame : color_;
+  }
 }
 
 void NativeMemo::NativeTextChanged(BackendKey, const UnicodeString& t, int caret) {
@@ -382,6 +410,119 @@ void NativeImageView::PaintFace(Bitmap32& surface, const Rect& face, const Rect&
   StretchDraw(surface, c, dst, picture_, {0, 0, picture_.Width, picture_.Height}, how);
 }
 
+// ---- button, check box, label ------------------------------------------------------------------
+
+namespace {
+// The headless faces: the background, then the caption in the control's
+// font, centred (buttons) or left of the middle line.
+void FillFace(Bitmap32& surface, const Rect& c, std::uint32_t colour) {
+  for (int y = c.Top; y < c.Bottom; ++y) std::fill(surface.Row(y) + c.Left, surface.Row(y) + c.Right, colour);
+}
+void CaptionAt(Bitmap32& surface, const Rect& c, const Rect& face, int x, const Font32& f, const UnicodeString& t,
+               bool centred) {
+  if (t.empty()) return;
+  const TextSize ts = MeasureText(f, t);
+  if (centred) x = face.Left + (face.Width() - ts.Width) / 2;
+  DrawText(surface, c, x, face.Top + (face.Height() - ts.Height) / 2, f, t);
+}
+}  // namespace
+
+NativeButton::NativeButton() {
+#ifdef DUNSO_HAVE_GTK
+  if (OnGtk()) SetNativeWidget(gtkctl::Create(*this));
+#endif
+}
+
+void NativeButton::SetCaption(const UnicodeString& c) {
+  caption_ = c;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+}
+
+void NativeButton::Click() {
+  if (modalResult_ != mrNone)
+    if (Form* f = ParentForm()) f->SetModalResult(modalResult_);
+  if (const auto h = OnClick) h(this);
+}
+
+void NativeButton::PaintFace(Bitmap32& surface, const Rect& face, const Rect& clip) {
+  const Rect c = IntersectRect(clip, face);
+  FillFace(surface, c, 0xFFE1E1E1u);
+  for (int y = c.Top; y < c.Bottom; ++y)
+    for (int x = c.Left; x < c.Right; ++x)
+      if (y == face.Top || y == face.Bottom - 1 || x == face.Left || x == face.Right - 1)
+        surface.Row(y)[x] = 0xFFADADADu;
+  CaptionAt(surface, c, face, 0, Font(), caption_, true);
+}
+
+NativeCheckBox::NativeCheckBox() {
+#ifdef DUNSO_HAVE_GTK
+  if (OnGtk()) SetNativeWidget(gtkctl::Create(*this));
+#endif
+}
+
+void NativeCheckBox::SetCaption(const UnicodeString& c) {
+  caption_ = c;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+}
+
+void NativeCheckBox::SetChecked(bool on) {
+  if (on == checked_) return;
+  checked_ = on;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+}
+
+void NativeCheckBox::SetColor(std::uint32_t argb) {
+  color_ = argb;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+}
+
+void NativeCheckBox::NativeToggled(BackendKey, bool checked) {
+  if (checked == checked_) return;
+  checked_ = checked;
+  InvalidateAll();
+  if (const auto h = OnClick) h(this);
+}
+
+void NativeCheckBox::PaintFace(Bitmap32& surface, const Rect& face, const Rect& clip) {
+  const Rect c = IntersectRect(clip, face);
+  if (color_ >> 24) FillFace(surface, c, color_ | 0xFF000000u);
+  // a 13-pixel box at the left, centred vertically, ticked with a filled square
+  const int top = face.Top + (face.Height() - 13) / 2;
+  const Rect box{face.Left, top, face.Left + 13, top + 13};
+  FillFace(surface, IntersectRect(c, box), 0xFF333333u);
+  FillFace(surface, IntersectRect(c, {box.Left + 1, box.Top + 1, box.Right - 1, box.Bottom - 1}), 0xFFFFFFFFu);
+  if (checked_) FillFace(surface, IntersectRect(c, {box.Left + 3, box.Top + 3, box.Right - 3, box.Bottom - 3}), 0xFF000000u);
+  CaptionAt(surface, c, face, face.Left + 17, Font(), caption_, false);
+}
+
+NativeLabel::NativeLabel() {
+#ifdef DUNSO_HAVE_GTK
+  if (OnGtk()) SetNativeWidget(gtkctl::Create(*this));
+#endif
+}
+
+void NativeLabel::SetCaption(const UnicodeString& c) {
+  caption_ = c;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+}
+
+void NativeLabel::SetColor(std::uint32_t argb) {
+  color_ = argb;
+  DUNSO_PUSH(*this, NativeWidget());
+  InvalidateAll();
+}
+
+void NativeLabel::PaintFace(Bitmap32& surface, const Rect& face, const Rect& clip) {
+  const Rect c = IntersectRect(clip, face);
+  if (color_ >> 24) FillFace(surface, c, color_ | 0xFF000000u);
+  CaptionAt(surface, c, face, face.Left, Font(), caption_, false);
+}
+
 // ---- what a user does ------------------------------------------------------------------------
 
 namespace headless {
@@ -416,6 +557,14 @@ void PickItem(NativeComboBox& c, int item) {
 
 void TypeText(NativeComboBox& c, const UnicodeString& text) {
   if (c.Enabled()) c.NativeTyped(NativeBackendAccess::Key(), text);
+}
+
+void ClickButton(NativeButton& b) {
+  if (b.Enabled() && b.Showing()) b.NativeClicked(NativeBackendAccess::Key());
+}
+
+void ToggleCheck(NativeCheckBox& c) {
+  if (c.Enabled() && c.Showing()) c.NativeToggled(NativeBackendAccess::Key(), !c.Checked());
 }
 
 }  // namespace headless

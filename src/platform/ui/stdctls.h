@@ -1,6 +1,7 @@
 // The standard native controls on the native control base: a one-line
 // edit, a memo, a list box, a report list view, a combo box whose items
-// carry integer ids, and an image view of a Bitmap32.
+// carry integer ids, an image view of a Bitmap32, a push button, a check
+// box and a text label.
 //
 // Each keeps its state here (text, lines, items, selection); on GTK the
 // widget (GtkEntry, GtkTextView, GtkTreeView on a list store, an entry
@@ -60,15 +61,27 @@ class NativeMemo : public NativeControl {
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool on);
   int CaretPos() const { return caret_; }
+  // The background behind the text (0xAARRGGBB; alpha ignored).
+  std::uint32_t Color() const { return color_; }
+  void SetColor(std::uint32_t argb);
+  // Shows the last line (and puts the caret after it). ScrolledToEnd stays
+  // true until the text changes again.
+  void ScrollToEnd();
+  bool ScrolledToEnd() const { return scrolledToEnd_; }
   NotifyEvent OnChange;
 
   void NativeTextChanged(BackendKey, const UnicodeString& t, int caret);
+
+ protected:
+  void PaintFace(Bitmap32& surface, const Rect& face, const Rect& clip) override;
 
  private:
   void Changed();
   UnicodeString text_;
   bool readOnly_ = false;
   int caret_ = 0;
+  std::uint32_t color_ = 0xFFFFFFFFu;
+  bool scrolledToEnd_ = false;
 };
 
 class NativeListBox : public NativeControl {
@@ -185,6 +198,74 @@ class NativeImageView : public NativeControl {
   std::uint32_t color_ = 0xFFFFFFFFu;
 };
 
+// A push button. A click sets the form's ModalResult to the button's own
+// (when that is not mrNone) before OnClick runs, so a handler may still
+// keep a modal form open by setting it back.
+class NativeButton : public NativeControl {
+ public:
+  NativeButton();
+  const UnicodeString& Caption() const { return caption_; }
+  void SetCaption(const UnicodeString& c);
+  int ModalResult() const { return modalResult_; }
+  void SetModalResult(int r) { modalResult_ = r; }
+  NotifyEvent OnClick;
+
+  // A click as the user's (also the backend's report of one).
+  void Click();
+  void NativeClicked(BackendKey) { Click(); }
+
+ protected:
+  void PaintFace(Bitmap32& surface, const Rect& face, const Rect& clip) override;
+
+ private:
+  UnicodeString caption_;
+  int modalResult_ = 0;
+};
+
+// A check box with its caption on the right. OnClick fires when the user
+// toggles it.
+class NativeCheckBox : public NativeControl {
+ public:
+  NativeCheckBox();
+  const UnicodeString& Caption() const { return caption_; }
+  void SetCaption(const UnicodeString& c);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool on);
+  // The background (0xAARRGGBB; alpha 0: the theme's).
+  std::uint32_t Color() const { return color_; }
+  void SetColor(std::uint32_t argb);
+  NotifyEvent OnClick;
+
+  void NativeToggled(BackendKey, bool checked);
+
+ protected:
+  void PaintFace(Bitmap32& surface, const Rect& face, const Rect& clip) override;
+
+ private:
+  UnicodeString caption_;
+  bool checked_ = false;
+  std::uint32_t color_ = 0;
+};
+
+// One line of text, left aligned and centred vertically; takes no input of
+// its own.
+class NativeLabel : public NativeControl {
+ public:
+  NativeLabel();
+  const UnicodeString& Caption() const { return caption_; }
+  void SetCaption(const UnicodeString& c);
+  // The background (0xAARRGGBB; alpha 0: the theme's).
+  std::uint32_t Color() const { return color_; }
+  void SetColor(std::uint32_t argb);
+
+ protected:
+  void PaintFace(Bitmap32& surface, const Rect& face, const Rect& clip) override;
+
+ private:
+  UnicodeString caption_;
+  std::uint32_t color_ = 0;
+};
+
 namespace headless {
 // What a user does to the native controls (they reach the GTK widgets too).
 void TypeText(NativeEdit& e, const UnicodeString& text);
@@ -193,6 +274,9 @@ void PickRow(NativeListBox& l, int row);
 void PickRow(NativeListView& l, int row);
 void PickItem(NativeComboBox& c, int item);
 void TypeText(NativeComboBox& c, const UnicodeString& text);
+// Nothing happens to a disabled or hidden control.
+void ClickButton(NativeButton& b);
+void ToggleCheck(NativeCheckBox& c);
 }  // namespace headless
 
 }  // namespace plat

@@ -24,6 +24,8 @@ struct Pushing {
 
 auto Key() { return NativeBackendAccess::Key(); }
 
+void SetBackground(GtkWidget* w, std::uint32_t argb);
+
 // UTF-16 offsets to and from GTK's character offsets.
 int CharsBefore(const UnicodeString& t, int utf16) {
   int chars = 0;
@@ -404,5 +406,90 @@ void* Create(NativeImageView& c) {
 }
 
 void Push(NativeImageView&, void* widget) { gtk_widget_queue_draw(static_cast<GtkWidget*>(widget)); }
+
+// ---- memo's background and end; button, check box, label ----
+
+namespace {
+
+const char kBackProviderKey[] = "dunso-back-css";
+
+// The background colour of a widget (and of the text area of a text view),
+// through a style provider of its own; alpha 0 leaves the theme's.
+void SetBackground(GtkWidget* w, std::uint32_t argb) {
+  auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w), kBackProviderKey));
+  if (!provider) {
+    if (!(argb >> 24)) return;
+    provider = gtk_css_provider_new();
+    gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    g_object_set_data_full(G_OBJECT(w), kBackProviderKey, provider, g_object_unref);
+  }
+  std::string css;
+  if (argb >> 24) {
+    char colour[16];
+    g_snprintf(colour, sizeof colour, "#%06x", unsigned(argb & 0xFFFFFFu));
+    css = std::string("*, text { background-color: ") + colour + "; background-image: none; }";
+  }
+  gtk_css_provider_load_from_data(provider, css.c_str(), gssize(css.size()), nullptr);
+}
+
+}  // namespace
+
+void SetColor(NativeMemo& c, void* focus) { SetBackground(static_cast<GtkWidget*>(focus), c.Color()); }
+
+void ScrollToEnd(NativeMemo&, void* focus) {
+  auto* tv = GTK_TEXT_VIEW(focus);
+  GtkTextBuffer* b = gtk_text_view_get_buffer(tv);
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(b, &end);
+  gtk_text_buffer_place_cursor(b, &end);
+  // the scroll waits for the new lines' layout
+  gtk_text_view_scroll_to_mark(tv, gtk_text_buffer_get_insert(b), 0.0, TRUE, 0.0, 1.0);
+}
+
+void* Create(NativeButton& c) {
+  GtkWidget* b = gtk_button_new();
+  g_signal_connect(b, "clicked", G_CALLBACK(+[](GtkButton*, NativeButton* self) {
+                     if (!Quiet()) self->NativeClicked(Key());
+                   }),
+                   &c);
+  return b;
+}
+
+void Push(NativeButton& c, void* widget) {
+  Pushing p;
+  const std::string t = ToUtf8(c.Caption());
+  gtk_button_set_label(GTK_BUTTON(widget), t.c_str());
+}
+
+void* Create(NativeCheckBox& c) {
+  GtkWidget* b = gtk_check_button_new();
+  g_signal_connect(b, "toggled", G_CALLBACK(+[](GtkToggleButton* t, NativeCheckBox* self) {
+                     if (!Quiet()) self->NativeToggled(Key(), gtk_toggle_button_get_active(t));
+                   }),
+                   &c);
+  return b;
+}
+
+void Push(NativeCheckBox& c, void* widget) {
+  Pushing p;
+  const std::string t = ToUtf8(c.Caption());
+  gtk_button_set_label(GTK_BUTTON(widget), t.c_str());
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), c.Checked());
+  SetBackground(static_cast<GtkWidget*>(widget), c.Color());
+}
+
+void* Create(NativeLabel&) {
+  GtkWidget* l = gtk_label_new(nullptr);
+  gtk_label_set_xalign(GTK_LABEL(l), 0.0f);
+  gtk_label_set_yalign(GTK_LABEL(l), 0.5f);
+  return l;
+}
+
+void Push(NativeLabel& c, void* widget) {
+  const std::string t = ToUtf8(c.Caption());
+  gtk_label_set_text(GTK_LABEL(widget), t.c_str());
+  SetBackground(static_cast<GtkWidget*>(widget), c.Color());
+}
 
 }  // namespace plat::gtkctl

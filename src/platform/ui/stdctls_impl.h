@@ -22,5 +22,13 @@ void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus);
 void Push(NativeComboBox& c, void* widget);
 void* Create(NativeImageView& c);
 void Push(NativeImageView& c, void* widget);
+void SetColor(NativeMemo& c, void* focus);
+void ScrollToEnd(NativeMemo& c, void* focus);
+void* Create(NativeButton& c);
+void Push(NativeButton& c, void* widget);
+void* Create(NativeCheckBox& c);
+void Push(NativeCheckBox& c, void* widget);
+void* Create(NativeLabel& c);
+void Push(NativeLabel& c, void* widget);
 #endif
 }  // namespace plat::gtkctl

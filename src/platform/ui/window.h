@@ -138,6 +138,14 @@ class Window {
   // modal boxes are windows of their own and still take theirs).
   virtual void SetInputEnabled(bool on) { inputEnabled_ = on; }
   bool InputEnabled() const { return inputEnabled_; }
+  // The window system's frame of a dialog around the window: a title bar
+  // with the title and a close box, and no resizing (off: borderless).
+  virtual void SetDialogFrame(bool on) { dialogFrame_ = on; }
+  bool DialogFrame() const { return dialogFrame_; }
+  // The window's icon on its title bar and task bar entry; an empty
+  // picture takes it away.
+  virtual void SetIcon(const Bitmap32& picture) { icon_ = picture; }
+  const Bitmap32& Icon() const { return icon_; }
 
   // Marks part of the window as needing paint; the paint comes later from
   // the loop, once for everything marked until then.
@@ -155,6 +163,8 @@ class Window {
 
  protected:
   bool inputEnabled_ = true;
+  bool dialogFrame_ = false;
+  Bitmap32 icon_;
 };
 
 enum class UiBackend { Gtk, Headless };

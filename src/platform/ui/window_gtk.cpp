@@ -279,6 +279,31 @@ class GtkWin final : public WindowBase {
     topMost_ = on;
     gtk_window_set_keep_above(GTK_WINDOW(w_), on);
   }
+  void SetDialogFrame(bool on) override {
+    Window::SetDialogFrame(on);
+    gtk_window_set_decorated(GTK_WINDOW(w_), on);
+    gtk_window_set_resizable(GTK_WINDOW(w_), !on);
+    gtk_window_set_type_hint(GTK_WINDOW(w_), on ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+  }
+  void SetIcon(const Bitmap32& picture) override {
+    Window::SetIcon(picture);
+    if (picture.Empty()) {
+      gtk_window_set_icon(GTK_WINDOW(w_), nullptr);
+      return;
+    }
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, picture.Width, picture.Height);
+    if (!pb) return;
+    guchar* px = gdk_pixbuf_get_pixels(pb);
+    const int stride = gdk_pixbuf_get_rowstride(pb);
+    for (int y = 0; y < picture.Height; ++y)
+      for (int x = 0; x < picture.Width; ++x) {
+        const std::uint32_t c = picture.Row(y)[x];
+        guchar* o = px + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4;
+        o[0] = guchar(c >> 16), o[1] = guchar(c >> 8), o[2] = guchar(c), o[3] = guchar(c >> 24);
+      }
+    gtk_window_set_icon(GTK_WINDOW(w_), pb);
+    g_object_unref(pb);
+  }
   void SetTaskbarEntry(bool on) override {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w_), !on);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(w_), !on);
