@@ -1,0 +1,168 @@
+// The chat path: 2,000 public chat lines (33001 from the room's owner to
+// everybody) pushed by the room server one right after the other, from the
+// control line leaving for the server until the public view shows the last
+// line, against the same lines' HTML handed to the same kind of view (the
+// anchor bench_bare_chatview: the chat views' settings, base document and
+// style sheet, the client's append call) one per 1 ms tick, which is the
+// rate the client's views take lines over from its network side.
+//
+// The last line's text is a row of full blocks in a larger size: its line
+// shows a solid bar, which no other line does; the clock stops when the bar
+// is on the screen. Both runs are on the same Xvfb screen at the same
+// places (bench_room_open's notes). Prints "ratio chat_path <x>" and the
+// lines a second of both, with the bound the 1 ms tick sets (1,000 a second).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "roomBench.h"
+#include "v4RatioReporter.h"
+#include "xProcessBench.h"
+
+namespace {
+
+using namespace roombench;
+
+const fs::path kApp = fs::path(DUNSO_BUILD_DIR) / "app";
+constexpr int kLines = 2000;
+constexpr int kSender = 10002;  // the demo room's owner, in the user list
+const std::string kBar = "██████████";
+
+std::vector<double> g_ours, g_anchor;  // seconds of each timed run
+
+// The chat XML of line i (1-based): a numbered text, the last a bar.
+std::string ChatXml(int i) {
+  const bool last = i == kLines;
+  return "<?xml version=\"1.0\" encoding=\"gb2312\"?><Chat><0 Class=\"TEXT\" Text=\"" +
+         (last ? kBar : "第" + std::to_string(i) + "行：大家好，今天的节目很精彩") +
+         "\" FontName=\"宋体\" FontSize=\"" + (last ? "16" : "10") +
+         "\" FontColor=\"#000000\" FontIsBold=\"0\"/></Chat>";
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// The control lines: the first lines as one burst, the bar line behind it.
+std::string ControlLines() {
+  std::string xml = ChatXml(1);
+  const std::string one = "第1行";
+  xml.replace(xml.find(one), one.size(), "第{i}行");
+  return "{\"push\": \"chat_burst\", \"count\": " + std::to_string(kLines - 1) + ", \"from\": " +
+         std::to_string(kSender) + ", \"target\": 0, \"text\": " + JsonString(xml) + "}\n" +
+         "{\"push\": \"chat\", \"from\": " + std::to_string(kSender) + ", \"target\": 0, \"text\": " +
+         JsonString(ChatXml(kLines)) + "}\n";
+}
+
+// The anchor's line i as the chat template ("chat_normal") turns it into
+// HTML: the time, the sender to everybody, the text.
+std::string AnchorLine(int i) {
+  const bool last = i == kLines;
+  const std::string text = last ? kBar : "第" + std::to_string(i) + "行：大家好，今天的节目很精彩";
+  return "<div><span style=\"font-family:宋体; font-size:9pt; color:#808080\">(12:00:00) </span>"
+         "<span style=\"font-family:宋体; font-size:9pt; color:#0000ff\"><img src=\"icon/Sys3.gif\" />"
+         "<img src=\"icon/u_10.gif\" title=\"室主\"/><a hideFocus style=\"outline:none;\" href=\"UserID:" +
+         std::to_string(kSender) + "\">房主小李(" + std::to_string(kSender) +
+         ")</a> 对 大家 说：</span><span style=\"font-family:宋体; font-size:" + (last ? "16" : "10") +
+         "pt; color:#000000\">" + text + "</span></div>";
+}
+
+// The chat base document with the view style sheet and one first line.
+std::string AnchorDocument() {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+         "img-src file:; style-src file: 'unsafe-inline'; script-src 'none'; object-src 'none'; "
+         "frame-src 'none'; form-action 'none'; base-uri 'none'\"><style>" +
+         ReadAll(FindNoCase(FindNoCase(kApp, "config"), "view.css")) +
+         "</style></head><body><div><span style=\"font-family:宋体; font-size:9pt; color:#008000\">"
+         "欢迎 user10001(10001) 来到本房间</span></div></body></html>";
+}
+
+void BM_ChatPath(benchmark::State& state) {
+  RoomGeo g;
+  Display* d = OpenRoomScreen(state, DUNSO_SOURCE_DIR, kApp, g);
+  if (!d) return;
+  const std::string lines = ControlLines();
+  const Rect pub = Inset(g.pub, 2);
+  for (auto _ : state) {
+    Platform p;
+    std::string why = IntoRoom501(d, p, DUNSO_SOURCE_DIR, DUNSO_BUILD_DIR, kApp);
+    LogWatch room(p.RoomLog());
+    if (why.empty() && !WaitFor([&] { return room.Seen("\"cmd\": 31022,") && FrameUp(d, g); }, 60))
+      why = "the room did not open";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the start-up lines settle
+    if (why.empty() && BarShown(d, pub)) why = "a bar in the public view before the chat";
+    room.Mark();
+    const auto t0 = Clock::now();
+    if (why.empty() && !p.Push(lines)) why = "the control FIFO took no lines";
+    if (why.empty() && !WaitFor([&] { return BarShown(d, pub); }, 120, std::chrono::milliseconds(1)))
+      why = room.Seen("SENT {\"push\": \"chat\"") ? "the last chat line did not show"
+                                                  : "the room server did not send the lines";
+    const auto t1 = Clock::now();
+    p.Stop();
+    if (why.empty()) g_ours.push_back(std::chrono::duration<double>(t1 - t0).count());
+    if (!EndRun(state, d, g, why, t0, t1)) break;
+  }
+  XCloseDisplay(d);
+}
+
+void BM_BareChatPath(benchmark::State& state) {
+  RoomGeo g;
+  Display* d = OpenRoomScreen(state, DUNSO_SOURCE_DIR, kApp, g);
+  if (!d) return;
+  const ScratchFolder dir("dunso_bare_chatpath");
+  std::ofstream(dir / "doc.html") << AnchorDocument();
+  {
+    std::ofstream feed(dir / "lines.html");
+    for (int i = 1; i <= kLines; ++i) feed << AnchorLine(i) << "\n";
+  }
+  BareRoom bare(BARE_PROGRAM, g, dir / "doc.html", dir / "doc.html", kApp);
+  const Rect pub = Inset(g.pub, 2);
+  const std::string feed = "feed " + (dir / "lines.html").string() + "\n";
+  for (auto _ : state) {
+    std::string why = bare.Start(true) ? "" : "the anchor did not start";
+    if (why.empty() && !WaitFor([&] { return FrameUp(d, g); }, 60)) why = "the anchor did not show its frame";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (why.empty() && BarShown(d, pub)) why = "a bar in the anchor's view before the lines";
+    const auto t0 = Clock::now();
+    if (why.empty() && !bare.Send(feed)) why = "the anchor took no command";
+    if (why.empty() && !WaitFor([&] { return BarShown(d, pub); }, 120, std::chrono::milliseconds(1)))
+      why = "the anchor did not show the last line";
+    const auto t1 = Clock::now();
+    bare.Stop();
+    if (why.empty()) g_anchor.push_back(std::chrono::duration<double>(t1 - t0).count());
+    if (!EndRun(state, d, g, why, t0, t1)) break;
+  }
+  XCloseDisplay(d);
+}
+
+BENCHMARK(BM_ChatPath)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareChatPath)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const pid_t xvfb = StartRoomXvfb(kApp);
+  RunWithRatios(argc, argv,
+                {{"chat_path", {"BM_ChatPath/iterations:1/manual_time", "BM_BareChatPath/iterations:1/manual_time"}}});
+  for (const auto& [name, runs] : {std::pair{"chat_path", &g_ours}, std::pair{"chat_path_anchor", &g_anchor}}) {
+    const double s = Median(*runs);
+    if (s > 0) std::printf("lines/s %s %.0f (%d lines in %.3f s)\n", name, kLines / s, kLines, s);
+  }
+  std::printf("bound chat_path 1000 lines/s (one line per 1 ms tick)\n");
+  if (xvfb > 0) xbench::Stop(xvfb);
+  return 0;
+}
