@@ -73,6 +73,12 @@ def templates():
     # A dice throw in the public view; the room window puts the dice picture
     # with the two values after it.
     t.append(("dice", chat(("{UserTypePic}{MngPic}{HeaderPic}{NickNameIDA} 摇出了色子：", "#8e44ad"))))
+    # An invitation to a one-to-one video chat, with its refuse and accept links.
+    t.append(("ReqChat", chat(("{UserTypePic}{sNickNameIDA} ", "#000000"), ("邀请您进行视频对聊，", "#008080"),
+                              ("{noReqChat}", "#0000ff"))))
+    # Someone asks to watch the own private microphone that needs approval.
+    t.append(("pMicCertify", chat(("{Sys4}", "#000000"), ("{NickNameIDA} 请求连接您的私麦视频 ", "#008080"),
+                                  ("{FriendPVideoCertify}", "#0000ff"))))
     return t
 
 

@@ -8,6 +8,7 @@
 #include "path.h"
 #include "text.h"
 #include "uCommon.h"
+#include "uLocalVideoForm.h"
 #include "vg_bitmap.h"
 #include "vg_function.h"
 #include "vg_object.h"
@@ -57,6 +58,22 @@ Tdm::Tdm(TCommon& Session) : TComponent(nullptr), FSession(Session) {
 void Tdm::SetRoomForm(IRoomInterface* Room) {
   FRoomForm = Room;
   FRoomCalls.Note("SetRoomForm");
+}
+
+void Tdm::SetLocalVideo(plat::Form* Hall, TLocalVideoForm* Window) {
+  FHallForm = Hall;
+  FLocalVideo = Window;
+}
+
+void Tdm::N_LocalVideoClick() {
+  if (!FLocalVideo) return;
+  // Above the bottom of the hall by the window's height and 30 pixels, 50
+  // pixels in from the hall's left.
+  const int left = (FHallForm ? FHallForm->Left() : 0) + 50;
+  const int top = (FHallForm ? FHallForm->Height() : 0) - FLocalVideo->Height() - 30;
+  FLocalVideo->SetBounds(left, top, FLocalVideo->Width(), FLocalVideo->Height());
+  FLocalVideo->Show(plat::Activation::Activate);
+  FRoomCalls.Note("N_LocalVideoClick " + std::to_string(left) + "," + std::to_string(top));
 }
 
 void Tdm::SendMicControlState() { FRoomCalls.Note("SendMicControlState"); }

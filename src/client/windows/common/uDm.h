@@ -23,6 +23,7 @@ class Form;
 }
 class IRoomInterface;
 class TCommon;
+class TLocalVideoForm;
 class TvgBitmap;
 class TvgCustomScene;
 class TvgObject;
@@ -77,6 +78,11 @@ class Tdm : public TComponent {
   plat::MenuItem N_SendVideo_Enable;
   // Tells the room server whether others may move the own microphone.
   void SendMicControlState();
+  // The hall and its own-camera window, which the menu item shows.
+  void SetLocalVideo(plat::Form* Hall, TLocalVideoForm* Window);
+  // Shows the own-camera window near the hall's bottom left corner.
+  void N_LocalVideoClick();
+  TLocalVideoForm* LocalVideo() const { return FLocalVideo; }
   // The microphone order, as the room server sent it.
   void SetMicOrderMenu(const std::vector<Cardinal>& Order);
   // The packet hook: every room packet, last of the parts.
@@ -94,6 +100,8 @@ class Tdm : public TComponent {
   std::vector<TvgObject*> FBgList;
   UnicodeString FBgName = kDefaultBgName;
   IRoomInterface* FRoomForm = nullptr;
+  plat::Form* FHallForm = nullptr;
+  TLocalVideoForm* FLocalVideo = nullptr;
   TRoomPartLog FRoomCalls{"Tdm"};
 };
 

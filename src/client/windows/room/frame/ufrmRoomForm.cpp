@@ -517,7 +517,10 @@ void TfrmRoomForm::EnterRoom(Integer RoomID, Cardinal ServerIP, Word ServerPort)
   FTables.Vips.LoadFromImage(image);
   FTables.Config.LoadFromImage(image);
   // The data module's room, the windows made once, the parts afresh.
-  if (dm) dm->SetRoomForm(this);
+  if (dm) {
+    dm->SetRoomForm(this);
+    dm->SetLocalVideo(FHallForm, FLocalVideo);
+  }
   if (!FSealForm) {
     FSealForm = std::make_unique<TfrmSealForm>(this);
     FEmotionForm = std::make_unique<TEmotionForm2>(this);

@@ -172,6 +172,7 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
   TfrmWinForm& WinForm() { return *FWinForm; }
   TPMicMng& PMicMng() { return *FPMicMng; }
   TzqMng& DeMng() { return *FDeMng; }
+  TRoomSessionPacks& SessionPacks() { return *FSessionPacks; }
   // Made on the first room entry (null before).
   TfrmSealForm* SealForm() const { return FSealForm.get(); }
   TEmotionForm2* EmotionForm() const { return FEmotionForm.get(); }
@@ -216,6 +217,9 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
   void ActivationChanged(bool Active, plat::Form* Other) override;
 
  private:
+  // The session's handlers work on the window's parts and state.
+  friend class TRoomSessionPacks;
+
   void CreateParts();
   void SetCaption(const UnicodeString& Text);
   void SplitterDown();

@@ -4,7 +4,7 @@
 
 TLocalVideoForm::TLocalVideoForm(plat::Form* Owner) : TRoomPartLog("TLocalVideoForm") {
   SetOwnerForm(Owner);
-  Hide();
+  plat::Form::SetVisible(false);
   GetWindow().SetTitle(u"LocalVideo");
   GetWindow().SetTaskbarEntry(false);
 }
@@ -27,3 +27,9 @@ void TLocalVideoForm::StopSend() {
 void TLocalVideoForm::SetVolume(Integer Value) { Note("SetVolume " + std::to_string(Value)); }
 void TLocalVideoForm::SetAudioEnabled(bool Enabled) { Note(std::string("SetAudioEnabled ") + (Enabled ? "1" : "0")); }
 void TLocalVideoForm::SetVideoEnabled(bool Enabled) { Note(std::string("SetVideoEnabled ") + (Enabled ? "1" : "0")); }
+
+void TLocalVideoForm::SetVisible(bool on) {
+  if (on == Visible()) return;
+  plat::Form::SetVisible(on);
+  Note(on ? "Show" : "Hide");
+}

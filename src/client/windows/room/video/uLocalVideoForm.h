@@ -25,6 +25,8 @@ class TLocalVideoForm : public plat::Form, public TRoomPartLog {
   void SetAudioEnabled(bool Enabled);
   void SetVideoEnabled(bool Enabled);
   bool Sending() const { return FSending; }
+  // Showing and hiding are kept as calls.
+  void SetVisible(bool on) override;
 
  private:
   IRoomInterface* FRoom = nullptr;
