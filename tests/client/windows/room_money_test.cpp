@@ -226,6 +226,19 @@ TEST_F(RoomMoneyTest, EachAnswerTakesOnlyItsLengthAndChangesWhatItNames) {
          EXPECT_EQ(U(kOther).Money, 31);
          EXPECT_EQ(U(kOther).Score, 32);
        }},
+      {"41003", Gift(kOther, kOther2, kNoPicture, 1, 300),
+       [&] {
+         EXPECT_EQ(U(kOther).Money, 301);
+         EXPECT_EQ(U(kOther2).Score, 304);
+         EXPECT_EQ(U(kThird).Money, 305);
+       }},
+      {"41015 another", Pk(41015, 33).U32(13, kOther).U32(17, kNoPicture).F64(25, 37),
+       [&] { EXPECT_EQ(U(kOther).Money, 37); }},
+      {"41016", Pk(41016, 46).U32(16, kUser).U32(21, kNoPicture).F64(37, 820),
+       [&] { EXPECT_EQ(Labels(), "820澜石币|77积分|100金币"); }},
+      {"41017", Pk(41017, 89).U32(12, kOther2).F64(65, 39), [&] { EXPECT_EQ(U(kOther2).Money, 39); }},
+      {"36001", Pk(36001, 32).U32(16, kOther).U32(24, 2).U32(28, 6),
+       [&] { EXPECT_NE(Public().find("<span class=\"dice\">2 6</span>"), std::string::npos); }},
       {"41033", Pk(41033, 40).U32(12, kUser).U32(16, kOther).U32(20, 5).F64(24, 700).F64(32, 41),
        [&] {
          EXPECT_EQ(U(kOther).SealID, 5);
