@@ -680,3 +680,70 @@ TEST_F(BaseFormTest, MaximiseCoversTheWorkAreaAndRestores) {
   f.MaximizeClick();
   EXPECT_EQ(f.BoundsRect(), (plat::Rect{50, 40, 450, 340}));
 }
+
+// The border strips belong to the window, not to the layers: a fixed form
+// ignores presses there (no drag either), a resizable one resizes.
+TEST_F(BaseFormTest, BorderStripsResizeOnlyAResizableForm) {
+  for (bool fixed : {true, false}) {
+    SCOPED_TRACE(fixed ? "fixed" : "resizable");
+    TfrmbaseForm f;
+    f.SetBounds(50, 40, 400, 300);
+    f.BuildTitleBar(skin);
+    f.Fixed = fixed;
+    f.SetFramePicture(skin + "main.bmp");
+    f.Show();
+    int presses = 0;
+    TD2_Image* all = f.D2().Add<TD2_Image>();
+    all->SetLocation({-10, -10, 500, 500});
+    all->SendToBack();
+    all->OnImageMouseDown = [&](TD2_Base*, MouseButton, unsigned, int, int) { ++presses; };
+    plat::Window& w = f.GetWindow();
+    // the top strip: no drag of the band below it
+    plat::headless::MouseDown(w, MouseButton::Left, 60, 1);
+    plat::headless::MouseMove(w, 90, 31);
+    plat::headless::MouseUp(w, MouseButton::Left, 90, 31);
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(w.Bounds().Left, 50);
+    EXPECT_EQ(w.Bounds().Top, fixed ? 40 : 70);
+    EXPECT_EQ(w.Bounds().Height(), fixed ? 300 : 270);
+    f.SetBounds(50, 40, 400, 300);
+    // the left strip
+    plat::headless::MouseMove(w, 1, 150);
+    EXPECT_EQ(plat::headless::CurrentCursor(w), fixed ? plat::Cursor::Arrow : plat::Cursor::SizeWE);
+    plat::headless::MouseDown(w, MouseButton::Left, 1, 150);
+    plat::headless::MouseMove(w, -19, 150);
+    plat::headless::MouseUp(w, MouseButton::Left, -19, 150);
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(w.Bounds().Left, fixed ? 50 : 30);
+    EXPECT_EQ(w.Bounds().Width(), fixed ? 400 : 420);
+    f.SetBounds(50, 40, 400, 300);
+    plat::headless::MouseMove(w, 100, 150);
+    EXPECT_EQ(plat::headless::CurrentCursor(w), plat::Cursor::Arrow);
+    // inside, the band drags and the layers hear the press
+    plat::headless::MouseDown(w, MouseButton::Left, 60, 13);
+    plat::headless::MouseMove(w, 70, 23);
+    plat::headless::MouseUp(w, MouseButton::Left, 70, 23);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(w.Bounds().Left, 60);
+    EXPECT_EQ(w.Bounds().Width(), 400);
+    if (!fixed) {
+      // the frame follows a new size
+      f.SetBounds(50, 40, 500, 350);
+      EXPECT_EQ(f.D2().Bitmap().Width, 500);
+      EXPECT_EQ(f.B_Close()->Left() + f.B_Close()->Width(), 500 - 6 - 5);
+    }
+  }
+}
+
+TEST_F(D2Test, LeavingTheControlLeavesEveryHoveredLayer) {
+  TD2_Button* b = m->Add<TD2_Button>();
+  b->SetLeftTop(20, 50);
+  b->LoadStrip(StripFile("b.bmp", 3), 3);
+  plat::headless::MouseMove(W(), 25, 54);
+  ASSERT_TRUE(b->MouseIn);
+  ASSERT_EQ(b->State(), TD2_Button::bsHover);
+  plat::headless::Leave(W());
+  EXPECT_FALSE(b->MouseIn);
+  EXPECT_EQ(b->State(), TD2_Button::bsNormal);
+  EXPECT_EQ(Probe(25, 54), kFrameColours[0]);
+}

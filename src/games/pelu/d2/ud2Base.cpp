@@ -197,6 +197,10 @@ void TD2_Manager::PaintBackground(plat::Bitmap32& surface, int ox, int oy, const
 void TD2_Manager::ImageMouseDown(plat::MouseButton Button, unsigned Shift, int X, int Y, plat::ClickKind) {
   const std::weak_ptr<bool> self = alive_;
   const int lx = X - ox_, ly = Y - oy_;
+  if ((ox_ > 0 || oy_ > 0) && !InLayerArea(X, Y)) {
+    if (const auto h = OnBorderPress) h(Button, X, Y);
+    return;
+  }
   {
     DispatchScope scope(*this);
     const std::vector<Snap> snap = Snapshot();
@@ -224,6 +228,12 @@ void TD2_Manager::ImageMouseDown(plat::MouseButton Button, unsigned Shift, int X
 void TD2_Manager::ImageMouseMove(unsigned Shift, int X, int Y) {
   const std::weak_ptr<bool> self = alive_;
   const int lx = X - ox_, ly = Y - oy_;
+  const bool border = !InLayerArea(X, Y);
+  if (border || onBorder_) {
+    onBorder_ = border;
+    if (const auto h = OnBorderMove) h(X, Y);
+    if (self.expired()) return;
+  }
   DispatchScope scope(*this);
   const std::vector<Snap> snap = Snapshot();
   for (auto it = snap.rbegin(); it != snap.rend(); ++it) {

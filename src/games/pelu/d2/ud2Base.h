@@ -140,6 +140,16 @@ class TD2_Manager : public plat::ImageControl {
   int LayerAreaWidth() const { return Width() - 2 * ox_; }
   int LayerAreaHeight() const { return Height() - 2 * oy_; }
 
+  // Presses and moves on the control outside the layers' area (the
+  // border strips around it): the layers and the drag band never see
+  // those presses. OnBorderMove hears every move outside, and the first
+  // one back inside.
+  std::function<void(plat::MouseButton Button, int X, int Y)> OnBorderPress;
+  std::function<void(int X, int Y)> OnBorderMove;
+  bool InLayerArea(int X, int Y) const {
+    return X >= ox_ && Y >= oy_ && X < Width() - ox_ && Y < Height() - oy_;
+  }
+
   TMMTimer& Timer() { return timer_; }
   std::uint64_t TickCount() const { return ticks_; }
   // One tick: counts and ticks every layer in collection order.
@@ -184,6 +194,7 @@ class TD2_Manager : public plat::ImageControl {
   std::vector<std::unique_ptr<TD2_Base>> deleted_;
   int depth_ = 0;
   int ox_ = 0, oy_ = 0;
+  bool onBorder_ = false;
   std::uint64_t ticks_ = 0;
   TMMTimer timer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -11,6 +11,50 @@ TfrmbaseForm::TfrmbaseForm() {
   d2_->SetLayerOrigin(kBorder, kBorder);
   d2_->SendToBack();
   if (d2_->Bitmap().SetSize(d2_->Width(), d2_->Height())) d2_->Bitmap().Clear(0xFFFFFFFFu);
+  // the border strips resize the window unless it is fixed
+  d2_->OnBorderPress = [this](plat::MouseButton b, int x, int y) {
+    plat::ResizeEdge edge;
+    if (b != plat::MouseButton::Left || !EdgeAt(x, y, edge)) return;
+    d2_->ReleaseCapture();
+    int sx = x, sy = y;
+    d2_->ClientToScreen(sx, sy);
+    GetWindow().BeginSystemResize(edge, sx, sy);
+  };
+  d2_->OnBorderMove = [this](int x, int y) {
+    plat::ResizeEdge edge;
+    plat::Cursor c = plat::Cursor::Arrow;
+    if (EdgeAt(x, y, edge)) {
+      switch (edge) {
+        case plat::ResizeEdge::Left:
+        case plat::ResizeEdge::Right: c = plat::Cursor::SizeWE; break;
+        case plat::ResizeEdge::Top:
+        case plat::ResizeEdge::Bottom: c = plat::Cursor::SizeNS; break;
+        case plat::ResizeEdge::TopLeft:
+        case plat::ResizeEdge::BottomRight: c = plat::Cursor::SizeNWSE; break;
+        default: c = plat::Cursor::SizeNESW;
+      }
+    }
+    d2_->SetCursorShape(c);
+  };
+}
+
+bool TfrmbaseForm::EdgeAt(int X, int Y, plat::ResizeEdge& Edge) const {
+  if (Fixed) return false;
+  // a corner takes this much of each side next to it
+  constexpr int kCorner = 16;
+  const int w = Width(), h = Height();
+  const bool left = X < kBorder, right = X >= w - kBorder, top = Y < kBorder, bottom = Y >= h - kBorder;
+  if (!left && !right && !top && !bottom) return false;
+  const bool nearLeft = X < kCorner, nearRight = X >= w - kCorner, nearTop = Y < kCorner, nearBottom = Y >= h - kCorner;
+  if ((left || top) && nearLeft && nearTop) Edge = plat::ResizeEdge::TopLeft;
+  else if ((right || top) && nearRight && nearTop) Edge = plat::ResizeEdge::TopRight;
+  else if ((left || bottom) && nearLeft && nearBottom) Edge = plat::ResizeEdge::BottomLeft;
+  else if ((right || bottom) && nearRight && nearBottom) Edge = plat::ResizeEdge::BottomRight;
+  else if (left) Edge = plat::ResizeEdge::Left;
+  else if (right) Edge = plat::ResizeEdge::Right;
+  else if (top) Edge = plat::ResizeEdge::Top;
+  else Edge = plat::ResizeEdge::Bottom;
+  return true;
 }
 
 TfrmbaseForm::~TfrmbaseForm() { d2_.reset(); }

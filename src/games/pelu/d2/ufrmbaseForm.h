@@ -6,7 +6,8 @@
 // the form's client coordinates. The window's shape is the frame picture
 // less the colour of its top-left pixel (and that colour plus 1 in each
 // channel). A press in the top 30 pixels, left of the title buttons, moves
-// the window.
+// the window; a press on the border strips resizes it unless it is Fixed
+// (the layers never hear those presses).
 #pragma once
 
 #include <memory>
@@ -58,6 +59,9 @@ class TfrmbaseForm : public plat::Form {
   void Resize() override;
 
  private:
+  // The window edge a border point lies on (resizing forms only).
+  bool EdgeAt(int X, int Y, plat::ResizeEdge& Edge) const;
+
   std::unique_ptr<TD2_Manager> d2_;
   plat::TBitmap32 frameSrc_;
   plat::TBitmap32 frame_;
