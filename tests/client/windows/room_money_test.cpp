@@ -603,9 +603,15 @@ TEST_F(RoomMoneyTest, KillTaskEndsOnlyTheProgramsThisClientStarted) {
   pid_t stranger = 0;
   in >> stranger;
   ASSERT_GT(stranger, 0);
-  ASSERT_NE(Record(stranger), "");
-  ASSERT_NE(Record(own.pid), "");
   // The fixture runs as "sleep" once it has recorded itself.
+  auto sleeping = [](pid_t p) {
+    return manualpump::WaitReal([p] {
+      std::error_code ec;
+      return std::filesystem::read_symlink("/proc/" + std::to_string(p) + "/exe", ec).filename() == "sleep";
+    }, 10000);
+  };
+  ASSERT_TRUE(sleeping(stranger));
+  ASSERT_TRUE(sleeping(own.pid));
   EXPECT_EQ(sFunc.KillTask(u"SLEEP"), 1);
   EXPECT_FALSE(Alive(own.pid)) << "ended and collected";
   EXPECT_TRUE(Alive(stranger));
