@@ -113,6 +113,17 @@ or to "to": USER, the client logged in as that user):
     {"push": "kick", "actor": 10002, "target": 10001}   34001 with code 8
     {"push": "big", "size": 60000}
     {"push": "raw", "hex": "..."}
+    {"push": "gift", "giver": 20001, "receiver": 10001, "count": 1, "size": 93}
+        a named record, fields by name, the rest at their defaults ("size"
+        cuts or pads it): every room record of the session, balance, goods
+        and gift answers is one (room_records.py lists them with their
+        commands and fields), e.g. gift 41003, room_command 34001 (code 8:
+        a kick), roomset 35005, userstate 31015, payinfo 46004
+    {"push": "record", "name": "gift", "fields": {"count": 520}}   the same
+
+Answers also the user information request (10105 -> 10105, 548 bytes: the
+profile of the asked user, with its nickname from the user list) and the
+timed broadcasts request (35006 -> 35007, 1476 bytes: one broadcast).
 
 Pushing by hand: an arrival, then a user taking the first microphone.
 
@@ -141,6 +152,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
 import peercli  # noqa: E402
+import room_records  # noqa: E402
 from chatpeer import (Fields, ask, emit, md5_hex, parse_addr, put_short_str, serve,  # noqa: E402
                       short_str_at, user_record)
 
@@ -376,10 +388,14 @@ class RoomServer:
                 answer = users_packet(31012, o["room"], self.users, count)
             elif cmd == 31022:
                 answer = mic_packet(o["room"], o["mic_slots"], o["mic_order"], o["mic_order_count"])
+            elif cmd == 35006:
+                answer = room_records.build("timermsgs", {}, o["room"], o["user"])
         elif cmd in ONE_VALUE:
             f.size(24)
             self.header(f, addr=addr)
-            f.u32("value", 20)
+            value = f.u32("value", 20)
+            if cmd == 10105 and value is not None:
+                answer = room_records.user_info_answer(o["room"], value, self.users)
         elif cmd == 33001:
             self.header(f, addr=addr)
             f.u32("target", 20)
@@ -570,6 +586,12 @@ class RoomServer:
                 msg[i] = (i * 7) & 0xFF
         elif kind == "raw":
             msg = bytes.fromhex(obj["hex"])
+        elif kind == "record" or kind in room_records.RECORDS:
+            try:
+                msg = room_records.push(obj, room, self.clients.get(to, (o["user"], 0))[0])
+            except ValueError as e:
+                emit("ERROR", {"text": str(e)})
+                return
         else:
             emit("ERROR", {"text": "unknown push %r" % kind})
             return

@@ -664,4 +664,50 @@ TEST_F(RoomSessionTest, AUsersAddressStaysInsideItsFieldsAndThePacket) {
   }
 }
 
+// ---- The room server's records and answers -----------------------------------------
+
+TEST_F(RoomSessionTest, TheServersNamedRecordsAndAnswersReachTheHandlers) {
+  auto peer = Settle(145);
+  TRoomSessionPacks& packs = Room().SessionPacks();
+  // The profile of a listed user, and the stored timed broadcasts.
+  Room().RoomNet().SendGetUserInfo(kB);
+  ASSERT_TRUE(Pump([&] { return packs.UserInfoForms().size() == 1; }));
+  const auto& profile = packs.UserInfoForms()[0]->Record();
+  EXPECT_EQ(dbconfig::GetU32(profile, 0), kB);
+  TShortStr<30> nick;
+  nick.Read(profile, 4);
+  EXPECT_EQ(nick.view(), "乙");
+  Room().RoomNet().SendGetTimerMessages();
+  ASSERT_TRUE(Pump([&] { return packs.TimerMessageForms().size() == 1; }));
+  const auto& block = packs.TimerMessageForms()[0]->Block();
+  EXPECT_EQ(dbconfig::GetU32(block, 0), 1u);
+  EXPECT_EQ(dbconfig::GetI32(block, 4 + 284), 10);
+  // Records pushed by name, fields by name; one of a wrong size first,
+  // which nothing shows.
+  peer->Control(R"({"push": "userip", "place": "错", "size": 161})");
+  struct Case {
+    const char* control;
+    const char* line;
+  };
+  const Case cases[] = {
+      {R"({"push": "room_command", "code": 24, "actor": 20001, "target": 20002})", "乙(20002)已被甲(20001)收麦"},
+      {R"({"push": "record", "name": "pvideo_close", "fields": {"closer": 20002}})", "乙(20002)关闭了你的私麦连接"},
+      {R"({"push": "userip", "ip": "1.2.3.4", "place": "上海"})", "IP地址:1.2.3.4 地理位置:上海"},
+      {R"({"push": "roomset", "room_name": "改名"})", "甲(20001)修改了房间设置"},
+      {R"({"push": "timermsgs_saved", "size": 100})", "房间定时广播已设置成功"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    peer->Control(c.control);
+    EXPECT_TRUE(PrivateHas(c.line));
+  }
+  EXPECT_EQ(Private().find("错"), std::string::npos);
+  TShortStr<60> name;
+  name.Read(Common->CurRoom, 9);
+  EXPECT_EQ(name.view(), "改名");
+  // A field the record does not have is refused by the server.
+  peer->Control(R"({"push": "gift", "colour": 1})");
+  EXPECT_TRUE(Pump([&] { return !peer->Find({"ERROR ", "colour"}).empty(); }, 5000));
+}
+
 }  // namespace
