@@ -394,6 +394,12 @@ void TD2_PathImage::FollowPoint(const TPathPoint& P) {
   SetLeftTop(P.X, P.Y);
 }
 
+plat::Rect TD2_PathImage::PaintBounds() const {
+  if (Path.Count() == 0) return PixelRect();
+  const TPathPoint p = Path.Get(Running ? Index : Path.Count() - 1);
+  return {p.X, p.Y, p.X + bitmap_.Width, p.Y + bitmap_.Height};
+}
+
 void TD2_PathImage::Paint(TD2_Canvas& Canvas) {
   if (Path.Count() == 0) {
     DrawLayerBitmap(Canvas, Left(), Top(), bitmap_);

@@ -175,6 +175,9 @@ class TD2_PathImage : public TD2_Image {
   void Tick() override;
   void Paint(TD2_Canvas& Canvas) override;
 
+ protected:
+  plat::Rect PaintBounds() const override;
+
  private:
   // Places the layer on the point it shows.
   void FollowPoint(const TPathPoint& P);
