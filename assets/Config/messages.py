@@ -79,6 +79,11 @@ def templates():
     # Someone asks to watch the own private microphone that needs approval.
     t.append(("pMicCertify", chat(("{Sys4}", "#000000"), ("{NickNameIDA} 请求连接您的私麦视频 ", "#008080"),
                                   ("{FriendPVideoCertify}", "#0000ff"))))
+    # The chat bar's own whispered line in the private view.
+    t.append(("chat_private_to_user",
+              chat(time_piece(), ("{sUserTypePic}{sMngPic}{sUserSealPic}{sNickNameIDA} 悄悄对 "
+                                  "{dUserTypePic}{dMngPic}{dUserSealPic}{dNickNameIDA} 说：", "#c00000"),
+                   ("{Content}", "#000000", 10))))
     return t
 
 
