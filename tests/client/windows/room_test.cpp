@@ -5,6 +5,7 @@
 // the user lists and arrivals, the dispatcher's guards, the buttons, the
 // splitter, flashing and the services the parts call.
 #include "room_fixture.h"
+#include "vg_vcltree.h"
 
 using namespace roomfix;
 
@@ -313,6 +314,9 @@ TEST_F(RoomTest, EnteringPreparesTheWindowAndLaysItOutFiftyMillisecondsLater) {
   EXPECT_EQ(dm->RoomForm(), static_cast<IRoomInterface*>(&Room()));
   ASSERT_NE(Room().SealForm(), nullptr);
   ASSERT_NE(Room().EmotionForm(), nullptr);
+  EXPECT_TRUE(Room().EmotionForm()->Loaded()) << "the shared emoticon picker is loaded at the first entry";
+  const int emoticons = Room().EmotionForm()->Grid(0).ItemCount();
+  EXPECT_GT(emoticons, 0);
   ASSERT_NE(Room().GiftHintForm(), nullptr);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(Has(Room().Video(i).SlotCalls().Calls(), "SetVideoChecked 0"));
@@ -321,7 +325,7 @@ TEST_F(RoomTest, EnteringPreparesTheWindowAndLaysItOutFiftyMillisecondsLater) {
   // In this order: the target, the data module, the first-entry windows,
   // the parts' reset, the own camera.
   const std::vector<std::string> steps = {"TRoom3VclChat.SetTarget 0", "Tdm.SetRoomForm", "TfrmSealForm.Create",
-                                          "TEmotionForm2.LoadEmotions", "TfrmGiftHintForm.Create",
+                                          "TfrmGiftHintForm.Create",
                                           "TPMicMng.CloseAll", "TLocalVideoForm.SetRoomIntf"};
   const auto journal = RoomPartJournal();
   auto at = journal.begin();
@@ -343,10 +347,12 @@ TEST_F(RoomTest, EnteringPreparesTheWindowAndLaysItOutFiftyMillisecondsLater) {
   EXPECT_EQ(Room().Video(0).SlotControl().BoundsRect().Left, Skin().V0->AbsDispRect().Left);
   // A second room uses the windows of the first.
   TfrmSealForm* seal = Room().SealForm();
+  TEmotionForm2* emotion = Room().EmotionForm();
   Room().LeaveRoom();
   Enter(*peer, 96);
   EXPECT_EQ(Room().SealForm(), seal);
-  EXPECT_EQ(Room().EmotionForm()->CallsOf("LoadEmotions").size(), 1u);
+  EXPECT_EQ(Room().EmotionForm(), emotion);
+  EXPECT_EQ(emotion->Grid(0).ItemCount(), emoticons) << "the picker loads its emoticons once";
 }
 
 // ---- User lists, arrivals and departures ----------------------------------------------

@@ -523,7 +523,7 @@ void TfrmRoomForm::EnterRoom(Integer RoomID, Cardinal ServerIP, Word ServerPort)
   }
   if (!FSealForm) {
     FSealForm = std::make_unique<TfrmSealForm>(this);
-    FEmotionForm = std::make_unique<TEmotionForm2>(this);
+    FEmotionForm = std::make_unique<TEmotionForm2>(this, FTables.Users, FSession);
     FEmotionForm->LoadEmotions();
     FGiftHintForm = std::make_unique<TfrmGiftHintForm>(this);
   }
