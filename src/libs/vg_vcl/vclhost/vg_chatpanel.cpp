@@ -19,5 +19,11 @@ void vgChatPanelSetCssFileName(TvgVclWeb& APanel, const UnicodeString& AFileName
   APanel.SetCssFileName(AFileName);
 }
 void vgChatPanelSetBackImage(TvgVclWeb& APanel, const UnicodeString& AUrl) { APanel.SetBackImage(AUrl); }
+void vgChatPanelSetSpanHtml(TvgVclWeb& APanel, const UnicodeString& AId, const UnicodeString& AHtml) {
+  APanel.SetSpanHtml(AId, AHtml);
+}
+void vgChatPanelInitButton(TvgVclWeb& APanel, const UnicodeString& ALockSkin, const UnicodeString& AClearSkin) {
+  APanel.InitButton(ALockSkin, AClearSkin);
+}
 bool vgChatPanelAutoScroll(const TvgVclWeb& APanel) { return APanel.AutoScroll(); }
 void vgChatPanelSetAutoScroll(TvgVclWeb& APanel, bool AValue) { APanel.SetAutoScroll(AValue); }

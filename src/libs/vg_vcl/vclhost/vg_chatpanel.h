@@ -22,5 +22,7 @@ void vgChatPanelAddContent(TvgVclWeb& APanel, const UnicodeString& AContent);
 void vgChatPanelClear(TvgVclWeb& APanel);
 void vgChatPanelSetCssFileName(TvgVclWeb& APanel, const UnicodeString& AFileName);
 void vgChatPanelSetBackImage(TvgVclWeb& APanel, const UnicodeString& AUrl);
+void vgChatPanelSetSpanHtml(TvgVclWeb& APanel, const UnicodeString& AId, const UnicodeString& AHtml);
+void vgChatPanelInitButton(TvgVclWeb& APanel, const UnicodeString& ALockSkin, const UnicodeString& AClearSkin);
 bool vgChatPanelAutoScroll(const TvgVclWeb& APanel);
 void vgChatPanelSetAutoScroll(TvgVclWeb& APanel, bool AValue);

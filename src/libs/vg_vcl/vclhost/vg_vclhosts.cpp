@@ -89,6 +89,14 @@ void TvgWeb::SetBackImage(const UnicodeString& AUrl) {
   if (_Obj) vgChatPanelSetBackImage(*_Obj, AUrl);
 }
 
+void TvgWeb::SetSpanHtml(const UnicodeString& AId, const UnicodeString& AHtml) {
+  if (_Obj) vgChatPanelSetSpanHtml(*_Obj, AId, AHtml);
+}
+
+void TvgWeb::InitButton(const UnicodeString& ALockSkin, const UnicodeString& AClearSkin) {
+  if (_Obj) vgChatPanelInitButton(*_Obj, ALockSkin, AClearSkin);
+}
+
 bool TvgWeb::AutoScroll() const { return _Obj && vgChatPanelAutoScroll(*_Obj); }
 
 void TvgWeb::SetAutoScroll(bool Value) {

@@ -105,6 +105,10 @@ class TvgWeb : public TvgVclBase {
   void SetBackImage(const UnicodeString& AUrl);
   bool AutoScroll() const;
   void SetAutoScroll(bool Value);
+  // The inner HTML of the page's element whose id is AId.
+  void SetSpanHtml(const UnicodeString& AId, const UnicodeString& AHtml);
+  // Picture strips of the panel's scroll-lock and clear buttons.
+  void InitButton(const UnicodeString& ALockSkin, const UnicodeString& AClearSkin);
 
   // A link clicked in the panel: the object as sender, the URL passed on.
   TBeforeNavigate3Event OnBeforeNavigate3;
