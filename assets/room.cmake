@@ -37,6 +37,8 @@ endforeach()
 
 # config\loginShow.htm: the entry line of a user who has a car.
 dunso_asset_copy(Config/loginShow.htm Config/loginShow.htm)
+# config\view.css: the style sheet of the room's chat views.
+dunso_asset_copy(Config/view.css Config/view.css)
 
 # GIF pictures (the form the templates and the user lists name): drawn as
 # SVG, rendered, and turned into one-frame GIF by icon/pngtogif.py.

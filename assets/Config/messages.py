@@ -84,6 +84,40 @@ def templates():
               chat(time_piece(), ("{sUserTypePic}{sMngPic}{sUserSealPic}{sNickNameIDA} 悄悄对 "
                                   "{dUserTypePic}{dMngPic}{dUserSealPic}{dNickNameIDA} 说：", "#c00000"),
                    ("{Content}", "#000000", 10))))
+    t += chat_view_templates()
+    return t
+
+
+S_USER = "{sUserTypePic}{sMngPic}{sUserSealPic}{sNickNameIDA}"
+D_USER = "{dUserTypePic}{dMngPic}{dUserSealPic}{dNickNameIDA}"
+FLOWERS = ["好听", "亲嘴", "加油", "冒泡", "很棒", "啪啪", "撒花", "很牛", "美女", "再来"]
+
+
+def chat_view_templates():
+    """The chat views' lines: chat to everybody or to somebody, to the own
+    user, whispered, a whispered line seen by a viewer, placards, system and
+    timed messages, managers' commands, departures, transfers and the ten
+    flower greetings."""
+    line = lambda colour, who, bold=False: chat(time_piece(), ("{Sys3}" + who, colour, 9, bold), ("{Content}", "#000000", 10))
+    t = [("chat_normal", line("#0000ff", S_USER + " 对 " + D_USER + " 说：")),
+         ("chat_public_to_me", line("#d2691e", S_USER + " 对 " + D_USER + " 说：", True)),
+         ("chat_private_to_me", line("#c00000", S_USER + " 悄悄对 " + D_USER + " 说：", True)),
+         ("chat_view_private", line("#8e44ad", "[悄悄话] " + S_USER + " 悄悄对 " + D_USER + " 说：")),
+         ("placard_message", chat(time_piece(), ("{Sys3}{UserTypePic}{NickNameIDA} 发布临时公告：", "#ff6600", 9, True),
+                                  ("{Content}", "#000000", 10))),
+         ("system_message", chat(time_piece(), ("{Sys1}系统消息 {NickName}({UserID})：", "#d00000", 9, True),
+                                 ("{Content}", "#000000", 10), (" [RoomLink]", "#0000ff"))),
+         ("RoomTimerMessage", chat(time_piece(), ("{Sys1}房间广播：", "#ff6600", 9, True), ("{Content}", "#000000", 10)))]
+    for name, what in (("Mng_SetTempMng", " 将 %s 设为临时管理员"), ("Mng_UnSetTempMng", " 取消了 %s 的临时管理员"),
+                       ("Mng_EnableChat", " 允许 %s 发言"), ("Mng_DisableChat", " 禁止 %s 发言")):
+        t.append((name, chat(time_piece(), ("{Sys4}" + S_USER + (what % D_USER), "#008080"))))
+    for g in GROUPS:
+        who = "{NickNameIDA}" if g == 0 else "{UserTypePic}{UserTypeName} {NickNameIDA}"
+        t.append(("UserLogout%d" % g, chat(time_piece(), ("{Sys4}" + who + " 离开了房间", "#808080"))))
+    t.append(("transmoney_to_me", chat(time_piece(), ("{Sys4}{NickNameIDA} 给您转账 ", "#008000"),
+                                       ("{Money}", "#d00000", 9, True), (" 澜石币", "#008000"))))
+    for i, word in enumerate(FLOWERS, 1):
+        t.append(("flower%d" % i, chat(("{FlowerPic%d}" % i, "#000000"), (word + "！", "#c9357e", 10, True))))
     return t
 
 

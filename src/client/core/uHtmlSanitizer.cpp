@@ -109,42 +109,94 @@ bool DroppedWithContent(GumboTag tag) {
 
 // ---- Writing
 
-// Text content. Braces and square brackets become references so that no
-// template placeholder can be formed; a carriage return too, since a parser
-// reading the result would turn a literal one into a line feed.
-void AppendText(std::string& out, const char* s) {
-  for (; *s != '\0'; ++s) {
-    switch (*s) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '{': out += "&#123;"; break;
-      case '}': out += "&#125;"; break;
-      case '[': out += "&#91;"; break;
-      case ']': out += "&#93;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += *s;
-    }
-  }
+// Characters a parser reading the result would not give back as they are:
+// raw control characters and noncharacters become U+FFFD there (and a
+// reference would show a character that has no business in a chat line).
+bool Unwanted(char32_t c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || (c >= 0x7F && c <= 0x9F) ||
+         (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
 }
 
-// An attribute value inside double quotes.
-void AppendAttrValue(std::string& out, std::string_view s) {
-  for (const char c : s) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '{': out += "&#123;"; break;
-      case '}': out += "&#125;"; break;
-      case '[': out += "&#91;"; break;
-      case ']': out += "&#93;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += c;
-    }
+// The length of the UTF-8 sequence at s[0] and its code point; an invalid
+// sequence (the parser can make one from an overlong numeric reference)
+// gives length 1 and code point 0.
+std::size_t DecodeUtf8(std::string_view s, char32_t& c) {
+  const auto b = static_cast<unsigned char>(s[0]);
+  c = 0;
+  if (b < 0x80) {
+    c = b;
+    return 1;
   }
+  std::size_t n;
+  char32_t min;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2, min = 0x80, c = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3, min = 0x800, c = b & 0x0Fu;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4, min = 0x10000, c = b & 0x07u;
+  } else {
+    return 1;
+  }
+  if (n > s.size()) {
+    c = 0;
+    return 1;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto t = static_cast<unsigned char>(s[i]);
+    if ((t & 0xC0u) != 0x80u) {
+      c = 0;
+      return 1;
+    }
+    c = (c << 6) | (t & 0x3Fu);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+    c = 0;
+    return 1;
+  }
+  return n;
 }
+
+// Text or a double-quoted attribute value. Markup characters become
+// references; so do braces and square brackets, so that no template
+// placeholder can be formed, and a carriage return, which a parser would
+// turn into a line feed. Null characters, unwanted ones and broken UTF-8
+// are left out.
+void AppendEscaped(std::string& out, std::string_view s, bool attribute) {
+  std::size_t run = 0;  // start of the pending run of plain bytes
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const char* ref = nullptr;
+    std::size_t n = 1;
+    bool drop = false;
+    switch (b) {
+      case '&': ref = "&amp;"; break;
+      case '<': ref = "&lt;"; break;
+      case '>': ref = "&gt;"; break;
+      case '{': ref = "&#123;"; break;
+      case '}': ref = "&#125;"; break;
+      case '[': ref = "&#91;"; break;
+      case ']': ref = "&#93;"; break;
+      case '\r': ref = "&#13;"; break;
+      case '"': if (attribute) ref = "&quot;"; break;
+      default:
+        if (b < 0x20 || b >= 0x7F) {
+          char32_t c = 0;
+          n = DecodeUtf8(s.substr(i), c);
+          drop = c == 0 || Unwanted(c);
+        }
+    }
+    if (ref != nullptr || drop) {
+      out.append(s.data() + run, i - run);
+      if (ref != nullptr) out += ref;
+      run = i + n;
+    }
+    i += n;
+  }
+  out.append(s.data() + run, s.size() - run);
+}
+
+void AppendAttrValue(std::string& out, std::string_view s) { AppendEscaped(out, s, true); }
 
 void AppendAttr(std::string& out, std::string_view name, std::string_view value) {
   out += ' ';
@@ -411,16 +463,19 @@ bool SafeLinkHref(std::string_view v) {
   return n <= 0xFFFFFFFFull;
 }
 
+struct TAttr {
+  std::string_view Name;
+  std::string_view Value;
+};
+
 // The attributes of a kept element that pass, in their order. An img
 // without a usable src or an a without a usable href gives false.
-bool AppendAttributes(std::string& out, const GumboElement& el, TKind kind) {
+bool AppendAttributes(std::string& out, const std::vector<TAttr>& attrs, TKind kind) {
   const std::size_t mark = out.size();
   bool required = kind != TKind::Picture && kind != TKind::Link;
-  for (unsigned i = 0; i < el.attributes.length; ++i) {
-    const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
-    if (a->attr_namespace != GUMBO_ATTR_NAMESPACE_NONE) continue;
-    const std::string_view name = a->name;
-    const std::string_view value = a->value;
+  for (const TAttr& a : attrs) {
+    const std::string_view name = a.Name;
+    const std::string_view value = a.Value;
     std::string clean;
     if (name == "style") {
       clean = CleanStyle(value);
@@ -455,72 +510,51 @@ bool AppendAttributes(std::string& out, const GumboElement& el, TKind kind) {
   return required;
 }
 
-// ---- The walk over the tree
+// ---- Writing elements
 
-class TWriter {
+// Writes what the readers find, in document order. A parser reading the
+// result must build the same tree, so nothing is written that it would
+// close or move: no paragraph, block or rule inside an open paragraph, no
+// link inside a link, nothing deeper than the limit. Such elements, and
+// those not kept, leave only their content.
+class TOutput {
  public:
-  explicit TWriter(std::string& out) : FOut(out) {}
+  explicit TOutput(std::string& out) : FOut(out) {}
 
-  // Writes the children of root, depth first without recursion.
-  void WriteChildren(const GumboNode* root) {
-    FStack.push_back(TFrame{root, 0, nullptr});
-    while (!FStack.empty()) {
-      TFrame& f = FStack.back();
-      const GumboVector& children = f.Node->v.element.children;
-      if (f.Next >= children.length) {
-        Close(f);
-        FStack.pop_back();
-        continue;
-      }
-      const auto* child = static_cast<const GumboNode*>(children.data[f.Next++]);
-      Visit(child);  // may push, so f is not used after this
+  void Text(std::string_view s) { AppendEscaped(FOut, s, false); }
+
+  // The start of an element; the end tag it owes (to be given to End), or
+  // nullptr when nothing was written.
+  const char* Start(GumboTag tag, const std::vector<TAttr>& attrs) {
+    const TKind kind = KindOf(tag);
+    if (kind == TKind::None || !Allowed(kind)) return nullptr;
+    const char* name = gumbo_normalized_tagname(tag);
+    const std::size_t mark = FOut.size();
+    FOut += '<';
+    FOut += name;
+    if (!AppendAttributes(FOut, attrs, kind)) {
+      FOut.resize(mark);
+      return nullptr;
     }
+    FOut += '>';
+    if (kind == TKind::Void || kind == TKind::Rule || kind == TKind::Picture) return nullptr;
+    ++FDepth;
+    if (kind == TKind::Paragraph) ++FParagraphs;
+    if (kind == TKind::Link) ++FLinks;
+    return name;
+  }
+
+  void End(const char* name, GumboTag tag) {
+    if (name == nullptr) return;
+    FOut += "</";
+    FOut += name;
+    FOut += '>';
+    --FDepth;
+    if (tag == GUMBO_TAG_P) --FParagraphs;
+    if (tag == GUMBO_TAG_A) --FLinks;
   }
 
  private:
-  struct TFrame {
-    const GumboNode* Node;
-    unsigned Next;
-    const char* CloseTag;  // the end tag written when the frame ends, if any
-  };
-
-  void Visit(const GumboNode* n) {
-    switch (n->type) {
-      case GUMBO_NODE_TEXT:
-      case GUMBO_NODE_WHITESPACE:
-        AppendText(FOut, n->v.text.text);
-        return;
-      case GUMBO_NODE_ELEMENT:
-        break;
-      default:  // comments, foreign character data, templates
-        return;
-    }
-    const GumboElement& el = n->v.element;
-    if (el.tag_namespace != GUMBO_NAMESPACE_HTML || DroppedWithContent(el.tag)) return;
-    const TKind kind = KindOf(el.tag);
-    const char* tag = kind == TKind::None ? nullptr : gumbo_normalized_tagname(el.tag);
-    if (tag != nullptr && Allowed(kind)) {
-      const std::size_t mark = FOut.size();
-      FOut += '<';
-      FOut += tag;
-      if (AppendAttributes(FOut, el, kind)) {
-        FOut += '>';
-        if (kind == TKind::Void || kind == TKind::Rule || kind == TKind::Picture) return;
-        Open(kind);
-        FStack.push_back(TFrame{n, 0, tag});
-        return;
-      }
-      FOut.resize(mark);
-      if (kind == TKind::Picture) return;
-    }
-    // Not kept here: the content stays in the parent.
-    FStack.push_back(TFrame{n, 0, nullptr});
-  }
-
-  // Whether a kept element may be written at this point. A parser reading
-  // the result must build the same tree, so nothing is written that it
-  // would close or move: no paragraph, block or rule inside an open
-  // paragraph, no link inside a link, nothing deeper than the limit.
   bool Allowed(TKind kind) const {
     if (FDepth >= THtmlSanitizer::kMaxDepth) return false;
     switch (kind) {
@@ -530,33 +564,219 @@ class TWriter {
     }
   }
 
-  void Open(TKind kind) {
-    ++FDepth;
-    if (kind == TKind::Paragraph) ++FParagraphs;
-    if (kind == TKind::Link) ++FLinks;
-  }
-
-  void Close(const TFrame& f) {
-    if (f.CloseTag == nullptr) return;
-    FOut += "</";
-    FOut += f.CloseTag;
-    FOut += '>';
-    --FDepth;
-    const GumboTag t = f.Node->v.element.tag;
-    if (t == GUMBO_TAG_P) --FParagraphs;
-    if (t == GUMBO_TAG_A) --FLinks;
-  }
-
   std::string& FOut;
-  std::vector<TFrame> FStack;
   int FDepth = 0;
   int FParagraphs = 0;
   int FLinks = 0;
 };
 
+// ---- The HTML5 parse
+
+// Writes the children of the parse's root, depth first without recursion.
+void WriteTree(const GumboNode* root, TOutput& w) {
+  struct TFrame {
+    const GumboNode* Node;
+    unsigned Next;
+    const char* EndTag;
+  };
+  std::vector<TFrame> stack{TFrame{root, 0, nullptr}};
+  std::vector<TAttr> attrs;
+  while (!stack.empty()) {
+    TFrame& f = stack.back();
+    const GumboVector& children = f.Node->v.element.children;
+    if (f.Next >= children.length) {
+      w.End(f.EndTag, f.Node->v.element.tag);
+      stack.pop_back();
+      continue;
+    }
+    const auto* n = static_cast<const GumboNode*>(children.data[f.Next++]);
+    switch (n->type) {
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_WHITESPACE:
+        w.Text(n->v.text.text);
+        continue;
+      case GUMBO_NODE_ELEMENT:
+        break;
+      default:  // comments, foreign character data, templates
+        continue;
+    }
+    const GumboElement& el = n->v.element;
+    if (el.tag_namespace != GUMBO_NAMESPACE_HTML || DroppedWithContent(el.tag)) continue;
+    attrs.clear();
+    for (unsigned i = 0; i < el.attributes.length; ++i) {
+      const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
+      if (a->attr_namespace == GUMBO_ATTR_NAMESPACE_NONE) attrs.push_back(TAttr{a->name, a->value});
+    }
+    const char* end = w.Start(el.tag, attrs);
+    stack.push_back(TFrame{n, 0, end});  // f is not used after this
+  }
+}
+
+// ---- The quick reader
+
+// Most lines come in the regular form our own senders write: kept elements
+// only, attribute values in double quotes, every element closed in order,
+// no references, comments or stray characters. For such a line the HTML5
+// parse gives exactly the tree the tags spell, so it is read directly,
+// several times faster. Anything outside that form gives false, and the
+// line goes to the parser; the tests and the fuzz target hold the two
+// readers to the same result.
+class TQuickReader {
+ public:
+  TQuickReader(std::string_view in, TOutput& w) : FIn(in), FW(w) {}
+
+  bool Read() {
+    while (FPos < FIn.size()) {
+      if (FIn[FPos] == '<') {
+        if (!Tag()) return false;
+      } else {
+        const std::size_t start = FPos;
+        while (FPos < FIn.size() && FIn[FPos] != '<') {
+          if (!PlainChar()) return false;
+        }
+        FW.Text(FIn.substr(start, FPos - start));
+      }
+    }
+    return FOpen.empty();
+  }
+
+ private:
+  struct TOpen {
+    GumboTag Tag;
+    const char* EndTag;
+  };
+
+  // One character of text or of an attribute value that both readers take
+  // as it is.
+  bool PlainChar() {
+    const auto b = static_cast<unsigned char>(FIn[FPos]);
+    if (b == '&' || b == '\r' || b == '\0') return false;
+    char32_t c = 0;
+    const std::size_t n = DecodeUtf8(FIn.substr(FPos), c);
+    if (c == 0 || Unwanted(c) || c == 0xFEFF) return false;
+    FPos += n;
+    return true;
+  }
+
+  bool SkipSpaces() {
+    const std::size_t start = FPos;
+    while (FPos < FIn.size() && (FIn[FPos] == ' ' || FIn[FPos] == '\t' || FIn[FPos] == '\n' || FIn[FPos] == '\f'))
+      ++FPos;
+    return FPos > start;
+  }
+
+  // A run of ASCII letters (and '-' for attribute names), lower-cased.
+  std::string_view Name(bool dash) {
+    std::size_t n = 0;
+    while (FPos + n < FIn.size() && n < sizeof(FName) &&
+           (IsAlpha(FIn[FPos + n]) || (dash && FIn[FPos + n] == '-'))) {
+      FName[n] = Lower(FIn[FPos + n]);
+      ++n;
+    }
+    if (FPos + n < FIn.size() && n == sizeof(FName)) return {};
+    FPos += n;
+    return std::string_view(FName, n);
+  }
+
+  static GumboTag KeptTag(std::string_view name) {
+    static constexpr GumboTag kTags[] = {GUMBO_TAG_SPAN, GUMBO_TAG_FONT, GUMBO_TAG_B,   GUMBO_TAG_STRONG,
+                                         GUMBO_TAG_I,    GUMBO_TAG_EM,   GUMBO_TAG_U,   GUMBO_TAG_S,
+                                         GUMBO_TAG_BR,   GUMBO_TAG_P,    GUMBO_TAG_DIV, GUMBO_TAG_CENTER,
+                                         GUMBO_TAG_HR,   GUMBO_TAG_IMG,  GUMBO_TAG_A};
+    for (const GumboTag t : kTags)
+      if (name == gumbo_normalized_tagname(t)) return t;
+    return GUMBO_TAG_UNKNOWN;
+  }
+
+  bool Tag() {
+    ++FPos;  // '<'
+    if (FPos < FIn.size() && FIn[FPos] == '/') {
+      ++FPos;
+      const std::string_view name = Name(false);
+      SkipSpaces();
+      if (FOpen.empty() || FPos >= FIn.size() || FIn[FPos] != '>') return false;
+      ++FPos;
+      const TOpen top = FOpen.back();
+      if (name != gumbo_normalized_tagname(top.Tag)) return false;
+      FOpen.pop_back();
+      if (top.Tag == GUMBO_TAG_P) --FParagraphs;
+      if (top.Tag == GUMBO_TAG_A) --FLinks;
+      FW.End(top.EndTag, top.Tag);
+      return true;
+    }
+    const GumboTag tag = KeptTag(Name(false));
+    if (tag == GUMBO_TAG_UNKNOWN) return false;
+    const TKind kind = KindOf(tag);
+    const bool isVoid = kind == TKind::Void || kind == TKind::Rule || kind == TKind::Picture;
+    // Where the parser would close or move elements, or the writer flatten
+    // them, the parse decides.
+    if (FOpen.size() >= static_cast<std::size_t>(THtmlSanitizer::kMaxDepth)) return false;
+    if ((kind == TKind::Paragraph || kind == TKind::Block || kind == TKind::Rule) && FParagraphs > 0) return false;
+    if (kind == TKind::Link && FLinks > 0) return false;
+    FAttrs.clear();
+    while (true) {
+      const bool spaced = SkipSpaces();
+      if (FPos >= FIn.size()) return false;
+      if (FIn[FPos] == '>') {
+        ++FPos;
+        break;
+      }
+      if (FIn[FPos] == '/') {
+        if (!isVoid || FPos + 1 >= FIn.size() || FIn[FPos + 1] != '>') return false;
+        FPos += 2;
+        break;
+      }
+      if (!spaced || FAttrs.size() >= kMaxAttrs) return false;
+      const std::string_view name = Name(true);
+      if (name.empty()) return false;
+      for (const TAttr& a : FAttrs)
+        if (a.Name == name) return false;  // the parser keeps the first; rare enough to leave to it
+      FNames[FAttrs.size()] = std::string(name);
+      std::string_view value;
+      const std::size_t afterName = FPos;
+      SkipSpaces();
+      if (FPos < FIn.size() && FIn[FPos] == '=') {
+        ++FPos;
+        SkipSpaces();
+        if (FPos >= FIn.size() || FIn[FPos] != '"') return false;
+        const std::size_t start = ++FPos;
+        while (FPos < FIn.size() && FIn[FPos] != '"') {
+          if (FIn[FPos] == '<' || !PlainChar()) return false;
+        }
+        if (FPos >= FIn.size()) return false;
+        value = FIn.substr(start, FPos - start);
+        ++FPos;
+        if (FPos < FIn.size() && FIn[FPos] != '>' && FIn[FPos] != '/' && FIn[FPos] != ' ' && FIn[FPos] != '\t' &&
+            FIn[FPos] != '\n' && FIn[FPos] != '\f')
+          return false;
+      } else {
+        FPos = afterName;  // a name without a value
+      }
+      FAttrs.push_back(TAttr{FNames[FAttrs.size()], value});
+    }
+    const char* end = FW.Start(tag, FAttrs);
+    if (isVoid) return true;
+    FOpen.push_back(TOpen{tag, end});
+    if (kind == TKind::Paragraph) ++FParagraphs;
+    if (kind == TKind::Link) ++FLinks;
+    return true;
+  }
+
+  static constexpr std::size_t kMaxAttrs = 8;
+  std::string_view FIn;
+  TOutput& FW;
+  std::size_t FPos = 0;
+  std::vector<TOpen> FOpen;
+  int FParagraphs = 0;
+  int FLinks = 0;
+  char FName[16];
+  std::string FNames[kMaxAttrs];
+  std::vector<TAttr> FAttrs;
+};
+
 }  // namespace
 
-std::string THtmlSanitizer::Clean(std::string_view Html) {
+std::string THtmlSanitizer::CleanParsed(std::string_view Html) {
   std::string out;
   if (Html.empty()) return out;
   thread_local TParseArena arena;
@@ -571,9 +791,23 @@ std::string THtmlSanitizer::Clean(std::string_view Html) {
   options.fragment_namespace = GUMBO_NAMESPACE_HTML;
   const GumboOutput* parsed = gumbo_parse_with_options(&options, Html.data(), Html.size());
   out.reserve(Html.size() + Html.size() / 4);
-  TWriter(out).WriteChildren(parsed->root);
+  TOutput w(out);
+  WriteTree(parsed->root, w);
   arena.Reset();  // the tree goes with the arena
   return out;
+}
+
+bool THtmlSanitizer::CleanRegular(std::string_view Html, std::string& Out) {
+  Out.clear();
+  Out.reserve(Html.size() + Html.size() / 4);
+  TOutput w(Out);
+  return TQuickReader(Html, w).Read();
+}
+
+std::string THtmlSanitizer::Clean(std::string_view Html) {
+  std::string out;
+  if (CleanRegular(Html, out)) return out;
+  return CleanParsed(Html);
 }
 
 UnicodeString THtmlSanitizer::Clean(const UnicodeString& Html) {

@@ -20,6 +20,9 @@
 // message template can appear in it. Elements nested deeper than 32 levels
 // are flattened into their parent.
 //
+// Lines in the regular form senders write are read without the parser,
+// with the same result (see CleanRegular).
+//
 // Thread-safe: every call keeps its own state.
 #pragma once
 
@@ -38,4 +41,13 @@ class THtmlSanitizer {
   // UTF-8 in and out (invalid sequences come out as U+FFFD).
   static std::string Clean(std::string_view Html);
   static UnicodeString Clean(const UnicodeString& Html);
+
+  // The two readers behind Clean, open for the tests that hold them to each
+  // other. CleanParsed reads any line with the HTML5 parser. CleanRegular
+  // reads only the regular form senders write (kept elements closed in
+  // order, values in double quotes, no references or comments) without the
+  // parser, and gives false for anything else; where it gives true, Out is
+  // what CleanParsed gives.
+  static std::string CleanParsed(std::string_view Html);
+  static bool CleanRegular(std::string_view Html, std::string& Out);
 };

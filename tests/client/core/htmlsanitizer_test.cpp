@@ -3,6 +3,7 @@
 // is stable when cleaned again.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,9 @@ const TCase kHostile[] = {
      "<a href=\"userid:1\">x</a>"},
     {"null characters", std::string_view("a\0b", 3), "ab"},
     {"carriage return from a reference", "a&#13;b", "a&#13;b"},
+    {"control characters and noncharacters from references", "a&#26;b&#127;c&#129;d&#xFDD0;e&#xFFFE;f", "abcdef"},
+    {"control characters in an attribute", "<font face=\"a&#129;b\">t</font><font face=\"a&#26;b\">u</font>",
+     "<font face=\"ab\">t</font><font>u</font>"},
 };
 
 // Formatting as our own senders and templates write it, and the forms the
@@ -124,6 +128,47 @@ TEST(HtmlSanitizer, CleaningAgainChangesNothing) {
     const std::string once = THtmlSanitizer::Clean(in);
     EXPECT_EQ(THtmlSanitizer::Clean(once), once) << in;
   }
+}
+
+// The quick reader of the regular form takes the lines senders write, and
+// wherever it takes a line its result is the parser's, byte for byte.
+TEST(HtmlSanitizer, QuickReaderAgreesWithTheParser) {
+  std::string out;
+  for (const char* k : kKept) {
+    // References are left to the parser.
+    if (std::string_view(k).find('&') == std::string_view::npos) {
+      EXPECT_TRUE(THtmlSanitizer::CleanRegular(k, out)) << k;
+    }
+  }
+  std::vector<std::string> inputs = AllInputs();
+  // Regular lines the writer still changes: values that do not pass, links
+  // to drop, paragraphs and nesting at the limits.
+  inputs.insert(inputs.end(), {
+      "<span style=\"color:red; font-size: 12PX ;width:1px\" onclick=\"x\">a</span>",
+      "<a href=\"yesreqchat:1\" hideFocus style= \"outline:none;\">t</a><img src=\"x.gif\"/><br/>",
+      "<FONT COLOR=\"Red\" Face=\" 宋体 , Arial \">t</FONT>",
+      "<p><b>a</b></p><p><a href=\"userid:1\">b</a></p><hr/><div><p>c</p></div>",
+      "<b><b><b><b><b>noah</b></b></b></b></b><i id=\"1\"><i><i><i>x</i></i></i></i>",
+      "<p>a<div>b</div></p>",
+      "<b>a</i>",
+      "<a href=\"userid:1\"><a href=\"userid:2\">x</a></a>",
+      "<img src=\"{APPDIR}/a.gif\" src=\"{APPDIR}/b.gif\">",
+      "<span style=\"color:red\"style=\"color:blue\">x</span>",
+      "x &amp; y",
+      "\xEF\xBB\xBF" "bom",
+  });
+  std::string deep;
+  for (int i = 0; i < 33; ++i) deep += "<span>";
+  deep += "x";
+  for (int i = 0; i < 33; ++i) deep += "</span>";
+  inputs.push_back(deep);
+  int taken = 0;
+  for (const std::string& in : inputs) {
+    if (!THtmlSanitizer::CleanRegular(in, out)) continue;
+    ++taken;
+    EXPECT_EQ(out, THtmlSanitizer::CleanParsed(in)) << in;
+  }
+  EXPECT_GT(taken, static_cast<int>(std::size(kKept)) + 4);
 }
 
 // Nesting beyond the limit is flattened into the deepest kept level; the

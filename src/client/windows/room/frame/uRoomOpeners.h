@@ -23,6 +23,8 @@ struct TRoomOpenArgs {
   // Title and starting text of an editor (the pre-filled announcement).
   UnicodeString Title;
   UnicodeString Text;
+  // The room to enter.
+  Integer RoomID = 0;
   // The screen point where a menu pops up (its top-left corner).
   int X = 0;
   int Y = 0;
@@ -52,7 +54,7 @@ inline constexpr const char* kOpenRoomMessage = "OpenRoomMessage";
 inline constexpr const char* kPopFlower = "pop_Flower";
 inline constexpr const char* kPopFastReply = "Pop_FastReply";
 inline constexpr const char* kPopUserSet = "pop_UserSet";
-// The hall enters the room UserID names (a room link in a chat view).
+// The hall enters the room RoomID names, not hidden (a room link in a chat view).
 inline constexpr const char* kEnterRoom = "EnterRoom";
 }  // namespace RoomOpeners
 

@@ -35,6 +35,7 @@
 #include "uRoom3VclXiaolaba.h"
 #include "uRoomFormSkinMng.h"
 #include "uRoomMoneyPacks.h"
+#include "uRoomOpeners.h"
 #include "uRoomSessionPacks.h"
 #include "uRoomVideoSlot.h"
 #include "uSkinForm.h"
@@ -289,6 +290,15 @@ void TfrmRoomForm::SetCaption(const UnicodeString& Text) {
 void TfrmRoomForm::SetHall(TSkinMng* /*HallSkin*/, IHallInterface* Hall) {
   FHall = dynamic_cast<TfrmHall*>(Hall);
   FHallForm = dynamic_cast<plat::Form*>(Hall);
+  // A room link in a chat view enters that room through the hall, not hidden.
+  if (FHall)
+    TRoomOpenerTable::Instance().Register(
+        RoomOpeners::kEnterRoom, [hall = FHall, alive = std::weak_ptr<bool>(FAlive)](const TRoomOpenArgs& Args) {
+          const auto live = alive.lock();
+          if (!live || !*live) return false;
+          hall->EnterRoom(Args.RoomID, false);
+          return true;
+        });
 }
 
 std::int32_t TfrmRoomForm::QueryInterface(const TGUID&, void** obj) {
