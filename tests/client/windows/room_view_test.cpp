@@ -165,7 +165,11 @@ class RoomViewTest : public RoomTest {
     for (const auto& p : packets) PushRaw(*peer, p);
     const std::string mark = "barrier" + std::to_string(++barriers);
     PushRaw(*peer, TimerPack(plat::FromUtf8(mark)));
-    ASSERT_TRUE(PrivateHas(mark)) << mark;
+    ASSERT_TRUE(PrivateShows(mark)) << mark;
+  }
+  // Waits generously (real time) for the private view to show s.
+  bool PrivateShows(const std::string& s) {
+    return Pump([&] { return Private().find(s) != std::string::npos; }, 15000);
   }
   // Clicks a link of the private view as the page would report it.
   void Click(const std::string& href) { View(Skin().Web_Private).InjectLinkClick(href); }
@@ -459,8 +463,8 @@ TEST_F(RoomViewTest, EachLinkVerbDoesItsOneThing) {
   EXPECT_EQ(peer->Received(42002).size(), 1u);
   EXPECT_NE(peer->Received(42002)[0].find("214e0000" "00"), std::string::npos) << "20001, allowed";
   // The hints name the user as text.
-  EXPECT_TRUE(PrivateHas("正在请求打开&lt;b&gt;丙&lt;/b&gt;(20003)的视频..."));
-  EXPECT_TRUE(PrivateHas("已允许甲(20001)连接视频"));
+  EXPECT_TRUE(PrivateShows("正在请求打开&lt;b&gt;丙&lt;/b&gt;(20003)的视频..."));
+  EXPECT_TRUE(PrivateShows("已允许甲(20001)连接视频"));
   EXPECT_EQ(Private().find("<b>丙"), std::string::npos);
 
   // Announcements pre-filled for thanks, welcomes and wishes.
