@@ -293,6 +293,43 @@ TEST_F(RoomViewTest, TextLengthsNearTwoGigaUnitsAreRefusedNotWrapped) {
   EXPECT_EQ(View(Skin().Web_Pub).AppendedLog().size(), pub);
 }
 
+TEST_F(RoomViewTest, OnlyShownUsersLeaveALineAndOnlyFourManagerCommandsShowOne) {
+  Settle(90);
+  EXPECT_TRUE(Room().View().IsUserShown(kUser));
+  EXPECT_TRUE(Room().View().IsUserShown(20001));
+  EXPECT_FALSE(Room().View().IsUserShown(20002)) << "anonymous, and no right to see such users";
+  EXPECT_FALSE(Room().View().IsUserShown(29999));
+  struct Case {
+    const char* what;
+    std::vector<Byte> packet;
+    bool inOutOff;
+    const char* shows;  // nullptr: the public view gets nothing
+  };
+  const Case cases[] = {
+      {"room command 99", RoomCmdPack(99, 20001, 20005), false, nullptr},
+      {"room command of an unknown actor", RoomCmdPack(12, 29999, 20005), false, nullptr},
+      {"takes the temporary manager away", RoomCmdPack(13, 20001, 20005), false, "取消了 "},
+      {"lets speak", RoomCmdPack(32, 20001, 20005), false, "允许 "},
+      {"silences", RoomCmdPack(33, 20002, 20005), false, "神秘人 禁止 "},
+      // The users leave the table after these.
+      {"an anonymous user leaves", Departure(20002), false, nullptr},
+      {"an unknown user leaves", Departure(29999), false, nullptr},
+      {"entries and departures switched off", Departure(20004), true, nullptr},
+      {"a user leaves", Departure(20003), false, "&lt;b&gt;丙&lt;/b&gt;(20003)</a> 离开了房间"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Common->DisableInOutMessage = c.inOutOff;
+    const std::size_t lines = View(Skin().Web_Pub).AppendedLog().size();
+    PushAndSettle({c.packet});
+    const auto& pub = View(Skin().Web_Pub).AppendedLog();
+    ASSERT_EQ(pub.size(), lines + (c.shows ? 1 : 0));
+    if (c.shows) {
+      EXPECT_NE(pub.back().find(c.shows), std::string::npos) << pub.back();
+    }
+  }
+}
+
 // ---- Chat by kind and flags -----------------------------------------------------------
 
 TEST_F(RoomViewTest, ChatGoesToItsViewByKindAndFlags) {
