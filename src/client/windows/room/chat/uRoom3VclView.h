@@ -94,5 +94,6 @@ class TRoom3VclView : public TRoomSkinPart {
   TRoom3NetMng* Net() const;
   Cardinal OwnID() const;
 
+  // The colour-bar texts (the list has no source file: every text is empty).
   TColorBarMng FColorBars;
 };
