@@ -1,7 +1,7 @@
 #include "uRoom3VclView.h"
 
 #include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <span>
 #include <vector>
 
