@@ -4,7 +4,9 @@
 // (tests/peers/room_server.py on 127.0.0.91-99) from the login to leaving,
 // the user lists and arrivals, the dispatcher's guards, the buttons, the
 // splitter, flashing and the services the parts call.
+#include "clipboard.h"
 #include "room_fixture.h"
+#include "vg_richedit.h"
 #include "vg_vcltree.h"
 
 using namespace roomfix;
@@ -1062,10 +1064,11 @@ TEST_F(RoomTest, TheOtherSlotsDoWhatTheyName) {
   Room().SetAutoScroll(false);
   EXPECT_FALSE(s.Web_Pub->AutoScroll());
   EXPECT_FALSE(s.Web_Private->AutoScroll());
+  // Quick replies and the clipboard's text go into the chat bar's editor.
+  plat::SetClipboardText(u"！");
   Room().InsertChatText(u"你好");
   Room().PasteChatText();
-  EXPECT_EQ(Room().Chat().CallsOf("InsertText").back(), "InsertText 你好");
-  EXPECT_EQ(Room().Chat().CallsOf("PasteText").size(), 1u);
+  EXPECT_EQ(Room().Chat().Editor()->Text2(), u"你好！");
   Room().SetRecVolume(70);
   EXPECT_TRUE(Has(RoomPartJournal(), "TLocalVideoForm.SetVolume 70"));
   // Slots without a receiver are left alone.
