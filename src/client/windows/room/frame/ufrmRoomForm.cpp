@@ -989,7 +989,6 @@ void TfrmRoomForm::KillFlashPlayer() {
   FFlashPlayers.clear();
 }
 
-
 void TfrmRoomForm::OnLocalVideoFrame(void* Frame, Integer X) {
   if (const Integer slot = FOwnSlot.load(); slot != kNoSlot)
     FVideos[static_cast<std::size_t>(slot)]->OnVideoFrame(Frame, X);
