@@ -179,7 +179,16 @@ std::vector<std::vector<Byte>> Mix(int count) {
       [&] { return Pk(31016, 17).U32(12, user()).U8(16, static_cast<Byte>(5 + rng() % 3)).b; },
       [&] { return Pk(31018, 92).U32(12, user()).b; },
       [&] { return Pk(34001, 33).U8(12, static_cast<Byte>(18 + rng() % 3)).U32(13, user()).U32(21, user()).b; },
+      [&] {
+        const Byte codes[] = {8, 18, 24, 26, 46};
+        return Pk(34001, 33).U8(12, codes[rng() % std::size(codes)]).U32(13, user()).U32(21, user()).b;
+      },
+      [&] { return Pk(35005, 1111).U32(12, user()).b; },
+      [&] { return Pk(35007, 1476).b; },
       [&] { return Pk(35009, 12).b; },
+      [&] { return Pk(10105, 548).U32(12, user()).b; },
+      [&] { return Pk(46004, 45).b; },
+      [&] { return Pk(42002, 27).U32(12, user()).U32(20, user()).U8(24, 1).b; },
       [&] { return Pk(42001, 24).U32(12, user()).U32(20, user()).b; },
       [&] { return Pk(42004, 24).U32(12, user()).U32(20, kOwn).b; },
       [&] { return Pk(46002, 162).U32(16, user()).U8(20, 9).b; },
