@@ -664,6 +664,20 @@ TEST_F(RoomSessionTest, AUsersAddressStaysInsideItsFieldsAndThePacket) {
   }
 }
 
+TEST_F(RoomSessionTest, AFailingSessionHandlerIsLoggedAndThePartsStillSeeThePacket) {
+  auto peer = Settle(146);
+  Room().PMicMng().OnCall = [](const std::string& call) {
+    if (call == "Close 20001") throw std::runtime_error("broke");
+  };
+  for (TRoomPartLog* p : DispatchParts()) p->ClearCalls();
+  const std::string added = Added([&] { Dispatch(PVideo(42004, kA, kUser)); }).Private;
+  Room().PMicMng().OnCall = nullptr;
+  EXPECT_EQ(log.Count("Room3Main InternalDoPack Cmd:42004 Error:broke"), 1);
+  // The rest of the handler is lost; every part still gets the packet.
+  EXPECT_EQ(added.find("关闭了你的私麦连接"), std::string::npos) << added;
+  for (TRoomPartLog* p : DispatchParts()) EXPECT_FALSE(p->CallsOf("DoPack 42004 24").empty()) << p->PartName();
+}
+
 // ---- The room server's records and answers -----------------------------------------
 
 TEST_F(RoomSessionTest, TheServersNamedRecordsAndAnswersReachTheHandlers) {
