@@ -124,16 +124,28 @@ class ModuleWebView final : public WebView, private WebModuleHost {
     // The call's arguments take no lists: the fragments travel as one JSON
     // text, read back as data. Scrolling reads the document's height, which
     // lays the page out: it is done once per frame, not once per call, so a
-    // line per call costs no layout of its own.
+    // line per call costs no layout of its own. A picture of the new lines
+    // still loading makes its line taller once it is in: the view goes down
+    // again then, or the newest line would stay cut off at the bottom.
     view_->Call(
         "const b = document.body; if (!b) return 0;"
+        "const first = b.children.length;"
         "for (const f of JSON.parse(frags)) b.insertAdjacentHTML('beforeend', f);"
-        "if (scroll && !window.chatScrollPending) {"
-        "  window.chatScrollPending = true;"
-        "  requestAnimationFrame(() => {"
-        "    window.chatScrollPending = false;"
-        "    window.scrollTo(0, document.documentElement.scrollHeight);"
-        "  });"
+        "if (scroll) {"
+        "  const down = () => {"
+        "    if (window.chatScrollPending) return;"
+        "    window.chatScrollPending = true;"
+        "    requestAnimationFrame(() => {"
+        "      window.chatScrollPending = false;"
+        "      window.scrollTo(0, document.documentElement.scrollHeight);"
+        "    });"
+        "  };"
+        "  down();"
+        "  for (let i = first; i < b.children.length; ++i) {"
+        "    const e = b.children[i];"
+        "    for (const p of e.tagName === 'IMG' ? [e] : e.getElementsByTagName('img'))"
+        "      if (!p.complete) p.addEventListener('load', down, {once: true});"
+        "  }"
         "}"
         "return frags.length;",
         Strings{{"frags", JsonStringArray(fragments)}}, Numbers{{"scroll", scroll_down ? 1 : 0}}, nullptr);

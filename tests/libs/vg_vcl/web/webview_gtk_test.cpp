@@ -120,6 +120,12 @@ int main() {
   Check(Probe(loop, *view, "return String(document.body.children[0].textContent.includes('你好，世界 & \"q\" b'));") ==
             "true",
         "CJK text and escaped characters shown as text");
+  // The bursts' last lines grow when their pictures come in, after the
+  // view went down: it goes down again, so the newest line is not cut off.
+  Check(ProbeUntil(loop, *view,
+                   "return String(Math.ceil(scrollY + innerHeight) >= document.documentElement.scrollHeight);",
+                   "true") == "true",
+        "the view shows the bottom of its last line once the pictures are in");
 
   view->InjectLinkClick("UserID:5");
   view->InjectLinkClick("Thank:{fsuid:1,arg1:玫瑰}");
