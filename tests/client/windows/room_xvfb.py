@@ -23,8 +23,8 @@ screen (room_xvfb.png beside the test) and in the room server's records:
   view;
 - the window has a task bar entry (no skip-taskbar state, no owner window,
   not override-redirect); made inactive, it still answers the pointer, and
-  a public line addressed to the own user sets its urgency hint (skipped,
-  and said so, while such a line shows nothing in the private view);
+  with another program's window focused, a public line addressed to the
+  own user sets its urgency hint;
 - B_Close sends the leave 30103 21 times and shows the hall; SIGTERM ends
   the client with status 0.
 
@@ -360,8 +360,12 @@ def main(argv):
                                  capture_output=True, text=True).stdout.split()
             return len(out) >= 2 and out[1].isdigit() and int(out[1]) & URGENCY_HINT != 0
         check(not urgent(), "no urgency hint before anything happened")
-        root = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True).stdout.split()[3]
-        subprocess.run(["xdotool", "windowfocus", "--sync", root], check=True)
+        # The focus goes to another program's window: with the focus on the
+        # root window the window under the pointer would still count as
+        # focused, as X hands it the keys.
+        other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-title", "other program", "other program"])
+        check(until(lambda: window("other program") is not None, 10), "another program's window shows")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window("other program")[0]], check=True)
         # The client has taken in the focus change once a pointer move made
         # after it shows: one of the room's buttons answering the pointer.
         skin_at = places["B_Skin"]
@@ -369,11 +373,12 @@ def main(argv):
               "made inactive, the room window still answers the pointer")
         old, paper = view(places["Web_Private"])
         push({"push": "chat", "from": 10002, "target": USER, "private": 0, "text": CHAT_TO_ME})
-        if until(lambda: view(places["Web_Private"])[0] != old, 10):
-            check(until(urgent, 10), "made inactive, a line addressed to the own user sets the urgency hint")
-        else:
-            print("skipped: a public line to the own user shows nothing in the private view yet, so nothing "
-                  "flashes the window", flush=True)
+        check(until(lambda: view(places["Web_Private"])[0] != old, 10),
+              "a public line addressed to the own user shows in the private view")
+        check(until(urgent, 10), "made inactive, a line addressed to the own user sets the urgency hint")
+
+        other.kill()
+        other.wait()
 
         # B_Close: 21 leaves, the hall shows.
         click(*centre(places["B_Close"]))
