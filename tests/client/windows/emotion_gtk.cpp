@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs_ui.h"
 #include "forms.h"
 #include "gfx.h"
 #include "loop.h"
@@ -38,6 +39,7 @@
 // after our headers: X11 defines None and Window
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
   vgRegisterSceneClasses();
   vgRegisterV4Classes();
   plat::Loop& loop = plat::SelectLoop(plat::LoopBackend::GLib);
+  plat::UseWindowDialogs();  // the refusal is a real message box
   // A copy of the application folder: the session object writes its
   // settings into it.
   const std::filesystem::path app = "/tmp/dunso_emotion_gtk_" + std::to_string(::getpid());
@@ -184,7 +187,43 @@ int main(int argc, char** argv) {
     Check(!picker.Visible(), "a click on the owner window hides the picker");
     Check(picks.empty(), "... without a choice");
 
-    // Shown again, a click on an emoticon is the choice.
+    // A user below the noble types gets the refusal box over the picker,
+    // which stays open and active again once the box is answered (Return,
+    // sent once the box holds the keyboard).
+    users.Del(10001);
+    me.UserType = 52;
+    users.Add(me);
+    picker.Show();
+    smoke::Pump(loop, 3000, [&] { return plat::ActiveWindow() == &picker.GetWindow(); });
+    picker.ShowGroup(6);
+    smoke::Pump(loop, 300);
+    TvgVclIconView& noble = picker.Grid(6);
+    int nx = 0, ny = 0;
+    noble.Tree().OriginInForm(nx, ny);
+    bool boxShown = false;
+    const plat::TimerId answer = loop.StartTimer(100, [&] {
+      if (plat::ActiveWindow() != nullptr || boxShown) return;  // the box is none of our forms
+      boxShown = true;
+      Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+      const KeyCode ret = XKeysymToKeycode(dpy, XK_Return);
+      XTestFakeKeyEvent(dpy, ret, True, CurrentTime);
+      XTestFakeKeyEvent(dpy, ret, False, CurrentTime);
+      XFlush(dpy);
+    });
+    ClickAt(loop, px + nx + noble.GetItemWidth() / 2, py + ny + noble.GetItemHeight() / 2);
+    smoke::Pump(loop, 5000, [&] { return boxShown && plat::ActiveWindow() == &picker.GetWindow(); });
+    loop.StopTimer(answer);
+    Check(boxShown, "a noble emoticon for type 52 shows the refusal box");
+    Check(picker.Visible() && plat::ActiveWindow() == &picker.GetWindow(),
+          "the picker stays open behind the box and is active again after it");
+    Check(picks.empty(), "... without a choice");
+    users.Del(10001);
+    me.UserType = 60;
+    users.Add(me);
+    picker.ShowGroup(0);
+    smoke::Pump(loop, 200);
+
+    // A click on an emoticon is the choice.
     picker.Show();
     smoke::Pump(loop, 3000, [&] { return plat::ActiveWindow() == &picker.GetWindow(); });
     ClickAt(loop, cx + cw + cw / 2, cy + ch / 2);

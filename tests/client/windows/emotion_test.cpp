@@ -390,6 +390,7 @@ TEST_F(EmotionTest, TheHoveredCellPlaysItsAnimationByItsFrameDelays) {
   EXPECT_EQ(hot, 0xFF4CA0D9u);
   HoverCell(0, 0);
   EXPECT_EQ(Picker().HotNumber(), 1000);
+  EXPECT_EQ(plat::headless::HintText(Picker().GetWindow()), u"红") << "the hovered emoticon's hint";
   EXPECT_EQ(CellPixel(0, 0, 0, 0), hot);
   EXPECT_EQ(CellPixel(0, 1, 0, 0), TEmotionForm2::kFrameColor) << "the other cells are not hot";
   EXPECT_EQ(CellPixel(0, 0, 15, 15), kRed);
@@ -402,6 +403,7 @@ TEST_F(EmotionTest, TheHoveredCellPlaysItsAnimationByItsFrameDelays) {
   }
   // The hot GIF larger than its cell is stretched like its picture.
   HoverCell(0, 2);
+  EXPECT_EQ(plat::headless::HintText(Picker().GetWindow()), u"") << "1002 has no hint";
   EXPECT_EQ(CellPixel(0, 2, 2, 2), kGreen);
   plat::GuiManualLoop().RunFor(100);
   Draw();

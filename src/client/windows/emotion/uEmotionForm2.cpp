@@ -301,6 +301,8 @@ void TEmotionForm2::VTHot(TvgVclIconView* Sender, Integer Number) {
     FHotNumber = Number;
     FHotGrid = Sender;
     FGif->Clear();
+    // The emoticon's hint shows while the pointer rests on it.
+    Sender->Tree().SetHint(Number ? Sender->HotItem().Hint : UnicodeString());
     if (Number == 0) {
       // Off the items (or off the grid): no cell stays hot.
       Sender->ForgetHot();
