@@ -243,8 +243,13 @@ TEST(KeshReaders, CellsBrandsRowsAndAreasOutsideTheirRangeAreInvalid) {
     const TNetReader rd(r.Data(), static_cast<std::size_t>(r.Size()));
     TKeshRead got{};
     if (c.cmd == cmdLoginAns) {
+      // The login answer stands; only its desk block is left out.
       TKeshLoginAns m;
-      got = ReadLoginAns(rd, m);
+      ASSERT_EQ(ReadLoginAns(rd, m), TKeshRead::Ok) << c.what;
+      got = m.DeskValid ? TKeshRead::Ok : TKeshRead::Invalid;
+      if (!m.DeskValid) {
+        EXPECT_EQ(m.Desk.WinCell, 0) << c.what;
+      }
     } else if (c.cmd == cmdDeskState) {
       TKeshDesk m;
       got = ReadDeskState(rd, m);

@@ -144,7 +144,11 @@ TKeshRead ReadLoginAns(const TNetReader& R, TKeshLoginAns& Out) {
   Out.Result = R.U8(8);
   ReadUser(R, 9, Out.User);
   static_assert(9 + kUserBlock <= 44);
-  return ReadDesk(R, 44, Out.Desk) ? TKeshRead::Ok : TKeshRead::Invalid;
+  // A desk block that would index the track out of range is dropped alone:
+  // the login itself stands.
+  Out.DeskValid = ReadDesk(R, 44, Out.Desk);
+  if (!Out.DeskValid) Out.Desk = TKeshDesk{};
+  return TKeshRead::Ok;
 }
 
 TKeshRead ReadCounter(const TNetReader& R, TKeshCounter& Out) {

@@ -117,6 +117,9 @@ struct TKeshLoginAns {
   Cardinal Session = 0;
   Byte Result = 0;  // 0 success
   TKeshUser User;
+  // False when the desk block named a cell outside the track: Desk is then
+  // left at its defaults and the rest of the answer still counts.
+  bool DeskValid = true;
   TKeshDesk Desk;
 };
 
