@@ -26,6 +26,11 @@ class TKeshWave {
   bool AddSound(const std::string& Name, const Utf8String& FileName, bool Loop);
   void Play(const std::string& Name, bool On);
   bool Has(const std::string& Name) const { return voices_.count(Name) != 0; }
+  // The mixer's voice of a sound; -1 when it is not loaded.
+  plat::SoundOutput::VoiceId Voice(const std::string& Name) const {
+    const auto it = voices_.find(Name);
+    return it == voices_.end() ? -1 : it->second;
+  }
   // The names started so far, in order (diagnostics and the state dump).
   const std::vector<std::string>& Started() const { return started_; }
 

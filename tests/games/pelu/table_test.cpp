@@ -1,11 +1,15 @@
 // The lamp-wheel table on the headless window backend and the virtual
 // clock, against the scripted game server (tests/peers/lamp_server.py on
-// port 44008 of 127.0.0.210-229, one address per test): the command line
+// port 44008 of 127.0.0.207-229, one address per test): the command line
 // and the login dialog, the login answer, the settings files, the round
 // clock in both states, bets and their answers, the chips, the round
 // result with its announcement, the bet-answer panel and the state file.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -21,8 +25,10 @@
 #include "path.h"
 #include "stdctls.h"
 #include "text.h"
+#include "uChipsMng.h"
 #include "uForm2.h"
 #include "uFrmLoginForm.h"
+#include "wavefile.h"
 #include "window.h"
 
 namespace {
@@ -757,4 +763,117 @@ TEST_F(PeluTable, TheBetAnswerPanelAndTheStateFile) {
   ASSERT_TRUE(PumpUntil([&] { return form->BetAnsScreen->Shown(); }));
   EXPECT_EQ(Utf8Of(form->BetAnsScreen->Message()->Caption), "本局投注失败！");
   EXPECT_EQ(form->BetAnsScreen->Message()->Font.Color, 0xFF0000u);
+}
+
+// ----- Sound bank and chip bank ----------------------------------------------------------
+
+// Every sound at volume -10, only "BeiJing" looping; with the sound switch
+// off nothing starts, yet a stop still stops.
+TEST_F(PeluTable, TheSoundBankPlaysOnlyWhileTheSwitchIsOn) {
+  plat::WaveData w;
+  w.channels = 1;
+  w.sampleRate = 8000;
+  w.bitsPerSample = 16;
+  w.samples.assign(800, 1000);
+  const char* files[] = {"GameStart1.wav", "GameStart2.wav", "GameStart3.wav", "game01.wav",
+                         "bet.wav",        "timer_over.wav", "ALARM5.WAV",     "Default.wav"};
+  for (const char* f : files) {
+    fs::create_directories(AppDir() / "pelu" / "sound");
+    ASSERT_TRUE(plat::SaveWaveFile((AppDir() / "pelu" / "sound" / f).string(), w));
+  }
+  StartLoggedIn("127.0.0.208");
+  plat::SoundOutput& mixer = *form->Mixer();
+  ASSERT_EQ(mixer.VoiceCount(), 8u);
+  TKeshWave& wave = *form->Wave();
+  for (const char* n : {"Start1", "Start2", "Start3", "Goto", "Bet", "TimeOver", "KaiJiang", "BeiJing"}) {
+    SCOPED_TRACE(n);
+    ASSERT_GE(wave.Voice(n), 0);
+    EXPECT_EQ(mixer.State(wave.Voice(n)).volume, -10);
+    EXPECT_EQ(mixer.State(wave.Voice(n)).loop, std::string(n) == "BeiJing");
+  }
+  EXPECT_TRUE(mixer.State(wave.Voice("BeiJing")).playing);
+  form->Common().SoundOn = false;
+  const std::size_t started = wave.Started().size();
+  wave.Play("Bet", true);
+  EXPECT_EQ(wave.Started().size(), started);
+  EXPECT_FALSE(mixer.State(wave.Voice("Bet")).playing);
+  wave.Play("BeiJing", false);
+  EXPECT_FALSE(mixer.State(wave.Voice("BeiJing")).playing);
+  for (const char* f : files) fs::remove(AppDir() / "pelu" / "sound" / f);
+}
+
+// The chip picture is cut into 12 rows of 18 frames; each column's pixel
+// (1, 1) of its first row is that column's transparent colour.
+TEST(PeluChips, TheBankCutsTwelveRowsOfEighteenFramesWithEachColumnsKey) {
+  const fs::path file = AppDir() / "pelu" / "skin" / "jetton_test.bmp";
+  std::string d;
+  const auto u16 = [&](unsigned v) { d += char(v & 0xFF), d += char((v >> 8) & 0xFF); };
+  const auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  const int w = 720, h = 384;
+  const std::uint32_t size = 54 + 4u * w * h;
+  d += "BM";
+  u32(size), u32(0), u32(54);
+  u32(40), u32(w), u32(h), u16(1), u16(32), u32(0), u32(size - 54), u32(2835), u32(2835), u32(0), u32(0);
+  // key of column i: 0xFF00..i; cell (i, j) otherwise (j, i, 0x80); pixel
+  // (5, 5) of every cell is its column's key
+  for (int y = h - 1; y >= 0; --y)
+    for (int x = 0; x < w; ++x) {
+      const int i = x / 40, j = y / 32, cx = x % 40, cy = y % 32;
+      const std::uint32_t key = 0xFF000000u | std::uint32_t(i);
+      const bool keyed = (j == 0 && cx == 1 && cy == 1) || (cx == 5 && cy == 5);
+      u32(keyed ? key : 0xFF000080u | (std::uint32_t(j) << 16) | (std::uint32_t(i) << 8));
+    }
+  std::ofstream(file, std::ios::binary) << d;
+  const TChipsMng bank(file.string());
+  ASSERT_EQ(bank.Chips().size(), 216u);
+  const TChipsMng::TChip* c = bank.Find(50000, 17);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Bitmap.Width, 40);
+  EXPECT_EQ(c->Bitmap.Row(5)[5] >> 24, 0u);  // the column's key: transparent
+  EXPECT_EQ(c->Bitmap.Row(0)[0], 0xFF000080u | (9u << 16) | (17u << 8));
+  EXPECT_EQ(bank.Find(3, 0), nullptr);
+  fs::remove(file);
+  // a missing picture: an empty bank
+  EXPECT_TRUE(TChipsMng((AppDir() / "none.bmp").string()).Chips().empty());
+}
+
+// ----- The program --------------------------------------------------------------------------
+
+// Pelu as the launcher starts it: SIGUSR1 writes the state file the
+// environment names; SIGTERM closes the table, which logs out.
+TEST(PeluProgram, WritesItsStateOnSigusr1AndLogsOutOnSigterm) {
+  TNetPeer peer("lamp_server.py", {"--bind", "127.0.0.207", "--password", "secret", "--coins", "777"});
+  const fs::path state = AppDir() / "program_state.json";
+  fs::remove(state);
+  const std::string arg = IpNumber("127.0.0.207") + "|0|10001|secret";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::unsetenv("DISPLAY");
+    ::setenv("DUNSO_APPDIR", AppDir().c_str(), 1);
+    ::setenv("PELU_STATE_FILE", state.c_str(), 1);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devnull, 1);
+    ::dup2(devnull, 2);
+    ::execl(PELU_EXE, PELU_EXE, arg.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(peer.WaitReceived(kesh::cmdBankerListReq, 1, 20000));  // sent after the login answer
+  std::string j;
+  ASSERT_TRUE(manualpump::WaitReal(
+      [&] {
+        ::kill(pid, SIGUSR1);
+        std::this_thread::sleep_for(50ms);
+        j = ReadFile(state);
+        return j.find("\"logged_in\": true") != std::string::npos;
+      },
+      20000));
+  EXPECT_NE(j.find("\"balance\": 777,"), std::string::npos) << j;
+  EXPECT_NE(j.find("\"user\": 10001,"), std::string::npos) << j;
+  ::kill(pid, SIGTERM);
+  int st = 0;
+  ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  EXPECT_TRUE(peer.WaitReceived(kesh::cmdLogout, 5, 5000));
 }
