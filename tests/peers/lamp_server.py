@@ -12,8 +12,29 @@ chatpeer.py) with "acked": whether it asked for acknowledgements.
 
     lamp_server.py --bind 127.0.0.31[:44008] [--user 10001]
                    [--password 密码] [--session 777] [--result 0]
-                   [--coins 1000]
+                   [--coins 1000] [--round] [--bet-ms 40000]
+                   [--draw-ms 25000] [--first-ms MS] [--confirm-s 3]
+                   [--seed 1] [--crowd 0] [--percent 10]
     lamp_server.py --client HOST[:44008] [--user 10001 --password 密码]
+
+With --round the server paces rounds itself, as the game's server does:
+each begins with 16011 in state 0 and --bet-ms of betting time (the first
+round with --first-ms, when given) to every client; a bet (150027) is
+answered by 150028 to every client; --confirm-s seconds before the end of
+the betting time the round's stakes are confirmed, 150024 with each
+bettor's totals to every client and 15008 with the own balance to the own
+client, and later bets are refused (error 6); then 16011 in state 1 names
+the winning cell, drawn from a generator seeded with --seed. --draw-ms
+later every bettor with a client gets 150026 and every client 15004 (the
+round's number), and the next round begins. --crowd other bettors (ids
+20001 on) bet at random moments of the betting time. Cell i wins brand
+i mod 4 and row (i div 4) mod 2, as the game information (15006) says;
+the winning area pays its stake times its odds (big row 40, 30, 20, 10 by
+brand, small row 5): 150026 carries that payout as the amount, the part
+above the stake as the won amount, --percent as the percentage, the
+balance, and the bank's balance. Each round's books are printed as one
+line "BOOK <json>" once it is paid: its number, the cell, the winning
+area, and each bettor's stakes per area, total, payout and balance.
 
 Prints "PORT <n>" once bound and runs until stdin closes. Control lines on
 stdin (JSON):
@@ -42,6 +63,7 @@ A session: start the server, then log in to it.
 
 import json
 import os
+import random
 import struct
 import sys
 import threading
@@ -53,6 +75,10 @@ import peercli  # noqa: E402
 from chatpeer import Fields, emit, md5_hex, parse_addr, put_short_str, serve  # noqa: E402
 
 PORT = 44008
+BIG_ODDS = (40, 30, 20, 10)   # by brand; the small row pays SMALL_ODDS
+SMALL_ODDS = 5
+BANK_START = 100000000.0
+CROWD_MAX = 8
 HEADER_CMDS = (15002, 15003, 15005, 15011, 150013, 150015, 150020, 150025)
 
 
@@ -134,6 +160,23 @@ def bet_ans(f):
     return out
 
 
+def area_of_cell(cell):
+    """The area a cell wins by the default cell table of 15006: brand
+    cell mod 4, row (cell div 4) mod 2; areas 0..3 are the big row."""
+    brand, row = cell % 4, (cell // 4) % 2
+    return brand if row == 1 else 4 + brand
+
+
+def pair_index(area):
+    """Where an area's value stands in 150024: brand x 2 + row."""
+    brand, big = area % 4, area < 4
+    return brand * 2 + (1 if big else 0)
+
+
+def odds(area):
+    return BIG_ODDS[area] if area < 4 else SMALL_ODDS
+
+
 ENCODERS = {
     15001: lambda f: (struct.pack("<IIB", 15001, f.get("session", 0), f.get("result", 0))
                       + user_block(f.get("user", {})) + b"\0" + desk_block(f.get("desk", {}))),
@@ -176,6 +219,12 @@ class LampServer:
         self.lock = threading.Lock()
         self.peer = lampudp.LampPeer(o["bind"], on_message=self.on_message)
         self.other = None
+        self.own_addr = None       # where the own user logged in from
+        self.stopping = threading.Event()
+        self.rounds = None
+        if o.get("round"):
+            self.rounds = Rounds(self, o)
+            self.rounds.start()
 
     def header(self, f, cmd):
         # A keep-alive may go out before the login (no user, no session).
@@ -223,10 +272,14 @@ class LampServer:
                 f.fail("password digest does not match")
             result = o["result"] if good else 1
             self.session = o["session"] if result == 0 else 0
+            if result == 0:
+                self.own_addr = addr
+            desk = (self.rounds.desk() if self.rounds else
+                    {"state": 0, "remain": 25000, "win": 7, "history": list(range(3, 13))})
             replies.append(encode(15001, {
                 "session": self.session, "result": result,
                 "user": {"id": o["user"], "nick": "user%d" % o["user"], "coins": self.coins},
-                "desk": {"state": 0, "remain": 25000, "win": 7, "history": list(range(3, 13))}}))
+                "desk": desk}))
         elif cmd in HEADER_CMDS:
             f.size(12)
             self.header(f, cmd)
@@ -272,6 +325,8 @@ class LampServer:
             amount = f.f64("amount", 16)
             if area is None or not 0 <= area <= 7:
                 f.fail("area %r outside 0..7" % area)
+            elif amount is not None and self.rounds:
+                broadcast = self.rounds.bet(o["user"], area, amount)
             elif amount is not None:
                 self.coins -= amount
                 areas = [0.0] * 8
@@ -327,9 +382,157 @@ class LampServer:
         emit("PUSHED", {"size": len(data), "count": sent})
 
     def close(self):
+        self.stopping.set()
+        if self.rounds:
+            self.rounds.join()
         self.peer.close()
         if self.other is not None:
             self.other.close()
+
+
+class Rounds:
+    """The round clock of --round: betting time, confirmation, draw and
+    payout, on a thread of its own; bets arrive from the receive thread."""
+
+    def __init__(self, server, o):
+        self.server = server
+        self.o = o
+        self.cells = random.Random(o["seed"])      # the winning cells: the seed alone decides them
+        self.rng = random.Random(o["seed"] + 1)    # the crowd's moments, areas and chips
+        self.lock = threading.Lock()
+        self.number = 0
+        self.state = 0
+        self.ends = time.monotonic() + o["first_ms"] / 1000.0
+        self.win = 0
+        self.history = [0] * 10          # oldest first; the last is the latest cell
+        self.open = False                # bets taken
+        self.stakes = {}                 # bettor id -> 8 stakes by area
+        self.crowd_coins = {20001 + i: 50000000.0 for i in range(o["crowd"])}
+        self.bank = BANK_START
+        self.thread = threading.Thread(target=self.run, daemon=True)
+
+    def start(self):
+        self.thread.start()
+
+    def join(self):
+        self.thread.join(timeout=5)
+
+    def desk(self):
+        """The desk state block as it stands (for the login answer)."""
+        with self.lock:
+            remain = max(0, int((self.ends - time.monotonic()) * 1000))
+            return {"state": self.state, "remain": remain, "win": self.win, "history": list(self.history)}
+
+    def coins_of(self, who):
+        return self.server.coins if who == self.o["user"] else self.crowd_coins[who]
+
+    def bet(self, who, area, amount):
+        """Books one bet; gives the 150028 for every client (a refusal too:
+        other clients ignore it)."""
+        with self.lock:
+            coins = self.coins_of(who)
+            if not self.open:
+                error = 6
+            elif not amount > 0:
+                error = 1
+            elif amount > coins:
+                error = 7
+            else:
+                error = 0
+                if who == self.o["user"]:
+                    self.server.coins -= amount
+                else:
+                    self.crowd_coins[who] -= amount
+                self.stakes.setdefault(who, [0.0] * 8)[area] += amount
+        return encode(150028, {"user": who, "error": error, "area": area, "amount": amount})
+
+    def wait_until(self, t):
+        """False when the server stops first."""
+        while True:
+            left = t - time.monotonic()
+            if left <= 0:
+                return True
+            if self.server.stopping.wait(min(left, 0.05)):
+                return False
+
+    def run(self):
+        o = self.o
+        length = o["first_ms"]
+        while True:
+            with self.lock:
+                self.number += 1
+                self.state = 0
+                self.open = True
+                self.stakes = {}
+                start = time.monotonic()
+                self.ends = start + length / 1000.0
+                desk = {"state": 0, "remain": length, "win": self.win, "history": list(self.history)}
+            self.server.to_all(encode(16011, desk))
+            confirm_at = self.ends - o["confirm_s"]
+            crowd = sorted((start + self.rng.uniform(0.5, max(0.6, confirm_at - start - 0.5)), who)
+                           for who in self.crowd_coins for _ in range(2))
+            for t, who in crowd:
+                if not self.wait_until(t):
+                    return
+                chip = self.rng.choice((1000.0, 10000.0, 100000.0))
+                self.server.to_all(self.bet(who, self.rng.randrange(8), chip))
+            if not self.wait_until(confirm_at):
+                return
+            self.confirm()
+            if not self.wait_until(self.ends):
+                return
+            with self.lock:
+                self.state = 1
+                self.win = self.cells.randrange(32)
+                self.history = self.history[1:] + [self.win]
+                self.ends = time.monotonic() + o["draw_ms"] / 1000.0
+                desk = {"state": 1, "remain": o["draw_ms"], "win": self.win, "history": list(self.history)}
+            self.server.to_all(encode(16011, desk))
+            if not self.wait_until(self.ends):
+                return
+            self.pay()
+            length = o["bet_ms"]
+
+    def confirm(self):
+        own = self.o["user"]
+        with self.lock:
+            self.open = False
+            books = sorted(self.stakes.items())
+            own_bet = own in self.stakes
+        for who, stakes in books:
+            values = [0.0] * 8
+            for area, v in enumerate(stakes):
+                values[pair_index(area)] = v
+            self.server.to_all(encode(150024, {"user": who, "coins": self.coins_of(who), "result": 0,
+                                               "areas": values, "total": sum(stakes)}))
+        if own_bet and self.server.own_addr:
+            coins = int(min(self.server.coins, 2 ** 31 - 1))
+            self.server.send(self.server.own_addr, encode(15008, {"coins": coins, "result": 0}))
+
+    def pay(self):
+        o = self.o
+        area = area_of_cell(self.win)
+        book = {"round": self.number, "cell": self.win, "area": area, "bettors": {}}
+        with self.lock:
+            for who, stakes in sorted(self.stakes.items()):
+                payout = stakes[area] * odds(area)
+                total = sum(stakes)
+                if who == o["user"]:
+                    self.server.coins += payout
+                else:
+                    self.crowd_coins[who] += payout
+                self.bank += total - payout
+                book["bettors"][str(who)] = {"stakes": stakes, "total": total, "payout": payout,
+                                             "won": payout - stakes[area] if payout else 0.0,
+                                             "coins": self.coins_of(who)}
+            book["bank"] = self.bank
+        own = book["bettors"].get(str(o["user"]))
+        if own and self.server.own_addr:
+            self.server.send(self.server.own_addr, encode(150026, {
+                "amount": own["payout"], "percentage": o["percent"], "coins": own["coins"],
+                "won": own["won"], "banker_coins": self.bank}))
+        self.server.to_all(encode(15004, {"value": self.number & 0xFFFF}))
+        emit("BOOK", book)
 
 
 def _bind(text):
@@ -338,6 +541,12 @@ def _bind(text):
     if not host or (sep and (not port.isdigit() or int(port) > 65535)):
         raise peercli.argparse.ArgumentTypeError("%r is not HOST or HOST:PORT" % text)
     return host, int(port) if sep else PORT
+
+
+def _length(text):
+    if not text.isdigit() or not 1000 <= int(text) <= 3600000:
+        raise peercli.argparse.ArgumentTypeError("%r is not a length of 1000..3600000 ms" % text)
+    return int(text)
 
 
 def _byte(text):
@@ -385,11 +594,23 @@ def main(argv):
     p.add_argument("--result", type=_byte, default=0, metavar="0..255")
     p.add_argument("--coins", type=float, default=1000.0)
     p.add_argument("--client", type=_bind, metavar="HOST[:PORT]")
+    p.add_argument("--round", action="store_true")
+    p.add_argument("--bet-ms", type=_length, default=40000, metavar="MS")
+    p.add_argument("--draw-ms", type=_length, default=25000, metavar="MS")
+    p.add_argument("--first-ms", type=_length, metavar="MS")
+    p.add_argument("--confirm-s", type=int, default=3, metavar="S")
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--crowd", type=int, choices=range(0, CROWD_MAX + 1), default=0, metavar="0..%d" % CROWD_MAX)
+    p.add_argument("--percent", type=int, default=10)
     a = p.parse_args(argv)
+    if a.round and not 1 <= a.confirm_s < (a.first_ms or a.bet_ms) // 1000:
+        p.error("--confirm-s must lie inside the betting time")
     if a.client:
         return client(a.client, a.user, a.password)
     o = {"bind": a.bind, "user": a.user, "password": a.password, "session": a.session,
-         "result": a.result, "coins": a.coins}
+         "result": a.result, "coins": a.coins, "round": a.round, "bet_ms": a.bet_ms, "draw_ms": a.draw_ms,
+         "first_ms": a.first_ms or a.bet_ms, "confirm_s": a.confirm_s, "seed": a.seed, "crowd": a.crowd,
+         "percent": a.percent}
     try:
         server = LampServer(o)
     except OSError as e:

@@ -95,6 +95,9 @@ BAD_OPTIONS = {
         (["--bind", "127.0.0.1:port"], "not HOST or HOST:PORT"),
         (["--result", "300"], "0..255"),
         (["--coins", "lots"], "invalid float"),
+        (["--bet-ms", "5"], "1000..3600000 ms"),
+        (["--round", "--confirm-s", "40"], "inside the betting time"),
+        (["--crowd", "9"], "invalid choice"),
     ],
     "pollex_str.py": [
         ([], "required: MODE"),
