@@ -107,10 +107,100 @@ void CheckBraces(const std::string& out) {
   }
 }
 
+// Builds a line from the bytes: kept and other tags with attribute values
+// from a table (usable and unusable), text, closing tags. With regular set,
+// only what the quick reader can take is chosen (kept tags, values in
+// double quotes, text without references), so that it takes the line or
+// gives up late on the nesting; otherwise anything in the tables.
+std::string BuildLine(const std::uint8_t* data, std::size_t size, bool regular) {
+  // In each table the entries a regular line may use come first.
+  static const char* const kTags[] = {"span", "font", "b", "strong", "i", "em", "u", "s", "p", "div",
+                                      "center", "a", "A", "Font", "table", "button", "x"};
+  constexpr std::size_t kRegularTags = 14;
+  static const char* const kVoid[] = {"br", "hr", "img", "br/", "img/", "hr /"};
+  static const char* const kNames[] = {"style", "color", "face", "size", "align", "src", "href", "onclick",
+                                       "hideFocus", "id", "STYLE"};
+  static const char* const kValues[] = {
+      "color:red;font-size:12px", "font-family:宋体; font-size:12pt;color:#000000", "font-size:99px",
+      "background:url(x)", "color:re\\64", "{APPDIR}/Emotion/1.gif", "{APPDIR}/../x.gif", "UserID:10001",
+      "roomid:4294967296", "yesreqchat:1", "宋体", "Tahoma,'Arial'", "+1", "9", "center", "Middle", "",
+      " x ", "#ff00ff", "rgb(1, 2, 300)", "text-decoration:underline overline", "{sNickNameIDA}", "a<b"};
+  constexpr std::size_t kRegularValues = std::size(kValues) - 1;
+  static const char* const kText[] = {"今天", "hello", " ", "\n", "\t", "{x}", "[y]", ">", "\"", "'", "=",
+                                      "&amp;", "&#13;", "<", "\xC2\x85", "\xEF\xBB\xBF", "\x01", "&nbsp;"};
+  constexpr std::size_t kRegularText = 11;
+  const std::size_t tags = regular ? kRegularTags : std::size(kTags);
+  const std::size_t values = regular ? kRegularValues : std::size(kValues);
+  const std::size_t texts = regular ? kRegularText : std::size(kText);
+  std::string out;
+  std::vector<const char*> open;
+  std::size_t i = 0;
+  auto pick = [&](std::size_t n) { return i < size ? data[i++] % n : 0; };
+  auto close = [&] {
+    out += "</";
+    out += open.back();
+    out += '>';
+    open.pop_back();
+  };
+  while (i < size) {
+    switch (data[i++] % 6) {
+      case 0:
+      case 1: {
+        const char* tag = kTags[pick(tags)];
+        out += '<';
+        out += tag;
+        const std::size_t attrs = pick(4);
+        for (std::size_t a = 0; a < attrs; ++a) {
+          out += ' ';
+          out += kNames[pick(std::size(kNames))];
+          out += "=\"";
+          out += kValues[pick(values)];
+          out += '"';
+        }
+        out += '>';
+        open.push_back(tag);
+        break;
+      }
+      case 2:
+        if (!open.empty()) close();
+        break;
+      case 3:
+        if (regular) {
+          if (!open.empty()) close();
+        } else {
+          out += "</";
+          out += kTags[pick(tags)];
+          out += '>';
+        }
+        break;
+      case 4: {
+        const std::size_t v = pick(std::size(kVoid));
+        out += '<';
+        out += kVoid[v];
+        if (v == 2 || v == 4) {
+          out += " src=\"";
+          out += kValues[pick(values)];
+          out += '"';
+        }
+        out += '>';
+        break;
+      }
+      default:
+        out += kText[pick(texts)];
+    }
+  }
+  while (!open.empty()) close();
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view in(reinterpret_cast<const char*>(data), size);
+  // A first byte of 0xFF or 0xFE asks for a built line (regular or mixed);
+  // any other input is the line itself.
+  const bool build = size > 0 && data[0] >= 0xFE;
+  const std::string built = build ? BuildLine(data + 1, size - 1, data[0] == 0xFF) : std::string();
+  const std::string_view in = build ? std::string_view(built) : std::string_view(reinterpret_cast<const char*>(data), size);
   const std::string out = THtmlSanitizer::Clean(in);
   // Where the quick reader takes a line, the parser must give the same.
   std::string quick;
