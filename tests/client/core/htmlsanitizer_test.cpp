@@ -91,8 +91,8 @@ const char* const kKept[] = {
     "<font color=\"#FF0000\" face=\"宋体\" size=\"3\">红字</font>",
     "<font color=\"ff0000\" face=\"Tahoma,'Microsoft YaHei'\" size=\"+1\">t</font>",
     "<span style=\"font-family:宋体;font-size:12px;font-weight:bold;color:#000000;\">今天一起唱歌吗？</span>",
-    "<span style=\"font-size:9pt;font-style:italic;text-decoration:underline line-through;text-align:center;"
-    "background-color:rgb(1,2,3);color:white;\">x</span>",
+    ("<span style=\"font-size:9pt;font-style:italic;text-decoration:underline line-through;text-align:center;"
+     "background-color:rgb(1,2,3);color:white;\">x</span>"),
     "<span style=\"font-size:72px;\">big</span><span style=\"font-size:54pt;\">big</span>",
     "<img src=\"{APPDIR}/Emotion/12.gif\"><img src=\"{APPDIR}/Emotion\\small\\7000.png\">",
     "<img src=\"{APPDIR}/表情/笑.gif\" align=\"middle\">",
