@@ -14,6 +14,7 @@
 #include "loop.h"
 #include "stopsignals.h"
 #include "uForm2.h"
+#include "uFrmLoginForm.h"
 #include "uqzStartup.h"
 #include "usersignal.h"
 
@@ -31,8 +32,11 @@ int main(int argc, char** argv) {
       loop.Post([] {});  // wakes the loop
     };
     TForm2* table = nullptr;
+    // SIGTERM and Ctrl-C close the table, or cancel the login dialog while
+    // it is up (the table is still being built then).
     plat::StopSignals stop(loop, [&] {
       if (table) table->Close();
+      else if (Form2() && Form2()->LoginForm()) Form2()->LoginForm()->Close();
       else terminated = true;
     });
     std::unique_ptr<plat::UserSignal> dump;

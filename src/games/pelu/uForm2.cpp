@@ -294,7 +294,8 @@ void TForm2::BuildTableLayers() {
   B_Repeat->LoadStrip(skin + "xuya.bmp", 4);
   B_Repeat->OnClick = [this](TD2_Base*) { RepeatLastBets(); };
   CheckBox1.SetParent(this);
-  CheckBox1.SetBounds(kBorder + 464, kBorder + 157, 13, 14);
+  // One pixel wider than the designer's 13: the toolkit's check mark needs 14.
+  CheckBox1.SetBounds(kBorder + 464, kBorder + 157, 14, 14);
   L_Repeat = AddText(477, 158, 90, 14, 0xFFFFFF, 9, false);
   L_Repeat->SetCaption(A("自动重复上轮"));
   B_OkMarker = m.Add<TD2_Button>();

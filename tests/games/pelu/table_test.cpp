@@ -1,6 +1,6 @@
 // The lamp-wheel table on the headless window backend and the virtual
 // clock, against the scripted game server (tests/peers/lamp_server.py on
-// port 44008 of 127.0.0.207-229, one address per test): the command line
+// port 44008 of 127.0.0.206-229, one address per test): the command line
 // and the login dialog, the login answer, the settings files, the round
 // clock in both states, bets and their answers, the chips, the round
 // result with its announcement, the bet-answer panel and the state file.
@@ -876,4 +876,42 @@ TEST(PeluProgram, WritesItsStateOnSigusr1AndLogsOutOnSigterm) {
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 0);
   EXPECT_TRUE(peer.WaitReceived(kesh::cmdLogout, 5, 5000));
+}
+
+// Started by hand and stopped while the login dialog is up: the dialog is
+// cancelled, the program ends with status 0 and nothing leaves it.
+TEST(PeluProgram, SigtermDuringTheLoginDialogEndsItQuietly) {
+  TNetPeer peer("lamp_server.py", {"--bind", "127.0.0.206"});
+  WriteFile(AppDir() / "pelu" / "Global.ini", "[Server]\r\nGameServerHost=127.0.0.206\r\n");
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::unsetenv("DISPLAY");
+    ::setenv("DUNSO_APPDIR", AppDir().c_str(), 1);
+    ::dup2(err[1], 2);
+    ::close(err[0]);
+    ::execl(PELU_EXE, PELU_EXE, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(err[1]);
+  // The icon's log line comes after the signals are watched, before the dialog.
+  std::string text;
+  char buf[256];
+  while (text.find("no icon") == std::string::npos) {
+    const ssize_t n = ::read(err[0], buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ASSERT_NE(text.find("no icon"), std::string::npos) << text;
+  ::kill(pid, SIGTERM);
+  int st = 0;
+  ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+  ::close(err[0]);
+  ASSERT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(peer.Find({"RECV"}).empty());
+  fs::remove(AppDir() / "pelu" / "Global.ini");
 }
