@@ -4,7 +4,7 @@
 // may pick a noble emoticon, what the selection handler gets, hiding on
 // deactivation, and the cells as drawn (white ground, frames, the small
 // picture first, transparency, centring and the stretch inset, the hovered
-// animation by its frame delays).
+// animation by its frame delays); and the emoticons of the built folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -417,6 +417,52 @@ TEST_F(EmotionTest, TheHoveredCellPlaysItsAnimationByItsFrameDelays) {
   Draw();
   EXPECT_FALSE(Picker().Gif().Animating());
   EXPECT_EQ(CellPixel(0, 2, 0, 0), TEmotionForm2::kFrameColor);
+}
+
+// ---- The built Emotion folder ------------------------------------------------------------------
+
+// The emoticons the asset build draws, read by the picker and its player:
+// eight in each of the first six groups, four noble ones, every animation
+// of four frames with their delays, the captions and hints.
+class EmotionAssetsTest : public WindowsFixture {
+ protected:
+  void SetUp() override {
+    WindowsFixture::SetUp();
+    vgRegisterV4Classes();
+    Start({{"一线", "127.0.0.1"}});
+  }
+};
+
+TEST_F(EmotionAssetsTest, TheBuiltEmoticonsLoadAndPlay) {
+  TUserGroupMng groups;
+  TGiftInfoMng gifts;
+  TUserMng users(groups, gifts);
+  plat::Form owner;
+  TEmotionForm2 picker(&owner, users, *session);
+  picker.LoadEmotions();
+  for (int g = 0; g < TEmotionForm2::kGroupCount; ++g) {
+    SCOPED_TRACE(testing::Message() << "group " << g);
+    TvgVclIconView& grid = picker.Grid(g);
+    const bool noble = g == TEmotionForm2::kGroupCount - 1;
+    ASSERT_EQ(grid.ItemCount(), noble ? 4 : 8);
+    EXPECT_FALSE(dynamic_cast<TvgCustomButton*>(picker.Skin().Tab[std::size_t(g)])->Text().empty());
+    EXPECT_GT(grid.GetItemWidth(), 0);
+    EXPECT_GT(grid.GetColumnCount(), 0);
+    for (int i = 0; i < grid.ItemCount(); ++i) {
+      const TItemData item = grid.SlotItem(i / grid.GetColumnCount(), i % grid.GetColumnCount());
+      EXPECT_EQ(item.ID, (g + 1) * 1000 + i);
+      EXPECT_EQ(item.Hint.empty(), noble) << item.ID;
+      TEmotionGif gif;
+      ASSERT_TRUE(gif.LoadFromFile(plat::ResolvePath(TEmotionForm2::GifName(item.ID)))) << item.ID;
+      EXPECT_EQ(gif.FrameCount(), 4) << item.ID;
+      EXPECT_LE(gif.Width(), grid.GetItemWidth()) << item.ID;
+      for (int f = 0; f < gif.FrameCount(); ++f) EXPECT_GE(gif.FrameDelay(f), 100u) << item.ID;
+      EXPECT_EQ(gif.Frame().Row(0)[0] >> 24, 0u) << item.ID << ": clear around the drawing";
+    }
+  }
+  // Still pictures for the first group and the noble one.
+  for (Integer n : {1000, 1007, 7000, 7003})
+    EXPECT_TRUE(std::filesystem::is_regular_file(plat::ResolvePath(TEmotionForm2::SmallName(n)))) << n;
 }
 
 }  // namespace
