@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -270,6 +272,41 @@ TEST_F(EmotionTest, WithoutTheDescriptionThePicturesStillLoad) {
   EXPECT_EQ(Items(0), (std::vector<Integer>{1000, 1001, 1002, 1200}));
   EXPECT_EQ(p.Grid(0).SlotItem(0, 0).Hint, u"");
   EXPECT_EQ(dynamic_cast<TvgCustomButton*>(p.Skin().Tab[0])->Text(), u"");
+}
+
+TEST_F(EmotionTest, ASkinWithoutARequiredObjectNamesIt) {
+  const auto file = dir.path() / "skin" / "ui" / "EmotionForm2.UI";
+  std::string original;
+  {
+    std::ifstream in(file, std::ios::binary);
+    original.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // The object's block taken out, or its class changed.
+  auto without = [&original](const std::string& name) {
+    const std::size_t at = original.find("  object " + name + ":");
+    const std::size_t end = original.find("\n  end\n", at);
+    return original.substr(0, at) + original.substr(end + 7);
+  };
+  auto retyped = [&original](const std::string& name) {
+    std::string t = original;
+    const std::string head = "object " + name + ": TvgIconView";
+    return t.replace(t.find(head), head.size(), "object " + name + ": TvgRectangle");
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {without("Tab4"), "Tab4 未找到"}, {without("VT3"), "VT3 未找到"}, {retyped("VT5"), "VT5 未找到"},
+      {without("bg"), "bg 未找到"},     {without("tab_bg"), ""},
+  };
+  for (const auto& [text, error] : cases) {
+    SCOPED_TRACE(error);
+    fixture::WriteFile(file, text);
+    std::string thrown;
+    try {
+      TEmotionForm2 p(owner.get(), *users, *session);
+    } catch (const ESkinError& e) {
+      thrown = e.what();
+    }
+    EXPECT_EQ(thrown, error);
+  }
 }
 
 // ---- Picking ---------------------------------------------------------------------------------
