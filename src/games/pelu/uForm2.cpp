@@ -549,6 +549,7 @@ void TForm2::SetBetControls(bool Enabled) {
 void TForm2::ResetStakes() {
   for (auto* n : OwnNums) n->SetValue(0);
   for (auto* n : AllNums) n->SetValue(0);
+  counted_.clear();
 }
 
 void TForm2::ShowClock(bool Visible) {
@@ -678,6 +679,7 @@ void TForm2::DoBetNotify(const kesh::TKeshBetNotify& N) {
     FWave->Play("Bet", true);
     DropChip(N.Area, N.Amount);
     const auto a = static_cast<std::size_t>(N.Area);
+    counted_[N.UserID][a] += N.Amount;
     if (mine) {
       RoundStake += N.Amount;
       FCommon->MyBets[static_cast<std::size_t>(kPair[N.Area])] += N.Amount;
@@ -715,11 +717,17 @@ void TForm2::DoBetAns(const kesh::TKeshBetAns& A) {
       B_OkMarker->SetEnabled(false);
       SetBetControls(false);
     }
-    if (ShowAll)
+    // The bettor's confirmed totals take the place of what the bet
+    // notifications of the same stakes added already.
+    if (ShowAll) {
+      auto& counted = counted_[A.UserID];
       for (int a = 0; a < kesh::kAreas; ++a) {
         const auto i = static_cast<std::size_t>(a);
-        AllNums[i]->SetValue(AllNums[i]->Value() + A.AreaTotals[static_cast<std::size_t>(kPair[a])]);
+        const double v = A.AreaTotals[static_cast<std::size_t>(kPair[a])];
+        AllNums[i]->SetValue(AllNums[i]->Value() + v - counted[i]);
+        counted[i] = v;
       }
+    }
     for (int a = 0; a < kesh::kAreas; ++a) DropChip(a, A.AreaTotals[static_cast<std::size_t>(kPair[a])]);
     FWave->Play("Bet", true);
   } else if (mine) {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -222,6 +223,10 @@ class TForm2 : public TfrmbaseForm {
   bool login_sent_ = false;
   bool logged_in_ = false;
   UnicodeString caption_;
+  // Each bettor's stakes per area as the all-players numbers hold them
+  // this round: what the bet notifications added, replaced by the bettor's
+  // confirmed totals, so that a stake told twice shows once.
+  std::map<Cardinal, std::array<double, kesh::kAreas>> counted_;
   int tmr1_count_ = 0;
   int warning_count_ = 0;
 };

@@ -1,6 +1,6 @@
 // The lamp-wheel table on the headless window backend and the virtual
 // clock, against the scripted game server (tests/peers/lamp_server.py on
-// port 44008 of 127.0.0.206-229, one address per test): the command line
+// port 44008 of 127.0.0.205-229, one address per test): the command line
 // and the login dialog, the login answer, the settings files, the round
 // clock in both states, bets and their answers, the chips, the round
 // result with its announcement, the bet-answer panel and the state file.
@@ -480,6 +480,25 @@ TEST_F(PeluTable, TheRoundStakeCountsOnceAndTheNetIsTheAmountLessTheStake) {
   ASSERT_TRUE(PumpUntil([&] { return form->RoundStake == 36; }));
   EXPECT_EQ(Own(), (std::vector<double>{2, 4, 6, 8, 1, 3, 5, 7}));
   EXPECT_EQ(Balance(), "100");
+}
+
+// Bets told to every client (150028) and then confirmed per bettor with
+// its totals (150024): the all-players numbers show each stake once.
+TEST_F(PeluTable, AStakeToldTwiceShowsOnceInTheAllPlayersNumbers) {
+  StartLoggedIn("127.0.0.205");
+  ASSERT_TRUE(form->ShowAll);
+  for (int i = 0; i < 2; ++i) PushTo(kesh::cmdBetNotify, "{\"user\": 20000, \"area\": 0, \"amount\": 5000.0}");
+  PushTo(kesh::cmdBetNotify, "{\"user\": 20000, \"area\": 6, \"amount\": 300.0}");
+  ASSERT_TRUE(PumpUntil([&] { return All()[6] == 300; }));
+  EXPECT_EQ(All()[0], 10000);
+  const std::string confirm =
+      "{\"user\": 20000, \"result\": 0, \"areas\": [0, 10000, 0, 0, 300, 0, 0, 0], \"total\": 10300}";
+  PushTo(kesh::cmdBetAns, confirm);
+  PushTo(kesh::cmdBetAns, confirm);  // told again: still once
+  PushTo(kesh::cmdBetAns, "{\"user\": 30000, \"result\": 0, \"areas\": [0, 700, 0, 0, 0, 0, 0, 0], \"total\": 700}");
+  ASSERT_TRUE(PumpUntil([&] { return Chips().size() == 3 + 3 * 8; }));
+  EXPECT_EQ(All(), (std::vector<double>{10700, 0, 0, 0, 0, 0, 300, 0}));
+  EXPECT_EQ(Own(), std::vector<double>(8, 0));
 }
 
 // A refused 150028 gives back its own amount, whatever chip is selected;
