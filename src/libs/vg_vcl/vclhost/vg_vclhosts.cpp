@@ -46,6 +46,10 @@ void TvgListView4::CreateBaseObj() { _Obj = MakeBaseObj<plat::NativeListView>();
 
 // ---- Chat editor -------------------------------------------------------------------------
 
+TvgRichEditControl::TvgRichEditControl() {
+  if (void* w = _Editor.Edit().TakeWidget()) SetNativeWidget(w);
+}
+
 void TvgRichEditControl::PaintFace(plat::Bitmap32& surface, const plat::Rect& face, const plat::Rect& clip) {
   // The editor's colour is a class-library colour: red in the low byte.
   const std::uint32_t c = _Editor.BackColor();

@@ -64,6 +64,9 @@ class TvgIconView : public TvgVclBase {
 // the control's content (headless: a plain face in the editor's colour).
 class TvgRichEditControl : public plat::NativeControl {
  public:
+  // On a window system the editor's own widget is the control's face, so
+  // the user types into it and sees its text and pictures.
+  TvgRichEditControl();
   TvgVclRichEdit& Editor() { return _Editor; }
 
  protected:
