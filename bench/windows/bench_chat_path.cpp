@@ -9,13 +9,12 @@
 // The last line's text is a row of full blocks in a larger size: its line
 // shows a solid bar, which no other line does; the clock stops when the bar
 // is on the screen. Both runs are on the same Xvfb screen at the same
-// places (bench_room_open's notes). Prints "ratio chat_path <x>" and the
-// lines a second of both, with the bound the 1 ms tick sets (1,000 a second).
+// places (bench_room_open's notes). Prints "ratio chat_path <x>", the
+// lines a second of both runs (their lines/s counter) and the bound the
+// 1 ms tick sets (1,000 a second).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 #include "roomBench.h"
 #include "v4RatioReporter.h"
@@ -29,8 +28,6 @@ const fs::path kApp = fs::path(DUNSO_BUILD_DIR) / "app";
 constexpr int kLines = 2000;
 constexpr int kSender = 10002;  // the demo room's owner, in the user list
 const std::string kBar = "██████████";
-
-std::vector<double> g_ours, g_anchor;  // seconds of each timed run
 
 // The chat XML of line i (1-based): a numbered text, the last a bar.
 std::string ChatXml(int i) {
@@ -50,28 +47,34 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-// The control lines: the first lines as one burst, the bar line behind it.
+// The control lines: the first lines as one burst, the bar line behind it
+// once the client has acknowledged every line of the burst (a line the
+// client's socket dropped comes again later, and it must not come after
+// the bar and push it out of sight).
 std::string ControlLines() {
   std::string xml = ChatXml(1);
   const std::string one = "第1行";
   xml.replace(xml.find(one), one.size(), "第{i}行");
-  return "{\"push\": \"chat_burst\", \"count\": " + std::to_string(kLines - 1) + ", \"from\": " +
+  return "{\"push\": \"chat_burst\", \"acked\": true, \"count\": " + std::to_string(kLines - 1) + ", \"from\": " +
          std::to_string(kSender) + ", \"target\": 0, \"text\": " + JsonString(xml) + "}\n" +
          "{\"push\": \"chat\", \"from\": " + std::to_string(kSender) + ", \"target\": 0, \"text\": " +
          JsonString(ChatXml(kLines)) + "}\n";
 }
 
-// The anchor's line i as the chat template ("chat_normal") turns it into
-// HTML: the time, the sender to everybody, the text.
+// The anchor's line i as the client's public view holds it (the chat
+// template "chat_normal" filled and the chat XML turned into HTML): the
+// time, the sender to everybody, the text.
 std::string AnchorLine(int i) {
   const bool last = i == kLines;
   const std::string text = last ? kBar : "第" + std::to_string(i) + "行：大家好，今天的节目很精彩";
-  return "<div><span style=\"font-family:宋体; font-size:9pt; color:#808080\">(12:00:00) </span>"
-         "<span style=\"font-family:宋体; font-size:9pt; color:#0000ff\"><img src=\"icon/Sys3.gif\" />"
-         "<img src=\"icon/u_10.gif\" title=\"室主\"/><a hideFocus style=\"outline:none;\" href=\"UserID:" +
-         std::to_string(kSender) + "\">房主小李(" + std::to_string(kSender) +
-         ")</a> 对 大家 说：</span><span style=\"font-family:宋体; font-size:" + (last ? "16" : "10") +
-         "pt; color:#000000\">" + text + "</span></div>";
+  const std::string id = std::to_string(kSender);
+  return "<div><span style=\"font-family:宋体; font-size:9;color:#808080\">(12:00:00) </span>"
+         "<span style=\"font-family:宋体; font-size:9;color:#0000ff\"><img src=\"icon/Sys3.gif\">"
+         "<img src=\"icon/u_10.gif\" title=\"房主\"><a hidefocus=\"\" style=\"outline:none;\" href=\"UserID:" +
+         id + "\">房主小李(" + id +
+         ")</a> 对 <a hidefocus=\"\" style=\"outline:none;\" href=\"UserID:0\">大家</a> 说：</span>"
+         "<span style=\"font-family:宋体; font-size:10;color:#000000\"><span style=\"font-family:宋体; font-size:" +
+         (last ? "21px" : "12px") + ";color:#000000\">" + text + "</span></span></div>";
 }
 
 // The chat base document with the view style sheet and one first line.
@@ -107,8 +110,8 @@ void BM_ChatPath(benchmark::State& state) {
                                                   : "the room server did not send the lines";
     const auto t1 = Clock::now();
     p.Stop();
-    if (why.empty()) g_ours.push_back(std::chrono::duration<double>(t1 - t0).count());
     if (!EndRun(state, d, g, why, t0, t1)) break;
+    state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsRate);
   }
   XCloseDisplay(d);
 }
@@ -137,8 +140,8 @@ void BM_BareChatPath(benchmark::State& state) {
       why = "the anchor did not show the last line";
     const auto t1 = Clock::now();
     bare.Stop();
-    if (why.empty()) g_anchor.push_back(std::chrono::duration<double>(t1 - t0).count());
     if (!EndRun(state, d, g, why, t0, t1)) break;
+    state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsRate);
   }
   XCloseDisplay(d);
 }
@@ -146,23 +149,13 @@ void BM_BareChatPath(benchmark::State& state) {
 BENCHMARK(BM_ChatPath)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareChatPath)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const pid_t xvfb = StartRoomXvfb(kApp);
   RunWithRatios(argc, argv,
                 {{"chat_path", {"BM_ChatPath/iterations:1/manual_time", "BM_BareChatPath/iterations:1/manual_time"}}});
-  for (const auto& [name, runs] : {std::pair{"chat_path", &g_ours}, std::pair{"chat_path_anchor", &g_anchor}}) {
-    const double s = Median(*runs);
-    if (s > 0) std::printf("lines/s %s %.0f (%d lines in %.3f s)\n", name, kLines / s, kLines, s);
-  }
-  std::printf("bound chat_path 1000 lines/s (one line per 1 ms tick)\n");
+  std::printf("bound chat_path 1000 lines/s (one line per 1 ms tick; each run's rate is its lines/s)\n");
   if (xvfb > 0) xbench::Stop(xvfb);
   return 0;
 }

@@ -829,10 +829,13 @@ class RoomChatPushes(RoomServerCase):
     def test_a_burst_of_numbered_lines(self):
         p = self.peer()
         p.login()
-        p.control({"push": "chat_burst", "count": 50, "from": 10002, "text": "<Chat>第{i}行</Chat>"})
-        got = [chat_fields(p.wait(33001))["text"] for _ in range(50)]
-        self.assertEqual(sorted(got), sorted("<Chat>第%d行</Chat>" % i for i in range(1, 51)))
-        self.assertEqual(p.line("SENT")["count"], 50)
+        for acked in (False, True):
+            with self.subTest(acked=acked):
+                p.control({"push": "chat_burst", "count": 50, "from": 10002, "text": "<Chat>第{i}行</Chat>",
+                           "acked": acked})
+                got = [chat_fields(p.wait(33001))["text"] for _ in range(50)]
+                self.assertEqual(sorted(got), sorted("<Chat>第%d行</Chat>" % i for i in range(1, 51)))
+                self.assertEqual(p.line("SENT")["count"], 50)
 
 
 # ----- the hall server's accounts --------------------------------------------

@@ -99,7 +99,9 @@ or to "to": USER, the client logged in as that user):
         20115 (44): sender at 12, receiver at 16, three doubles at 20, 28, 36
     {"push": "chat_burst", "count": 2000, "from": 10002, "text": "<Chat>...{i}...</Chat>"}
         "count" public 33001 lines to everybody, {i} in the text numbered
-        from 1, sent back to back; prints "SENT" once all are on their way
+        from 1, sent back to back; prints "SENT" once all are on their way,
+        or with "acked": true once every message the server sent has been
+        acknowledged (so a line pushed after it cannot overtake a resent one)
     {"push": "arrive", "users": [[10009, "nick"], {"id": 10010, "nick": "x", "car": 3}], "count": 2}
         31013 with the users as in the user list ("count" overrides the count field)
     {"push": "arrive_burst", "count": 500}   one 31013 per user, send time in Money
@@ -506,6 +508,12 @@ class RoomServer:
                 text = obj.get("text", "<Chat>{i}</Chat>").replace("{i}", str(i))
                 self.peer.send_pack(to, bytes(chat_packet(room, obj.get("from", 20000), obj.get("target", 0),
                                                           text)))
+            if obj.get("acked"):
+                end = time.monotonic() + 60
+                while self.peer.pending_count() and time.monotonic() < end:
+                    time.sleep(0.001)
+                if self.peer.pending_count():
+                    emit("ERROR", {"text": "chat_burst: %d messages not acknowledged" % self.peer.pending_count()})
             emit("SENT", {"push": kind, "to": "%s:%d" % to, "count": count})
             return
         elif kind == "system":
