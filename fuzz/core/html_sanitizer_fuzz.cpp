@@ -124,11 +124,14 @@ std::string BuildLine(const std::uint8_t* data, std::size_t size, bool regular) 
       "color:red;font-size:12px", "font-family:宋体; font-size:12pt;color:#000000", "font-size:99px",
       "background:url(x)", "color:re\\64", "{APPDIR}/Emotion/1.gif", "{APPDIR}/../x.gif", "UserID:10001",
       "roomid:4294967296", "yesreqchat:1", "宋体", "Tahoma,'Arial'", "+1", "9", "center", "Middle", "",
-      " x ", "#ff00ff", "rgb(1, 2, 300)", "text-decoration:underline overline", "{sNickNameIDA}", "a<b"};
-  constexpr std::size_t kRegularValues = std::size(kValues) - 1;
+      " x ", "#ff00ff", "rgb(1, 2, 300)", "text-decoration:underline overline", "{sNickNameIDA}", "a<b",
+      "&quot;宋体&quot;", "userid&#58;7", "{APPDIR}/a&amp;b.gif", "&#35;fff", "&#x80;", "&#13;", "a&b", "\r"};
+  constexpr std::size_t kRegularValues = std::size(kValues) - 4;
   static const char* const kText[] = {"今天", "hello", " ", "\n", "\t", "{x}", "[y]", ">", "\"", "'", "=",
-                                      "&amp;", "&#13;", "<", "\xC2\x85", "\xEF\xBB\xBF", "\x01", "&nbsp;"};
-  constexpr std::size_t kRegularText = 11;
+                                      "&amp;", "&lt;", "&nbsp;", "&quot;", "&#20320;", "&#x4F60;", "&#9;",
+                                      "&#13;", "<", "\xC2\x85", "\xEF\xBB\xBF", "\x01", "&#128;", "&AMP;",
+                                      "&amp", "&#0;", "&#x110000;"};
+  constexpr std::size_t kRegularText = 18;
   const std::size_t tags = regular ? kRegularTags : std::size(kTags);
   const std::size_t values = regular ? kRegularValues : std::size(kValues);
   const std::size_t texts = regular ? kRegularText : std::size(kText);

@@ -157,6 +157,24 @@ std::size_t DecodeUtf8(std::string_view s, char32_t& c) {
   return n;
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 // Text or a double-quoted attribute value. Markup characters become
 // references; so do braces and square brackets, so that no template
 // placeholder can be formed, and a carriage return, which a parser would
@@ -616,7 +634,7 @@ void WriteTree(const GumboNode* root, TOutput& w) {
 
 // Most lines come in the regular form our own senders write: kept elements
 // only, attribute values in double quotes, every element closed in order,
-// no references, comments or stray characters. For such a line the HTML5
+// only the common character references, no comments or stray characters. For such a line the HTML5
 // parse gives exactly the tree the tags spell, so it is read directly,
 // several times faster. Anything outside that form gives false, and the
 // line goes to the parser; the tests and the fuzz target hold the two
@@ -630,11 +648,9 @@ class TQuickReader {
       if (FIn[FPos] == '<') {
         if (!Tag()) return false;
       } else {
-        const std::size_t start = FPos;
-        while (FPos < FIn.size() && FIn[FPos] != '<') {
-          if (!PlainChar()) return false;
-        }
-        FW.Text(FIn.substr(start, FPos - start));
+        std::string_view text;
+        if (!ReadRun('<', FTextBuf, text)) return false;
+        FW.Text(text);
       }
     }
     return FOpen.empty();
@@ -655,6 +671,67 @@ class TQuickReader {
     const std::size_t n = DecodeUtf8(FIn.substr(FPos), c);
     if (c == 0 || Unwanted(c) || c == 0xFEFF) return false;
     FPos += n;
+    return true;
+  }
+
+  // Text up to the stop character (which stays): plain characters and the
+  // common references written in full. run is the text with the references
+  // decoded (in buf when there were any).
+  bool ReadRun(char stop, std::string& buf, std::string_view& run) {
+    const std::size_t start = FPos;
+    bool decoded = false;
+    while (FPos < FIn.size() && FIn[FPos] != stop) {
+      if (FIn[FPos] == '&') {
+        if (!decoded) buf.assign(FIn.substr(start, FPos - start));
+        decoded = true;
+        if (!Reference(buf)) return false;
+        continue;
+      }
+      const std::size_t at = FPos;
+      if (!PlainChar()) return false;
+      if (decoded) buf.append(FIn.substr(at, FPos - at));
+    }
+    run = decoded ? std::string_view(buf) : FIn.substr(start, FPos - start);
+    return true;
+  }
+
+  // A character reference with its semicolon: the markup names, the
+  // no-break space, or a number naming a character the parser takes as it
+  // is (not a control character, not one of the code page's remapped
+  // numbers, no surrogate or noncharacter).
+  bool Reference(std::string& buf) {
+    static constexpr std::string_view kNamed[][2] = {{"&amp;", "&"},   {"&lt;", "<"},    {"&gt;", ">"},
+                                                     {"&quot;", "\""}, {"&apos;", "'"}, {"&nbsp;", "\xC2\xA0"}};
+    const std::string_view rest = FIn.substr(FPos);
+    for (const auto& named : kNamed) {
+      if (rest.starts_with(named[0])) {
+        buf += named[1];
+        FPos += named[0].size();
+        return true;
+      }
+    }
+    if (!rest.starts_with("&#")) return false;
+    std::size_t i = 2;
+    const bool hex = i < rest.size() && (rest[i] == 'x' || rest[i] == 'X');
+    if (hex) ++i;
+    char32_t c = 0;
+    std::size_t digits = 0;
+    for (; i < rest.size() && digits < 7; ++i, ++digits) {
+      const char d = rest[i];
+      if (IsDigit(d)) {
+        c = c * (hex ? 16 : 10) + static_cast<char32_t>(d - '0');
+      } else if (hex && IsHex(d)) {
+        c = c * 16 + static_cast<char32_t>(Lower(d) - 'a' + 10);
+      } else {
+        break;
+      }
+    }
+    if (digits == 0 || i >= rest.size() || rest[i] != ';') return false;
+    if ((c < 0x20 && c != '\t' && c != '\n') || Unwanted(c) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF ||
+        c == 0xFEFF)
+      return false;
+    AppendUtf8(buf, c);
+    FPos += i + 1;
     return true;
   }
 
@@ -739,12 +816,8 @@ class TQuickReader {
         ++FPos;
         SkipSpaces();
         if (FPos >= FIn.size() || FIn[FPos] != '"') return false;
-        const std::size_t start = ++FPos;
-        while (FPos < FIn.size() && FIn[FPos] != '"') {
-          if (FIn[FPos] == '<' || !PlainChar()) return false;
-        }
-        if (FPos >= FIn.size()) return false;
-        value = FIn.substr(start, FPos - start);
+        ++FPos;
+        if (!ReadRun('"', FValueBufs[FAttrs.size()], value) || FPos >= FIn.size()) return false;
         ++FPos;
         if (FPos < FIn.size() && FIn[FPos] != '>' && FIn[FPos] != '/' && FIn[FPos] != ' ' && FIn[FPos] != '\t' &&
             FIn[FPos] != '\n' && FIn[FPos] != '\f')
@@ -771,6 +844,8 @@ class TQuickReader {
   int FLinks = 0;
   char FName[16];
   std::string FNames[kMaxAttrs];
+  std::string FValueBufs[kMaxAttrs];
+  std::string FTextBuf;
   std::vector<TAttr> FAttrs;
 };
 

@@ -135,10 +135,7 @@ TEST(HtmlSanitizer, CleaningAgainChangesNothing) {
 TEST(HtmlSanitizer, QuickReaderAgreesWithTheParser) {
   std::string out;
   for (const char* k : kKept) {
-    // References are left to the parser.
-    if (std::string_view(k).find('&') == std::string_view::npos) {
-      EXPECT_TRUE(THtmlSanitizer::CleanRegular(k, out)) << k;
-    }
+    EXPECT_TRUE(THtmlSanitizer::CleanRegular(k, out)) << k;
   }
   std::vector<std::string> inputs = AllInputs();
   // Regular lines the writer still changes: values that do not pass, links
@@ -154,7 +151,12 @@ TEST(HtmlSanitizer, QuickReaderAgreesWithTheParser) {
       "<a href=\"userid:1\"><a href=\"userid:2\">x</a></a>",
       "<img src=\"{APPDIR}/a.gif\" src=\"{APPDIR}/b.gif\">",
       "<span style=\"color:red\"style=\"color:blue\">x</span>",
-      "x &amp; y",
+      "x &amp; y &lt;3 &gt; &quot;&apos;&nbsp;&#20320;&#x4F60;&#X597D;&#9;&#10;",
+      "<font face=\"&quot;宋体&quot;, Arial\" color=\"&#35;ff0000\">t</font><a href=\"userid&#58;1\">u</a>",
+      "<span title=\"a<b\">x</span>",
+      // References the parser decodes in its own way.
+      "&#13;", "&#128;", "&#0;", "&#x110000;", "&#55296;", "&#xFDD0;", "&#65279;", "&#99999999;",
+      "&AMP;", "AT&T", "&amp", "&nbsp x", "&#;", "&#x;", "<font face=\"&amp\">t</font>",
       "\xEF\xBB\xBF" "bom",
   });
   std::string deep;
