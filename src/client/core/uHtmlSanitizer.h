@@ -17,8 +17,9 @@
 // script, style, iframe, object, embed, svg, math, template, textarea and
 // head go with their content; any other element leaves its text. Text is
 // escaped, braces and square brackets included, so that no placeholder of a
-// message template can appear in it. Elements nested deeper than 32 levels
-// are flattened into their parent.
+// message template can appear in it; control characters and noncharacters
+// are left out. Elements nested deeper than 32 levels are flattened into
+// their parent.
 //
 // Lines in the regular form senders write are read without the parser,
 // with the same result (see CleanRegular).
@@ -45,8 +46,8 @@ class THtmlSanitizer {
   // The two readers behind Clean, open for the tests that hold them to each
   // other. CleanParsed reads any line with the HTML5 parser. CleanRegular
   // reads only the regular form senders write (kept elements closed in
-  // order, values in double quotes, no references or comments) without the
-  // parser, and gives false for anything else; where it gives true, Out is
+  // order, values in double quotes, only the common character references,
+  // no comments) without the parser, and gives false for anything else; where it gives true, Out is
   // what CleanParsed gives.
   static std::string CleanParsed(std::string_view Html);
   static bool CleanRegular(std::string_view Html, std::string& Out);
