@@ -23,6 +23,14 @@ bool HeadlessDialogs::ShowFont(FontChoice& font) {
   return ok;
 }
 
+bool HeadlessDialogs::AskYesNo(const QuestionRequest& request) {
+  questions_.push_back(request);
+  if (yesNo_.empty()) return false;
+  const bool yes = yesNo_.front();
+  yesNo_.pop_front();
+  return yes;
+}
+
 HeadlessDialogs& HeadlessDialogBackend() {
   static HeadlessDialogs headless;
   return headless;

@@ -1,5 +1,5 @@
 // Modal dialogs of the client (a one-line and a multi-line input, message
-// boxes, the font dialog), the application title and the screen size.
+// boxes, a yes/no question, the font dialog), the application title and the screen size.
 //
 // The windows of the client install the real backend at start-up; until
 // then, and in tests, a headless backend answers with scripted results
@@ -41,6 +41,13 @@ struct MessageBoxRequest {
   MessageIcon Icon = MessageIcon::Information;
 };
 
+// A question answered with Yes or No (question icon; No is the answer when
+// the box is closed or the program is asked to quit).
+struct QuestionRequest {
+  UnicodeString Caption;
+  UnicodeString Text;
+};
+
 // A font as the font dialog shows and returns it (name, size in points,
 // colour 0x00BBGGRR, style and character set).
 struct FontChoice {
@@ -61,6 +68,9 @@ class DialogBackend {
   virtual InputDialogResult ShowInput(const InputDialogRequest& request) = 0;
   // A modal message box with an OK button.
   virtual void ShowMessage(const MessageBoxRequest& request) = 0;
+  // A modal yes/no question; true when the user chose Yes. A backend without
+  // one answers No.
+  virtual bool AskYesNo(const QuestionRequest& /*request*/) { return false; }
   // Width of the primary screen in pixels.
   virtual Integer ScreenWidth() = 0;
   // The font dialog, preset with font; true and the choice in font when the
@@ -75,6 +85,7 @@ class HeadlessDialogs : public DialogBackend {
   void ShowMessage(const MessageBoxRequest& request) override { messages_.push_back(request); }
   Integer ScreenWidth() override { return screen_width_; }
   bool ShowFont(FontChoice& font) override;
+  bool AskYesNo(const QuestionRequest& request) override;
 
   void SetScreenWidth(Integer w) { screen_width_ = w; }
   const std::vector<MessageBoxRequest>& Messages() const { return messages_; }
@@ -84,6 +95,10 @@ class HeadlessDialogs : public DialogBackend {
   void QueueFont(const FontChoice& f) { fonts_.push_back({true, f}); }
   void QueueFontCancel() { fonts_.push_back({false, {}}); }
   const std::vector<FontChoice>& FontRequests() const { return fontRequests_; }
+  // The next questions' answers, in order; No when none is scripted.
+  void QueueYes() { yesNo_.push_back(true); }
+  void QueueNo() { yesNo_.push_back(false); }
+  const std::vector<QuestionRequest>& Questions() const { return questions_; }
   const std::vector<InputDialogRequest>& Requests() const { return requests_; }
   void Reset() {
     answers_.clear();
@@ -91,6 +106,8 @@ class HeadlessDialogs : public DialogBackend {
     messages_.clear();
     fonts_.clear();
     fontRequests_.clear();
+    yesNo_.clear();
+    questions_.clear();
     screen_width_ = 1366;
   }
 
@@ -101,6 +118,8 @@ class HeadlessDialogs : public DialogBackend {
   std::vector<InputDialogRequest> requests_;
   std::deque<std::pair<bool, FontChoice>> fonts_;
   std::vector<FontChoice> fontRequests_;
+  std::deque<bool> yesNo_;
+  std::vector<QuestionRequest> questions_;
 };
 
 // The backend in use (the process-wide headless one unless another is set).

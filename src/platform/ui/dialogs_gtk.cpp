@@ -109,6 +109,13 @@ class GtkDialogs : public DialogBackend {
     RunDialog(dialog);
   }
 
+  bool AskYesNo(const QuestionRequest& request) override {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
+                                               "%s", ToUtf8(request.Text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(request.Caption).c_str());
+    return RunDialog(dialog) == GTK_RESPONSE_YES;
+  }
+
   Integer ScreenWidth() override { return ScreenRect().Width(); }
 };
 

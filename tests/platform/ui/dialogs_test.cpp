@@ -17,3 +17,19 @@ TEST(Dialogs, HeadlessBackendAnswersFromItsScriptThenCancels) {
   plat::SetDialogBackend(nullptr);
   EXPECT_EQ(&plat::Dialogs(), &plat::HeadlessDialogBackend());
 }
+
+TEST(Dialogs, HeadlessQuestionsTakeScriptedAnswersThenSayNo) {
+  plat::HeadlessDialogs d;
+  plat::SetDialogBackend(&d);
+  d.QueueYes();
+  d.QueueNo();
+  EXPECT_TRUE(plat::Dialogs().AskYesNo({u"提示", u"first"}));
+  EXPECT_FALSE(plat::Dialogs().AskYesNo({u"提示", u"second"}));
+  EXPECT_FALSE(plat::Dialogs().AskYesNo({u"提示", u"unscripted"}));
+  ASSERT_EQ(d.Questions().size(), 3u);
+  EXPECT_EQ(d.Questions()[0].Caption, u"提示");
+  EXPECT_EQ(d.Questions()[2].Text, u"unscripted");
+  d.Reset();
+  EXPECT_TRUE(d.Questions().empty());
+  plat::SetDialogBackend(nullptr);
+}

@@ -1,7 +1,8 @@
 // The tray icon and a message box on a real GTK display: the icon loads a
 // PNG-in-ICO file through gdk-pixbuf, its right button opens the program's
 // popup menu as a real window that XTEST clicks choose from (a press
-// elsewhere closes it), the message box shows with its caption as the
+// elsewhere closes it), the yes/no question answers as its pressed button
+// says, the message box shows with its caption as the
 // title, and a quit request closes the box's modal loop. Run under
 // xvfb-run (run_xvfb.sh). Exit 0 on success, 77 without a display.
 #include <gtk/gtk.h>
@@ -109,6 +110,47 @@ bool MenuOnScreen(TrayIcon& icon) {
   return smoke::Failures() == 0;
 }
 
+// The yes/no question on screen: found among the top-level windows by its
+// caption, with the question text, answered through its own buttons.
+GtkWidget* FindQuestion() {
+  GtkWidget* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l; l = l->next) {
+    const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
+    if (GTK_IS_MESSAGE_DIALOG(l->data) && t && std::string(t) == "提示" && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  }
+  g_list_free(all);
+  return found;
+}
+
+bool QuestionOnScreen() {
+  for (const int response : {GTK_RESPONSE_YES, GTK_RESPONSE_NO}) {
+    std::string text;
+    bool clicked = false;
+    TimerId timer = 0;
+    timer = GuiLoop().StartTimer(300, [&] {
+      GtkWidget* box = FindQuestion();
+      if (!box) return;
+      gchar* t = nullptr;
+      g_object_get(box, "text", &t, nullptr);
+      text = t ? t : "";
+      g_free(t);
+      GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response);
+      if (button) {
+        GuiLoop().StopTimer(timer);
+        clicked = true;
+        gtk_button_clicked(GTK_BUTTON(button));
+      }
+    });
+    const bool yes = Dialogs().AskYesNo({u"提示", u"你确定要添加ID10002为管理员"});
+    smoke::Check(clicked, "the question shows with its Yes and No buttons");
+    smoke::Check(text == "你确定要添加ID10002为管理员", "the question's text");
+    smoke::Check(yes == (response == GTK_RESPONSE_YES), "the answer follows the button pressed");
+  }
+  return smoke::Failures() == 0;
+}
+
 }  // namespace
 
 int main() {
@@ -128,6 +170,7 @@ int main() {
   icon.SetHint(u"abc(10001)");
   icon.SetVisible(true);
   if (!MenuOnScreen(icon)) return Fail("the tray menu");
+  if (!QuestionOnScreen()) return Fail("the yes/no question");
 
   // While the box shows, look for it among the top-level windows, then ask
   // the program to quit: the box's loop must end.
