@@ -2,10 +2,13 @@
 
 #include <gumbo.h>
 
+#include <cstddef>
 #include <cstdlib>
-#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "text.h"
