@@ -23,7 +23,7 @@ std::unique_ptr<RichEdit> RichEdit::Create() {
 }
 
 RichEditControl::RichEditControl(RichEdit& edit) {
-  if (void* w = edit.TakeWidget()) SetNativeWidget(w);
+  if (void* w = edit.TakeWidget()) SetNativeWidget(w, edit.FocusWidget());
 }
 
 void RichEdit::Changed() {

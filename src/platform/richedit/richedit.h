@@ -100,6 +100,9 @@ class RichEdit {
   // Hands the backend's widget to a control that hosts it (a GtkWidget*
   // with a reference of its own; nullptr headless). Once only.
   virtual void* TakeWidget() { return nullptr; }
+  // The part of that widget that takes the keyboard (a GtkWidget*; nullptr
+  // when it is the widget itself, and headless).
+  virtual void* FocusWidget() const { return nullptr; }
 
  protected:
   RichEdit() = default;

@@ -104,6 +104,8 @@ class GtkRichEdit final : public RichEdit {
     taken_ = true;
     return scroll_;
   }
+  // The text view inside the scrolled window holds the keyboard.
+  void* FocusWidget() const override { return view_; }
 
  protected:
   void ContentChanged() override { Render(); }

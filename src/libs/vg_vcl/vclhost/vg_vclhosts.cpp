@@ -47,7 +47,7 @@ void TvgListView4::CreateBaseObj() { _Obj = MakeBaseObj<plat::NativeListView>();
 // ---- Chat editor -------------------------------------------------------------------------
 
 TvgRichEditControl::TvgRichEditControl() {
-  if (void* w = _Editor.Edit().TakeWidget()) SetNativeWidget(w);
+  if (void* w = _Editor.Edit().TakeWidget()) SetNativeWidget(w, _Editor.Edit().FocusWidget());
 }
 
 void TvgRichEditControl::PaintFace(plat::Bitmap32& surface, const plat::Rect& face, const plat::Rect& clip) {

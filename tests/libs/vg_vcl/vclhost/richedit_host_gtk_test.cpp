@@ -1,8 +1,9 @@
 // The chat editor as the scenes host it (TvgRichEditControl) on a real
 // window under a virtual X server (run_xvfb.sh): the editor's GtkTextView is
 // the control's face, so a click gives it the keyboard, typed keys reach the
-// editor's model, Enter reaches its key handler without a line break, and a
-// picture inserted into the editor shows on the screen. Exit 0 on success,
+// editor's model, Enter reaches its key handler without a line break, focus
+// set by the program brings the keyboard back, and a picture inserted into
+// the editor shows on the screen. Exit 0 on success,
 // 77 when no display, 1 on failure.
 #include <algorithm>
 #include <string>
@@ -64,6 +65,23 @@ int main() {
   const std::string text = plat::ToUtf8(editor.Text2());
   Check(text == "host", "keys typed into the hosted editor reach its model: '" + text + "'");
   Check(std::find(presses.begin(), presses.end(), 13) != presses.end(), "Enter reaches the key handler");
+
+  // Focus given by the program (as after a send) brings the keyboard back
+  // from another control.
+  TvgRichEditControl other;
+  other.SetParent(&form);
+  other.SetBounds(10, 135, 300, 4);
+  form.SetBounds(40, 40, 320, 150);
+  v2xtest::Pump(300);
+  v2xtest::Click(g_dpy, 40 + 10 + 150, 40 + 136);
+  Key(XK_a);
+  const bool moved = plat::ToUtf8(other.Editor().Text2()) == "a";
+  Check(moved, "a click into another editor takes the keyboard there");
+  host.SetFocus();
+  v2xtest::Pump(200);
+  Key(XK_s);
+  Check(plat::ToUtf8(editor.Text2()) == "hosts", "focus set by the program brings the keys back to the editor: '" +
+                                                   plat::ToUtf8(editor.Text2()) + "'");
 
   // A red picture at the caret shows in the editor's place on the screen.
   plat::TBitmap32 red(16, 16);
