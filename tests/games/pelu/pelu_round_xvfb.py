@@ -1,0 +1,403 @@
+#!/usr/bin/env python3
+"""A round of the lamp-wheel table end to end on a virtual X server: Pelu
+started the way "scripts/run --game lamp" starts it (scripts/local-platform
+with the games launcher's command line, against the lamp-wheel server in
+round mode), driven with XTest, seen on photographs of the screen, in the
+table's state file (PELU_STATE_FILE, written on SIGUSR1), in the server's
+records and books, and in SDL's disk audio output:
+
+- after the login the window is 755 x 620 and centred, its rounded corners
+  show the root window, the title label is drawn, and the table picture
+  lies where the layers put it;
+- a click on chip 2 shows its disabled (selected) frame; a click on area 5
+  sends 150027 for area 5 with chip 2's value and drops a chip picture
+  onto the area;
+- the confirmation shows the area's digits and the yellow "本局投注成功！";
+- the draw shows the red "正在开奖中...";
+- the round result panel is blended over the table at opacity 240 (a
+  probe against the panel picture and the table below it), its net text
+  is the payout less the stake, and it is gone a few seconds later;
+- the next round clears the chips;
+- the state file's balance and numbers equal the server's books, and the
+  saved stakes of the round are in pelu_lastbet.ini;
+- the tones Start1, BeiJing, Bet and TimeOver come in this order in the
+  audio output (and the table started them in this order);
+- started by hand, the login dialog comes up (photographed) and, cancelled,
+  the program ends without a datagram to the game server.
+
+Photographs in the working folder: pelu_round_login.png, pelu_round_bet.png,
+pelu_round_confirm.png, pelu_round_draw.png, pelu_round_result.png,
+pelu_round_after.png and pelu_round_dialog.png.
+
+  pelu_round_xvfb.py BUILD_DIR SOURCE_DIR
+
+Run under xvfb-run (tests/support/run_xvfb.sh) on a 1024x768 screen.
+Exit 0 on success, 77 when a tool is missing, 1 on failure.
+"""
+import array
+import json
+import math
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "client", "windows"))
+from xvfb_util import (click, fail, missing_tool, region, shot, start_platform, stop_group, until,  # noqa: E402
+                       wait, windows_named)
+
+SCREEN_W, SCREEN_H = 1024, 768
+WIN_W, WIN_H = 755, 620
+USER = 10001
+LINE = "127.0.0.21"
+CHIP2 = 10000.0                    # peluOnebet.ini key 2
+CHIP_BOX = [(6 + 56 * k, 526, 52, 52) for k in range(5)]   # chips 1..5, layer places
+AREA5 = (234, 324, 140, 138)       # the small row's second bet area
+OWN5 = (345, 330, 40, 14)          # its own-stake number
+BET_ANS = (360, 298, 300, 40)      # the bet-answer panel's message
+STATUS = (297, 148, 76, 26)        # the status text's line
+PANEL_AT = (200, 200)              # the round result panel
+PROBE = (232, 322)                 # a point of the panel over the table only (between the areas)
+CAPTION = (30, 6, 70, 14)          # the title label
+BACK_AT = (2, 26)                  # the table picture
+BACK_SPOT = (400, 60)              # a spot of the table picture no layer covers
+SEED = "20"                        # its first winning cell is on area 5: the round pays
+TONES = [("Start1", 523.0), ("BeiJing", 262.0), ("Bet", 1047.0), ("TimeOver", 784.0)]
+
+
+def count(rows, pred):
+    return sum(1 for row in rows for p in row if pred(p))
+
+
+def yellow(p):
+    return p[0] > 200 and p[1] > 200 and p[2] < 110
+
+
+def red(p):
+    return p[0] > 190 and p[1] < 80 and p[2] < 80
+
+
+def chip2_green(p):
+    return abs(p[0] - 46) < 30 and abs(p[1] - 160) < 35 and abs(p[2] - 82) < 35
+
+
+def bmp_pixel(path, x, y):
+    """(r, g, b, a) of a 32-bit BMP's pixel (rows bottom up)."""
+    with open(path, "rb") as f:
+        d = f.read()
+    off = struct.unpack_from("<I", d, 10)[0]
+    w, h = struct.unpack_from("<ii", d, 18)
+    if struct.unpack_from("<H", d, 28)[0] != 32:
+        fail("%s is not a 32-bit picture" % path)
+    row = (h - 1 - y) if h > 0 else y
+    b, g, r, a = d[off + (row * abs(w) + x) * 4:off + (row * abs(w) + x) * 4 + 4]
+    return r, g, b, a
+
+
+class Table:
+    """The Pelu the platform started: its window and its state file."""
+
+    def __init__(self, platform, state_file):
+        self.platform = platform
+        self.state_file = state_file
+        self.pid = None
+        self.origin = None
+
+    def find(self):
+        out = subprocess.run(["pgrep", "-P", str(self.platform.pid), "-x", "Pelu"], capture_output=True,
+                             text=True).stdout.split()
+        if out:
+            self.pid = int(out[0])
+        return self.pid is not None
+
+    def state(self):
+        """The state file written anew on SIGUSR1."""
+        before = os.stat(self.state_file).st_mtime_ns if os.path.exists(self.state_file) else None
+        os.kill(self.pid, signal.SIGUSR1)
+
+        def fresh():
+            return os.path.exists(self.state_file) and os.stat(self.state_file).st_mtime_ns != before
+        wait(fresh, 10, "the state file")
+        with open(self.state_file, encoding="utf-8") as f:
+            return json.load(f)
+
+    def wait_state(self, pred, seconds, what):
+        got = []
+
+        def check():
+            s = self.state()
+            got[:] = [s]
+            return pred(s)
+        if not until(check, seconds):
+            fail("timed out waiting for %s; last state %r" % (what, got[0] if got else None))
+        return got[0]
+
+    def at(self, x, y):
+        """A layer point on the screen."""
+        return self.origin[0] + x, self.origin[1] + y
+
+    def area(self, png, box):
+        x, y = self.at(box[0], box[1])
+        return region(png, x, y, box[2], box[3])
+
+    def click(self, x, y):
+        click(*self.at(x, y))
+
+
+def lamp_log(logs):
+    path = os.path.join(logs, "lamp-%s.log" % LINE)
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        return [line.rstrip("\n") for line in f]
+
+
+def records(logs, kind):
+    return [json.loads(line[len(kind) + 1:]) for line in lamp_log(logs) if line.startswith(kind + " ")]
+
+
+def received(logs, cmd):
+    return [r for r in records(logs, "RECV") if r.get("cmd") == cmd]
+
+
+def tone_onsets(raw_path):
+    """When each tone is first heard in the disk output (16-bit stereo at
+    44,100 Hz): the index of the first 50 ms window whose level at the
+    tone's pitch is above a tenth of full scale."""
+    samples = array.array("h")
+    with open(raw_path, "rb") as f:
+        samples.frombytes(f.read())
+    left = samples[0::2]
+    n = 2205
+    coeffs = [(name, 2 * math.cos(2 * math.pi * freq / 44100.0)) for name, freq in TONES]
+    limit = (0.1 * 32767 * n / 2) ** 2
+    first = {}
+    for w in range(len(left) // n):
+        chunk = left[w * n:(w + 1) * n]
+        for name, c in coeffs:
+            if name in first:
+                continue
+            s1 = s2 = 0.0
+            for v in chunk:
+                s1, s2 = v + c * s1 - s2, s1
+            if s1 * s1 + s2 * s2 - c * s1 * s2 > limit:
+                first[name] = w
+        if len(first) == len(TONES):
+            break
+    return first
+
+
+def login_dialog(run, logs, shots, failures):
+    """Pelu started by hand: the dialog, photographed, then cancelled."""
+    logins = len(received(logs, 15000))
+    env = dict(os.environ, DUNSO_APPDIR=run + os.sep, SDL_AUDIODRIVER="dummy")
+    env.pop("PELU_STATE_FILE", None)
+    proc = subprocess.Popen([os.path.join(run, "Pelu")], env=env, cwd=run)
+    try:
+        wait(lambda: windows_named(" 登录") != [], 30, "the login dialog")
+        _, (dx, dy, dw, dh) = windows_named(" 登录")[0]
+        shot(os.path.join(shots, "pelu_round_dialog.png"))
+        # 退出
+        click(dx + 250, dy + 193)
+        wait(lambda: proc.poll() is not None, 15, "the program to end after the cancelled dialog")
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    if proc.returncode != 0:
+        failures.append("cancelled dialog: exit status %r" % proc.returncode)
+    # Anything it had sent would have reached the game server by now.
+    time.sleep(1.0)
+    if len(received(logs, 15000)) != logins:
+        failures.append("the cancelled dialog sent a login")
+
+
+def main(argv):
+    if len(argv) != 3:
+        sys.stderr.write(__doc__)
+        return 2
+    build, source = os.path.abspath(argv[1]), os.path.abspath(argv[2])
+    tool = missing_tool("xwininfo", "pgrep")
+    if tool:
+        print("%s missing: skipped" % tool)
+        return 77
+    if not os.path.exists(os.path.join(build, "app", "Pelu")):
+        fail("no Pelu in %s/app" % build)
+    # The platform binds fixed addresses; another run of it (another build's
+    # tests) may hold them.
+    for addr in ((LINE, 5202), (LINE, 44008)):
+        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            probe.bind(addr)
+        except OSError:
+            print("the local platform's address %s:%d is in use: skipped" % addr)
+            return 77
+        finally:
+            probe.close()
+    shots = os.getcwd()
+    tmp = tempfile.mkdtemp(prefix="pelu_round_")
+    run, logs = os.path.join(tmp, "run"), os.path.join(tmp, "logs")
+    state_file, audio = os.path.join(tmp, "state.json"), os.path.join(tmp, "out.raw")
+    os.environ.update(PELU_STATE_FILE=state_file, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
+    platform = start_platform(source, build, run, logs, "--game", "lamp",
+                              "--lamp-arg=--first-ms=20000", "--lamp-arg=--draw-ms=8000",
+                              "--lamp-arg=--crowd=0", "--lamp-arg=--seed=" + SEED, group=True)
+    failures = []
+    status = None
+    try:
+        t = Table(platform, state_file)
+        wait(lambda: t.find() or platform.poll() is not None, 30, "Pelu to start")
+        if t.pid is None:
+            fail("the local platform ended with status %r before Pelu started" % platform.poll())
+        wait(lambda: windows_named("pelu-%d" % USER) != [], 30, "the table after the login")
+        _, (wx, wy, ww, wh) = windows_named("pelu-%d" % USER)[0]
+        s = t.wait_state(lambda s: s["logged_in"] and s["state"] == 0, 30, "the logged-in table")
+        if s["countdown"] < 8:
+            fail("the betting time is nearly over at the login (countdown %d)" % s["countdown"])
+
+        # The window: fixed size, centred, shaped, with its title and table.
+        png = os.path.join(shots, "pelu_round_login.png")
+        shot(png)
+        if (ww, wh) != (WIN_W, WIN_H):
+            failures.append("window %dx%d, not %dx%d" % (ww, wh, WIN_W, WIN_H))
+        # Centred by its client size: the window less its 3-pixel strips.
+        if (wx, wy) != ((SCREEN_W - (ww - 6)) // 2, (SCREEN_H - (wh - 6)) // 2):
+            failures.append("window at (%d, %d), not centred" % (wx, wy))
+        root = region(png, wx - 4, wy + wh // 2, 1, 1)[0][0]
+        for cx, cy in ((wx, wy), (wx + ww - 1, wy), (wx, wy + wh - 1), (wx + ww - 1, wy + wh - 1)):
+            if region(png, cx, cy, 1, 1)[0][0] != root:
+                failures.append("corner (%d, %d) does not show the root window" % (cx, cy))
+        # Where the layers start: the table picture drawn at its place.
+        back = os.path.join(run, "pelu", "skin", "back.jpg")
+        want = region(back, BACK_SPOT[0], BACK_SPOT[1], 4, 4)
+        for ox in range(0, 5):
+            for oy in range(0, 5):
+                got = region(png, wx + ox + BACK_AT[0] + BACK_SPOT[0], wy + oy + BACK_AT[1] + BACK_SPOT[1], 4, 4)
+                if all(abs(a - b) <= 6 for r1, r2 in zip(got, want) for p, q in zip(r1, r2) for a, b in zip(p, q)):
+                    t.origin = (wx + ox, wy + oy)
+        if t.origin is None:
+            fail("the table picture is not where the layers start")
+        if count(t.area(png, CAPTION), lambda p: min(p) > 200) < 20:
+            failures.append("the title label is not drawn")
+
+        # Chip 2, then area 5.
+        before = [count(t.area(png, CHIP_BOX[k]), yellow) for k in range(2)]
+        area5_before = count(t.area(png, AREA5), chip2_green)
+        t.click(CHIP_BOX[1][0] + 26, CHIP_BOX[1][1] + 26)
+        t.wait_state(lambda s: s["selected_chip"] == CHIP2, 10, "chip 2 selected")
+        t.click(AREA5[0] + 70, AREA5[1] + 60)
+        wait(lambda: received(logs, 150027), 15, "the bet 150027")
+        bet = received(logs, 150027)[0]["fields"]
+        if (bet.get("area"), bet.get("amount")) != (5, CHIP2):
+            failures.append("150027 carried area %r, amount %r" % (bet.get("area"), bet.get("amount")))
+        t.wait_state(lambda s: s["chips"] >= 1, 10, "the chip on the table")
+        png = os.path.join(shots, "pelu_round_bet.png")
+        shot(png)
+        after = [count(t.area(png, CHIP_BOX[k]), yellow) for k in range(2)]
+        if not (after[1] > before[1] + 30 and after[0] <= before[0]):
+            failures.append("chip 2 does not show its selected frame (yellow %r -> %r)" % (before, after))
+        if count(t.area(png, AREA5), chip2_green) < area5_before + 100:
+            failures.append("no chip picture dropped on area 5")
+
+        # The confirmation.
+        s = t.wait_state(lambda s: s["bet_answer"] != "", 30, "the bet-answer panel")
+        png = os.path.join(shots, "pelu_round_confirm.png")
+        shot(png)
+        if s["bet_answer"] != "本局投注成功！":
+            failures.append("bet answer %r" % s["bet_answer"])
+        if count(t.area(png, BET_ANS), yellow) < 30:
+            failures.append("the bet answer is not yellow on the screen")
+        if count(t.area(png, OWN5), lambda p: p[0] > 200 and p[1] > 170 and p[2] < 120) < 10:
+            failures.append("area 5 shows no own-stake digits")
+        if s["own"][5] != CHIP2 or s["round_stake"] != CHIP2:
+            failures.append("after the confirmation: own %r, round stake %r" % (s["own"], s["round_stake"]))
+
+        # The draw.
+        s = t.wait_state(lambda s: s["state"] == 1, 30, "the draw")
+        png = os.path.join(shots, "pelu_round_draw.png")
+        shot(png)
+        if s["status"] != "正在开奖中...":
+            failures.append("status during the draw %r" % s["status"])
+        if count(t.area(png, STATUS), red) < 15:
+            failures.append("the status text is not red on the screen")
+        under = t.area(png, (PROBE[0], PROBE[1], 1, 1))[0][0]
+
+        # The result.
+        s = t.wait_state(lambda s: s["result_shown"], 30, "the result panel")
+        png = os.path.join(shots, "pelu_round_result.png")
+        shot(png)
+        books = records(logs, "BOOK")
+        if len(books) != 1:
+            fail("books of %d rounds after the first result" % len(books))
+        mine = books[0]["bettors"].get(str(USER))
+        if mine is None:
+            fail("the books hold no stakes of the own user: %r" % books[0])
+        pr, pg, pb, pa = bmp_pixel(os.path.join(run, "pelu", "skin", "Game_Info.bmp"),
+                                   PROBE[0] - PANEL_AT[0], PROBE[1] - PANEL_AT[1])
+        alpha = pa * 240 / 255.0 / 255.0
+        expect = tuple(round(u + (p - u) * alpha) for u, p in zip(under, (pr, pg, pb)))
+        got = t.area(png, (PROBE[0], PROBE[1], 1, 1))[0][0]
+        print("panel probe: %r over %r, expected %r" % (got, under, expect))
+        if any(abs(a - b) > 4 for a, b in zip(got, expect)):
+            failures.append("panel probe %r, expected %r (blend at 240 over %r)" % (got, expect, under))
+        print("books: %s" % json.dumps(books[0], ensure_ascii=False))
+        net = "%d" % round(mine["payout"] - mine["total"])
+        if s["net_text"] != net:
+            failures.append("net text %r, the books give %s" % (s["net_text"], net))
+        if s["balance"] != mine["coins"] or s["coins"] != mine["coins"]:
+            failures.append("balance %r / coins %r, the books give %r" % (s["balance"], s["coins"], mine["coins"]))
+        if s["own"][5] != mine["stakes"][5] or s["all"][5] != mine["stakes"][5]:
+            failures.append("area 5 shows %r / %r, the books %r" % (s["own"][5], s["all"][5], mine["stakes"][5]))
+        if sum(s["own"]) != mine["total"]:
+            failures.append("own stakes %r, the books %r" % (s["own"], mine["stakes"]))
+        lastbet = os.path.join(run, "pelu_lastbet.ini")
+        with open(lastbet, encoding="gbk") as f:
+            saved = dict(line.strip().split("=", 1) for line in f if "=" in line)
+        if float(saved.get("minbm", "0")) != CHIP2:
+            failures.append("pelu_lastbet.ini holds %r" % saved)
+
+        # The next round clears the chips; the panel goes.
+        s = t.wait_state(lambda s: s["state"] == 0 and s["countdown"] <= 38, 30, "the next round")
+        if s["chips"] != 0:
+            failures.append("%d chips left in the next round" % s["chips"])
+        t.wait_state(lambda s: not s["result_shown"], 20, "the result panel to go")
+        png = os.path.join(shots, "pelu_round_after.png")
+        shot(png)
+        back_again = t.area(png, (PROBE[0], PROBE[1], 1, 1))[0][0]
+        if any(abs(a - b) > 4 for a, b in zip(back_again, under)):
+            failures.append("the panel left %r where the table shows %r" % (back_again, under))
+        if count(t.area(png, AREA5), chip2_green) > area5_before:
+            failures.append("the chip is still on area 5")
+        sounds = s["sounds"]
+        order = [name for name, _ in TONES]
+        pos = [sounds.index(n) if n in sounds else -1 for n in order]
+        if -1 in pos or pos != sorted(pos):
+            failures.append("sounds started %r" % sounds)
+
+        login_dialog(run, logs, shots, failures)
+    finally:
+        status = stop_group(platform)
+    if status != 0:
+        failures.append("the platform ended with status %r" % status)
+
+    onsets = tone_onsets(audio) if os.path.exists(audio) else {}
+    heard = [onsets.get(name) for name, _ in TONES]
+    print("tones first heard at 50 ms windows: %r" % dict(zip([n for n, _ in TONES], heard)))
+    # Start1 and BeiJing may begin in the device's same first buffer (the
+    # login answer comes within milliseconds); the others come seconds apart.
+    if None in heard or not heard[0] <= heard[1] < heard[2] < heard[3]:
+        failures.append("tones heard at windows %r (Start1, BeiJing, Bet, TimeOver)" % heard)
+    shutil.rmtree(tmp, ignore_errors=True)
+    for f in failures:
+        sys.stderr.write("FAIL: %s\n" % f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
