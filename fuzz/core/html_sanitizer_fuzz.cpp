@@ -3,7 +3,7 @@
 // line must be stable (cleaning it again changes nothing), and parsed again
 // it may hold only the kept elements and attributes, pictures from the
 // program folder, links to a user or a room, and no brace outside a
-// picture's "{APPDIR}/" prefix.
+// picture's "{APPDIR}" prefix.
 #include <gumbo.h>
 
 #include <cstddef>
@@ -51,8 +51,11 @@ void CheckAttributes(const GumboElement& el, const std::string& out) {
     const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
     const std::string_view name = a->name, value = a->value;
     if (name == "src" && el.tag == GUMBO_TAG_IMG) {
-      if (!value.starts_with("{APPDIR}/") || value.find("..") != std::string_view::npos ||
-          value.find_first_of("%:", 9) != std::string_view::npos)
+      // "{APPDIR}", at most one separator, then a relative path.
+      std::string_view rel = value.substr(value.starts_with("{APPDIR}") ? 8 : 0);
+      if (!rel.empty() && (rel.front() == '/' || rel.front() == '\\')) rel.remove_prefix(1);
+      if (!value.starts_with("{APPDIR}") || rel.empty() || rel.front() == '/' || rel.front() == '\\' ||
+          value.find("..") != std::string_view::npos || rel.find_first_of("%:") != std::string_view::npos)
         Fail("picture outside the program folder", out);
       src = true;
     } else if (name == "href" && el.tag == GUMBO_TAG_A) {
@@ -101,7 +104,7 @@ void CheckTree(const std::string& out) {
 // folder's marker reach the view; only a picture's prefix may hold one.
 void CheckBraces(const std::string& out) {
   for (std::size_t p = out.find_first_of("{}"); p != std::string::npos; p = out.find_first_of("{}", p + 1)) {
-    const bool prefix = out.compare(p, 9, "{APPDIR}/") == 0 && p >= 5 && out.compare(p - 5, 5, "src=\"") == 0;
+    const bool prefix = out.compare(p, 8, "{APPDIR}") == 0 && p >= 5 && out.compare(p - 5, 5, "src=\"") == 0;
     if (!prefix) Fail("brace outside a picture's prefix", out);
     p += 7;  // the closing brace of the prefix
   }
@@ -125,7 +128,8 @@ std::string BuildLine(const std::uint8_t* data, std::size_t size, bool regular) 
       "background:url(x)", "color:re\\64", "{APPDIR}/Emotion/1.gif", "{APPDIR}/../x.gif", "UserID:10001",
       "roomid:4294967296", "yesreqchat:1", "宋体", "Tahoma,'Arial'", "+1", "9", "center", "Middle", "",
       " x ", "#ff00ff", "rgb(1, 2, 300)", "text-decoration:underline overline", "{sNickNameIDA}", "a<b",
-      "&quot;宋体&quot;", "userid&#58;7", "{APPDIR}/a&amp;b.gif", "&#35;fff", "&#x80;", "&#13;", "a&b", "\r"};
+      "&quot;宋体&quot;", "userid&#58;7", "{APPDIR}/a&amp;b.gif", "{APPDIR}Emotion\\2.gif",
+      "{APPDIR}\\\\x", "&#35;fff", "&#x80;", "&#13;", "a&b", "\r"};
   constexpr std::size_t kRegularValues = std::size(kValues) - 4;
   static const char* const kText[] = {"今天", "hello", " ", "\n", "\t", "{x}", "[y]", ">", "\"", "'", "=",
                                       "&amp;", "&lt;", "&nbsp;", "&quot;", "&#20320;", "&#x4F60;", "&#9;",

@@ -451,13 +451,18 @@ std::string CleanStyle(std::string_view s) {
   return out;
 }
 
+// The marker the chat views replace by the program folder's URL.
+constexpr std::string_view kAppDir = "{APPDIR}";
+
 // A picture inside the program folder: "{APPDIR}/" and a relative path of
 // plain name characters, never climbing out and never naming a scheme,
-// query or escaped character.
+// query or escaped character. The separator after the marker may also be a
+// backslash or missing, as chat messages store pictures ("{APPDIR}" in place
+// of the folder, which ends with its separator).
 bool SafePictureSrc(std::string_view v) {
-  constexpr std::string_view kPrefix = "{APPDIR}/";
-  if (!v.starts_with(kPrefix)) return false;
-  const std::string_view rel = v.substr(kPrefix.size());
+  if (!v.starts_with(kAppDir)) return false;
+  std::string_view rel = v.substr(kAppDir.size());
+  if (!rel.empty() && (rel.front() == '/' || rel.front() == '\\')) rel.remove_prefix(1);
   if (rel.empty() || rel.size() > 255 || rel.front() == '/' || rel.front() == '\\') return false;
   if (rel.find("..") != std::string_view::npos) return false;
   for (const char c : rel) {
@@ -513,8 +518,9 @@ bool AppendAttributes(std::string& out, const std::vector<TAttr>& attrs, TKind k
     } else if (name == "src" && kind == TKind::Picture) {
       if (SafePictureSrc(value)) {
         // The prefix stays literal: the view turns it into the folder's URL.
-        out += " src=\"{APPDIR}/";
-        AppendAttrValue(out, value.substr(9));
+        out += " src=\"";
+        out += kAppDir;
+        AppendAttrValue(out, value.substr(kAppDir.size()));
         out += '"';
         required = true;
       }

@@ -12,8 +12,9 @@
 //   style, decoration and alignment; no url(), escapes or comments), color,
 //   face, size and align, each value checked;
 // - img only with src "{APPDIR}/" and a relative path without "..", "%" or
-//   ":"; a only with href "userid:" or "roomid:" and a number (otherwise the
-//   link's text alone stays).
+//   ":" (the separator may also be a backslash or missing, as chat messages
+//   store pictures); a only with href "userid:" or "roomid:" and a number
+//   (otherwise the link's text alone stays).
 // script, style, iframe, object, embed, svg, math, template, textarea and
 // head go with their content; any other element leaves its text. Text is
 // escaped, braces and square brackets included, so that no placeholder of a

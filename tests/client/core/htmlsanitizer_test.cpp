@@ -44,6 +44,9 @@ const TCase kHostile[] = {
     {"picture with escaped dots", "<img src=\"{APPDIR}/Emotion/%2e%2e/x.gif\">", ""},
     {"picture with a drive", "<img src=\"{APPDIR}/C:/x.gif\">", ""},
     {"picture with an absolute path", "<img src=\"{APPDIR}//etc/x.gif\">", ""},
+    {"picture with a network path", "<img src=\"{APPDIR}\\\\server\\x.gif\">", ""},
+    {"picture climbing out without a separator", "<img src=\"{APPDIR}..\\x.gif\">", ""},
+    {"picture marker in another case", "<img src=\"{appdir}/x.gif\">", ""},
     {"picture without a source", "<img alt=\"x\">", ""},
     {"picture source as a file URL", "<img src=\"file:///etc/passwd\">", ""},
     {"CSS url()", "<span style=\"background-image:url(http://x/y.png)\">t</span>", "<span>t</span>"},
@@ -96,6 +99,8 @@ const char* const kKept[] = {
     "<span style=\"font-size:72px;\">big</span><span style=\"font-size:54pt;\">big</span>",
     "<img src=\"{APPDIR}/Emotion/12.gif\"><img src=\"{APPDIR}/Emotion\\small\\7000.png\">",
     "<img src=\"{APPDIR}/表情/笑.gif\" align=\"middle\">",
+    // Pictures as chat messages store them.
+    "<img src=\"{APPDIR}Emotion\\1.gif\"><img src=\"{APPDIR}\\Emotion\\2.gif\">",
     "<a href=\"UserID:10001\">小明(10001)</a> <a href=\"roomid:501\">room</a>",
     "<p align=\"center\">x</p><div align=\"right\"><center>y</center></div><hr><br>",
     "<b>b</b><strong>s</strong><i>i</i><em>e</em><u>u</u><s>s</s>",
