@@ -255,6 +255,12 @@ void NativeListView::Add(const Item& item) {
   Rebuild();
 }
 
+void NativeListView::SetItems(std::vector<Item> items) {
+  items_ = std::move(items);
+  index_ = -1;
+  Rebuild();
+}
+
 void NativeListView::Clear() {
   items_.clear();
   index_ = -1;

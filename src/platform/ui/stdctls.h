@@ -119,6 +119,8 @@ class NativeListView : public NativeControl {
   int Count() const { return int(items_.size()); }
   const Item& Items(int i) const;
   void Add(const Item& item);
+  // Replaces every row at once (no selection), one rebuild of the list.
+  void SetItems(std::vector<Item> items);
   void Clear();
   int ItemIndex() const { return index_; }
   void SetItemIndex(int i);
