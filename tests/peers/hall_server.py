@@ -40,7 +40,15 @@ bytes; with --guest-password a login as user 0 is accepted as the guest
 --guest-id carrying that password (its length byte as given, so a test can
 send one longer than the field). Registrations (20101 -> 20102, 17 bytes)
 are accepted with the id --register-id (default --user + 1) at 13, or
-refused with --register-refuse CODE at 12. Prints "PORT <n>"
+refused with --register-refuse CODE at 12. Profile requests (10105, 24 bytes) are answered with the asked user's
+profile (10105, 548 bytes: the 536-byte record at 12): the account's
+nickname and --face, the other fields from --profile NAME=VALUE (the
+names of PROFILE_FIELDS: online, note, sex, age, country, province,
+city, addr, postcode, tel, realname, homepage, visibility), and every
+byte no field names filled with a pattern. A profile save (10107, 615
+bytes) is decoded: each text field must be whole UTF-8 within its size
+(the telephone ASCII), the pattern bytes must come back unchanged, then
+the change-password flag and both passwords. Prints "PORT <n>"
 once bound and runs until stdin closes or Ctrl-C. Control lines on stdin:
     {"push": "raw", "hex": "...", "line": "127.0.0.21", "to": "ip:port"}
 
@@ -69,6 +77,68 @@ from chatpeer import (Fields, ask, emit, md5_hex, parse_addr, put_short_str, ser
                       short_str_at)
 
 IMAGE_SIZE = 65856
+
+# The profile record (536 bytes; at 12 of 10105 and 10107): name, offset,
+# kind ("u8", "u16", "u32", or "str N": a length byte and N bytes of UTF-8;
+# "ascii N" for the telephone), default.
+PROFILE_SIZE = 536
+PROFILE_FIELDS = [
+    ("user", 0, "u32", 0), ("nick", 4, "str 30", ""), ("face", 35, "u16", 1001), ("online", 48, "u32", 0),
+    ("note", 89, "str 60", ""), ("sex", 150, "u8", 1), ("age", 152, "u32", 0), ("country", 156, "str 30", "中国"),
+    ("province", 187, "str 40", ""), ("city", 228, "str 30", ""), ("addr", 300, "str 40", ""),
+    ("postcode", 341, "str 10", ""), ("tel", 352, "ascii 15", ""), ("realname", 369, "str 20", ""),
+    ("homepage", 390, "str 40", ""), ("visibility", 431, "u8", 0),
+]
+
+
+def _profile_unnamed():
+    named = set()
+    for _, at, kind, _ in PROFILE_FIELDS:
+        size = {"u8": 1, "u16": 2, "u32": 4}.get(kind) or int(kind.split()[1]) + 1
+        named.update(range(at, at + size))
+    return [i for i in range(PROFILE_SIZE) if i not in named]
+
+
+PROFILE_UNNAMED = _profile_unnamed()
+
+
+def profile_record(values):
+    """The 536-byte record: the fields from values (defaults for the rest),
+    the bytes no field names set to a pattern a save must bring back."""
+    rec = bytearray(PROFILE_SIZE)
+    for i in PROFILE_UNNAMED:
+        rec[i] = (i * 7 + 3) & 0xFF
+    for name, at, kind, default in PROFILE_FIELDS:
+        v = values.get(name, default)
+        if kind in ("u8", "u16", "u32"):
+            struct.pack_into({"u8": "<B", "u16": "<H", "u32": "<I"}[kind], rec, at, int(v))
+        else:
+            raw = v.encode("utf-8") if isinstance(v, str) else bytes(v)
+            cap = int(kind.split()[1])
+            raw = raw[:cap]
+            rec[at] = len(raw)
+            rec[at + 1:at + 1 + len(raw)] = raw
+    return rec
+
+
+def decode_profile(f, base):
+    """Checks and records the fields of a profile record at base."""
+    for name, at, kind, _ in PROFILE_FIELDS:
+        if kind == "u8":
+            f.u8(name, base + at)
+        elif kind == "u16":
+            f.u16(name, base + at)
+        elif kind == "u32":
+            f.u32(name, base + at)
+        else:
+            enc, cap = kind.split()
+            text = f.short_str(name, base + at, int(cap), "ascii" if enc == "ascii" else "utf-8")
+            if enc == "ascii" and any(not (0x20 <= ord(c) < 0x7F) for c in text):
+                f.fail("%s holds characters other than printable ASCII" % name)
+    changed = [i for i in PROFILE_UNNAMED
+               if base + i < len(f.data) and f.data[base + i] != (i * 7 + 3) & 0xFF]
+    if changed:
+        f.fail("profile bytes no field names changed at %s" % changed[:8])
 
 
 class HallServer:
@@ -170,7 +240,15 @@ class HallServer:
         elif cmd == 10105:
             f.size(24)
             f.zero(4, 20)
-            f.u32("asked", 20)
+            asked = f.u32("asked", 20)
+            if asked is not None:
+                values = dict(o.get("profile") or {})
+                values["user"] = asked
+                nick = self.accounts.get(asked, (None, None))[1]
+                values.setdefault("nick", nick or "user%d" % asked)
+                values.setdefault("face", o["face"])
+                answer = bytearray(12) + profile_record(values)
+                struct.pack_into("<I", answer, 0, 10105)
         elif cmd == 20101:
             f.size(164)
             f.zero(4, 12)
@@ -191,6 +269,7 @@ class HallServer:
             f.fields["registered"] = answer[12] == 0
         elif cmd == 10107:
             f.size(615)
+            decode_profile(f, 12)
             f.u8("change", 548)
             f.short_str("pass_a", 549, 32)
             f.short_str("pass_b", 582, 32)
@@ -226,6 +305,14 @@ def _code(text):
     if not text.isdigit() or not 1 <= int(text) <= 255:
         raise peercli.argparse.ArgumentTypeError("%r is not a refusal code 1 to 255" % text)
     return int(text)
+
+
+def _profile_value(text):
+    name, sep, value = text.partition("=")
+    kinds = {n: k for n, _, k, _ in PROFILE_FIELDS}
+    if not sep or name not in kinds or name == "user":
+        raise ValueError("not NAME=VALUE with a profile field name: %r" % text)
+    return name, int(value) if kinds[name] in ("u8", "u16", "u32") else value
 
 
 def _account(text):
@@ -277,6 +364,8 @@ def main(argv):
     p.add_argument("--room-silent", action="store_true", help="never answer room entry")
     p.add_argument("--account", type=_account, action="append", default=[], metavar="ID:PASSWORD[:NICK]",
                    help="one more account (repeatable)")
+    p.add_argument("--profile", type=_profile_value, action="append", default=[], metavar="NAME=VALUE",
+                   help="a field of the profile answer (repeatable)")
     p.add_argument("--port", type=int, default=5202)
     p.add_argument("--client", type=peercli.address, metavar="HOST:PORT")
     a = p.parse_args(argv)
@@ -288,6 +377,7 @@ def main(argv):
          "guest_id": a.guest_id, "guest_password": a.guest_password,
          "room_refuse": a.room_refuse, "room_password": a.room_password, "room_silent": a.room_silent}
     o.update({"register_id": a.register_id, "register_refuse": a.register_refuse, "accounts": a.account})
+    o["profile"] = dict(a.profile)
     if a.image:
         try:
             with open(a.image, "rb") as f:
