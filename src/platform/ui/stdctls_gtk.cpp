@@ -173,6 +173,9 @@ void Push(NativeListBox& c, void* focus) {
 void* Create(NativeListView& c, void** focus) {
   GtkWidget* view = gtk_tree_view_new();
   gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view), TRUE);
+  // Every column has a fixed width and every row one line: the rows are
+  // measured once, not each of them at every refill.
+  gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
   g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed",
                    G_CALLBACK(+[](GtkTreeSelection* sel, NativeListView* self) {
                      if (!Quiet()) self->NativePicked(Key(), SelectedRow(sel));

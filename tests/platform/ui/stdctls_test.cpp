@@ -94,6 +94,14 @@ TEST_F(StdCtlsTest, ListBoxAndListViewPicks) {
   EXPECT_TRUE(v.RowSelect());
   v.Clear();
   EXPECT_EQ(v.ItemIndex(), -1);
+  // Rows replaced whole: the old selection does not point into the new rows.
+  v.SetItems({{u"甲", {u"1"}}, {u"乙", {u"2"}}});
+  headless::PickRow(v, 1);
+  v.SetItems({{u"丙", {u"3"}}, {u"丁", {u"4"}}, {u"戊", {u"5"}}});
+  EXPECT_EQ(v.Count(), 3);
+  EXPECT_EQ(v.ItemIndex(), -1);
+  EXPECT_EQ(v.Items(2).Caption, u"戊");
+  EXPECT_EQ(v.Items(2).SubItems[0], u"5");
 }
 
 TEST_F(StdCtlsTest, ComboIdsAndStyleSwitch) {
