@@ -1,6 +1,7 @@
 #include "uv2Lable.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "text.h"
 #include "uv2CustMng.h"
@@ -89,25 +90,38 @@ Tv2LableV::Tv2LableV(Tv2CustMng* AMng) : Tv2Base(AMng) {
 void Tv2LableV::DoPaint(plat::TBitmap32& Buffer) {
   const UnicodeString& s = Caption();
   if (s.empty()) return;
-  // characters, a surrogate pair counting as one
-  std::vector<UnicodeString> chars;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const bool pair = s[i] >= 0xD800 && s[i] < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000;
-    chars.push_back(s.substr(i, pair ? 2 : 1));
-    if (pair) ++i;
-  }
+  // Length of the character at i: a surrogate pair counts as one.
+  const auto charLen = [&s](std::size_t i) -> std::size_t {
+    return s[i] >= 0xD800 && s[i] < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000 ? 2 : 1;
+  };
+  Int64 count = 0;
+  for (std::size_t i = 0; i < s.size(); i += charLen(i)) ++count;
   const Integer cw = plat::MeasureText(Font(), u"中").Width, lh = LineHeight(Font());
-  const Integer total = lh * Integer(chars.size());
+  const Int64 total64 = Int64(lh) * count;
+  const Integer total = Integer(std::clamp<Int64>(total64, 0, std::numeric_limits<Integer>::max()));
   if (FAutoSize) {
     if (Width() != cw) SetWidth(cw);
     if (Height() != total) SetHeight(total);
   }
-  Integer y = FAlignment == taLeftJustify    ? Top()
-              : FAlignment == taRightJustify ? Top() + Height() - total
-                                             : Top() + (Height() - total) / 2;
-  for (const UnicodeString& c : chars) {
-    plat::DrawText(Buffer, Buffer.ClipRect(), Left(), y, Font(), c);
-    y += lh;
+  Int64 y = FAlignment == taLeftJustify    ? Int64(Top())
+            : FAlignment == taRightJustify ? Int64(Top()) + Height() - total64
+                                           : Int64(Top()) + (Int64(Height()) - total64) / 2;
+  // Only the characters whose line can reach the surface's clip are drawn
+  // (a line of margin either side for glyphs that overhang their line): a
+  // long caption costs what its visible part costs.
+  const plat::Rect clip = Buffer.ClipRect();
+  const Int64 step = std::max<Integer>(lh, 1);
+  const Int64 from = Int64(clip.Top) - step, to = Int64(clip.Bottom) + step;
+  std::size_t i = 0;
+  if (y + step <= from) {
+    Int64 skip = (from - y) / step;
+    y += skip * step;
+    for (; skip > 0 && i < s.size(); --skip) i += charLen(i);
+  }
+  for (; i < s.size() && y < to; y += step) {
+    const std::size_t n = charLen(i);
+    plat::DrawText(Buffer, clip, Left(), Integer(y), Font(), s.substr(i, n));
+    i += n;
   }
 }
 

@@ -22,6 +22,10 @@ namespace {
 // Thrown by the parser for a formula that does not parse.
 struct SyntaxFault {};
 
+// Deepest nesting of brackets and function calls a formula may use; real
+// position formulas stay within a handful.
+constexpr int kMaxFormulaDepth = 256;
+
 bool IsOperator(char c) {
   return c == '*' || c == '+' || c == ',' || c == '-' || c == '.' || c == '/' || c == '^';
 }
@@ -141,7 +145,16 @@ class Parser {
     return true;
   }
 
+  // Every nested bracket or function call passes through here; the depth
+  // is bounded so a hostile formula fails like any other bad formula
+  // instead of running the stack out.
   double Factor() {
+    if (depth_ >= kMaxFormulaDepth) throw SyntaxFault{};
+    struct Nest {
+      int& d;
+      explicit Nest(int& v) : d(v) { ++d; }
+      ~Nest() { --d; }
+    } nest(depth_);
     char c = Look();
     if (IsDigit(c) || c == '.') return Number();
     if (c == '(') {
@@ -191,6 +204,7 @@ class Parser {
 
   const std::string& s_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
 };
 
 // Fixed-point text with `decimals` digits, right-aligned in `width` columns.

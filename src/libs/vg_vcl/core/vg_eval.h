@@ -4,7 +4,8 @@
 // a comma for the decimal point).
 //
 // Writing Formul evaluates at once. A formula that does not parse reports
-// through OnError and leaves the evaluator at Formul "errore", result 0.
+// through OnError and leaves the evaluator at Formul "errore", result 0;
+// so does one nesting brackets or function calls more than 256 deep.
 // Arithmetic that leaves the numbers (division by zero, the logarithm of
 // zero or of a negative number, a non-finite value) raises EvgMathError and
 // keeps the previous result.

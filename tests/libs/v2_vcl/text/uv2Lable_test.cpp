@@ -89,6 +89,45 @@ TEST_F(V2TextTest, VerticalLableOfTwoChineseCharacters) {
     for (int x = area.Left; x < area.Right; ++x) ASSERT_EQ(Pixel(x, y), b.Row(y)[x]) << x << "," << y;
 }
 
+// A caption far longer than the surface: the characters drawn are exactly
+// those every character drawn in turn would show, for each alignment (the
+// centred one starts far above the surface), surrogate pairs counting as
+// one character.
+TEST_F(V2TextTest, VerticalLableWithALongCaptionShowsWhatFitsTheSurface) {
+  UnicodeString caption;
+  for (int i = 0; i < 1500; ++i) caption += i % 3 == 2 ? u"\U0001F600" : (i % 3 ? u"文" : u"中");
+  const plat::Rect r{10, 40, 30, 200};
+  const plat::Rect area{0, 0, 60, 300};
+  for (TAlignment a : {taLeftJustify, taRightJustify, taCenter}) {
+    SCOPED_TRACE(int(a));
+    auto* l = Make<Tv2LableV>(r);
+    l->SetCaption(caption);
+    l->SetAlignment(a);
+    Paint();
+    const int lh = plat::MeasureText(l->Font(), u"A").Height;
+    const int total = lh * 1500;
+    int y = a == taLeftJustify ? r.Top : a == taRightJustify ? r.Bottom - total : r.Top + (r.Height() - total) / 2;
+    plat::TBitmap32 b(400, 300);
+    b.Clear(kWhite);
+    for (std::size_t i = 0; i < caption.size(); y += lh) {
+      const std::size_t n = caption[i] >= 0xD800 && caption[i] < 0xDC00 ? 2 : 1;
+      plat::DrawText(b, b.BoundsRect(), r.Left, y, l->Font(), caption.substr(i, n));
+      i += n;
+    }
+    for (int yy = area.Top; yy < area.Bottom; ++yy)
+      for (int xx = area.Left; xx < area.Right; ++xx) ASSERT_EQ(Pixel(xx, yy), b.Row(yy)[xx]) << xx << "," << yy;
+    delete l;
+  }
+  // A caption of 200,000 characters paints, and autosizes to its whole length.
+  auto* l = Make<Tv2LableV>(r);
+  l->SetCaption(UnicodeString(200000, u'中'));
+  l->SetAutoSize(true);
+  l->SetAlignment(taCenter);
+  Paint();
+  EXPECT_EQ(l->Height(), plat::MeasureText(l->Font(), u"A").Height * 200000);
+  EXPECT_GT(InkRows({r.Left, r.Top, r.Right, 300}), (300 - r.Top) / 2) << "drawn down to the surface's bottom";
+}
+
 TEST_F(V2TextTest, HotLableUnderlinesWhenHotAndShiftsWhenPressed) {
   auto* h = Make<Tv2HotLable>({10, 10, 150, 40});
   h->SetCaption(u"link");

@@ -111,6 +111,58 @@ TEST(VgEval, EvaluatorState) {
   EXPECT_EQ(calls, 1);
 }
 
+// Brackets or function names nested n deep around "1".
+std::string Nested(const std::string& open, const std::string& close, std::size_t n) {
+  std::string s;
+  s.reserve(n * (open.size() + close.size()) + 1);
+  for (std::size_t i = 0; i < n; ++i) s += open;
+  s += '1';
+  for (std::size_t i = 0; i < n; ++i) s += close;
+  return s;
+}
+
+// Deep nesting fails the formula the way a syntax error does (reported once,
+// "errore", result 0, nothing raised) instead of running the stack out;
+// nesting up to the bound still evaluates.
+TEST(VgEval, DeepNestingFailsTheFormula) {
+  struct Deep {
+    const char* what;
+    std::string formula;
+    bool evaluates;
+  };
+  const Deep cases[] = {
+      {"brackets at the bound", Nested("(", ")", 255), true},
+      {"functions at the bound", Nested("ABS", "", 255), true},
+      {"mixed at the bound", Nested("ABS(", ")", 127), true},
+      {"brackets past the bound", Nested("(", ")", 256), false},
+      {"function names past the bound", Nested("SQR", "", 300), false},
+      {"200,000 brackets", Nested("(", ")", 200000), false},
+      {"200,000 function names", Nested("COS", "", 200000), false},
+      {"200,000 signed brackets", Nested("-(", ")", 200000), false},
+  };
+  for (const Deep& c : cases) {
+    SCOPED_TRACE(c.what);
+    TvgEval ev;
+    ev.SetFormul("5");
+    int calls = 0;
+    ev.OnError = [&](TvgEval*, AnsiString&) { ++calls; };
+    EXPECT_NO_THROW(ev.SetFormul(c.formula));
+    if (c.evaluates) {
+      EXPECT_EQ(calls, 0);
+      EXPECT_EQ(ev.Formul(), c.formula);
+      EXPECT_DOUBLE_EQ(ev.result(), 1);
+    } else {
+      EXPECT_EQ(calls, 1);
+      EXPECT_EQ(ev.Formul(), "errore");
+      EXPECT_EQ(ev.result(), 0);
+    }
+    // The position formulas of both frameworks reach the same evaluator.
+    std::string withW = c.formula;
+    withW.replace(withW.find('1'), 1, "W");
+    EXPECT_EQ(GetFormulValue(AnsiString(withW), 7, 3), c.evaluates ? 7 : 0);
+  }
+}
+
 TEST(VgEval, InverseTrigonometryGivesPrincipalValues) {
   TvgEval ev;
   const struct {
