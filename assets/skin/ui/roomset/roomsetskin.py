@@ -92,10 +92,10 @@ L += button("B_Cancel", W - 88, H - 40, "取消")
 write("RoomSetAdvForm.UI", L)
 
 # Standard settings.
-W, H = 460, 470
+W, H = 460, 360
 L = head("RoomSetStdForm", W, H, ("房间设置", False, "Text1"))
 L += obj("PngPanel0", "TvgRectangle", 10, 62, W - 20, 1, ["HitTest = False", "Fill.Color = '#60A0B4C8'", "Stroke.Style = vgBrushNone"])
-L += rect("Rectangle0", 10, 68, W - 20, 340)
+L += rect("Rectangle0", 10, 68, W - 20, 228)
 L += label("Text0", 40, 38, 200, "房间的常用设置")
 L += label("Text2", 20, 78, 80, "房间公告:")
 L += obj("E_Content", "TvgTextBox", 100, 76, 330, 22)
