@@ -37,6 +37,19 @@ Tv2Load v2LoadSkin(const Tv2Base& obj, const UnicodeString& name, plat::TBitmap3
   return Tv2Load::Loaded;
 }
 
+void v2CheckFrameFits(Integer count, int pixels, const char* what) {
+  if (count > pixels)
+    throw Ev2Error(std::string(what) + " must be at most " + std::to_string(pixels) + ", the picture's pixels");
+}
+
+plat::Rect v2FrameRect(const plat::TBitmap32& pic, Integer cols, Integer rows, Integer index) {
+  if (cols < 1 || rows < 1 || index < 0) return {};
+  const int w = pic.Width / cols, h = pic.Height / rows;
+  if (w <= 0 || h <= 0 || index / cols >= rows) return {};
+  const int r = index / cols, c = index % cols;
+  return {c * w, r * h, c * w + w, r * h + h};
+}
+
 std::vector<plat::TBitmap32> v2CutFrames(const plat::TBitmap32& pic, Integer cols, Integer rows) {
   v2CheckFrameCount(cols, "Count");
   v2CheckFrameCount(rows, "CountV");

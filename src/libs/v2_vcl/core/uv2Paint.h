@@ -37,6 +37,16 @@ Tv2Load v2LoadSkin(const Tv2Base& obj, const UnicodeString& name, plat::TBitmap3
 // (Ev2Error). Empty when a frame would be empty.
 std::vector<plat::TBitmap32> v2CutFrames(const plat::TBitmap32& pic, Integer cols, Integer rows);
 
+// Throws Ev2Error when a frame count exceeds the pixels it divides: such a
+// count would cut frames of no pixels.
+void v2CheckFrameFits(Integer count, int pixels, const char* what);
+
+// The rectangle of frame index of pic cut as rows x cols frames (as
+// v2CutFrames, row by row); empty when the index lies outside them or a
+// frame would be empty. The picture is not copied: strips and grids keep
+// one picture and draw or copy the part of the frame they need.
+plat::Rect v2FrameRect(const plat::TBitmap32& pic, Integer cols, Integer rows, Integer index);
+
 // The look of a control whose picture is missing: its rectangle filled
 // opaque white inside an opaque blue edge.
 void v2DrawPlaceholder(plat::TBitmap32& buf, const plat::Rect& r);

@@ -394,7 +394,8 @@ Tv2FrameStrip::Tv2FrameStrip(Tv2CustMng* AMng, Cut cut, Integer count, Integer c
 }
 
 void Tv2FrameStrip::SetSkinFileName(const UnicodeString& v) {
-  _List.clear();
+  fbitmap = {};
+  FFrameCount = 0;
   FHasInited = false;
   FSkinFileName = v;
   Reload();
@@ -404,31 +405,42 @@ void Tv2FrameStrip::Reload() {
   plat::TBitmap32 pic;
   const Tv2Load got = v2LoadSkin(*this, FSkinFileName, pic);
   if (got == Tv2Load::Missing) return;
-  _List.clear();
+  fbitmap = {};
+  fCell = {};
+  FFrameCount = 0;
   FHasInited = false;
-  if (got == Tv2Load::Loaded) {
-    switch (fCut) {
-      case Cut::Across: _List = v2CutFrames(pic, FCount, 1); break;
-      case Cut::Down: _List = v2CutFrames(pic, 1, FCount); break;
-      case Cut::Grid: _List = v2CutFrames(pic, FCount, FCountV); break;
-    }
-  }
-  if (!_List.empty()) {
-    SetWidth(_List[0].Width);
-    SetHeight(_List[0].Height);
+  const Integer cols = Columns(), rows = Rows();
+  v2CheckFrameCount(cols, "Count");
+  v2CheckFrameCount(rows, "CountV");
+  const plat::Rect first = got == Tv2Load::Loaded ? v2FrameRect(pic, cols, rows, 0) : plat::Rect{};
+  if (!first.IsEmpty()) {
+    // The counts are at most the picture's sides, so their product is at
+    // most its pixels.
+    FFrameCount = cols * rows;
+    fbitmap = std::move(pic);
+    fbitmap.SetDrawMode(plat::DrawMode::Blend);
+    SetWidth(first.Width());
+    SetHeight(first.Height());
     FHasInited = true;
   }
   Changed();
 }
 
+void Tv2FrameStrip::CheckFits(Integer count, bool across, const char* what) const {
+  if (fbitmap.Empty()) return;
+  v2CheckFrameFits(count, across ? fbitmap.Width : fbitmap.Height, what);
+}
+
 void Tv2FrameStrip::SetCount(Integer v) {
   v2CheckFrameCount(v, "Count");
+  CheckFits(v, fCut != Cut::Down, "Count");
   FCount = v;
   Reload();
 }
 
 void Tv2ImageListVH::SetCountV(Integer v) {
   v2CheckFrameCount(v, "CountV");
+  CheckFits(v, false, "CountV");
   FCountV = v;
   Reload();
 }
@@ -444,15 +456,20 @@ void Tv2FrameStrip::SetItemIndex(Integer v) {
 }
 
 const plat::TBitmap32* Tv2FrameStrip::Frame(Integer index) const {
-  return index >= 0 && std::size_t(index) < _List.size() ? &_List[std::size_t(index)] : nullptr;
+  if (index < 0 || index >= FFrameCount) return nullptr;
+  const plat::Rect r = v2FrameRect(fbitmap, Columns(), Rows(), index);
+  if (r.IsEmpty() || !fCell.SetSize(r.Width(), r.Height())) return nullptr;
+  for (int y = 0; y < r.Height(); ++y) std::copy_n(fbitmap.Row(r.Top + y) + r.Left, r.Width(), fCell.Row(y));
+  fCell.SetDrawMode(plat::DrawMode::Blend);
+  return &fCell;
 }
 
 void Tv2FrameStrip::DoPaint(plat::TBitmap32& Buffer) {
-  if (!FHasInited) return;
-  if (std::size_t(FItemIndex) >= _List.size() || FItemIndex < 0) return;
-  plat::TBitmap32& f = _List[std::size_t(FItemIndex)];
-  f.SetMasterAlpha(Alpha8(FMasterAlpha));
-  Buffer.Draw(Left(), Top(), f);
+  if (!FHasInited || FItemIndex < 0 || FItemIndex >= FFrameCount) return;
+  const plat::Rect r = v2FrameRect(fbitmap, Columns(), Rows(), FItemIndex);
+  if (r.IsEmpty()) return;
+  fbitmap.SetMasterAlpha(Alpha8(FMasterAlpha));
+  Buffer.Draw({Left(), Top(), Left() + r.Width(), Top() + r.Height()}, r, fbitmap);
 }
 
 void Tv2FrameStrip::DoDesignPaint(plat::TBitmap32& Buffer) {

@@ -183,7 +183,10 @@ class Tv2PngPanel : public Tv2Base {
   Integer fPanelKey[6] = {-1, -1, -1, -1, -1, -1};
 };
 
-// The frames of a strip or grid and the one shown.
+// The frames of a strip or grid and the one shown. The picture is kept
+// whole: a frame is drawn straight from its part of it, and copied out
+// only when asked for (Frame), so a grid of any count costs the picture's
+// own memory.
 class Tv2FrameStrip : public Tv2Base {
   VG_CLASS(Tv2FrameStrip)
  public:
@@ -192,15 +195,17 @@ class Tv2FrameStrip : public Tv2Base {
 
   const UnicodeString& SkinFileName() const { return FSkinFileName; }
   void SetSkinFileName(const UnicodeString& v);
-  // Frames (columns of a grid), at least 1.
+  // Frames (columns of a grid), at least 1 and, once a picture is
+  // loaded, at most its pixels in that direction (Ev2Error).
   Integer Count() const { return FCount; }
   void SetCount(Integer v);
   Integer ItemIndex() const { return FItemIndex; }
   void SetItemIndex(Integer v);
 
   bool HasInited() const { return FHasInited; }
-  Integer FrameCount() const { return Integer(_List.size()); }
-  // The frame or cell of an index; null outside the list.
+  Integer FrameCount() const { return FFrameCount; }
+  // The frame or cell of an index, cut from the picture; null outside the
+  // list. Valid until the next call.
   const plat::TBitmap32* Frame(Integer index) const;
 
   void DoPaint(plat::TBitmap32& Buffer) override;
@@ -208,12 +213,18 @@ class Tv2FrameStrip : public Tv2Base {
 
  protected:
   void Reload();
+  // Refuses a count the loaded picture cannot be cut into (Ev2Error).
+  void CheckFits(Integer count, bool across, const char* what) const;
+  Integer Columns() const { return fCut == Cut::Down ? 1 : FCount; }
+  Integer Rows() const { return fCut == Cut::Across ? 1 : fCut == Cut::Down ? FCount : FCountV; }
   Integer FCountV = 1;
   Integer FMasterAlpha = 255;
 
  private:
   Cut fCut;
-  std::vector<plat::TBitmap32> _List;
+  plat::TBitmap32 fbitmap;  // the whole strip or grid; empty without frames
+  Integer FFrameCount = 0;
+  mutable plat::TBitmap32 fCell;  // the last frame handed out by Frame
   UnicodeString FSkinFileName;
   Integer FCount;
   Integer FItemIndex = 0;

@@ -7,6 +7,8 @@
 #include <clocale>
 #include <filesystem>
 
+#include <malloc.h>
+
 #include "lsan_fonts.h"
 #include "uv2Image.h"
 #include "uv2Num.h"
@@ -18,6 +20,12 @@ using v2ctl::FrameColor;
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
+
+// Bytes the C heap holds for the program, in small blocks and mapped ones.
+std::size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
 
 class V2PictureTest : public v2ctl::Fixture {};
 
@@ -126,6 +134,71 @@ TEST_F(V2PictureTest, FrameCountsBelowOneArePropertyErrors) {
   EXPECT_EQ(msgs[1].rfind(u"set att error att:CountV Value:0", 0), 0u);
   EXPECT_EQ(msgs[2].rfind(u"set att error att:Count Value:-1", 0), 0u);
   Paint();
+}
+
+// A grid of one-pixel cells over a 2048 x 2048 picture has four million
+// cells; cutting each into a bitmap of its own when loaded took gigabytes.
+// The grid keeps the picture and still hands out every cell by its index.
+TEST_F(V2PictureTest, GridOfMillionsOfCellsKeepsOnePicture) {
+  constexpr int kSide = 2048;
+  const auto pixel = [](int x, int y) { return 0xFF000000u | std::uint32_t(y) << 12 | std::uint32_t(x); };
+  v2ctl::WritePicture("dots.png", kSide, kSide, pixel);
+  auto* g = Make<Tv2ImageListVH>({0, 0, 5, 5});
+  g->SetSkinFileName(u"dots.png");
+  g->SetCount(kSide);
+  const std::size_t before = HeapInUse();
+  g->SetCountV(kSide);
+  const std::size_t after = HeapInUse();
+  ASSERT_TRUE(g->HasInited());
+  // The picture read again and kept; a bitmap per cell would be hundreds
+  // of megabytes. (Zero under the sanitizers, which keep their own heap.)
+  constexpr std::size_t kPictureBytes = std::size_t(kSide) * kSide * 4;
+  EXPECT_LT(after > before ? after - before : 0, 3 * kPictureBytes);
+  EXPECT_EQ(g->FrameCount(), kSide * kSide);
+  EXPECT_EQ(g->Width(), 1);
+  EXPECT_EQ(g->Height(), 1);
+  struct Cell { int row, col; };
+  for (const Cell c : {Cell{0, 0}, Cell{1, 2}, Cell{kSide - 1, kSide - 1}, Cell{1000, 7}}) {
+    const Integer index = c.row * kSide + c.col;
+    const plat::TBitmap32* cell = g->Frame(index);
+    ASSERT_NE(cell, nullptr) << index;
+    EXPECT_EQ(cell->Width, 1);
+    EXPECT_EQ(cell->Height, 1);
+    EXPECT_EQ(cell->Row(0)[0], pixel(c.col, c.row)) << index;
+    g->SetItemIndex(index);
+    Paint();
+    EXPECT_EQ(Pixel(0, 0), pixel(c.col, c.row)) << index;
+    EXPECT_EQ(Pixel(1, 0), kWhite) << "one cell drawn, no more";
+  }
+  EXPECT_EQ(g->Frame(kSide * kSide), nullptr);
+  EXPECT_EQ(g->Frame(-1), nullptr);
+}
+
+// Counts larger than the picture's pixels in their direction would cut
+// frames of no pixels: they are refused as a count below 1 is, and the
+// object keeps its frames.
+TEST_F(V2PictureTest, FrameCountsBeyondThePicturesPixelsAreRefused) {
+  v2ctl::WriteStrip("g40.png", 4, 2, 10, 20);  // 40 x 40
+  Load(R"(<ui Mode="2" SkinPath="skin\">
+      <o Class="Tv2ImageList" Name="l" SkinFileName="g40.png" Count="41"/>
+      <o Class="Tv2ImageListV" Name="v" SkinFileName="g40.png" Count="41"/>
+      <o Class="Tv2ImageListVH" Name="g" SkinFileName="g40.png" Count="4" CountV="2"/>
+    </ui>)");
+  auto* g = Obj<Tv2ImageListVH>("g");
+  EXPECT_THROW(g->SetCount(4096), Ev2Error);
+  EXPECT_THROW(g->SetCountV(41), Ev2Error);
+  const auto msgs = Messages();
+  ASSERT_EQ(msgs.size(), 2u);
+  EXPECT_EQ(msgs[0].rfind(u"set att error att:Count Value:41", 0), 0u);
+  EXPECT_EQ(msgs[1].rfind(u"set att error att:Count Value:41", 0), 0u);
+  EXPECT_EQ(Obj<Tv2ImageList>("l")->Count(), 10) << "the default count stays";
+  EXPECT_EQ(Obj<Tv2ImageListV>("v")->Count(), 8);
+  EXPECT_EQ(g->Count(), 4);
+  EXPECT_EQ(g->CountV(), 2);
+  EXPECT_EQ(g->FrameCount(), 8);
+  g->SetCount(40);  // exactly the pixels: one-pixel columns
+  EXPECT_EQ(g->FrameCount(), 80);
+  EXPECT_EQ(g->Width(), 1);
 }
 
 TEST_F(V2PictureTest, PokerTakesItsGridCellAndForgetsAFreedGrid) {
