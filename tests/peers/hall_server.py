@@ -33,7 +33,8 @@ request is recorded and never answered.
 
 Login answers (10104, 176 bytes): the result byte at 12 (0 accepted, else
 the refusal code), the own record's first 48 bytes at 13 (user id, the
-nickname, the face number at 13+35), the guest password at 137 (length
+nickname, the face number at 13+35, the user group --user-type at 13+37),
+the guest password at 137 (length
 byte and up to 34 bytes), the session key at 172. --refuse CODE answers
 every login with that code; --answer-size N cuts or pads the answer to N
 bytes; with --guest-password a login as user 0 is accepted as the guest
@@ -197,6 +198,7 @@ class HallServer:
             nick = account[1] if account is not None and account[1] is not None and not guest else "user%d" % own
             put_short_str(answer, 17, 30, nick.encode("utf-8"))
             struct.pack_into("<H", answer, 13 + 35, o["face"])
+            answer[13 + 37] = o.get("user_type") or 0
             if ok and guest:
                 raw = o["guest_password"].encode("gbk")
                 answer[137] = min(len(raw), 255)
@@ -349,6 +351,8 @@ def main(argv):
     p.add_argument("--session-key", type=int, default=777)
     p.add_argument("--nick", help="the own nickname in the answer (default user<id>)")
     p.add_argument("--face", type=int, default=1001, help="face number in the answer")
+    p.add_argument("--user-type", type=int, choices=range(256), default=0, metavar="GROUP",
+                   help="the own user group in the login answer (default 0)")
     p.add_argument("--refuse", type=_code, metavar="CODE")
     p.add_argument("--answer-size", type=int, metavar="N")
     p.add_argument("--register-id", type=int, metavar="ID",
@@ -378,6 +382,7 @@ def main(argv):
          "room_refuse": a.room_refuse, "room_password": a.room_password, "room_silent": a.room_silent}
     o.update({"register_id": a.register_id, "register_refuse": a.register_refuse, "accounts": a.account})
     o["profile"] = dict(a.profile)
+    o["user_type"] = a.user_type
     if a.image:
         try:
             with open(a.image, "rb") as f:
