@@ -31,7 +31,7 @@ dunso_asset_svg(skin/Chat/Room/VideoClose.svg skin/oem/VideoClose_S.png WIDTH 18
 dunso_asset_svg(skin/Common/B_Lock.svg skin/Common/B_Lock.png)
 dunso_asset_svg(skin/Common/B_Clear.svg skin/Common/B_Clear.png)
 
-foreach(_layout VideoForm VideoForm2)
+foreach(_layout VideoForm VideoForm2 LocalVideoForm)
   dunso_asset_copy(skin/ui/${_layout}.xml skin/ui/${_layout}.xml)
 endforeach()
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +17,17 @@
 
 class IRoomInterface;
 class TRoomPartLog;
+class TRoom3NetMng;
+struct TRoomTables;
+
+// What a slot reads and sends through besides the room interface: the
+// session's tables, the room connection, and the own-camera sender's level
+// (shown while the own user holds the slot). All live as long as the slot.
+struct TRoomVideoSlotEnv {
+  const TRoomTables* Tables = nullptr;
+  TRoom3NetMng* Net = nullptr;
+  std::function<Word()> OwnAudioLevel;
+};
 
 class TRoomVideoSlot {
  public:
@@ -62,4 +74,4 @@ class TRoomVideoSlot {
 };
 
 // A new slot (TRoom3VclVideo) that reaches the room through Room.
-std::unique_ptr<TRoomVideoSlot> MakeRoom3VclVideo(IRoomInterface* Room);
+std::unique_ptr<TRoomVideoSlot> MakeRoom3VclVideo(IRoomInterface* Room, TRoomVideoSlotEnv Env);

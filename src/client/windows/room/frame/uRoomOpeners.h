@@ -54,6 +54,9 @@ inline constexpr const char* kOpenRoomMessage = "OpenRoomMessage";
 inline constexpr const char* kPopFlower = "pop_Flower";
 inline constexpr const char* kPopFastReply = "Pop_FastReply";
 inline constexpr const char* kPopUserSet = "pop_UserSet";
+// The video slot menu popped up at (X, Y), for the holder chosen in
+// TCommon.SelUserID and the slot's entry in TCommon.SelMic.
+inline constexpr const char* kPopVideo = "pop_Video";
 // The hall enters the room RoomID names, not hidden (a room link in a chat view).
 inline constexpr const char* kEnterRoom = "EnterRoom";
 }  // namespace RoomOpeners

@@ -218,7 +218,11 @@ TfrmRoomForm::TfrmRoomForm(plat::Form* Owner, const TRoomTables& Tables, TLocalV
 void TfrmRoomForm::CreateParts() {
   const UnicodeString layout = TRoomFormSkinMng::VideoLayoutFor(FScreenWidth);
   for (Integer i = 0; i < kSlotCount; ++i) {
-    std::unique_ptr<TRoomVideoSlot> v = MakeRoom3VclVideo(this);
+    TRoomVideoSlotEnv env;
+    env.Tables = &FTables;
+    env.Net = FRoomNet.get();
+    env.OwnAudioLevel = [this]() -> Word { return FLocalVideo ? FLocalVideo->GetAudioLevel() : Word(0); };
+    std::unique_ptr<TRoomVideoSlot> v = MakeRoom3VclVideo(this, std::move(env));
     v->SlotControl().SetParent(this);
     v->LoadLayout(layout);
     v->SetSlotName("v" + std::to_string(i));
@@ -256,6 +260,9 @@ TfrmRoomForm::~TfrmRoomForm() {
   if (FSession.IsInRoom) LeaveRoom();
   if (FRoomNet) FRoomNet->SetActive(false);
   Timer_FlashTimer.reset();
+  // The own camera's callbacks reach the slots through this window: they
+  // end before the slots go.
+  if (FLocalVideo) FLocalVideo->SetRoomIntf(nullptr);
   for (auto& v : FVideos) v.reset();
   FMoney2MoneyForm.reset();
   FScore2MoneyForm.reset();

@@ -1,0 +1,525 @@
+// The public microphone slots and the own-camera window on headless windows
+// and the virtual clock, in a room entered at the scripted room server,
+// with codec objects of the test (fake_medl.h) in place of the library's.
+#include "room_fixture.h"
+
+#include <memory>
+#include <thread>
+
+#include "fake_medl.h"
+#include "uMedlFactory.h"
+#include "video_slot_probe.h"
+#include "vg_resmanager.h"
+
+namespace {
+
+using namespace roomfix;
+namespace vp = videoprobe;
+
+constexpr Cardinal kHolder = 25001;
+
+// One microphone entry of the 31023 record.
+struct Entry {
+  Cardinal holder = 0;
+  Byte untimed = 0;
+  Cardinal timeSet = 0;
+  Cardinal timeLeft = 0;
+};
+
+std::vector<Byte> MicRecord(const std::array<Entry, 3>& e) {
+  std::vector<Byte> p(392);
+  PutU32(p, 0, 31023);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t at = 12 + 14 * i;
+    p[at] = static_cast<Byte>(i);
+    PutU32(p, at + 1, e[i].holder);
+    p[at + 5] = e[i].untimed;
+    PutU32(p, at + 6, e[i].timeSet);
+    PutU32(p, at + 10, e[i].timeLeft);
+  }
+  return p;
+}
+
+// A picture whose top Marker rows are white and the rest black, in the
+// codec's bottom-up order.
+std::vector<Byte> MarkedPicture(int Marker) {
+  std::vector<Byte> px(230400, 0);
+  for (int row = 240 - Marker; row < 240; ++row) std::fill_n(px.begin() + row * 960, 960, Byte(255));
+  return px;
+}
+
+bool White(std::uint32_t argb) { return (argb & 0xFFFFFF) == 0xFFFFFF; }
+bool Dark(std::uint32_t argb) { return ((argb >> 16) & 0xFF) < 40 && ((argb >> 8) & 0xFF) < 40 && (argb & 0xFF) < 40; }
+
+class VideoSlotTest : public RoomTest {
+ protected:
+  void SetUp() override {
+    RoomTest::SetUp();
+    // The layouts come from the skin archive, as in the program.
+    v4Func.AppPath = plat::FromUtf8(plat::AppPath());
+    vgResManager().InitZipSkin(u"skin\\ui\\ui.zip");
+    TMedlFactories& f = MedlFactories();
+    f.NewRecv = [this] {
+      auto r = MakeIntf<fakemedl::Recv>(recvJournal[recvs.size() % 3]);
+      recvs.push_back(r);
+      return TIntf<Imedl_Recv>(r);
+    };
+    f.NewSender = [this] {
+      auto s = MakeIntf<fakemedl::Sender>(sendJournal);
+      sender = s;
+      return TIntf<Imedl_Sender>(s);
+    };
+    f.VideoDeviceCount = [this] { return cameras; };
+  }
+  void TearDown() override {
+    RoomTest::TearDown();
+    ResetMedlFactories();
+  }
+
+  // In the room with the own user and the holder known, the holder on
+  // slot 0 with Entry e.
+  void EnterWith(const std::vector<TRoomUserInfo>& more = {}) {
+    Open();
+    peer = RoomServer(171);
+    EnterAndSettle(*peer, 171);
+    std::vector<TRoomUserInfo> users = {User(kUser, "小明"), User(kHolder, "主播")};
+    users.insert(users.end(), more.begin(), more.end());
+    Dispatch(UsersPacket(31013, users));
+    ASSERT_EQ(recvs.size(), 3u) << "the room login answer makes the receivers";
+  }
+
+  fakemedl::Recv& R(int i) { return *recvs.at(static_cast<std::size_t>(i)); }
+  TRoomVideoSlot& Slot(int i) { return Room().Video(i); }
+
+  std::array<fakemedl::Journal, 3> recvJournal;
+  fakemedl::Journal sendJournal;
+  std::vector<TIntf<fakemedl::Recv>> recvs;
+  TIntf<fakemedl::Sender> sender;
+  Integer cameras = 1;
+  std::unique_ptr<TNetPeer> peer;
+};
+
+// ---- the slot ---------------------------------------------------------------------------
+
+TEST_F(VideoSlotTest, TheReceiverIsMadeOnceAndFollowsTheLoginAnswer) {
+  EnterWith();
+  const auto calls = recvJournal[0].Calls();
+  const std::vector<std::string> first(calls.begin(), calls.begin() + 4);
+  EXPECT_EQ(first, (std::vector<std::string>{"Init 0", "SetOnVideoFrame", "SetOnAudioData", "SetOnVideoData"}));
+  EXPECT_TRUE(Has(calls, "SetUserID 10001"));
+  EXPECT_TRUE(Has(calls, "SetServerIP " + std::to_string(plat::MakeIpv4(127, 0, 0, 171))));
+  EXPECT_TRUE(Has(calls, "SetAudioEnabled 1"));
+  EXPECT_TRUE(Has(calls, "SetVideoEnabled 1"));
+  EXPECT_EQ(recvJournal[0].CallsOf("SetServerPort").size(), 1u);
+  EXPECT_TRUE(Has(recvJournal[1].Calls(), "SetServerPort 7002") || !recvJournal[1].CallsOf("SetServerPort").empty());
+
+  Dispatch(MicRecord({Entry{kHolder, 0, 600000, 300000}, Entry{}, Entry{}}));
+  EXPECT_EQ(R(0).GetActive(), 1) << "started after the microphone state";
+  EXPECT_TRUE(Has(recvJournal[0].Calls(), "SetRemoteUserID 25001"));
+  EXPECT_TRUE(vp::View(Slot(0)).LevelTimer);
+  // A second state does not start it again.
+  Dispatch(MicRecord({Entry{kHolder, 0, 600000, 300000}, Entry{}, Entry{}}));
+  EXPECT_EQ(recvJournal[0].CallsOf("Start").size(), 1u);
+}
+
+TEST_F(VideoSlotTest, TheHolderDecidesNameCountdownAndButtons) {
+  TRoomUserInfo mng = User(25002, "管理");
+  mng.MngType = 1;
+  TRoomUserInfo member = User(25003, "会员");
+  member.UserType = 2;
+  EnterWith({mng, member});
+  struct Case {
+    const char* what;
+    Entry entry;
+    std::string nick;
+    bool countdown;
+    std::string timeLeft;
+    bool buttons;
+  };
+  const std::vector<Case> cases = {
+      {"free", Entry{0, 0, 0, 0}, "当前无人", false, " ", false},
+      {"timed", Entry{kHolder, 0, 600000, 300000}, "主播", true, " ", true},
+      {"untimed flag", Entry{kHolder, 1, 600000, 300000}, "主播", false, "(自动)", true},
+      {"manager", Entry{25002, 0, 600000, 300000}, "管理", false, "(自动)", true},
+      {"user type 2", Entry{25003, 0, 600000, 300000}, "会员", false, "(自动)", true},
+      {"unknown holder", Entry{29999, 0, 600000, 300000}, "", false, " ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dispatch(MicRecord({Entry{}, Entry{}, Entry{}}));
+    Dispatch(MicRecord({c.entry, Entry{}, Entry{}}));
+    const vp::SlotView v = vp::View(Slot(0));
+    EXPECT_EQ(v.Nick, c.nick);
+    EXPECT_EQ(v.Countdown, c.countdown);
+    EXPECT_EQ(v.TimeLeft, c.timeLeft);
+    EXPECT_EQ(v.TimeLeftVisible, c.entry.holder != 0);
+    for (bool e : v.Enabled) EXPECT_EQ(e, c.buttons);
+    EXPECT_EQ(v.NickClickable, c.entry.holder != 0);
+    if (c.entry.holder == 0) {
+      EXPECT_EQ(v.NickColor, "#000000FF");
+      EXPECT_EQ(v.Face, "");
+    }
+    if (c.entry.holder == kHolder) {
+      EXPECT_NE(v.Face.find("face/1001_1.PNG"), std::string::npos) << v.Face;
+    }
+    EXPECT_FALSE(v.CancelVisible);
+    EXPECT_FALSE(v.GetVisible);
+    EXPECT_FALSE(v.MngVisible);
+  }
+}
+
+TEST_F(VideoSlotTest, TheCountdownTicksEverySecond) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{kHolder, 0, 600000, 65000}, Entry{}, Entry{}}));
+  // The skin's timers step on its 50 ms tick.
+  plat::GuiManualLoop().RunFor(1050);
+  EXPECT_EQ(vp::View(Slot(0)).TimeLeft, " 1:04");
+  EXPECT_EQ(vp::View(Slot(0)).TimeLeftMs, 64000);
+  plat::GuiManualLoop().RunFor(3000);
+  EXPECT_EQ(vp::View(Slot(0)).TimeLeft, " 1:01");
+  // The texts: minutes keep their blank, seconds get a leading zero.
+  for (const auto& [ms, text] : std::vector<std::pair<int, std::string>>{
+           {64000, " 1:04"}, {245000, " 4:05"}, {5000, " 0:05"}, {600000, "10:00"}, {0, " 0:00"}})
+    EXPECT_EQ(vp::TimeLeftText(ms), text) << ms;
+}
+
+TEST_F(VideoSlotTest, ButtonsNeedBothTheOwnUserAndTheHolderKnown) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
+  for (bool e : vp::View(Slot(0)).Enabled) EXPECT_TRUE(e);
+  // Without the own user the buttons go off at the next check.
+  Dispatch(Departure(kUser));
+  Slot(0).CheckButtons();
+  for (bool e : vp::View(Slot(0)).Enabled) EXPECT_FALSE(e);
+  Dispatch(UsersPacket(31013, {User(kUser, "小明")}));
+  Slot(0).CheckButtons();
+  for (bool e : vp::View(Slot(0)).Enabled) EXPECT_TRUE(e);
+  Dispatch(Departure(kHolder));
+  Slot(0).CheckButtons();
+  for (bool e : vp::View(Slot(0)).Enabled) EXPECT_FALSE(e);
+}
+
+TEST_F(VideoSlotTest, TheMouseOverAHeldSlotShowsTheSixButtons) {
+  EnterWith();
+  Room().Show();
+  plat::Control& c = Slot(0).SlotControl();
+  int x = c.Width() / 2, y = c.Height() / 2;
+  for (plat::Control* p = &c; p && !p->IsForm(); p = p->Parent()) {
+    x += p->Left();
+    y += p->Top();
+  }
+  for (bool v : vp::View(Slot(0)).Visible) EXPECT_FALSE(v);
+  // Free: nothing shows.
+  plat::headless::MouseMove(Room().GetWindow(), x, y);
+  for (bool v : vp::View(Slot(0)).Visible) EXPECT_FALSE(v);
+  plat::headless::Leave(Room().GetWindow());
+  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
+  plat::headless::MouseMove(Room().GetWindow(), x, y);
+  plat::headless::MouseMove(Room().GetWindow(), x + 1, y);
+  for (bool v : vp::View(Slot(0)).Visible) EXPECT_TRUE(v);
+  plat::headless::Leave(Room().GetWindow());
+  for (bool v : vp::View(Slot(0)).Visible) EXPECT_FALSE(v);
+}
+
+TEST_F(VideoSlotTest, AFrameIsShownTopRowFirstFromTheCodecThread) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
+  const auto block = fakemedl::Block(230400, MarkedPicture(48));
+  std::thread([&] { R(0).cb.Frame(block, static_cast<Integer>(block.size())); }).join();
+  ASSERT_EQ(vp::View(Slot(0)).FramesDrawn, 1);
+  const plat::TBitmap32 pic = vp::VideoPicture(Slot(0));
+  ASSERT_FALSE(pic.Empty());
+  EXPECT_EQ(pic.Width, vp::VideoWidth(Slot(0)));
+  EXPECT_TRUE(White(pic.PixelS(pic.Width / 2, 2))) << std::hex << pic.PixelS(pic.Width / 2, 2);
+  EXPECT_TRUE(Dark(pic.PixelS(pic.Width / 2, pic.Height - 3))) << std::hex << pic.PixelS(pic.Width / 2, pic.Height - 3);
+  std::vector<Byte> latest;
+  ASSERT_TRUE(vp::LatestFrame(Slot(0), latest));
+  EXPECT_EQ(latest[0], 255) << "the latest frame's first row is the top";
+  EXPECT_EQ(latest[239 * 960], 0);
+}
+
+TEST_F(VideoSlotTest, TheFrameCountIsHeldToThePictureAndTheBlock) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
+  struct Case {
+    const char* what;
+    std::uint32_t count;
+    std::size_t pixels;  // bytes really behind the header
+    Integer size;        // the size the callback is told
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"whole", 230400, 230400, 23 + 230400, true},
+      {"count beyond the block", 0xFFFFFFFFu, 960, 23 + 960, true},
+      {"count beyond the picture", 400000, 300000, 23 + 300000, true},
+      {"short count", 960, 230400, 23 + 230400, true},
+      {"header only", 230400, 0, 23, false},
+      {"shorter than a header", 230400, 0, 11, false},
+      {"count zero", 0, 960, 23 + 960, false},
+  };
+  int drawn = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto block = fakemedl::Block(c.count, std::vector<Byte>(c.pixels, 128));
+    std::thread([&] { R(0).cb.Frame(block, c.size); }).join();
+    drawn += c.drawn;
+    EXPECT_EQ(vp::View(Slot(0)).FramesDrawn, drawn);
+  }
+}
+
+TEST_F(VideoSlotTest, TheVideoSwitchDownDrawsNothingAndTellsTheReceiver) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
+  const auto block = fakemedl::Block(230400, MarkedPicture(48));
+  recvJournal[0].Clear();
+  vp::ClickObj(Slot(0), "B_Video");
+  EXPECT_TRUE(vp::View(Slot(0)).VideoDown);
+  EXPECT_EQ(recvJournal[0].Calls(), std::vector<std::string>{"SetVideoEnabled 0"});
+  std::thread([&] { R(0).cb.Frame(block, static_cast<Integer>(block.size())); }).join();
+  EXPECT_EQ(vp::View(Slot(0)).FramesDrawn, 0);
+  std::vector<Byte> latest;
+  EXPECT_FALSE(vp::LatestFrame(Slot(0), latest)) << "nothing for the zoom window either";
+  vp::ClickObj(Slot(0), "B_Video");
+  EXPECT_EQ(recvJournal[0].CallsOf("SetVideoEnabled").back(), "SetVideoEnabled 1");
+  std::thread([&] { R(0).cb.Frame(block, static_cast<Integer>(block.size())); }).join();
+  EXPECT_EQ(vp::View(Slot(0)).FramesDrawn, 1);
+  // The audio switch likewise.
+  vp::ClickObj(Slot(0), "B_Audio");
+  EXPECT_EQ(recvJournal[0].CallsOf("SetAudioEnabled").back(), "SetAudioEnabled 0");
+}
+
+TEST_F(VideoSlotTest, TheOwnUsersSwitchesAlsoSwitchTheSender) {
+  EnterWith();
+  Dispatch(UsersPacket(31013, {User(kUser, "小明", 2)}));
+  Dispatch(MicRecord({Entry{kUser, 0, 0, 0}, Entry{}, Entry{}}));
+  ClearRoomPartJournal();
+  vp::ClickObj(Slot(0), "B_Video");
+  EXPECT_TRUE(Has(RoomPartJournal(), "TLocalVideoForm.SetVideoEnabled 0"));
+  EXPECT_TRUE(Has(sendJournal.Calls(), "SetVideoEnabled 0"));
+  vp::ClickObj(Slot(0), "B_Audio");
+  EXPECT_TRUE(Has(RoomPartJournal(), "TLocalVideoForm.SetAudioEnabled 0"));
+  EXPECT_TRUE(Has(sendJournal.Calls(), "SetAudioEnabled 0"));
+}
+
+TEST_F(VideoSlotTest, TheManagementButtonsSendTheirCommands) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{}, Entry{kHolder, 0, 480000, 1000}, Entry{}}));
+  const std::size_t before = peer->Received(34001).size();
+  const auto pump = [] { manualpump::PumpFor(5); };
+  vp::ClickObj(Slot(1), "B_Get");
+  ASSERT_TRUE(peer->WaitReceived(34001, before + 1, 10000, pump));
+  EXPECT_EQ(CountWith(*peer, 34001, {"\"code\": 19,", "\"target\": 10001,"}), 1u) << "put myself on slot 1";
+  vp::ClickObj(Slot(1), "B_Cancel");
+  ASSERT_TRUE(peer->WaitReceived(34001, before + 2, 10000, pump));
+  EXPECT_EQ(CountWith(*peer, 34001, {"\"code\": 24,", "\"target\": 25001,"}), 1u) << "take the holder off";
+  vp::ClickObj(Slot(1), "B_Mng");
+  EXPECT_TRUE(vp::View(Slot(1)).MngDown);
+  ASSERT_TRUE(peer->WaitReceived(33005, 1, 10000, pump));
+}
+
+TEST_F(VideoSlotTest, TheMeterShowsTheHoldersLevelOrTheOwnSenders) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{kUser, 0, 0, 0}, Entry{}}));
+  R(0).level = 4000;
+  R(1).level = 7000;
+  sender->level = 1234;
+  plat::GuiManualLoop().RunFor(200);
+  EXPECT_EQ(vp::View(Slot(0)).Vol, 4000);
+  EXPECT_EQ(vp::View(Slot(1)).Vol, 1234) << "the own holder: the sender's level";
+  EXPECT_EQ(vp::View(Slot(2)).Vol, 0) << "nobody";
+}
+
+TEST_F(VideoSlotTest, ThePictureFollowsTheScreenWidth) {
+  for (const auto& [w, pic] : std::vector<std::pair<int, std::string>>{{1223, "oem\\VideoClose_S.png"},
+                                                                       {1224, "oem\\VideoClose_M.png"},
+                                                                       {1439, "oem\\VideoClose_M.png"},
+                                                                       {1440, "oem\\VideoClose_B.png"}})
+    EXPECT_EQ(vp::BackPictureFor(w), pic) << w;
+  Open(1440, 900);
+  EXPECT_EQ(vp::View(Room().Video(0)).VideoBack, "oem\\VideoClose_B.png");
+  EXPECT_TRUE(vp::View(Room().Video(0)).Missing.empty());
+}
+
+TEST_F(VideoSlotTest, AFreedSlotStopsItsCallbacksFirstAndIgnoresALateClosePost) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
+  int closed = 0, late = 0;
+  bool freed = false;
+  vp::PostZoomClosed(Slot(0), [&] { ++closed; });
+  manualpump::PumpFor(5);
+  EXPECT_EQ(closed, 1) << "a living slot runs the post";
+  vp::PostZoomClosed(Slot(0), [&] { late += freed; });
+  // Frames keep coming while the window goes.
+  std::atomic<bool> stop{false};
+  const auto block = fakemedl::Block(230400, MarkedPicture(10));
+  TIntf<fakemedl::Recv> keep = recvs[0];
+  std::thread codec([&] {
+    while (!stop) {
+      keep->cb.Frame(block, static_cast<Integer>(block.size()));
+      keep->cb.Audio(block.data(), 10);
+    }
+  });
+  hall.reset();
+  freed = true;
+  stop = true;
+  codec.join();
+  manualpump::PumpFor(5);
+  EXPECT_EQ(late, 0) << "the freed slot's post is dropped";
+  const auto calls = recvJournal[0].Calls();
+  const auto at = [&](const std::string& s) { return std::find(calls.begin(), calls.end(), s) - calls.begin(); };
+  // The last stop is the slot's own, when it is freed.
+  const auto stopAt = std::find(calls.rbegin(), calls.rend(), "Stop").base() - calls.begin() - 1;
+  ASSERT_LT(stopAt, static_cast<std::ptrdiff_t>(calls.size()));
+  for (const char* c : {"SetOnVideoFrame null", "SetOnAudioData null", "SetOnVideoData null"}) EXPECT_LT(at(c), stopAt) << c;
+  keep.reset();
+  recvs.clear();
+  EXPECT_EQ(recvJournal[0].Calls().back(), "Release");
+}
+
+TEST_F(VideoSlotTest, DataGoesToTheSinksAndAClearedSinkGetsNoMore) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
+  std::atomic<int> audio{0}, video{0};
+  vp::SetSinks(Slot(0), [&](const void*, Integer n) { audio += n; }, [&](const void*, Integer n) { video += n; });
+  const Byte unit[8] = {};
+  std::thread([&] {
+    R(0).cb.Audio(unit, 8);
+    R(0).cb.Video(unit, 5);
+  }).join();
+  EXPECT_EQ(audio, 8);
+  EXPECT_EQ(video, 5);
+  Slot(0).Clear();
+  std::thread([&] {
+    R(0).cb.Audio(unit, 8);
+    R(0).cb.Video(unit, 5);
+  }).join();
+  EXPECT_EQ(audio, 8) << "a cleared slot ends its recordings";
+  EXPECT_EQ(video, 5);
+}
+
+// ---- the own camera ---------------------------------------------------------------------
+
+TEST_F(VideoSlotTest, StartingUsesTheSettingsAndTheRightCamera) {
+  EnterWith();
+  TLocalVideoForm& cam = *dm->LocalVideo();
+  Tv3ConfigMng& cfg = *Common->ConfigMng;
+  cfg.VideoDrvIndex = 1;
+  cfg.AudioInDrvIndex = 2;
+  cfg.VideoFrameRate = 12;
+  cfg.VideoQuetily = 30;
+  cfg.AudioMode = 1;
+  cfg.AudioDSP = true;
+  Common->AvServerIP = plat::MakeIpv4(127, 0, 0, 50);
+  struct Case {
+    Integer cameras;
+    bool fixed;
+    Integer expected;
+  };
+  for (const Case& c : {Case{0, false, 1}, Case{1, false, 1}, Case{2, false, 1}, Case{3, false, 2},
+                        Case{0, true, 1}, Case{1, true, 1}, Case{2, true, 1}, Case{3, true, 1}}) {
+    SCOPED_TRACE(std::to_string(c.cameras) + (c.fixed ? " fixed" : " free"));
+    cameras = c.cameras;
+    cfg.VideoDrvIndexHasSet = c.fixed;
+    sendJournal.Clear();
+    cam.StartSend(6101);
+    const auto calls = sendJournal.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "Init 2,12,30,1,1");
+    EXPECT_TRUE(Has(calls, "SetUserID 10001"));
+    EXPECT_TRUE(Has(calls, "SetServerIP " + std::to_string(plat::MakeIpv4(127, 0, 0, 50))));
+    EXPECT_TRUE(Has(calls, "SetServerPort 6101"));
+    EXPECT_TRUE(Has(calls, "SetAudioInDevice 2"));
+    const auto devices = sendJournal.CallsOf("SetVideoDevice");
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices.back(), "SetVideoDevice " + std::to_string(c.expected));
+    EXPECT_EQ(calls.back(), "Start");
+    EXPECT_TRUE(cam.Sending());
+    cam.StopSend();
+  }
+}
+
+TEST_F(VideoSlotTest, AnotherPortWhileSendingRestartsTheSameIsIgnored) {
+  EnterWith();
+  TLocalVideoForm& cam = *dm->LocalVideo();
+  sendJournal.Clear();
+  cam.StartSend(6100);
+  EXPECT_EQ(sendJournal.CallsOf("Start").size(), 1u);
+  cam.StartSend(6100);
+  EXPECT_EQ(sendJournal.CallsOf("Start").size(), 1u) << "same port: nothing";
+  EXPECT_TRUE(sendJournal.CallsOf("Stop").empty());
+  cam.StartSend(7005);
+  EXPECT_EQ(sendJournal.CallsOf("Stop").size(), 1u);
+  EXPECT_EQ(sendJournal.CallsOf("Start").size(), 2u);
+  EXPECT_EQ(sendJournal.CallsOf("SetServerPort").back(), "SetServerPort 7005");
+  EXPECT_EQ(cam.SendPort(), 7005);
+  cam.StopSend();
+  EXPECT_FALSE(cam.Sending());
+  cam.StartSend(7005);
+  EXPECT_EQ(sendJournal.CallsOf("Start").size(), 3u) << "after a stop the same port starts again";
+}
+
+TEST_F(VideoSlotTest, ThePreviewIsDrawnOnlyWhileShownAndClosingKeepsSending) {
+  EnterWith();
+  TLocalVideoForm& cam = *dm->LocalVideo();
+  cam.StartSend(6101);
+  const auto block = fakemedl::Block(230400, MarkedPicture(48));
+  std::thread([&] { sender->cb.Frame(block, static_cast<Integer>(block.size())); }).join();
+  EXPECT_EQ(cam.PreviewsDrawn(), 0) << "hidden";
+  cam.Show(plat::Activation::NoActivate);
+  std::thread([&] { sender->cb.Frame(block, static_cast<Integer>(block.size())); }).join();
+  EXPECT_EQ(cam.PreviewsDrawn(), 1);
+  const plat::TBitmap32 pic = vp::VideoPicture(cam);
+  ASSERT_FALSE(pic.Empty());
+  EXPECT_TRUE(White(pic.PixelS(pic.Width / 2, 2)));
+  sender->videoActive = 0;
+  std::thread([&] { sender->cb.Frame(block, static_cast<Integer>(block.size())); }).join();
+  EXPECT_EQ(cam.PreviewsDrawn(), 1) << "no camera picture";
+  // The level while shown.
+  sender->level = 2500;
+  plat::GuiManualLoop().RunFor(200);
+  EXPECT_EQ(vp::View(cam).Vol, 2500);
+  // Closing hides the window; the sender goes on.
+  sendJournal.Clear();
+  vp::ClickObj(cam, "B_Close");
+  EXPECT_FALSE(cam.Visible());
+  EXPECT_TRUE(cam.Sending());
+  EXPECT_TRUE(sendJournal.CallsOf("Stop").empty());
+  EXPECT_TRUE(vp::View(cam).Missing.empty());
+}
+
+TEST_F(VideoSlotTest, TheOwnCamerasVideoSwitchShowsTheClosedPicture) {
+  EnterWith();
+  TLocalVideoForm& cam = *dm->LocalVideo();
+  cam.StartSend(6101);
+  cam.Show(plat::Activation::NoActivate);
+  const auto block = fakemedl::Block(230400, MarkedPicture(240));
+  std::thread([&] { sender->cb.Frame(block, static_cast<Integer>(block.size())); }).join();
+  ASSERT_TRUE(White(vp::VideoPicture(cam).PixelS(5, 5)));
+  ClearRoomPartJournal();
+  vp::ClickObj(cam, "B_Video");
+  EXPECT_TRUE(Has(RoomPartJournal(), "TLocalVideoForm.SetVideoEnabled 0"));
+  EXPECT_FALSE(White(vp::VideoPicture(cam).PixelS(5, 5))) << "the closed-video picture";
+}
+
+TEST_F(VideoSlotTest, TheOwnCamerasFramesReachTheHeldSlotThroughTheRoom) {
+  EnterWith();
+  // The own user comes back on the second public microphone.
+  Dispatch(Departure(kUser));
+  Dispatch(UsersPacket(31013, {User(kUser, "小明", 3)}));
+  Dispatch(MicRecord({Entry{}, Entry{kUser, 0, 0, 0}, Entry{}}));
+  ASSERT_EQ(Room().OwnSlot(), 1);
+  TLocalVideoForm& cam = *dm->LocalVideo();
+  cam.StartSend(6101);
+  const auto block = fakemedl::Block(230400, MarkedPicture(48));
+  std::atomic<int> audio{0};
+  vp::SetSinks(Slot(1), [&](const void*, Integer n) { audio += n; }, nullptr);
+  std::thread([&] {
+    sender->cb.Frame(block, static_cast<Integer>(block.size()));
+    sender->cb.Audio(block.data(), 7);
+  }).join();
+  EXPECT_EQ(vp::View(Slot(1)).FramesDrawn, 1);
+  EXPECT_EQ(vp::View(Slot(0)).FramesDrawn, 0);
+  EXPECT_EQ(audio, 7);
+}
+
+}  // namespace
