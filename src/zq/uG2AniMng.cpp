@@ -105,19 +105,30 @@ TG2AniMng::~TG2AniMng() {
   while (!FList.empty()) FList.pop_back();
 }
 
+bool TG2AniMng::HasRoom() {
+  if (FList.size() < static_cast<std::size_t>(kMaxAnimations)) return true;
+  if (!FFullReported)
+    plat::LogLine("TG2AniMng: more than " + std::to_string(kMaxAnimations) +
+                  " animations pending at once; the others are dropped");
+  FFullReported = true;
+  return false;
+}
+
 void TG2AniMng::AddInt(TPersistent& Obj, std::string_view PropName, Integer Start, Integer Target,
                        Integer Duration, Integer Delay) {
+  if (!HasRoom()) return;
   FList.push_back(std::make_unique<TG2AniInt>(*this, Obj, PropName, Start, Target, Duration, Delay));
 }
 
 void TG2AniMng::AddBool(TPersistent& Obj, std::string_view PropName, bool Value, Integer Delay) {
+  if (!HasRoom()) return;
   FList.push_back(std::make_unique<TG2AniBool>(*this, Obj, PropName, Value, Delay));
 }
 
 void TG2AniMng::Tick() {
   FChanged = false;
   for (std::size_t i = 0; i < FList.size(); ++i) FList[i]->Step();
-  for (std::size_t i = FList.size(); i-- > 0;)
-    if (FList[i]->Done()) FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(i));
+  // The finished ones go in one pass, the others keep their order.
+  std::erase_if(FList, [](const std::unique_ptr<TG2AniBase>& a) { return a->Done(); });
   if (FChanged && FOnChange) FOnChange(this);
 }

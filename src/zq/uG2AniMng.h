@@ -86,13 +86,17 @@ class TG2AniMng {
   using TChangeEvent = std::function<void(TG2AniMng* Sender)>;
   // The animations' tick: every 100 ms, so a 5,000 ms tween takes 50 steps.
   static constexpr Cardinal kTickMs = 100;
+  // Animations pending at once, far above what any effect file asks for;
+  // those added beyond are dropped (logged once).
+  static constexpr int kMaxAnimations = 20000;
 
   TG2AniMng();  // the timer runs from creation
   ~TG2AniMng();
   TG2AniMng(const TG2AniMng&) = delete;
   TG2AniMng& operator=(const TG2AniMng&) = delete;
 
-  // Duration and Delay in ms; both count from now.
+  // Duration and Delay in ms; both count from now. An animation that would
+  // pass kMaxAnimations is dropped.
   void AddInt(TPersistent& Obj, std::string_view PropName, Integer Start, Integer Target, Integer Duration,
               Integer Delay);
   void AddBool(TPersistent& Obj, std::string_view PropName, bool Value, Integer Delay);
@@ -104,9 +108,12 @@ class TG2AniMng {
   friend class TG2AniBase;
   void Tick();
   void Changed() { FChanged = true; }
+  // Room for one more animation; the first refusal is logged.
+  bool HasRoom();
 
   std::unique_ptr<TsTimer> FTimer;
   std::vector<std::unique_ptr<TG2AniBase>> FList;
   bool FChanged = false;
+  bool FFullReported = false;
   TChangeEvent FOnChange;
 };

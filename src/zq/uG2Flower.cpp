@@ -59,6 +59,44 @@ TG2Flower::TRandom SeededRandom() {
 
 std::string Utf8(const UnicodeString& s) { return plat::ToUtf8(s); }
 
+// The flowers still hidden, by their list positions 0 .. n - 1: a tree of
+// counts (Fenwick) that finds the k-th one left and takes it out in log n.
+class TFlowerPool {
+ public:
+  explicit TFlowerPool(std::size_t n) : fTree(n + 1, 0), fHeld(n, true), fSize(n) {
+    for (std::size_t i = 1; i <= n; ++i) {
+      ++fTree[i];
+      const std::size_t up = i + (i & (~i + 1));
+      if (up <= n) fTree[up] += fTree[i];
+    }
+    fTop = 1;
+    while (fTop * 2 <= n) fTop *= 2;
+  }
+  std::size_t Size() const { return fSize; }
+  bool Holds(std::size_t i) const { return fHeld[i]; }
+  // The position of the k-th (from 0) flower still held, taken out.
+  std::size_t Take(std::size_t k) {
+    std::size_t at = 0;
+    for (std::size_t step = fTop; step > 0; step /= 2)
+      if (at + step < fTree.size() && fTree[at + step] <= k) {
+        at += step;
+        k -= fTree[at];
+      }
+    // at is the last position with k or fewer held before it: the one
+    // taken is the next (as an index from 0, exactly at).
+    for (std::size_t i = at + 1; i < fTree.size(); i += i & (~i + 1)) --fTree[i];
+    fHeld[at] = false;
+    --fSize;
+    return at;
+  }
+
+ private:
+  std::vector<std::size_t> fTree;
+  std::vector<bool> fHeld;
+  std::size_t fSize;
+  std::size_t fTop = 0;
+};
+
 }  // namespace
 
 bool LoadPictureFile(const Utf8String& Path, TvgBitmap& Out, std::string& Why) {
@@ -151,6 +189,7 @@ bool TG2Flower::LoadXml(const UnicodeString& Path) {
     return false;
   }
   Cardinal position = 0;
+  Int64 ignored = 0;  // flower nodes past kMaxFlowers
   for (plat::XmlNode n = doc.Root().FirstChild(); n; n = n.NextSibling()) {
     if (!n.IsElement()) continue;
     const Cardinal key = ++position;  // the node's position + 1
@@ -179,12 +218,20 @@ bool TG2Flower::LoadXml(const UnicodeString& Path) {
       continue;
     }
     if (XmlFunc.NodeGetAttAsInt(n, u"Tag") != 0) continue;
+    if (FFlowers->GetCount() >= kMaxFlowers) {
+      ++ignored;
+      continue;
+    }
     auto* f = new TF2Item;
     f->xLeft = f->Left = left;
     f->xTop = f->Top = top;
     f->Alpha = 255;
     FFlowers->Add(key, f);
   }
+
+  if (ignored > 0)
+    plat::LogLine("TG2Flower: effect file " + Utf8(Path) + " has more than " + std::to_string(kMaxFlowers) +
+                  " flowers; the other " + std::to_string(ignored) + " are ignored");
 
   // The effect needs all seven named objects.
   std::string missing;
@@ -232,16 +279,20 @@ void TG2Flower::StartTimeline() {
     f->Top = ClampToInteger(static_cast<Int64>(f->xTop) + (down ? dy : -dy));
     pool.push_back(f);
   }
-  // Waves: each shows a tenth of the hidden ones plus one, picked at random.
+  // Waves: each shows a tenth of the hidden ones plus one, picked at random
+  // by their place among those still hidden (in list order). The places
+  // are found in a tree of counts, so a pick costs log n rather than the
+  // shift of the rest of the pool.
+  TFlowerPool hidden(pool.size());
   for (int wave = 0; wave < kWaves; ++wave) {
-    const std::size_t take = pool.size() / 10 + 1;
-    for (std::size_t k = 0; k < take && !pool.empty(); ++k) {
-      const auto at = static_cast<std::size_t>(Random(static_cast<Integer>(pool.size())));
-      FAniMng->AddBool(*pool[at], "Visible", true, wave * kWaveMs);
-      pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(at));
+    const std::size_t take = hidden.Size() / 10 + 1;
+    for (std::size_t k = 0; k < take && hidden.Size() > 0; ++k) {
+      const auto at = static_cast<std::size_t>(Random(static_cast<Integer>(hidden.Size())));
+      FAniMng->AddBool(*pool[hidden.Take(at)], "Visible", true, wave * kWaveMs);
     }
   }
-  for (TF2Item* f : pool) FAniMng->AddBool(*f, "Visible", true, kAllShownMs);
+  for (std::size_t i = 0; i < pool.size(); ++i)
+    if (hidden.Holds(i)) FAniMng->AddBool(*pool[i], "Visible", true, kAllShownMs);
   // All fly home together.
   for (Integer i = 0; i < count; ++i) {
     TF2Item* f = Flower(i);

@@ -90,6 +90,11 @@ class TG2Flower : public TG2Engin {
   static constexpr Cardinal kEndMs = 12000;
   // Scatter: up to this far from home, either way.
   static constexpr Integer kScatterX = 500, kScatterY = 250;
+  // Flowers read from one effect file, far above any real effect (they
+  // have about a hundred); the nodes beyond are ignored, logged once. With
+  // three animations a flower, they stay inside the animation manager's
+  // bound.
+  static constexpr int kMaxFlowers = 5000;
   // Label text: 黑体 of 12 points, in pixels of a 96 dpi frame; orange.
   static constexpr float kLabelPixels = 16.0f;
   static constexpr std::uint32_t kLabelColor = 0xFFFF8000u;

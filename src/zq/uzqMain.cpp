@@ -98,17 +98,22 @@ int zqRun(const std::vector<UnicodeString>& Args, const UnicodeString& AppPath, 
   }
   const UnicodeString xmlPath = AppPath + u"skin\\DynamicEffects\\" + gift.Count + u"\\flower.xml";
 
+  // The time limit counts from here, so reading a large effect counts too.
+  const std::uint64_t start = plat::GetTickCount64();
   auto flower = std::make_unique<TG2Flower>(AppPath, Hooks.Random);
   // A refused effect has said why.
   if (!flower->Play(gift.GiftID, xmlPath, gift.Sender, gift.Receiver, gift.GiftUnit, gift.GiftName)) return zqBadEffect;
   if (Hooks.Playing) Hooks.Playing(*flower);
 
   // Every timer of the effect runs inside this loop; a guard timer wakes it
-  // when the time is up even if nothing else happens.
+  // when the time is up even if nothing else happens, and the clock is read
+  // again after every event, so ticks of any length cannot carry the run
+  // past the limit by more than one of them.
   plat::Loop& loop = plat::GuiLoop();
-  const std::uint64_t start = plat::GetTickCount64();
+  const std::uint64_t spent = plat::GetTickCount64() - start;
+  const std::uint64_t left = spent < kzqMaxRunMs ? kzqMaxRunMs - spent : 1;
   bool timeUp = false;
-  const plat::TimerId guard = loop.StartTimer(static_cast<std::uint32_t>(kzqMaxRunMs), [&timeUp] { timeUp = true; });
+  const plat::TimerId guard = loop.StartTimer(static_cast<std::uint32_t>(left), [&timeUp] { timeUp = true; });
   loop.RunUntil([&] { return flower->Done() || timeUp || plat::GetTickCount64() - start > kzqMaxRunMs; });
   loop.StopTimer(guard);
   if (!flower->Done()) v4Func.Log("zq: the effect did not end within %u ms; closed", unsigned(kzqMaxRunMs));

@@ -211,6 +211,43 @@ TEST_P(AniMng, APropertyThatCannotBeWrittenIsLoggedOnceAndEnds) {
   EXPECT_NE(log[1].find("ReadOnly"), std::string::npos);
 }
 
+// Animations that finish on one tick go together, wherever they stand in
+// the list, and the others keep their order.
+TEST_P(AniMng, FinishedAnimationsGoInOneTickAndTheRestKeepTheirOrder) {
+  for (int i = 0; i < 1000; ++i) mng->AddBool(target, "Visible", i % 2 == 0, i % 3 == 0 ? 0 : 250);
+  Run(100);
+  EXPECT_EQ(mng->Count(), 666) << "every third one was due on the first tick";
+  Run(200);
+  EXPECT_EQ(mng->Count(), 0);
+  // the first tick wrote the due ones in list order, then the rest in theirs
+  std::vector<std::string> want;
+  for (int i = 0; i < 1000; i += 3) want.push_back(i % 2 == 0 ? "True" : "False");
+  for (int i = 0; i < 1000; ++i)
+    if (i % 3 != 0) want.push_back(i % 2 == 0 ? "True" : "False");
+  std::vector<std::string> got;
+  for (const auto& [tick, text] : Written()) got.push_back(text);
+  EXPECT_EQ(got, want);
+}
+
+// A file cannot make the manager hold more than its bound: the rest are
+// dropped with one log line naming it, and those held still play.
+TEST_P(AniMng, AnimationsBeyondTheBoundAreDroppedAndSaidOnce) {
+  for (int i = 0; i < TG2AniMng::kMaxAnimations; ++i) mng->AddBool(target, "Visible", true, 0);
+  EXPECT_TRUE(log.empty());
+  mng->AddBool(target, "Visible", false, 0);
+  mng->AddInt(target, "Pos", 0, 50, 100, 0);
+  EXPECT_EQ(mng->Count(), TG2AniMng::kMaxAnimations);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("more than " + std::to_string(TG2AniMng::kMaxAnimations) + " animations"), std::string::npos)
+      << log[0];
+  Run(100);
+  EXPECT_EQ(mng->Count(), 0);
+  EXPECT_EQ(target.Writes.size(), std::size_t(TG2AniMng::kMaxAnimations));
+  EXPECT_TRUE(target.Shown()) << "the dropped False was never written";
+  mng->AddInt(target, "Pos", 0, 50, 100, 0);
+  EXPECT_EQ(mng->Count(), 1) << "room again once they ended";
+}
+
 TEST_P(AniMng, FreeingTheManagerStopsItsTimerAndPendingAnimations) {
   const std::size_t before = plat::GuiManualLoop().TimerCount();
   auto other = std::make_unique<TG2AniMng>();

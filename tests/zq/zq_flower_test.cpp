@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,6 +149,54 @@ TEST_F(Flower, AHundredFlowersShowInWavesAndTheRestAt1500) {
     t = when;
     EXPECT_EQ(static_cast<int>(VisibleFlowers(*f).size()), total) << "at " << when << " ms";
   }
+}
+
+// An effect file of 50,000 flowers (the ten-flower effect with the others
+// added after its nodes): the first kMaxFlowers fly, the rest are said
+// once and ignored, and the effect plays to its end at 12 s by itself,
+// every animation ended. (Removing finished animations one by one and
+// picking wave flowers out of a vector made such a file run for minutes.)
+TEST_F(Flower, AnEffectOfTooManyFlowersFliesTheFirstOnesAndEndsByItself) {
+  constexpr int kNodes = 50000;
+  const std::filesystem::path base = std::filesystem::path(AppDir()) / "skin" / "DynamicEffects";
+  std::ifstream in(base / "10" / "flower.xml", std::ios::binary);
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = xml.rfind("</");
+  ASSERT_NE(close, std::string::npos);
+  std::string nodes;
+  for (int i = 0; i < kNodes; ++i)
+    nodes += "<Item Name=\"f\" sLeft=\"" + std::to_string(i % 1000) + "\" sTop=\"" + std::to_string(i % 600) + "\"/>\n";
+  xml.insert(close, nodes);
+  std::filesystem::create_directories(base / "50000");
+  std::ofstream(base / "50000" / "flower.xml", std::ios::binary) << xml;
+
+  // Random(n) answers n - 1: every flower scattered right and down (so it
+  // flies home), every wave taking the last one still hidden
+  auto f = Make([](Integer n) { return n - 1; });
+  ASSERT_TRUE(PlayGift5(*f, "50000"));
+  ASSERT_EQ(f->FlowerCount(), TG2Flower::kMaxFlowers);
+  const std::string ignored = std::to_string(kNodes + 10 - TG2Flower::kMaxFlowers);
+  EXPECT_EQ(Logged("has more than " + std::to_string(TG2Flower::kMaxFlowers) + " flowers; the other " + ignored +
+                   " are ignored"),
+            1u);
+  EXPECT_EQ(f->AniMng().Count(), 3 * TG2Flower::kMaxFlowers + 7) << "each flower shown and flown, then seven";
+  EXPECT_EQ(Logged("animations pending"), 0u);
+  const int last = TG2Flower::kMaxFlowers - 1;
+  EXPECT_EQ(f->Flower(last)->Left, f->Flower(last)->xLeft + 499);
+  Run(100);
+  EXPECT_TRUE(f->Flower(last)->Visible);
+  EXPECT_FALSE(f->Flower(0)->Visible);
+  Run(1400);
+  EXPECT_TRUE(f->Flower(0)->Visible) << "the rest at 1,500 ms";
+  Run(5200);
+  for (const int i : {0, last}) {
+    EXPECT_EQ(f->Flower(i)->Left, f->Flower(i)->xLeft) << "home by 6,700 ms";
+    EXPECT_EQ(f->Flower(i)->Top, f->Flower(i)->xTop);
+  }
+  EXPECT_EQ(f->AniMng().Count(), 0);
+  Run(5300);
+  EXPECT_TRUE(f->Done()) << "at 12,000 ms";
+  EXPECT_GT(f->FramesShown(), 50u);
 }
 
 TEST_F(Flower, FramesFollowChangingTicksOnlyAndTheEffectEndsAt12s) {
