@@ -494,7 +494,8 @@ TEST_F(RoomTest, EntryAnnouncements) {
     SCOPED_TRACE(c.what);
     Open();
     WriteTables();
-    dm->N_UserSet_DisableInOutMessage.Checked = c.switchedOff;
+    // The saved flag, which the room's entry gives the menu item.
+    Common->DisableInOutMessage = c.switchedOff;
     auto peer = RoomServer(93, {"--own-mng", c.ownMng});
     EnterAndSettle(*peer, 93);
     peer->Control(std::string(R"({"push": "arrive", "users": [)") + c.user + "]}");
@@ -511,7 +512,7 @@ TEST_F(RoomTest, EntryAnnouncements) {
   // Entries switched off: neither the own entry nor arrivals show.
   Open();
   WriteTables();
-  dm->N_UserSet_DisableInOutMessage.Checked = true;
+  Common->DisableInOutMessage = true;
   auto peer = RoomServer(93);
   EnterAndSettle(*peer, 93);
   peer->Control(R"({"push": "arrive", "users": [{"id": 30004, "nick": "客人", "type": 2, "car": 3}]})");
@@ -654,6 +655,8 @@ TEST_F(RoomTest, LeavingLeavesTheMicrophoneFirstThenTheRoom) {
     Room().Show();
     if (c.answered) {
       EnterAndSettle(*peer, 95);
+      // The own microphone-control state that follows the user list is in.
+      ASSERT_TRUE(peer->WaitReceived(34001, 1, 5000, [] { manualpump::PumpFor(5); }));
     } else {
       Enter(*peer, 95);
       ASSERT_TRUE(Pump([&] { return peer->Received(30101).size() == 1; }));
@@ -696,7 +699,7 @@ TEST_F(RoomTest, LeavingLeavesTheMicrophoneFirstThenTheRoom) {
     } else {
       manualpump::PumpFor(200);
     }
-    EXPECT_EQ(peer->Received(34001).size(), c.leavesMic ? 1u : 0u);
+    EXPECT_EQ(CountWith(*peer, 34001, {"\"code\": 3,"}), c.leavesMic ? 1u : 0u);
     hall.reset();
     Stop();
   }

@@ -468,14 +468,17 @@ TEST_F(RoomViewTest, EachLinkVerbDoesItsOneThing) {
   EXPECT_EQ(opened[0].second.RoomID, 502);
 
   // Answers to a one-to-one chat request: the room command, and the span.
+  // (The room commands of the answers are code 23; the own microphone-control
+  // state went out after the user list.)
+  auto answers = [&] { return peer->Find({"RECV {\"cmd\": 34001,", "\"code\": 23,"}); };
   Click("yesreqchat:20001:spanid:4711}");
-  ASSERT_TRUE(peer->WaitReceived(34001, 1, 10000, [] { manualpump::PumpFor(5); }));
+  ASSERT_TRUE(Pump([&] { return answers().size() >= 1; }));
   EXPECT_NE(View(Skin().Web_Private).Body().find("您欣然接受了对方的对聊请求！"), std::string::npos);
   EXPECT_EQ(View(Skin().Web_Private).Body().find("是否接受？"), std::string::npos);
   Click("noreqchat:20003");
   Click("noreqchat:abc");
   Click("yesreqchat:");
-  ASSERT_TRUE(peer->WaitReceived(34001, 2, 10000, [] { manualpump::PumpFor(5); }));
+  ASSERT_TRUE(Pump([&] { return answers().size() >= 2; }));
   // Private video: requests and approvals for others only.
   Click("openvideo:10001");
   Click("friendpvideocertify:10001");
@@ -486,8 +489,9 @@ TEST_F(RoomViewTest, EachLinkVerbDoesItsOneThing) {
   // Nothing more reaches the server (a later request arrives behind anything pending).
   Click("openvideo:20004");
   ASSERT_TRUE(peer->WaitReceived(42001, 2, 10000, [] { manualpump::PumpFor(5); }));
-  const auto cmds = peer->Received(34001);
+  const auto cmds = answers();
   ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(peer->Received(34001).size(), 3u);
   EXPECT_NE(cmds[0].find("\"code\": 23"), std::string::npos) << cmds[0];
   EXPECT_NE(cmds[0].find("\"target\": 20001"), std::string::npos);
   EXPECT_NE(cmds[0].find("\"arg1\": 0"), std::string::npos);

@@ -98,6 +98,8 @@ TfrmHall::TfrmHall(plat::Form* Owner) : FSession(*Common) {
   SetColor(0xFFFFFFFFu);
   // 1. No input until the pages are hooked.
   SetEnabled(false);
+  // 2. The data module's room menus reach the hall's services.
+  if (dm) dm->HallIntf = this;
   // 3. The data tables; the user manager reads groups and gifts.
   FUserGroupMng = std::make_unique<TUserGroupMng>();
   FGiftInfoMng = std::make_unique<TGiftInfoMng>();
@@ -158,6 +160,7 @@ TfrmHall::TfrmHall(plat::Form* Owner) : FSession(*Common) {
 
 TfrmHall::~TfrmHall() {
   *FAlive = false;
+  if (dm && dm->HallIntf == static_cast<IHallInterface*>(this)) dm->HallIntf = nullptr;
   if (dm && FSkin) dm->RemoveSkinBg(FSkin->bg);
   if (FHallNet) FHallNet->SendLogout();
   FRoomForm.reset();
