@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <typeinfo>
 
+#include "log.h"
 #include "text.h"
 #include "vg_objects.h"
 #include "vg_resources.h"
@@ -183,11 +184,38 @@ void TvgControl::UpdateResource() {
   ApplyResource();
 }
 
+// True when this control lies inside the applied style of an ancestor
+// control that was copied from the style object o: applying o here would
+// copy it into itself again, without end.
+bool TvgControl::InCopyOf(const TvgObject* o) const {
+  for (const TvgObject* p = Parent(); p; p = p->Parent()) {
+    const auto* c = dynamic_cast<const TvgControl*>(p);
+    if (c && c->FStyleSource == o && c->FResourceLink && IsInTree(c->FResourceLink, this) &&
+        SameName(c->FStyleSourceName, o->ResourceName()))
+      return true;
+  }
+  return false;
+}
+
 std::unique_ptr<TvgObject> TvgControl::LookUpStyle() {
   // A style object never styles itself, nor a tree it belongs to.
   if (!FResource.empty() && SameName(FResource, ResourceName())) return nullptr;
-  auto usable = [this](TvgObject* o) { return o && !IsInTree(o, this); };
-  auto cloneOf = [this](TvgObject* o) { return o->Clone(this); };
+  const TvgObject* refused = nullptr;
+  auto usable = [this, &refused](TvgObject* o) {
+    if (!o || IsInTree(o, this)) return false;
+    if (!InCopyOf(o)) return true;
+    if (refused != o) {
+      refused = o;
+      plat::LogLine(std::string("vg: style '") + o->ResourceName() + "' is not applied inside a copy of itself (" +
+                    std::string(ClassName()) + " " + std::string(Name()) + ")");
+    }
+    return false;
+  };
+  FLookedUpSource = nullptr;
+  auto cloneOf = [this](TvgObject* o) {
+    FLookedUpSource = o;
+    return o->Clone(this);
+  };
 
   TvgObject* sceneStyle = nullptr;
   if (Scene())
@@ -242,6 +270,8 @@ void TvgControl::ApplyResource() {
     v->SetDesignHide(false);
   }
   FResourceLink = inst;
+  FStyleSource = FLookedUpSource;
+  FStyleSourceName = FLookedUpSource ? FLookedUpSource->ResourceName() : AnsiString();
   inst->AddFreeNotify(this);
   AddObject(inst);
   inst->SetIndex(0);

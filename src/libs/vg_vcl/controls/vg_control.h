@@ -97,7 +97,10 @@ class TvgControl : public TvgVisualObject {
   // Applies the style when one is still needed.
   virtual void ApplyResource();
   // The clone of the style this control would take now, or nullptr; the
-  // caller owns it.
+  // caller owns it. A style is never taken inside a copy of itself (a
+  // control within the applied style of an ancestor copied from the same
+  // style object, directly or through other styles): that lookup passes it
+  // by, logging its name once.
   std::unique_ptr<TvgObject> LookUpStyle();
 
   // ---- Data binding ----
@@ -140,7 +143,15 @@ class TvgControl : public TvgVisualObject {
   friend class TvgControlActionLink;
   void DoActionChange(TActionLink* Sender);
 
+  bool InCopyOf(const TvgObject* o) const;
+
   TvgObject* FResourceLink = nullptr;  // a child, owned through the tree
+  // The style object FResourceLink was copied from and its name, compared
+  // (never followed) to keep a style from being applied inside a copy of
+  // itself; FLookedUpSource is the one the last LookUpStyle copied.
+  const TvgObject* FStyleSource = nullptr;
+  AnsiString FStyleSourceName;
+  const TvgObject* FLookedUpSource = nullptr;
   bool FNeedResource = true;
   std::vector<TvgControl*> FBindingObjects;  // not owned
   TvgControl* FBindingSource = nullptr;      // not owned

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clock.h"
+#include "log.h"
 #include "loop.h"
 #include "lsan_fonts.h"
 #include "text.h"
@@ -287,6 +288,112 @@ TEST_F(VgControl, ChangingTheSceneStyleRestylesTheTree) {
   scene->SetStyle(style.get());
   style.reset();
   EXPECT_EQ(scene->GetStyle(), nullptr);
+}
+
+std::vector<std::string>* gLog = nullptr;
+void CaptureLog(void*, std::string_view t) {
+  if (gLog) gLog->emplace_back(t);
+}
+
+// Styles whose layouts hold styled controls: "cyc" holds a control styled
+// by itself, "ping" and "pong" hold each other, "outer" holds a control
+// styled "inner", which holds no control.
+constexpr const char* kNestedStyles = R"(object s: TvgBackground
+  object a: TvgRectangle
+    ResourceName = 'TestCtlstyle'
+    Fill.Color = '#FF000002'
+  end
+  object cyc: TvgRectangle
+    ResourceName = 'cyc'
+    Fill.Color = '#FF000021'
+    object inCyc: TvgTestCtl
+      Resource = 'cyc'
+    end
+  end
+  object ping: TvgRectangle
+    ResourceName = 'ping'
+    Fill.Color = '#FF000022'
+    object inPing: TvgTestCtl
+      Resource = 'pong'
+    end
+  end
+  object pong: TvgRectangle
+    ResourceName = 'pong'
+    Fill.Color = '#FF000023'
+    object inPong: TvgTestCtl
+      Resource = 'ping'
+    end
+  end
+  object outer: TvgRectangle
+    ResourceName = 'outer'
+    Fill.Color = '#FF000024'
+    object inOuter: TvgTestCtl
+      Resource = 'inner'
+    end
+  end
+  object inner: TvgRectangle
+    ResourceName = 'inner'
+    Fill.Color = '#FF000025'
+  end
+end
+)";
+
+// The styled control inside a control's applied style, or nullptr.
+TvgTestCtl* StyledInside(TvgControl* c) {
+  TvgObject* link = c ? c->ResourceLink() : nullptr;
+  for (int i = 0; link && i < link->ChildrenCount(); ++i)
+    if (auto* t = dynamic_cast<TvgTestCtl*>(link->Children(i))) return t;
+  return nullptr;
+}
+
+// A style is not applied inside a copy of itself: the scene paints, the
+// control where the cycle closes keeps the default look of its class, and
+// one log line names the style. A style holding a control of another style
+// is applied as before.
+TEST_F(VgControl, StyleCyclesStopWhereTheyCloseAndNestedStylesStillApply) {
+  TvgResources nested(nullptr);
+  nested.Resource()->SetText(plat::U(kNestedStyles));
+  scene->SetStyle(&nested);
+  scene->SetOnFlush([](TvgCustomScene*) {});
+  std::vector<std::string> log;
+  gLog = &log;
+  plat::SetLogSink(&CaptureLog, nullptr);
+  struct Case {
+    const char* resource;
+    std::vector<TvgColor> chain;  // the fills from the control inwards
+    const char* refused;          // the style named in the log, if any
+  };
+  const Case cases[] = {
+      {"cyc", {0xFF000021u, 0xFF000002u}, "cyc"},
+      {"ping", {0xFF000022u, 0xFF000023u, 0xFF000002u}, "ping"},
+      {"outer", {0xFF000024u, 0xFF000025u}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resource);
+    log.clear();
+    TvgTestCtl* ctl = Ctl(c.resource);
+    scene->AddUpdateRect({0, 0, 100, 80});
+    plat::GuiLoop().ProcessPending();
+    std::vector<TvgColor> chain;
+    for (TvgControl* at = ctl; at; at = StyledInside(at)) {
+      ASSERT_NE(at->ResourceLink(), nullptr);
+      chain.push_back(FillOf(at->ResourceLink()));
+    }
+    EXPECT_EQ(chain, c.chain);
+    std::vector<std::string> named;
+    for (const std::string& l : log)
+      if (l.find("style '") != std::string::npos) named.push_back(l);
+    if (c.refused) {
+      ASSERT_EQ(named.size(), 1u);
+      EXPECT_NE(named[0].find(std::string("'") + c.refused + "'"), std::string::npos) << named[0];
+    } else {
+      EXPECT_TRUE(named.empty());
+    }
+    delete ctl;
+  }
+  plat::SetLogSink(nullptr, nullptr);
+  gLog = nullptr;
+  scene->SetStyle(nullptr);
 }
 
 TEST_F(VgControl, HelpFieldsSetTheirTypeExceptWhileLoading) {
