@@ -751,7 +751,6 @@ void TForm2::DropChip(int Area, double Amount) {
     Log("max 2500");
     return;
   }
-  random_.seed(static_cast<std::uint32_t>(plat::GetTickCount64()) + static_cast<std::uint32_t>(ChipCount));
   const TD2_Button* b = BetButtons[static_cast<std::size_t>(Area)];
   TD2_Image* chip = D2().Add<TD2_Image>();
   chip->Name = "_name" + std::to_string(ChipCount + 1);

@@ -216,7 +216,7 @@ class TForm2 : public TfrmbaseForm {
   std::unique_ptr<TKeshWave> FWave;
   std::unique_ptr<TFrmLoginForm> FLoginForm;
   std::unique_ptr<Tkesh_PackPump> FPump;
-  std::mt19937 random_;
+  std::mt19937 random_;  // seeded once, at construction; places the chips
   std::vector<int> steps_;
   int exit_code_ = 0;
   bool quitting_ = false;

@@ -329,6 +329,57 @@ TEST_F(D2Test, FiveMsTickNeitherQueuesNorCatchesUp) {
   EXPECT_EQ(c->ticks, 14);
 }
 
+// A picture drawn past its location is erased whole when it moves, and a
+// repaint asks only the pictures it touches while a picture above the
+// changed one still shows on top of it.
+TEST_F(D2Test, PicturesRepaintWhereTheyPaintAndInTheirOrder) {
+  constexpr std::uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu, kGreen = 0xFF00FF00u;
+  struct Counted : TD2_Image {
+    using TD2_Image::TD2_Image;
+    int paints = 0;
+    void Paint(TD2_Canvas& c) override {
+      ++paints;
+      TD2_Image::Paint(c);
+    }
+  };
+  const auto make = [&](std::uint32_t colour, int x, int y, int side) {
+    Counted* l = m->Add<Counted>();
+    EXPECT_TRUE(l->Bitmap().SetSize(side, side));
+    l->Bitmap().Clear(colour);
+    l->SetLocation({double(x), double(y), double(x + side), double(y + side)});
+    return l;
+  };
+  // 20 x 20 pixels on a 10 x 10 location
+  Counted* wide = make(kRed, 10, 10, 10);
+  ASSERT_TRUE(wide->Bitmap().SetSize(20, 20));
+  wide->Bitmap().Clear(kRed);
+  wide->Changed();
+  EXPECT_EQ(Probe(25, 25), kRed);
+  wide->SetLeftTop(200, 100);
+  EXPECT_EQ(Probe(25, 25), kWhite);
+  EXPECT_EQ(Probe(215, 115), kRed);
+
+  Counted* low = make(kBlue, 50, 50, 20);
+  Counted* high = make(kGreen, 60, 60, 20);
+  Counted* far = make(kBlue, 150, 20, 20);
+  Probe(0, 0);
+  wide->paints = low->paints = high->paints = far->paints = 0;
+  ASSERT_TRUE(low->Bitmap().SetSize(20, 20));
+  low->Bitmap().Clear(kRed);
+  low->Changed();
+  EXPECT_EQ(Probe(55, 55), kRed);
+  EXPECT_EQ(Probe(65, 65), kGreen);  // the upper picture stays on top
+  EXPECT_EQ(low->paints, 1);
+  EXPECT_EQ(high->paints, 1);
+  EXPECT_EQ(far->paints, 0);
+  EXPECT_EQ(wide->paints, 0);
+  // hidden and shown again: gone, then back in its place in the order
+  high->SetVisible(false);
+  EXPECT_EQ(Probe(65, 65), kRed);
+  high->SetVisible(true);
+  EXPECT_EQ(Probe(65, 65), kGreen);
+}
+
 TEST(D2Timer, SettingsAndRestart) {
   plat::UseVirtualClock(1000);
   plat::SelectLoop(plat::LoopBackend::Manual);

@@ -111,6 +111,9 @@ TD2_Manager::~TD2_Manager() {
 
 void TD2_Manager::Adopt(std::unique_ptr<TD2_Base> Layer) {
   TD2_Base* p = Layer.get();
+  p->ticking_ = p->NeedsTick();
+  p->culled_ = p->PaintsInsideBounds();
+  if (p->ticking_) ++tickers_;
   layers_.push_back(std::move(Layer));
   p->Changed();
 }
@@ -119,6 +122,7 @@ void TD2_Manager::Delete(TD2_Base* Layer) {
   const int i = IndexOf(Layer);
   if (i < 0) return;
   Layer->Changed();
+  if (Layer->ticking_) --tickers_;
   *Layer->alive_ = false;  // out of every running dispatch from now on
   deleted_.push_back(std::move(layers_[static_cast<std::size_t>(i)]));
   layers_.erase(layers_.begin() + i);
@@ -159,18 +163,21 @@ void TD2_Manager::SetLayerOrigin(int X, int Y) {
   InvalidateAll();
 }
 
-std::vector<TD2_Manager::Snap> TD2_Manager::Snapshot() const {
+std::vector<TD2_Manager::Snap> TD2_Manager::Snapshot(bool TickingOnly) const {
   std::vector<Snap> s;
-  s.reserve(layers_.size());
-  for (const auto& l : layers_) s.push_back({l.get(), l->alive_});
+  s.reserve(TickingOnly ? static_cast<std::size_t>(tickers_) : layers_.size());
+  for (const auto& l : layers_)
+    if (!TickingOnly || l->ticking_) s.push_back({l.get(), l->alive_});
   return s;
 }
 
 void TD2_Manager::DoTick() {
   ++ticks_;
+  // a table full of chips has nothing that moves: no walk at all then
+  if (tickers_ == 0) return;
   const std::weak_ptr<bool> self = alive_;
   DispatchScope scope(*this);
-  for (const Snap& s : Snapshot()) {
+  for (const Snap& s : Snapshot(true)) {
     if (self.expired()) return;
     if (!s.Alive.expired()) s.Layer->Tick();
   }
@@ -188,8 +195,15 @@ void TD2_Manager::PaintBackground(plat::Bitmap32& surface, int ox, int oy, const
   clip = plat::IntersectRect(clip, {0, 0, surface.Width, surface.Height});
   if (clip.IsEmpty()) return;
   TD2_Canvas canvas{surface, clip, ox + ox_, oy + oy_};
+  // the dirty part in layer coordinates: a repaint of one chip's place
+  // leaves out the many layers elsewhere without asking them
+  const plat::Rect lc{clip.Left - canvas.Ox, clip.Top - canvas.Oy, clip.Right - canvas.Ox, clip.Bottom - canvas.Oy};
   for (const auto& l : layers_) {
     if (!l->Visible()) continue;
+    if (l->culled_) {
+      const plat::Rect& b = l->painted_;
+      if (b.Left >= lc.Right || b.Right <= lc.Left || b.Top >= lc.Bottom || b.Bottom <= lc.Top) continue;
+    }
     l->Paint(canvas);  // clipped to the dirty part
   }
 }

@@ -93,6 +93,14 @@ class TD2_Base {
   // Where the layer paints (layers that paint beyond their location say
   // so here); its location by default.
   virtual plat::Rect PaintBounds() const { return PixelRect(); }
+  // Whether Tick does anything: a layer whose Tick does nothing says so,
+  // and the manager leaves it out of its 5 ms tick. Asked once, when the
+  // layer joins the manager.
+  virtual bool NeedsTick() const { return true; }
+  // Whether Paint never draws outside PaintBounds (and the layer calls
+  // Changed whenever those move): the manager then skips the layer in
+  // repaints that miss them. Asked once, when the layer joins.
+  virtual bool PaintsInsideBounds() const { return false; }
 
  private:
   friend class TD2_Manager;
@@ -100,6 +108,8 @@ class TD2_Base {
   TFloatRect location_;
   bool visible_ = true;
   plat::Rect painted_;  // the part repainted last
+  bool ticking_ = false;  // on the manager's tick
+  bool culled_ = false;   // skipped in repaints that miss painted_
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -152,7 +162,8 @@ class TD2_Manager : public plat::ImageControl {
 
   TMMTimer& Timer() { return timer_; }
   std::uint64_t TickCount() const { return ticks_; }
-  // One tick: counts and ticks every layer in collection order.
+  // One tick: counts and ticks every layer in collection order (but
+  // those whose Tick does nothing).
   void DoTick();
 
   // Repaints part of the layers' area (layer coordinates).
@@ -174,7 +185,8 @@ class TD2_Manager : public plat::ImageControl {
   };
   void Adopt(std::unique_ptr<TD2_Base> Layer);
   void Forget(TD2_Base* Layer);
-  std::vector<Snap> Snapshot() const;
+  // The live layers in collection order (those on the tick only).
+  std::vector<Snap> Snapshot(bool TickingOnly = false) const;
   // Frees the deleted layers once no dispatch runs.
   void Sweep();
 
@@ -196,6 +208,7 @@ class TD2_Manager : public plat::ImageControl {
   int ox_ = 0, oy_ = 0;
   bool onBorder_ = false;
   std::uint64_t ticks_ = 0;
+  int tickers_ = 0;  // layers on the tick
   TMMTimer timer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

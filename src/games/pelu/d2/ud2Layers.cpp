@@ -200,6 +200,13 @@ void TD2_Image::MouseUp(plat::MouseButton Button, unsigned Shift, int X, int Y) 
 
 void TD2_Image::Paint(TD2_Canvas& Canvas) { DrawLayerBitmap(Canvas, Left(), Top(), bitmap_); }
 
+plat::Rect TD2_Image::PaintBounds() const {
+  const plat::Rect r = PixelRect();
+  if (bitmap_.Empty()) return r;
+  const plat::Rect b{Left(), Top(), Left() + bitmap_.Width, Top() + bitmap_.Height};
+  return plat::UnionRect(r, b);
+}
+
 // ---- TD2_Lable ----
 
 TD2_Lable::TD2_Lable(TD2_Manager& Owner) : TD2_Base(Owner), Font(MakeFont(9)) {}
@@ -395,7 +402,7 @@ void TD2_PathImage::FollowPoint(const TPathPoint& P) {
 }
 
 plat::Rect TD2_PathImage::PaintBounds() const {
-  if (Path.Count() == 0) return PixelRect();
+  if (Path.Count() == 0) return TD2_Image::PaintBounds();
   const TPathPoint p = Path.Get(Running ? Index : Path.Count() - 1);
   return {p.X, p.Y, p.X + bitmap_.Width, p.Y + bitmap_.Height};
 }

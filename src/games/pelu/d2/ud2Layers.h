@@ -48,6 +48,9 @@ class TD2_Button : public TD2_Base {
   void MouseUp(plat::MouseButton Button, unsigned Shift, int X, int Y) override;
   void Paint(TD2_Canvas& Canvas) override;
 
+ protected:
+  bool NeedsTick() const override { return false; }
+
  private:
   std::array<plat::TBitmap32, 4> bitmaps_;
   int frames_ = 0;
@@ -79,6 +82,11 @@ class TD2_Image : public TD2_Base {
   void Paint(TD2_Canvas& Canvas) override;
 
  protected:
+  // Its location and the bitmap at its top-left: the bitmap is drawn
+  // whole, whatever the location's size.
+  plat::Rect PaintBounds() const override;
+  bool NeedsTick() const override { return false; }
+  bool PaintsInsideBounds() const override { return true; }
   plat::TBitmap32 bitmap_;
 };
 
@@ -101,6 +109,7 @@ class TD2_Lable : public TD2_Base {
   // Text of this size and above is drawn with its colour's alpha.
   static constexpr int kLargeText = 13;
   virtual std::uint8_t TextAlpha() const { return 255; }
+  bool NeedsTick() const override { return false; }
 };
 
 class TD2_Lable2 : public TD2_Lable {
@@ -125,6 +134,7 @@ class Td2_10Num : public TD2_Base {
 
  protected:
   plat::Rect PaintBounds() const override;
+  bool NeedsTick() const override { return false; }
 
  private:
   int Shift() const;
@@ -153,6 +163,7 @@ class Td2_Num : public TD2_Base {
 
  protected:
   plat::Rect PaintBounds() const override;
+  bool NeedsTick() const override { return false; }
 
  private:
   std::vector<plat::TBitmap32> frames_;
@@ -177,6 +188,9 @@ class TD2_PathImage : public TD2_Image {
 
  protected:
   plat::Rect PaintBounds() const override;
+  bool NeedsTick() const override { return true; }
+  // its path and opacity may change between ticks without a word
+  bool PaintsInsideBounds() const override { return false; }
 
  private:
   // Places the layer on the point it shows.
