@@ -103,6 +103,9 @@ TEST_F(V2BaseTest, FormulasEvaluateAtOnceAndTheBottomOneMovesTheRectangle) {
   EXPECT_EQ(obj->Left(), 700) << "an empty formula leaves the edge";
   obj->SetsTop("no formula");
   EXPECT_EQ(obj->Top(), 0) << "a formula that does not evaluate gives 0";
+  obj->SetsTop("H/2");
+  obj->SetsTop(AnsiString(100000, '(') + "H" + AnsiString(100000, ')'));
+  EXPECT_EQ(obj->Top(), 0) << "nor does one nested too deeply, which raises nothing";
   EXPECT_THROW(obj->SetsRight("W/0"), EvgMathError) << "arithmetic faults reach the caller";
 
   // the manager grows: the formulas follow
