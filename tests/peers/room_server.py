@@ -13,7 +13,7 @@ is checked field by field and printed as "RECV <json>" (see chatpeer.py).
                    [--base-port 6000] [--slot-ports 6001,6002,6003]
                    [--refuse CODE] [--login-size N]
                    [--own-nick NAME] [--own-type 2] [--own-vip 0]
-                   [--own-mic 0] [--own-mng 0] [--own-mystery 0]
+                   [--own-mic 0] [--own-mng 0] [--own-role 0] [--own-mystery 0]
                    [--own-money 1000] [--own-gold 100] [--own-score 500]
                    [--own-car 0] [--own-header 1001]
                    [--welcome-texts JSON] [--welcome-len I:N ...]
@@ -123,6 +123,26 @@ or to "to": USER, the client logged in as that user):
         a kick), roomset 35005, userstate 31015, payinfo 46004
     {"push": "record", "name": "gift", "fields": {"count": 520}}   the same
 
+The managers list request (50001) is answered with 50002 (3236 bytes):
+--mng-lists '{"mng": [[ACTOR, ID], ...], "black": [[ACTOR, ID], ...]}'
+gives the entries (201 a list at most are written), "mng_count" and
+"black_count" the counts whatever the entries, "size" cuts or pads it;
+    {"push": "mnglist", "mng": [[10001, 30001]], "mng_count": 300}
+pushes such a 50002 now and answers later requests with it. Room settings
+35003 are decoded field by field; a byte the settings windows do not show
+that differs from the room record last sent (the login answer's, or a
+pushed roomset 35005's) is reported as an error.
+
+Room commands 34001 are checked against --roomcmds '[[CODE, TARGET], ...]'
+when given: a command whose (code, target) pair the test did not allow is
+reported as an error ("room command (8, 10002) not allowed"). The room
+menus' other requests are decoded too: system broadcast 33002 (name
+string[30] UTF-8 at 20, room at 52, n at 56, n UTF-16 units at 60, two zero
+bytes), microphone type 33005 (slot 0-2 at 20, managed 0/1 at 21, time in
+ms at 22), colour bar 45001 (target at 20, bar at 24), clearing a seal
+41034 (room at 8, actor at 12, target at 16, session key at 20), private video 42001
+and the address request 46001 (the user at 20, as "value").
+
 Answers also the user information request (10105 -> 10105, 548 bytes: the
 profile of the asked user, with its nickname from the user list) and the
 timed broadcasts request (35006 -> 35007, 1476 bytes: one broadcast).
@@ -169,6 +189,19 @@ ROOM_AT = 140            # the room record inside the login answer
 WELCOME_TEXTS = ["欢迎光临", "", "第三条", ""]
 WELCOME = "欢迎{NickNameIDA}来到本房间，祝您玩得开心！"
 MIC_ORDER_MAX = 80       # ids the 392-byte microphone state holds
+ROOM_RECORD = 1095       # the room record and the two values behind it
+MNG_LIST_SIZE = 3236     # 50002: managers from 12, blacklist from 1624
+MNG_LIST_MAX = 201       # entries each list of 50002 holds
+# Room settings 35003 (the record at 20): the fields the settings windows
+# show, as (name, offset in the record, kind); every other byte must be
+# the one the server last sent (login answer or a pushed roomset 35005).
+ROOMSET_FIELDS = [("room_name", 9, "utf8 60"), ("content", 70, "utf8 180"), ("room_pass", 251, "gbk 16"),
+                  ("welcome", 268, "utf8 200"), ("room_message", 469, "utf8 200"),
+                  ("max_users", 670, "i32"), ("no_pub_chat", 678, "u8"), ("no_private_chat", 679, "u8"),
+                  ("no_flower", 680, "u8"), ("no_mic", 681, "u8"), ("locked", 682, "u8"),
+                  ("no_guest", 683, "u8"), ("no_horn", 685, "u8"), ("url_pub", 693, "gbk 100"),
+                  ("url_private", 794, "gbk 100"), ("url_logo", 895, "gbk 100"),
+                  ("robot_reg", 1090, "u16"), ("robot_vip", 1092, "u16"), ("choice", 1094, "u8")]
 
 # User object keys and the record builder's keywords they fill.
 USER_KEYS = {"type": "user_type", "vip": "vip", "mic": "mic", "mng": "mng", "role": "role",
@@ -213,6 +246,24 @@ def welcome_packet(room, texts, lens=None):
         if not 0 <= i <= 3 or not 0 <= n <= 255:
             raise ValueError("welcome length %d:%d is not entry 0-3 and length 0-255" % (i, n))
         msg[12 + 251 * i] = n
+    return bytes(msg)
+
+
+def mng_list_packet(room, lists):
+    """50002 (3236 bytes unless "size" cuts or pads it): the manager count
+    at 12 ("mng_count", default the entries given) and up to 201 entries of
+    [acting user, manager] from 16; the blacklist count at 1624
+    ("black_count") and its entries [acting user, blacklisted] from 1628."""
+    msg = bytearray(MNG_LIST_SIZE)
+    struct.pack_into("<III", msg, 0, 50002, 0, room)
+    for key, at in (("mng", 12), ("black", 1624)):
+        entries = lists.get(key, [])
+        struct.pack_into("<I", msg, at, lists.get(key + "_count", len(entries)) & 0xFFFFFFFF)
+        for i, (actor, user) in enumerate(entries[:MNG_LIST_MAX]):
+            struct.pack_into("<II", msg, at + 4 + 8 * i, actor & 0xFFFFFFFF, user & 0xFFFFFFFF)
+    size = lists.get("size")
+    if size is not None:
+        msg = (msg + bytearray(max(0, size - len(msg))))[:size]
     return bytes(msg)
 
 
@@ -288,6 +339,10 @@ class RoomServer:
         for i, (uid, password) in enumerate(o.get("accounts", []), 1):
             self.accounts.setdefault(uid, (password, o["session_key"] + i))
         self.clients = {}
+        # The room record as the clients last heard it, and the lists the
+        # managers request (50001) is answered with.
+        self.room_sent = None
+        self.mng_lists = o.get("mng_lists") or {}
         self.peer = packudp.PackUdpPeer(o["bind"], self.on_message)
         self.own = user_of(o["own"])
         if o["users_json"] is not None:
@@ -330,6 +385,8 @@ class RoomServer:
             struct.pack_into("<H", answer, ROOM_AT + 1086, o["base_port"])
             struct.pack_into("<3H", answer, 1235, *o["slot_ports"])
         answer[1341] = result
+        if ok:
+            self.room_sent = bytes(answer[ROOM_AT:ROOM_AT + ROOM_RECORD])
         size = o["login_size"]
         if size is not None:
             answer = (answer + bytearray(max(0, size - len(answer))))[:size]
@@ -398,6 +455,13 @@ class RoomServer:
             value = f.u32("value", 20)
             if cmd == 10105 and value is not None:
                 answer = room_records.user_info_answer(o["room"], value, self.users)
+            elif cmd == 50001:
+                answer = mng_list_packet(o["room"], self.mng_lists)
+        elif cmd == 35003:
+            f.size(20 + ROOM_RECORD)
+            self.header(f, addr=addr)
+            if len(msg) == 20 + ROOM_RECORD:
+                self.room_settings(f, msg[20:])
         elif cmd == 33001:
             self.header(f, addr=addr)
             f.u32("target", 20)
@@ -428,12 +492,46 @@ class RoomServer:
             f.size(33)
             f.zero(4, 8)
             f.u32("room", 8, o["room"])
-            f.u8("code", 12)
+            code = f.u8("code", 12)
             f.u32("user", 13, user)
             f.u32("key", 17, key)
-            f.u32("target", 21)
+            target = f.u32("target", 21)
             f.u32("arg1", 25)
             f.u32("arg2", 29)
+            allowed = o.get("roomcmds")
+            if allowed is not None and [code, target] not in allowed:
+                f.fail("room command (%s, %s) not allowed" % (code, target))
+        elif cmd == 33002:
+            self.header(f, addr=addr)
+            f.short_str("name", 20, 30, "utf-8")
+            f.u32("room", 52, o["room"])
+            n = f.u32("units", 56)
+            if n is not None and f.size(2 * n + 62):
+                f.utf16("text", 60, n)
+                f.zero(60 + 2 * n, 62 + 2 * n)
+        elif cmd == 33005:
+            f.size(26)
+            self.header(f, addr=addr)
+            slot = f.u8("slot", 20)
+            kind = f.u8("managed", 21)
+            f.u32("time", 22)
+            if slot is not None and slot > 2:
+                f.fail("slot %d is not 0 to 2" % slot)
+            if kind is not None and kind > 1:
+                f.fail("managed flag %d is not 0 or 1" % kind)
+        elif cmd == 45001:
+            f.size(28)
+            self.header(f, addr=addr)
+            f.u32("target", 20)
+            f.u32("bar", 24)
+        elif cmd == 41034:
+            user, key = self.clients.get(addr, (o["user"], self.key))
+            f.size(24)
+            f.zero(4, 8)
+            f.u32("room", 8, o["room"])
+            f.u32("actor", 12, user)
+            f.u32("target", 16)
+            f.u32("key", 20, key)
         elif cmd == 41037:
             self.header(f, addr=addr)
             f.u32("gift", 20)
@@ -450,6 +548,32 @@ class RoomServer:
             self.clients.pop(addr, None)
         elif cmd in (33001, 33004, 20113) and not f.errors and addr in self.clients:
             self.relay(cmd, addr, msg, f.fields)
+
+    def room_settings(self, f, rec):
+        """Decodes the fields of a room settings record and compares every
+        other byte with the record last sent."""
+        shown = set()
+        for name, at, kind in ROOMSET_FIELDS:
+            base = 20 + at
+            if kind.startswith(("utf8", "gbk")):
+                enc, cap = kind.split()
+                f.short_str(name, base, int(cap), "utf-8" if enc == "utf8" else "gbk")
+                shown.update(range(at, at + int(cap) + 1))
+            elif kind == "i32":
+                f.fields[name] = struct.unpack_from("<i", rec, at)[0]
+                shown.update(range(at, at + 4))
+            elif kind == "u16":
+                f.u16(name, base)
+                shown.update(range(at, at + 2))
+            else:
+                f.u8(name, base)
+                shown.add(at)
+        if self.room_sent is None:
+            f.fail("room settings before any room record was sent")
+            return
+        changed = [i for i in range(ROOM_RECORD) if i not in shown and rec[i] != self.room_sent[i]]
+        if changed:
+            f.fail("unshown bytes changed at %s" % ",".join(str(i) for i in changed[:20]))
 
     def relay(self, cmd, addr, msg, fields):
         """Hands a chat, flower or broadcast record on to the other clients
@@ -594,12 +718,18 @@ class RoomServer:
                 msg[i] = (i * 7) & 0xFF
         elif kind == "raw":
             msg = bytes.fromhex(obj["hex"])
+        elif kind == "mnglist":
+            # Kept for later requests too.
+            self.mng_lists = {k: v for k, v in obj.items() if k not in ("push", "to")}
+            msg = mng_list_packet(room, self.mng_lists)
         elif kind == "record" or kind in room_records.RECORDS:
             try:
                 msg = room_records.push(obj, room, self.clients.get(to, (o["user"], 0))[0])
             except ValueError as e:
                 emit("ERROR", {"text": str(e)})
                 return
+            if struct.unpack_from("<I", msg, 0)[0] == 35005 and len(msg) >= 16 + ROOM_RECORD:
+                self.room_sent = bytes(msg[16:16 + ROOM_RECORD])
         else:
             emit("ERROR", {"text": "unknown push %r" % kind})
             return
@@ -662,6 +792,11 @@ def _check_slots(slots):
         raise ValueError("up to three objects")
     for s in slots:
         slot_entry(s)
+
+
+def _check_pairs(pairs):
+    if not all(isinstance(p, list) and len(p) == 2 and all(isinstance(v, int) for v in p) for p in pairs):
+        raise ValueError("pairs are [code, target]")
 
 
 def _check_ids(ids):
@@ -742,6 +877,7 @@ def main(argv):
     p.add_argument("--own-mic", type=byte, default=0)
     p.add_argument("--own-mng", type=byte, default=0)
     p.add_argument("--own-mystery", type=byte, default=0)
+    p.add_argument("--own-role", type=byte, default=0)
     p.add_argument("--own-money", type=float, default=1000.0)
     p.add_argument("--own-gold", type=float, default=100.0)
     p.add_argument("--own-score", type=float, default=500.0)
@@ -755,12 +891,15 @@ def main(argv):
     p.add_argument("--account", type=_account, action="append", default=[], metavar="ID:PASSWORD")
     p.add_argument("--viewers", type=_ids, default=[], metavar="ID,ID...")
     p.add_argument("--echo", action="store_true")
+    p.add_argument("--mng-lists", type=json.loads, default={}, metavar="JSON")
+    p.add_argument("--roomcmds", type=_json("pairs", _check_pairs), metavar="JSON")
     p.add_argument("--client", type=peercli.address, metavar="HOST:PORT")
     a = p.parse_args(argv)
     if a.client:
         return ask(a.client, login_request(a.room, a.user, a.password, a.room_pass), 30102, login_answer)
     own = {"id": a.user, "nick": a.own_nick if a.own_nick is not None else "user%d" % a.user,
-           "type": a.own_type, "vip": a.own_vip, "mic": a.own_mic, "mng": a.own_mng, "mystery": a.own_mystery,
+           "type": a.own_type, "vip": a.own_vip, "mic": a.own_mic, "mng": a.own_mng, "role": a.own_role,
+           "mystery": a.own_mystery,
            "money": a.own_money, "gold": a.own_gold, "score": a.own_score, "car": a.own_car,
            "header": a.own_header}
     o = {"bind": a.bind, "room": a.room, "user": a.user, "password": a.password,
@@ -771,7 +910,7 @@ def main(argv):
          "login_size": a.login_size, "welcome_texts": a.welcome_texts,
          "welcome_lens": dict(a.welcome_len), "mic_slots": a.mic_slots, "mic_order": a.mic_order,
          "mic_order_count": a.mic_order_count, "accounts": a.account, "viewers": set(a.viewers),
-         "echo": a.echo}
+         "echo": a.echo, "mng_lists": a.mng_lists, "roomcmds": a.roomcmds}
     try:
         o["room_pic"].encode("gbk")
     except UnicodeEncodeError:
