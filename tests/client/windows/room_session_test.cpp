@@ -11,6 +11,7 @@
 #include "ufrmPayForm.h"
 #include "ufrmRoomTimerMessageForm.h"
 #include "ufrmUserInfoForm.h"
+#include "vg_textbox.h"
 
 using namespace roomfix;
 
@@ -176,6 +177,8 @@ class RoomSessionTest : public RoomTest {
     std::string s = Unmarked(Private()) + Unmarked(Public());
     for (const auto& l : RoomPartJournal())
       if (l.find(".DoPack ") == std::string::npos) s += l + "\n";
+    for (const auto& w : Room().SessionPacks().UserInfoForms())
+      s += "user information " + plat::ToUtf8(w->Skin().E_UserID->Text()) + "\n";
     for (Cardinal id : {kUser, kA, kB}) {
       TRoomUserInfo u;
       if (!hall->UserMng().GetUser(id, u)) continue;
@@ -691,6 +694,8 @@ TEST_F(RoomSessionTest, TheServersNamedRecordsAndAnswersReachTheHandlers) {
   TShortStr<30> nick;
   nick.Read(profile, 4);
   EXPECT_EQ(nick.view(), "乙");
+  EXPECT_EQ(packs.UserInfoForms()[0]->Skin().E_NickName->Text(), u"乙");
+  EXPECT_TRUE(packs.UserInfoForms()[0]->Visible());
   Room().RoomNet().SendGetTimerMessages();
   ASSERT_TRUE(Pump([&] { return packs.TimerMessageForms().size() == 1; }));
   const auto& block = packs.TimerMessageForms()[0]->Block();

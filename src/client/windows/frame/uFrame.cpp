@@ -16,6 +16,7 @@
 #include "uQuillet_Intf.h"
 #include "uSkinDialogs.h"
 #include "uSkinForm.h"
+#include "ufrmUserSetForm.h"
 #include "memtrim.h"
 #include "uVer.h"
 #include "vg_menustyler.h"
@@ -99,6 +100,8 @@ void TfrmFrame::FormCreate() {  // 1, 2. Layouts come from the skin archive.
 TfrmFrame::~TfrmFrame() {
   // The hall goes first: it sends the logout through the session.
   SetHallForm(nullptr);
+  FProfileForms.clear();
+  HallWindows().ShowOwnProfile = nullptr;
   FOwnHall.reset();
   FQuit.reset();
   FSkinForm.reset();
@@ -154,6 +157,14 @@ void TfrmFrame::ShowHall() {
   HallWindows().ShowSkin = [this](TfrmHall& h) {
     if (!FSkinForm) FSkinForm = std::make_unique<TfrmSkinForm>(&h);
     FSkinForm->ShowDialog();
+  };
+  HallWindows().ShowOwnProfile = [this](TfrmHall& h, std::span<const Byte> Profile) {
+    if (Profile.size() != profile::kRecordSize) return;
+    std::erase_if(FProfileForms, [](const std::unique_ptr<TfrmUserSetForm>& f) { return !f->Visible(); });
+    auto form = std::make_unique<TfrmUserSetForm>(&h, h.HallNet(), &h.UserGroupMng());
+    form->SetUserInfo(Profile.first<profile::kRecordSize>());
+    form->Show();
+    FProfileForms.push_back(std::move(form));
   };
   auto hall = std::make_unique<TfrmHall>(this);
   TfrmHall& h = *hall;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dialogs.h"
 #include "forms.h"
@@ -29,6 +30,7 @@ class TVerRimsol;
 // frame gives it.
 class TfrmQuitForm;
 class TfrmSkinForm;
+class TfrmUserSetForm;
 
 class TTrayIcon : public plat::TrayIcon {
  public:
@@ -83,6 +85,9 @@ class TfrmFrame : public plat::Form {
   // The hall's quit dialog and theme chooser, each made on first use.
   std::unique_ptr<TfrmQuitForm> FQuit;
   std::unique_ptr<TfrmSkinForm> FSkinForm;
+  // Own profile windows: one per profile answer; a hidden one is freed
+  // when the next opens, the rest before the hall goes.
+  std::vector<std::unique_ptr<TfrmUserSetForm>> FProfileForms;
   std::unique_ptr<TCommon> FCommon;
   std::unique_ptr<Tdm> FDm;
   std::unique_ptr<TVerRimsol> FVer;

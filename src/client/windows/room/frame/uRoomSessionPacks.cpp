@@ -126,7 +126,7 @@ UnicodeString TRoomSessionPacks::NameId(Cardinal UserID) const {
 void TRoomSessionPacks::DoUserInfo(Bytes p) {
   TfrmUserInfoForm& f = Keep(FUserInfoForms, &FRoom);
   f.SetUserInfo(p.subspan(kBody).first<TfrmUserInfoForm::kRecordSize>());
-  f.ShowPart();
+  f.Show();
 }
 
 void TRoomSessionPacks::DoUserStateStored(Bytes p) {

@@ -1,21 +1,29 @@
 // Another user's profile, read only: the room window opens a new one for
-// every user record the room server sends.
-// Until the window is built it keeps the record it was given and, in
-// order, what the room window asks of it (see uRoomPart.h). GUI thread only.
+// every profile record the room server sends (10105) and shows it. The
+// window owns its skin binder and its copy of the record; closing hides
+// it and the room window frees it. GUI thread only.
 #pragma once
-#include <array>
+
+#include <memory>
 #include <span>
 
+#include "forms.h"
 #include "types.h"
-#include "uRoomPart.h"
+#include "uProfileRecord.h"
+#include "uUserInfoFormSkinMng.h"
 
-class TfrmUserInfoForm : public TRoomPartForm {
+class TfrmUserInfoForm : public plat::Form {
  public:
-  static constexpr std::size_t kRecordSize = 536;
+  static constexpr std::size_t kRecordSize = profile::kRecordSize;
+  // FormCreate; throws ESkinError when the skin cannot be used.
   explicit TfrmUserInfoForm(plat::Form* Owner);
+  ~TfrmUserInfoForm() override;
+
   void SetUserInfo(std::span<const Byte, kRecordSize> Record);
-  const std::array<Byte, kRecordSize>& Record() const { return FRecord; }
+  const profile::TRecord& Record() const { return FRecord; }
+  TUserInfoFormSkinMng& Skin() { return *FSkin; }
 
  private:
-  std::array<Byte, kRecordSize> FRecord{};
+  std::unique_ptr<TUserInfoFormSkinMng> FSkin;
+  profile::TRecord FRecord{};
 };
