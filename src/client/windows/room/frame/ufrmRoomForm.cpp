@@ -37,6 +37,7 @@
 #include "uRoomMoneyPacks.h"
 #include "uRoomOpeners.h"
 #include "uRoomSessionPacks.h"
+#include "uRoomSetWindows.h"
 #include "uRoomVideoSlot.h"
 #include "uSkinForm.h"
 #include "uUserAccountForm.h"
@@ -206,6 +207,8 @@ TfrmRoomForm::TfrmRoomForm(plat::Form* Owner, const TRoomTables& Tables, TLocalV
   FRoomNet->SetOnPack(MakeMethod<&TfrmRoomForm::DoPack>(this));
   FRoomNet->SetActive(false);
   CreateParts();
+  // The room menus' settings windows send through this window's client.
+  InstallRoomSetWindows(Owner, FSession, *FRoomNet, FTables.RoomCmds);
   SetCaption(u"房间");
   Timer_FlashTimer = std::make_unique<TsTimer>();
   Timer_FlashTimer->SetInterval(kFlashTimerMs);
@@ -259,6 +262,7 @@ TfrmRoomForm::~TfrmRoomForm() {
   if (dm && FSkin) dm->RemoveSkinBg(FSkin->bg);
   if (FSession.IsInRoom) LeaveRoom();
   if (FRoomNet) FRoomNet->SetActive(false);
+  RemoveRoomSetWindows();
   Timer_FlashTimer.reset();
   // The own camera's callbacks reach the slots through this window: they
   // end before the slots go.
