@@ -120,7 +120,7 @@ L += button("B_Cancel", W - 88, H - 40, "取消")
 write("RoomSetStdForm.UI", L)
 
 # Managers and blacklist.
-W, H = 560, 400
+W, H = 560, 410
 L = head("RoomSetMngForm", W, H, ("设置管理员", False, "Text15"))
 L += rect("Rectangle0", 10, 62, W - 20, H - 72)
 L += label("Text0", 20, 70, 120, "管理员列表")
@@ -131,8 +131,8 @@ L += button("B_MngAdd", 160, 330, "添加", 80)
 L += button("B_MngDel", 250, 330, "删除", 80)
 L += label("Text2", 346, 70, 120, "黑名单列表")
 L += obj("List_Black", "TvgListView4", 346, 94, 194, 230)
-L += label("Text3", 346, 360, 40, "ID:")
-L += box("E_Black", 376, 358, 164)
-L += button("B_BlackAdd", 346, 330, "添加", 90)
-L += button("B_BlackDel", 450, 330, "删除", 90)
+L += label("Text3", 346, 334, 30, "ID:")
+L += box("E_Black", 376, 332, 164)
+L += button("B_BlackAdd", 346, 362, "添加", 90)
+L += button("B_BlackDel", 450, 362, "删除", 90)
 write("RoomSetMngForm.UI", L)
