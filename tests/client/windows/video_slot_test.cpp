@@ -3,6 +3,10 @@
 // with codec objects of the test (fake_medl.h) in place of the library's.
 #include "room_fixture.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
 #include <thread>
 
@@ -523,3 +527,91 @@ TEST_F(VideoSlotTest, TheOwnCamerasFramesReachTheHeldSlotThroughTheRoom) {
 }
 
 }  // namespace
+
+// ---- end to end with the codec library --------------------------------------------------
+
+namespace {
+
+// A tool of the build, started with its standard input on a pipe (closing
+// it ends the tool); its first line is read back.
+struct Tool {
+  pid_t pid = -1;
+  int in = -1;
+  std::string first;
+  Tool(const std::string& name, std::vector<std::string> args) {
+    int inPipe[2], outPipe[2];
+    // Close-on-exec, so that no other program started later holds the
+    // tool's input open.
+    if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC)) return;
+    pid = ::fork();
+    if (pid == 0) {
+      ::dup2(inPipe[0], 0);
+      ::dup2(outPipe[1], 1);
+      ::close(inPipe[1]);
+      ::close(outPipe[0]);
+      const std::string path = std::string(DUNSO_BINARY_DIR) + "/src/tools/" + name;
+      std::vector<char*> argv{const_cast<char*>(path.c_str())};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(path.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(inPipe[0]);
+    ::close(outPipe[1]);
+    in = inPipe[1];
+    char c;
+    while (::read(outPipe[0], &c, 1) == 1 && c != '\n') first += c;
+    ::close(outPipe[0]);
+  }
+  ~Tool() {
+    if (in >= 0) ::close(in);
+    if (pid > 0) {
+      int st = 0;
+      ::waitpid(pid, &st, 0);
+    }
+  }
+};
+
+// The number written as white and black 16-pixel blocks in rows From to
+// From + 15 of a top-first 320x240 picture, most significant bit first.
+std::uint32_t Marker(const std::vector<Byte>& bgr, int From) {
+  std::uint32_t v = 0;
+  for (int bit = 0; bit < 20; ++bit) {
+    const Byte* p = bgr.data() + (From + 8) * 960 + (bit * 16 + 8) * 3;
+    v = v << 1 | (p[1] > 128 ? 1u : 0u);
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST_F(VideoSlotTest, ALiveStreamFromTheRelayShowsItsUserAndRisingFrames) {
+  ResetMedlFactories();
+  const int base = 30000 + static_cast<int>(::getpid() % 20000);
+  const std::string p0 = std::to_string(base), p1 = std::to_string(base + 1), p2 = std::to_string(base + 2);
+  Tool relay("av-relay", {"--port", p0, "--port", p1, "--port", p2, "--sender", "20001"});
+  ASSERT_EQ(relay.first, "PORT " + p0);
+  Tool camera("medl-send", {"--user", "20001", "--server", "127.0.0.1", "--port", p0, "--fps", "25"});
+  ASSERT_EQ(camera.first, "PORT " + p0);
+  Open();
+  peer = RoomServer(172, {"--base-port", p0, "--slot-ports", p0 + "," + p1 + "," + p2});
+  EnterAndSettle(*peer, 172);
+  Dispatch(UsersPacket(31013, {User(kUser, "小明"), User(20001, "主播")}));
+  Dispatch(MicRecord({Entry{20001, 1, 0, 0}, Entry{}, Entry{}}));
+  std::vector<Byte> pic;
+  std::vector<std::uint32_t> frames;
+  std::uint32_t user = 0;
+  const bool seen = Pump(
+      [&] {
+        if (!vp::LatestFrame(Slot(0), pic)) return false;
+        user = Marker(pic, 16);
+        const std::uint32_t f = Marker(pic, 0);
+        if (frames.empty() || f != frames.back()) frames.push_back(f);
+        return user == 20001 && frames.size() >= 3;
+      },
+      30000);
+  ASSERT_TRUE(seen) << "user " << user << ", frames seen " << frames.size();
+  EXPECT_GT(vp::View(Slot(0)).FramesDrawn, 2);
+  for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]);
+  hall.reset();
+}
