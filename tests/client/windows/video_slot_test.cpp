@@ -615,3 +615,70 @@ TEST_F(VideoSlotTest, ALiveStreamFromTheRelayShowsItsUserAndRisingFrames) {
   for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]);
   hall.reset();
 }
+
+TEST_F(VideoSlotTest, TheOwnSecondMicrophoneSendsOnBasePlusOneAndShowsOnSlot1) {
+  ResetMedlFactories();
+  ::setenv("DUNSO_SYNTHETIC_AV", "1", 1);
+  const int base = 30000 + static_cast<int>((::getpid() + 7) % 20000);
+  const std::string own = std::to_string(base + 1);
+  Tool relay("av-relay", {"--port", own, "--sender", "10001"});
+  ASSERT_EQ(relay.first, "PORT " + own);
+  Open();
+  peer = RoomServer(173, {"--base-port", std::to_string(base)});
+  EnterAndSettle(*peer, 173);
+  Common->AvServerIP = plat::kIpv4Loopback;
+  // A receiver of the test at the relay.
+  struct Seen {
+    std::mutex m;
+    std::uint32_t user = 0;
+    int frames = 0;
+  } seen;
+  TIntf<Imedl_Recv> probe = MedlFactories().NewRecv();
+  probe->Init(nullptr, nullptr, 0, 0, 0, 0);
+  probe->SetOnVideoFrame(
+      [](void* owner, const TVideoFrame* f, Integer size) {
+        auto* s = static_cast<Seen*>(owner);
+        if (size < 23 + 230400) return;
+        // Top first for the marker reader.
+        std::vector<Byte> bgr(230400);
+        const auto* px = reinterpret_cast<const Byte*>(f) + 23;
+        for (int y = 0; y < 240; ++y) std::memcpy(bgr.data() + y * 960, px + (239 - y) * 960, 960);
+        std::lock_guard l(s->m);
+        s->user = Marker(bgr, 16);
+        ++s->frames;
+      },
+      &seen);
+  probe->SetUserID(99);
+  probe->SetServerIP(plat::kIpv4Loopback);
+  probe->SetServerPort(static_cast<Word>(base + 1));
+  probe->SetRemoteUserID(kUser);
+  probe->Start();
+  // The own user gets the second public microphone.
+  std::vector<Byte> state = Packet(31015, 92);
+  PutU32(state, 12, kUser);
+  state[16] = 3;
+  Dispatch(state);
+  TLocalVideoForm& cam = *dm->LocalVideo();
+  ASSERT_TRUE(cam.Sending());
+  EXPECT_EQ(cam.SendPort(), base + 1);
+  Dispatch(MicRecord({Entry{}, Entry{kUser, 1, 0, 0}, Entry{}}));
+  ASSERT_EQ(Room().OwnSlot(), 1);
+  std::vector<Byte> pic;
+  const bool shown = Pump(
+      [&] {
+        std::lock_guard l(seen.m);
+        return seen.user == kUser && seen.frames >= 2 && vp::LatestFrame(Slot(1), pic) && Marker(pic, 16) == kUser;
+      },
+      30000);
+  {
+    std::lock_guard l(seen.m);
+    ASSERT_TRUE(shown) << "the receiver saw " << seen.frames << " frames of " << seen.user;
+  }
+  EXPECT_GT(vp::View(Slot(1)).FramesDrawn, 0);
+  EXPECT_EQ(vp::View(Slot(0)).FramesDrawn, 0);
+  probe->SetOnVideoFrame(nullptr, nullptr);
+  probe->Stop();
+  cam.StopSend();
+  hall.reset();
+  ::unsetenv("DUNSO_SYNTHETIC_AV");
+}
