@@ -84,6 +84,13 @@ def templates():
               chat(time_piece(), ("{sUserTypePic}{sMngPic}{sUserSealPic}{sNickNameIDA} 悄悄对 "
                                   "{dUserTypePic}{dMngPic}{dUserSealPic}{dNickNameIDA} 说：", "#c00000"),
                    ("{Content}", "#000000", 10))))
+    # A microphone slot's snapshot, video recording and audio recording
+    # were saved: the link opens their folder.
+    t.append(("OpenCapDir", chat(("{Sys4}", "#000000"), ("截图已保存到本机 ", "#008080"), ("{OpenCapDir}", "#0000ff"))))
+    t.append(("OpenVideoDir", chat(("{Sys4}", "#000000"), ("录像已保存到本机 ", "#008080"),
+                                   ("{OpenVideoRecDir}", "#0000ff"))))
+    t.append(("OpenAudioDir", chat(("{Sys4}", "#000000"), ("录音已保存到本机 ", "#008080"),
+                                   ("{OpenAudioRecDir}", "#0000ff"))))
     t += chat_view_templates()
     return t
 

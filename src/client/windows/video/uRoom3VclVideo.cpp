@@ -1,5 +1,7 @@
 #include "uRoom3VclVideo.h"
 
+#include "uSlotMedia.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -65,6 +67,7 @@ TRoom3VclVideo::TRoom3VclVideo(IRoomInterface* Room, TRoomVideoSlotEnv Env)
   FCountdown->SetInterval(kCountdownMs);
   FCountdown->SetEnabled(false);
   FCountdown->SetOnTimer([this](TPersistent*) { OnCountdown(); });
+  FMedia = std::make_unique<TSlotMedia>(*this, Room, FEnv.Tables);
 }
 
 TRoom3VclVideo::~TRoom3VclVideo() {
@@ -131,6 +134,7 @@ void TRoom3VclVideo::Bind() {
   Click(B_Cancel, [this] { SendRoomCmd(kCmdTakeMic, UserID()); });
   Click(B_Get, [this] { SendRoomCmd(static_cast<Byte>(kCmdPutOnMic + FIndex), Common ? Common->UserID : 0); });
   Click(B_Mng, [this] { MngClick(); });
+  FMedia->Bind();
   ShowHoverButtons(false);
   UpdateButtons();
 }
@@ -236,6 +240,7 @@ void TRoom3VclVideo::ChangeUser(Cardinal ID) {
     }
     SetLevel(0);
     if (FRecv) FRecv->SetRemoteUserID(ID);
+    FMedia->HolderChanged(ID);
     if (ID == 0 && OnZoomClosed) OnZoomClosed();
     UpdateButtons();
     Repaint();
@@ -255,6 +260,7 @@ void TRoom3VclVideo::ResetUser() {
 void TRoom3VclVideo::Clear() {
   Note("Clear");
   ChangeUser(0);
+  FMedia->Clear();
   // The recordings end with the holder.
   SetAudioSink(nullptr);
   SetVideoSink(nullptr);
@@ -343,6 +349,7 @@ void TRoom3VclVideo::UpdateButtons() {
   }
   for (Tv2Button* b : HoverButtons(*this))
     if (b) b->SetEnable(known);
+  if (FMedia) FMedia->KeepRecordButtons();
 }
 
 void TRoom3VclVideo::ShowHoverButtons(bool Show) {
@@ -445,7 +452,7 @@ void TRoom3VclVideo::OnVideoFrame(const void* Frame, Integer Size) {
   rgb_mirror(FFrame.data(), videoblock::kWidth, videoblock::kHeight);
   // Kept top row first for the zoom window and the snapshot.
   FHasFrame = true;
-  if (img_Video && width > 0) {
+  if (img_Video && width > 0 && !FZoomed.load()) {
     const Tv2Frame24 f{FFrame.data(), videoblock::kWidth, videoblock::kHeight, videoblock::kPitch};
     if (img_Video->DrawFrame(f, width, (width * 3 + 2) / 4)) {
       FFramesDrawn.fetch_add(1);
@@ -454,6 +461,12 @@ void TRoom3VclVideo::OnVideoFrame(const void* Frame, Integer Size) {
   }
   // Back to the codec's order, so that the next short block lines up.
   rgb_mirror(FFrame.data(), videoblock::kWidth, videoblock::kHeight);
+}
+
+void TRoom3VclVideo::SetZoomed(bool On) {
+  FZoomed = On;
+  if (On) ShowBack();
+  Repaint();
 }
 
 bool TRoom3VclVideo::LatestFrame(std::vector<Byte>& Bgr) const {
@@ -509,6 +522,7 @@ void TRoom3VclVideo::DoPack(Cardinal Cmd, const Byte* Data, Integer Len) {
       break;
     case 31015:
       if (Len == 92 && Data && UserID() != 0 && ReadU32(Data, 12) == UserID()) {
+        FMedia->HolderStateChanged();
         UpdateButtons();
         Repaint();
       }

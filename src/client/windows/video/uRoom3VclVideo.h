@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "umedl_Intf.h"
 
 class IRoomInterface;
+class TSlotMedia;
 class Tv2SkinTimer;
 
 class TRoom3VclVideo : public TVideoFormSkinMng, public TRoomPartLog, public TRoomVideoSlot {
@@ -98,6 +100,10 @@ class TRoom3VclVideo : public TVideoFormSkinMng, public TRoomPartLog, public TRo
   std::function<void()> OnZoomClosed;
   // The video switch is down (no frame is drawn); any thread.
   bool VideoOff() const { return FVideoOff.load(); }
+  // The zoom window, the recordings and the snapshot of this slot.
+  TSlotMedia& Media() { return *FMedia; }
+  // While the zoom window shows the picture the slot shows its background.
+  void SetZoomed(bool On);
 
   // ---- state shown (tests)
   Integer TimeLeft() const { return FTimeLeft; }
@@ -167,4 +173,7 @@ class TRoom3VclVideo : public TVideoFormSkinMng, public TRoomPartLog, public TRo
 
   std::mutex FSinkCS;
   TDataSink FAudioSink, FVideoSink;
+  std::atomic<bool> FZoomed{false};
+  // Last, so that it goes first: its recorders hang on the sinks above.
+  std::unique_ptr<TSlotMedia> FMedia;
 };
