@@ -9,6 +9,7 @@
 #include "uCommon.h"
 #include "uConfig.h"
 #include "uDialogPlace.h"
+#include "uDm.h"
 #include "uavSetFormSkinMng.h"
 #include "vg_bitmap.h"
 #include "vg_track.h"
@@ -273,4 +274,29 @@ void TfrmavSetForm::ShowPreview() {
   }
   FSkin->Img_Video->SetBitmap(&bmp);
   ++FPreviewsShown;
+}
+
+namespace {
+std::unique_ptr<TfrmavSetForm> g_avSet;
+}  // namespace
+
+TfrmavSetForm* AvSetWindow() { return g_avSet.get(); }
+
+void InstallAvSetWindow(std::function<void(Integer RecVol, Integer PlayVol)> RoomSliders) {
+  DmWindows().ShowAvSet = [sliders = std::move(RoomSliders)](IRoomInterface* Room) {
+    if (!g_avSet) {
+      try {
+        g_avSet = std::make_unique<TfrmavSetForm>(nullptr);
+      } catch (const std::exception& e) {
+        plat::LogLine(std::string("settings window: ") + e.what());
+        return;
+      }
+    }
+    g_avSet->ShowFor(Room, sliders);
+  };
+}
+
+void RemoveAvSetWindow() {
+  DmWindows().ShowAvSet = nullptr;
+  g_avSet.reset();
 }

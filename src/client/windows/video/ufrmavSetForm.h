@@ -85,3 +85,12 @@ class TfrmavSetForm : public plat::Form {
   bool FFramePosted = false;
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
+
+// The room menus' way to the window (their "音视频设置..."): the room window
+// installs it when it is made, with how to move its two volume sliders, and
+// removes it before it goes. The window is made on first use and kept
+// hidden between uses while the room window lives. GUI thread only.
+void InstallAvSetWindow(std::function<void(Integer RecVol, Integer PlayVol)> RoomSliders);
+void RemoveAvSetWindow();
+// The window once made (null before).
+TfrmavSetForm* AvSetWindow();

@@ -4,7 +4,8 @@
 // recorders fed units from its encoders: the snapshot's file and line, the
 // routing of sound and pictures to the open recordings, the refusals, a
 // recording stopped by a new holder or by the holder's refusal, and the
-// zoom window taking the picture from the slot.
+// zoom window taking the picture from the slot; and the room menus' way to
+// the audio and video settings window, whose OK moves the room's sliders.
 #include "../room_fixture.h"
 
 #include <cmath>
@@ -17,7 +18,11 @@
 #include "uVideoZoomForm.h"
 #include "ufrmAudioRecForm.h"
 #include "ufrmVideoRecForm.h"
+#include "uDm.h"
+#include "uavSetFormSkinMng.h"
+#include "ufrmavSetForm.h"
 #include "umedlCodec.h"
+#include "vg_track.h"
 #include "vg_resmanager.h"
 
 namespace {
@@ -262,6 +267,29 @@ TEST_F(SlotMediaTest, ZoomTakesThePictureFromTheSlot) {
   ASSERT_NE(Media().Zoom(), nullptr);
   Dispatch(MicRecord(0));
   EXPECT_EQ(Media().Zoom(), nullptr);
+}
+
+TEST_F(SlotMediaTest, TheRoomMenuOpensTheSettingsWhoseOkMovesTheRoomSliders) {
+  EnterWith();
+  ASSERT_TRUE(static_cast<bool>(DmWindows().ShowAvSet));
+  DmWindows().ShowAvSet(&Room());
+  TfrmavSetForm* form = AvSetWindow();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->Visible());
+  EXPECT_FALSE(form->VideoPage());
+  form->Skin().tb_Rec->SetValue(20);
+  form->Skin().tb_Play->SetValue(80);
+  form->B_OKClick();
+  auto* in = dynamic_cast<TvgTrackBar*>(Skin().FindObj("tb_AudioIn", false));
+  auto* out = dynamic_cast<TvgTrackBar*>(Skin().FindObj("tb_AudioOut", false));
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(in->Value(), 20);
+  EXPECT_EQ(out->Value(), 80);
+  // Shown again: the same window.
+  DmWindows().ShowAvSet(&Room());
+  EXPECT_EQ(AvSetWindow(), form);
+  EXPECT_TRUE(form->Visible());
 }
 
 }  // namespace

@@ -38,6 +38,8 @@
 #include "uRoomOpeners.h"
 #include "uRoomSessionPacks.h"
 #include "uRoomSetWindows.h"
+#include "ufrmavSetForm.h"
+#include "vg_track.h"
 #include "uRoomVideoSlot.h"
 #include "uSkinForm.h"
 #include "uUserAccountForm.h"
@@ -209,6 +211,14 @@ TfrmRoomForm::TfrmRoomForm(plat::Form* Owner, const TRoomTables& Tables, TLocalV
   CreateParts();
   // The room menus' settings windows send through this window's client.
   InstallRoomSetWindows(Owner, FSession, *FRoomNet, FTables.RoomCmds);
+  // The audio and video settings window moves the two volume sliders; their
+  // own change events pass the volumes on.
+  InstallAvSetWindow([this](Integer RecVol, Integer PlayVol) {
+    if (auto* t = dynamic_cast<TvgTrackBar*>(FSkin ? FSkin->FindObj("tb_AudioIn", false) : nullptr))
+      t->SetValue(static_cast<Single>(RecVol));
+    if (auto* t = dynamic_cast<TvgTrackBar*>(FSkin ? FSkin->FindObj("tb_AudioOut", false) : nullptr))
+      t->SetValue(static_cast<Single>(PlayVol));
+  });
   SetCaption(u"房间");
   Timer_FlashTimer = std::make_unique<TsTimer>();
   Timer_FlashTimer->SetInterval(kFlashTimerMs);
@@ -263,6 +273,7 @@ TfrmRoomForm::~TfrmRoomForm() {
   if (FSession.IsInRoom) LeaveRoom();
   if (FRoomNet) FRoomNet->SetActive(false);
   RemoveRoomSetWindows();
+  RemoveAvSetWindow();
   Timer_FlashTimer.reset();
   // The own camera's callbacks reach the slots through this window: they
   // end before the slots go.
