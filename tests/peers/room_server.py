@@ -34,6 +34,13 @@ name (code page 936, up to 100 bytes; --room-pic, default none) at 833,
 the base port of the own microphone stream at 1226 (--base-port); the two
 values behind the record (1232, 1234) are zero; the ports of the three
 public microphone slots at 1235, 1237 and 1239 (--slot-ports).
+The room moves its microphones on room commands 34001: 18-20 put the
+target on slot 0-2, 24 takes the target off, 3 takes the sender off; 33005
+sets a slot's untimed byte. Each change goes to every client as 31023 and
+the holders' 31015 (line "HOLDER {"slot": s, "user": id}"); with
+--av-relays HOST:A,B,C and --av-control HOST:PORT the slot's relay is also
+sent the 8-byte set-sender datagram (204 at 0, the holder at 4) from that
+address.
 
 Welcome texts (30106, 1016 bytes): four UTF-8 strings of up to 250 bytes at
 12 + 251 * i (--welcome-texts, a JSON list of up to four strings; default
@@ -167,6 +174,7 @@ A session: start the server, then log in to its room.
 
 import json
 import os
+import socket
 import struct
 import sys
 import time
@@ -349,6 +357,14 @@ class RoomServer:
             self.users = [user_of(u) for u in o["users_json"]]
         else:
             self.users = [self.own] + [user_record(20000 + i, "user%d" % i) for i in range(o["users"])]
+        # The microphones as the room keeps them; a new holder is told to
+        # the clients (31023, his 31015) and to his slot's relay (the 8-byte
+        # set-sender datagram, Kind 204, from the control address).
+        self.av_relays = o.get("av_relays")
+        self.av_socket = None
+        if self.av_relays and o.get("av_control"):
+            self.av_socket = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            self.av_socket.bind(o["av_control"])
 
     def header(self, f, with_key=True, addr=None):
         """Room, user and session key of a request: those of the client's
@@ -548,6 +564,67 @@ class RoomServer:
             self.clients.pop(addr, None)
         elif cmd in (33001, 33004, 20113) and not f.errors and addr in self.clients:
             self.relay(cmd, addr, msg, f.fields)
+        elif cmd == 34001 and not f.errors:
+            self.mic_command(f.fields)
+        elif cmd == 33005 and not f.errors:
+            slot = f.fields.get("slot")
+            self.slot_item(slot)["untimed"] = f.fields.get("managed", 0)
+            self.tell_mics()
+
+    # ---- the microphones
+
+    def slot_item(self, slot):
+        slots = self.o["mic_slots"]
+        while len(slots) <= slot:
+            slots.append({"slot": len(slots)})
+        return slots[slot]
+
+    def tell_mics(self):
+        o = self.o
+        msg = mic_packet(o["room"], o["mic_slots"], o["mic_order"], o["mic_order_count"])
+        for a in self.clients:
+            self.peer.send_pack(a, msg)
+
+    def set_mic_state(self, user, mic):
+        """The user's microphone state in the list, told to every client as
+        31015 (his record's state part)."""
+        for i, rec in enumerate(self.users):
+            if struct.unpack_from("<I", rec, 0)[0] == user:
+                rec = bytearray(rec)
+                rec[48] = mic
+                self.users[i] = bytes(rec)
+                msg = struct.pack("<III", 31015, 0, self.o["room"]) + rec[0:4] + rec[48:124]
+                for a in self.clients:
+                    self.peer.send_pack(a, msg)
+                return
+
+    def set_holder(self, slot, user):
+        item = self.slot_item(slot)
+        old = item.get("user", 0)
+        if old == user:
+            return
+        item["user"] = user
+        if old:
+            self.set_mic_state(old, 0)
+        if user:
+            self.set_mic_state(user, 2 + slot)
+        self.tell_mics()
+        if self.av_socket is not None and slot < len(self.av_relays):
+            host, port = self.av_relays[slot]
+            self.av_socket.sendto(struct.pack("<BxxxI", 204, user), (host, port))
+        emit("HOLDER", {"slot": slot, "user": user})
+
+    def mic_command(self, fields):
+        """Room commands that move the microphones: 18-20 put the target on
+        slot 0-2, 24 takes the target off his slot, 3 takes the sender off."""
+        code = fields.get("code")
+        if code in (18, 19, 20):
+            self.set_holder(code - 18, fields.get("target", 0))
+        elif code in (3, 24):
+            who = fields.get("user") if code == 3 else fields.get("target")
+            for i, item in enumerate(self.o["mic_slots"]):
+                if item.get("user") == who and who:
+                    self.set_holder(i, 0)
 
     def room_settings(self, f, rec):
         """Decodes the fields of a room settings record and compares every
@@ -830,6 +907,14 @@ def _ports(text):
     return [int(p) for p in parts]
 
 
+def _av_relays(text):
+    """HOST:A,B,C: the relays of the three slots."""
+    host, _, ports = text.rpartition(":")
+    if not host:
+        raise _type_error("%r is not HOST:A,B,C" % text)
+    return [(host, port) for port in _ports(ports)]
+
+
 def _welcome_len(text):
     i, sep, n = text.partition(":")
     if not sep or not i.isdigit() or not n.isdigit() or int(i) > 3 or int(n) > 255:
@@ -869,6 +954,8 @@ def main(argv):
     p.add_argument("--room-pic", default="", metavar="NAME")
     p.add_argument("--base-port", type=_ranged(0, 65535, "a port"), default=6000)
     p.add_argument("--slot-ports", type=_ports, default=[6001, 6002, 6003], metavar="A,B,C")
+    p.add_argument("--av-relays", type=_av_relays, metavar="HOST:A,B,C")
+    p.add_argument("--av-control", type=parse_addr, metavar="HOST:PORT")
     p.add_argument("--refuse", type=_code, metavar="CODE")
     p.add_argument("--login-size", type=_ranged(0, 65536, "a size"), metavar="N")
     p.add_argument("--own-nick", metavar="NAME")
@@ -910,7 +997,8 @@ def main(argv):
          "login_size": a.login_size, "welcome_texts": a.welcome_texts,
          "welcome_lens": dict(a.welcome_len), "mic_slots": a.mic_slots, "mic_order": a.mic_order,
          "mic_order_count": a.mic_order_count, "accounts": a.account, "viewers": set(a.viewers),
-         "echo": a.echo, "mng_lists": a.mng_lists, "roomcmds": a.roomcmds}
+         "echo": a.echo, "mng_lists": a.mng_lists, "roomcmds": a.roomcmds,
+         "av_relays": a.av_relays, "av_control": a.av_control}
     try:
         o["room_pic"].encode("gbk")
     except UnicodeEncodeError:

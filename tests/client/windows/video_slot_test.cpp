@@ -3,7 +3,10 @@
 // with codec objects of the test (fake_medl.h) in place of the library's.
 #include "room_fixture.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -310,12 +313,12 @@ TEST_F(VideoSlotTest, TheManagementButtonsSendTheirCommands) {
   Dispatch(MicRecord({Entry{}, Entry{kHolder, 0, 480000, 1000}, Entry{}}));
   const std::size_t before = peer->Received(34001).size();
   const auto pump = [] { manualpump::PumpFor(5); };
-  vp::ClickObj(Slot(1), "B_Get");
-  ASSERT_TRUE(peer->WaitReceived(34001, before + 1, 10000, pump));
-  EXPECT_EQ(CountWith(*peer, 34001, {"\"code\": 19,", "\"target\": 10001,"}), 1u) << "put myself on slot 1";
   vp::ClickObj(Slot(1), "B_Cancel");
-  ASSERT_TRUE(peer->WaitReceived(34001, before + 2, 10000, pump));
+  ASSERT_TRUE(peer->WaitReceived(34001, before + 1, 10000, pump));
   EXPECT_EQ(CountWith(*peer, 34001, {"\"code\": 24,", "\"target\": 25001,"}), 1u) << "take the holder off";
+  vp::ClickObj(Slot(1), "B_Get");
+  ASSERT_TRUE(peer->WaitReceived(34001, before + 2, 10000, pump));
+  EXPECT_EQ(CountWith(*peer, 34001, {"\"code\": 19,", "\"target\": 10001,"}), 1u) << "put myself on slot 1";
   vp::ClickObj(Slot(1), "B_Mng");
   EXPECT_TRUE(vp::View(Slot(1)).MngDown);
   ASSERT_TRUE(peer->WaitReceived(33005, 1, 10000, pump));
@@ -681,4 +684,41 @@ TEST_F(VideoSlotTest, TheOwnSecondMicrophoneSendsOnBasePlusOneAndShowsOnSlot1) {
   cam.StopSend();
   hall.reset();
   ::unsetenv("DUNSO_SYNTHETIC_AV");
+}
+
+TEST_F(VideoSlotTest, TheRoomMovesTheMicrophoneAndNamesTheHolderToItsRelay) {
+  // A socket of the test in the place of slot 1's relay.
+  const int relay = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(relay, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = plat::kIpv4Loopback;  // network byte order
+  ASSERT_EQ(::bind(relay, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  socklen_t len = sizeof at;
+  ::getsockname(relay, reinterpret_cast<sockaddr*>(&at), &len);
+  const std::string port = std::to_string(ntohs(at.sin_port));
+  Open();
+  peer = RoomServer(174, {"--av-relays", "127.0.0.1:" + port + "," + port + "," + port, "--av-control",
+                          "127.0.0.174:0"});
+  EnterAndSettle(*peer, 174);
+  Dispatch(UsersPacket(31013, {User(kHolder, "主播")}));
+  vp::ClickObj(Slot(1), "B_Get");
+  ASSERT_TRUE(Pump([&] { return Slot(1).UserID() == kUser; }, 10000)) << "the room's 31023 puts me on slot 1";
+  EXPECT_TRUE(dm->LocalVideo()->Sending()) << "and my 31015 starts the sender";
+  EXPECT_EQ(dm->LocalVideo()->SendPort(), 6001);
+  Byte d[16] = {};
+  timeval tv{10, 0};
+  ::setsockopt(relay, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sockaddr_in from{};
+  socklen_t fromLen = sizeof from;
+  const ssize_t n = ::recvfrom(relay, d, sizeof d, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+  ASSERT_EQ(n, 8);
+  EXPECT_EQ(d[0], 204);
+  EXPECT_EQ(d[4] | d[5] << 8 | d[6] << 16 | d[7] << 24, static_cast<int>(kUser));
+  EXPECT_EQ(from.sin_addr.s_addr, plat::MakeIpv4(127, 0, 0, 174)) << "from the control address";
+  // Taking the holder off frees the slot and stops the sender.
+  vp::ClickObj(Slot(1), "B_Cancel");
+  ASSERT_TRUE(Pump([&] { return Slot(1).UserID() == 0; }, 10000));
+  EXPECT_FALSE(dm->LocalVideo()->Sending());
+  ::close(relay);
 }
