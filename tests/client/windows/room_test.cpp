@@ -689,17 +689,20 @@ TEST_F(RoomTest, LeavingLeavesTheMicrophoneFirstThenTheRoom) {
     manualpump::PumpFor(100);
     EXPECT_EQ(peer->Received(30103).size(), 21u);
     // The microphone is left by an acknowledged command, which the transport
-    // keeps until it went out: if it had not yet when the room client was
-    // switched off, it does once the client is on again.
+    // keeps until it is acknowledged: if it had not gone out when the room
+    // client was switched off, it does once the client is on again; and a
+    // copy whose acknowledgement came too late (a busy machine) is sent
+    // again from the new session's port, so it may arrive twice.
     Enter(*peer, 95);
     ASSERT_TRUE(Pump([&] { return peer->Received(30101).size() == 2; }));
     if (c.leavesMic) {
       ASSERT_TRUE(peer->WaitReceived(34001, 1, 5000));
-      EXPECT_EQ(CountWith(*peer, 34001, {"\"code\": 3,", "\"target\": 0,", fine}), 1u);
+      EXPECT_GE(CountWith(*peer, 34001, {"\"code\": 3,", "\"target\": 0,", fine}), 1u);
+      EXPECT_LE(CountWith(*peer, 34001, {"\"code\": 3,"}), 2u);
     } else {
       manualpump::PumpFor(200);
+      EXPECT_EQ(CountWith(*peer, 34001, {"\"code\": 3,"}), 0u);
     }
-    EXPECT_EQ(CountWith(*peer, 34001, {"\"code\": 3,"}), c.leavesMic ? 1u : 0u);
     hall.reset();
     Stop();
   }
