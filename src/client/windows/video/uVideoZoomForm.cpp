@@ -24,6 +24,8 @@ TVideoZoomForm::TVideoZoomForm(plat::Form* Owner) : TVideoZoomFormBase(Owner) {
   FVideo->OnMouseDown = [this](plat::ImageControl*, plat::MouseButton b, unsigned, int X, int Y) {
     if (b == plat::MouseButton::Left) DragFrom(*FVideo, X, Y);
   };
+  // No name until the slot gives the holder.
+  if (auto* l = Skin().L_NickName) l->SetCaption(u" ");
   SetStep(1);
   FTimer = plat::GuiLoop().StartTimer(kFrameMs, [this] { DrawLatest(); });
 }
