@@ -28,6 +28,8 @@ endforeach()
 dunso_asset_svg(skin/Chat/Room/VideoClose.svg skin/oem/VideoClose_B.png WIDTH 296 HEIGHT 222)
 dunso_asset_svg(skin/Chat/Room/VideoClose.svg skin/oem/VideoClose_M.png WIDTH 244 HEIGHT 183)
 dunso_asset_svg(skin/Chat/Room/VideoClose.svg skin/oem/VideoClose_S.png WIDTH 180 HEIGHT 135)
+# The small face a microphone slot shows beside its holder's name.
+dunso_asset_svg(face/1001_2.svg face/1001_1.PNG WIDTH 16 HEIGHT 16)
 dunso_asset_svg(skin/Common/B_Lock.svg skin/Common/B_Lock.png)
 dunso_asset_svg(skin/Common/B_Clear.svg skin/Common/B_Clear.png)
 
