@@ -10,6 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -588,8 +591,33 @@ std::uint32_t Marker(const std::vector<Byte>& bgr, int From) {
 
 }  // namespace
 
+// The amplitude of the Hz component of the last N samples of a raw mono
+// 16-bit file at 44.1 kHz (Goertzel); -1 while the file is shorter.
+double ToneAmplitude(const std::string& path, double Hz, std::size_t N = 4410) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  const auto size = static_cast<std::size_t>(f.tellg());
+  if (!f || size < 2 * N) return -1;
+  std::vector<std::int16_t> x(N);
+  f.seekg(static_cast<std::streamoff>((size / 2 - N) * 2));
+  f.read(reinterpret_cast<char*>(x.data()), static_cast<std::streamsize>(2 * N));
+  const double w = 2 * 3.14159265358979 * Hz / 44100.0, c = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (std::int16_t v : x) {
+    const double s0 = v + c * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  const double re = s1 - s2 * std::cos(w), im = s2 * std::sin(w);
+  return 2 * std::sqrt(re * re + im * im) / static_cast<double>(N);
+}
+
 TEST_F(VideoSlotTest, ALiveStreamFromTheRelayShowsItsUserAndRisingFrames) {
   ResetMedlFactories();
+  // The sound goes to SDL's disk output, read back below.
+  const std::string sound = std::string(::testing::TempDir()) + "video_slot_sound_" + std::to_string(::getpid()) + ".raw";
+  std::remove(sound.c_str());
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);
+  ::setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
   const int base = 30000 + static_cast<int>(::getpid() % 20000);
   const std::string p0 = std::to_string(base), p1 = std::to_string(base + 1), p2 = std::to_string(base + 2);
   Tool relay("av-relay", {"--port", p0, "--port", p1, "--port", p2, "--sender", "20001"});
@@ -616,7 +644,16 @@ TEST_F(VideoSlotTest, ALiveStreamFromTheRelayShowsItsUserAndRisingFrames) {
   ASSERT_TRUE(seen) << "user " << user << ", frames seen " << frames.size();
   EXPECT_GT(vp::View(Slot(0)).FramesDrawn, 2);
   for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]);
+  // User 20001's tone (500 Hz) plays; the slot's audio switch silences it.
+  double tone = 0;
+  EXPECT_TRUE(Pump([&] { return (tone = ToneAmplitude(sound, 500)) > 2000; }, 30000)) << "tone " << tone;
+  EXPECT_LT(ToneAmplitude(sound, 1300), tone / 10) << "a clean tone";
+  vp::ClickObj(Slot(0), "B_Audio");
+  EXPECT_TRUE(Pump([&] { return (tone = ToneAmplitude(sound, 500)) >= 0 && tone < 50; }, 30000)) << "tone " << tone;
   hall.reset();
+  ::unsetenv("SDL_AUDIODRIVER");
+  ::unsetenv("SDL_DISKAUDIOFILE");
+  std::remove(sound.c_str());
 }
 
 TEST_F(VideoSlotTest, TheOwnSecondMicrophoneSendsOnBasePlusOneAndShowsOnSlot1) {
