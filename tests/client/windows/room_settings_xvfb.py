@@ -103,7 +103,13 @@ def main(argv):
 
     proc = start_platform(source, build, run_dir, logs, group=True)
     try:
-        banner = proc.stdout.readline() + proc.stdout.readline()
+        # The banner: the servers' lines, among them the account's (a note
+        # on what was not built may come first).
+        banner = ""
+        for _ in range(6):
+            banner += proc.stdout.readline()
+            if "10001 / secret" in banner:
+                break
         if "10001 / secret" not in banner:
             fail("no account printed: %r" % banner)
 
