@@ -18,6 +18,7 @@
 
 #include "fake_medl.h"
 #include "uMedlFactory.h"
+#include "uRoomOpeners.h"
 #include "video_slot_probe.h"
 #include "vg_resmanager.h"
 
@@ -405,6 +406,54 @@ TEST_F(VideoSlotTest, DataGoesToTheSinksAndAClearedSinkGetsNoMore) {
   }).join();
   EXPECT_EQ(audio, 8) << "a cleared slot ends its recordings";
   EXPECT_EQ(video, 5);
+}
+
+TEST_F(VideoSlotTest, TheMenuButtonChoosesTheHolderAndPopsTheVideoMenu) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{}, Entry{kHolder, 0, 480000, 1000}, Entry{}}));
+  std::vector<TRoomOpenArgs> popped;
+  TRoomOpenerTable::Instance().Register(RoomOpeners::kPopVideo, [&](const TRoomOpenArgs& a) {
+    popped.push_back(a);
+    return true;
+  });
+  vp::ClickObj(Slot(1), "B_Set");
+  TRoomOpenerTable::Instance().Unregister(RoomOpeners::kPopVideo);
+  ASSERT_EQ(popped.size(), 1u);
+  EXPECT_EQ(Common->SelUserID, kHolder);
+  EXPECT_EQ(Common->SelMic[0], 1) << "the slot's own entry";
+  EXPECT_EQ(Common->SelMic[1] | Common->SelMic[2] << 8 | Common->SelMic[3] << 16, static_cast<int>(kHolder));
+}
+
+TEST_F(VideoSlotTest, ALayoutWithoutSomeObjectsGivesOneBoxAndTheSlotStillWorks) {
+  EnterWith();
+  // The slot layout without its time label and level meter.
+  std::ifstream in(plat::AppPath() + "skin/ui/VideoForm.xml");
+  std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* name : {"L_TimeLeft", "vol"}) {
+    const auto at = xml.find(std::string("Name=\"") + name + "\"");
+    ASSERT_NE(at, std::string::npos);
+    const auto from = xml.rfind("<o ", at), to = xml.find("/>", at) + 2;
+    xml.erase(from, to - from);
+  }
+  const std::string path = plat::AppPath() + "skin/ui/VideoFormShort.xml";
+  std::ofstream(path) << xml;
+  plat::HeadlessDialogBackend().Reset();
+  std::unique_ptr<TRoomVideoSlot> slot = MakeRoom3VclVideo(nullptr, {});
+  const bool release = v4Func.IsReleaseMode;
+  v4Func.IsReleaseMode = false;  // from the folder
+  slot->LoadLayout(plat::FromUtf8(path));
+  v4Func.IsReleaseMode = release;
+  EXPECT_EQ(Boxes(), std::vector<UnicodeString>{u"not Find obj L_TimeLeft\nnot Find obj vol"});
+  EXPECT_EQ(vp::View(*slot).Missing, (std::vector<std::string>{"L_TimeLeft", "vol"}));
+  // Everything that would use them goes on without them.
+  std::array<Byte, 14> entry{};
+  entry[1] = 0x01;
+  slot->SetMicInfo(entry);
+  slot->SetUser(kHolder);
+  slot->OnVideoFrame(nullptr, 0);
+  plat::GuiManualLoop().RunFor(2000);
+  slot->Clear();
+  EXPECT_EQ(vp::View(*slot).Nick, "当前无人");
 }
 
 // ---- the own camera ---------------------------------------------------------------------
