@@ -148,7 +148,16 @@ void TfrmVideoRecForm::StopRecord() {
 void TfrmVideoRecForm::WriteVideo(const void* Buf, Integer Len) {
   if (!Buf || Len <= 0) return;
   std::lock_guard lock(FRecCS);
-  if (FRecording && FVideo) FVideo->Write(Buf, Len);
+  if (!FRecording || !FVideo) return;
+  const bool started = FVideo->HasData() != 0;
+  FVideo->Write(Buf, Len);
+  // The pictures start at a key frame, which may come seconds after the
+  // start: the sound part begins again with the first picture, so that the
+  // two parts of the file line up.
+  if (!started && FVideo->HasData() && FAudio) {
+    FAudio->Stop();
+    FAudio->Start();
+  }
 }
 
 void TfrmVideoRecForm::WriteAudio(const void* Buf, Integer Len) {

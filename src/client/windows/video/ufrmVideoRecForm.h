@@ -60,7 +60,8 @@ class TfrmVideoRecForm : public plat::Form {
   // Stops both recorders (also when no picture came); with pictures the
   // muxer joins the parts.
   void StopRecord();
-  // Any thread: one coded unit to the sound or the picture recorder.
+  // Any thread: one coded unit to the sound or the picture recorder. The
+  // sound written before the first picture is dropped when it comes.
   void WriteAudio(const void* Buf, Integer Len);
   void WriteVideo(const void* Buf, Integer Len);
 

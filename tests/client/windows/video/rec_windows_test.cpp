@@ -162,6 +162,28 @@ TEST_F(RecWindowsTest, StopWithoutPicturesStopsTheSoundToo) {
   EXPECT_FALSE(fs::exists(base + ".mp4"));
 }
 
+// The pictures begin at a key frame, possibly seconds after the start: the
+// sound part begins again with the first picture, so the two line up.
+TEST_F(RecWindowsTest, SoundBeforeTheFirstPictureIsDropped) {
+  const Units u = Units::Make(1);
+  ASSERT_GE(u.audio.size(), 10u);
+  TfrmVideoRecForm rec(nullptr);
+  rec.StartRecord(9);
+  const std::size_t half = u.audio.size() / 2;
+  for (std::size_t i = 0; i < half; ++i) rec.WriteAudio(u.audio[i].data(), static_cast<Integer>(u.audio[i].size()));
+  rec.WriteVideo(u.video[0].data(), static_cast<Integer>(u.video[0].size()));
+  std::uintmax_t after = 0;
+  for (std::size_t i = half; i < u.audio.size(); ++i) {
+    rec.WriteAudio(u.audio[i].data(), static_cast<Integer>(u.audio[i].size()));
+    after += u.audio[i].size();
+  }
+  // Later pictures do not start it again.
+  rec.WriteVideo(u.video[1].data(), static_cast<Integer>(u.video[1].size()));
+  const Utf8String base = rec.BaseName();
+  rec.StopRecord();
+  EXPECT_EQ(fs::file_size(base + ".aac"), after);
+}
+
 // A muxer that fails leaves the parts where they were.
 TEST_F(RecWindowsTest, FailingMuxerKeepsTheParts) {
   const std::string muxer = plat::AppPath() + "mp4/mp4box.exe";
