@@ -79,6 +79,8 @@ int VideoWidth(TRoomVideoSlot& Slot) {
 std::string TimeLeftText(int Ms) { return plat::ToUtf8(TRoom3VclVideo::TimeLeftText(Ms)); }
 std::string BackPictureFor(int ScreenWidth) { return plat::ToUtf8(TRoom3VclVideo::BackPictureFor(ScreenWidth)); }
 
+void OnHolder(TRoomVideoSlot& Slot, std::function<void(Cardinal)> Fn) { Real(Slot).OnHolderChanged = std::move(Fn); }
+
 void PostZoomClosed(TRoomVideoSlot& Slot, std::function<void()> OnClosed) {
   TRoom3VclVideo& s = Real(Slot);
   s.OnZoomClosed = std::move(OnClosed);

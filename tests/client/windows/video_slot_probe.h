@@ -43,6 +43,8 @@ int VideoWidth(TRoomVideoSlot& Slot);
 // screen width.
 std::string TimeLeftText(int Ms);
 std::string BackPictureFor(int ScreenWidth);
+// Who the slot tells of a new holder.
+void OnHolder(TRoomVideoSlot& Slot, std::function<void(Cardinal)> Fn);
 // The message-1135 post of the slot.
 void PostZoomClosed(TRoomVideoSlot& Slot, std::function<void()> OnClosed);
 // A data sink on the slot (the recorders' place).

@@ -356,7 +356,16 @@ TEST_F(VideoSlotTest, AFreedSlotStopsItsCallbacksFirstAndIgnoresALateClosePost) 
   Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
   int closed = 0, late = 0;
   bool freed = false;
+  // A new holder is told on; the slot's loss of him closes the zoom.
+  std::vector<Cardinal> holders;
+  vp::OnHolder(Slot(0), [&](Cardinal id) { holders.push_back(id); });
+  Dispatch(MicRecord({Entry{25002, 0, 0, 0}, Entry{}, Entry{}}));
+  EXPECT_EQ(holders, std::vector<Cardinal>{25002});
   vp::PostZoomClosed(Slot(0), [&] { ++closed; });
+  Dispatch(MicRecord({Entry{}, Entry{}, Entry{}}));
+  EXPECT_EQ(closed, 1) << "nobody on the microphone: the zoom window goes";
+  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
+  closed = 0;
   manualpump::PumpFor(5);
   EXPECT_EQ(closed, 1) << "a living slot runs the post";
   vp::PostZoomClosed(Slot(0), [&] { late += freed; });

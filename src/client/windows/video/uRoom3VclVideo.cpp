@@ -242,6 +242,7 @@ void TRoom3VclVideo::ChangeUser(Cardinal ID) {
     if (FRecv) FRecv->SetRemoteUserID(ID);
     FMedia->HolderChanged(ID);
     if (ID == 0 && OnZoomClosed) OnZoomClosed();
+    if (ID != 0 && OnHolderChanged) OnHolderChanged(ID);
     UpdateButtons();
     Repaint();
   } catch (const std::exception& e) {

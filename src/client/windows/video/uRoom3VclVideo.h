@@ -97,7 +97,11 @@ class TRoom3VclVideo : public TVideoFormSkinMng, public TRoomPartLog, public TRo
   // Message 1135 from any thread: posted to the GUI loop, where a slot
   // that still exists runs OnZoomClosed; a freed slot is left alone.
   void PostZoomClosed();
+  // Frees the zoom window; also run when the slot loses its holder or is
+  // cleared.
   std::function<void()> OnZoomClosed;
+  // A new holder (not 0): an open zoom window follows him.
+  std::function<void(Cardinal UserID)> OnHolderChanged;
   // The video switch is down (no frame is drawn); any thread.
   bool VideoOff() const { return FVideoOff.load(); }
   // The zoom window, the recordings and the snapshot of this slot.
