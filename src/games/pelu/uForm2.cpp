@@ -764,6 +764,8 @@ void TForm2::DropChip(int Area, double Amount) {
       k = c;
       break;
     }
+  // placed before it has a picture: nothing to repaint where it was made
+  chip->SetLeftTop(x, y);
   const plat::TBitmap32& face = ChipButtons[static_cast<std::size_t>(k)]->StateBitmap(0);
   if (!face.Empty()) {
     static_cast<plat::Bitmap32&>(chip->Bitmap()) = face;
@@ -771,7 +773,6 @@ void TForm2::DropChip(int Area, double Amount) {
     chip->Bitmap().SetDrawMode(plat::DrawMode::Blend);
     chip->Bitmap().SetMasterAlpha(255);
   }
-  chip->SetLeftTop(x, y);
   chip->FitToBitmap();
   ++ChipCount;
 }

@@ -239,7 +239,7 @@ void BlendFill(std::uint32_t* d, int len, std::uint32_t s, std::uint8_t master) 
 #endif
 }
 
-void BlendCopy(std::uint32_t* d, const std::uint32_t* s, int len, std::uint8_t master) {
+void BlendCopyPlain(std::uint32_t* d, const std::uint32_t* s, int len, std::uint8_t master) {
   for (int i = 0; i < len; ++i) {
     const std::uint32_t p = s[i];
     const std::uint32_t a = Div255((p >> 24) * master);
@@ -251,6 +251,73 @@ void BlendCopy(std::uint32_t* d, const std::uint32_t* s, int len, std::uint8_t m
     } else {
       d[i] = BlendPixel(p, d[i], a);
     }
+  }
+}
+
+// A row of source pixels over destination pixels: the plain form, and the
+// SSE2 one (four pixels at a time over opaque destinations; a group with
+// any other destination pixel goes the plain way). Both give the same
+// bytes: over an opaque pixel every channel is (s * a + d * (255 - a)) / 255
+// rounded, which is the source at a = 255 and the destination at a = 0.
+#if defined(__SSE2__)
+void BlendCopySse2(std::uint32_t* d, const std::uint32_t* s, int len, std::uint8_t master) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i m = _mm_set1_epi16(short(master));
+  const __m128i half = _mm_set1_epi16(128);
+  const __m128i c255 = _mm_set1_epi16(255);
+  const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+  const __m128i full = _mm_set1_epi32(255);
+  const auto div255 = [&](__m128i x) {
+    x = _mm_add_epi16(x, half);
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
+  int i = 0;
+  for (; i + 4 <= len; i += 4) {
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), full)) != 0xffff) {
+      BlendCopyPlain(d + i, s + i, 4, master);
+      continue;
+    }
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    // four clear pixels leave the destination; four solid ones at full
+    // master alpha replace it
+    const __m128i sa = _mm_srli_epi32(sv, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(sa, _mm_setzero_si128())) == 0xffff) continue;
+    if (master == 255 && _mm_movemask_epi8(_mm_cmpeq_epi32(sa, full)) == 0xffff) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+      continue;
+    }
+    const __m128i slo = _mm_unpacklo_epi8(sv, zero), shi = _mm_unpackhi_epi8(sv, zero);
+    // each pixel's alpha in all four of its lanes, times the master alpha
+    const __m128i alo = div255(_mm_mullo_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(slo, 0xFF), 0xFF), m));
+    const __m128i ahi = div255(_mm_mullo_epi16(_mm_shufflehi_epi16(_mm_shufflelo_epi16(shi, 0xFF), 0xFF), m));
+    const __m128i lo = div255(_mm_add_epi16(_mm_mullo_epi16(slo, alo),
+                                            _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_sub_epi16(c255, alo))));
+    const __m128i hi = div255(_mm_add_epi16(_mm_mullo_epi16(shi, ahi),
+                                            _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_sub_epi16(c255, ahi))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+  }
+  BlendCopyPlain(d + i, s + i, len - i, master);
+}
+#endif
+
+void BlendCopy(std::uint32_t* d, const std::uint32_t* s, int len, std::uint8_t master) {
+#if defined(__SSE2__)
+  BlendCopySse2(d, s, len, master);
+#else
+  BlendCopyPlain(d, s, len, master);
+#endif
+}
+
+// The same size, the source inside its bitmap: pixel for pixel, no tables.
+void CopyFast(Bitmap32& dst, const Rect& area, const Rect& dstRect, const Bitmap32& src, const Rect& srcRect,
+              const DrawSettings& how) {
+  const int dx = srcRect.Left - dstRect.Left, dy = srcRect.Top - dstRect.Top, n = area.Width();
+  for (int y = area.Top; y < area.Bottom; ++y) {
+    std::uint32_t* d = dst.Row(y) + area.Left;
+    const std::uint32_t* s = src.Row(y + dy) + area.Left + dx;
+    if (how.Mode == DrawMode::Opaque) std::memcpy(d, s, std::size_t(n) * 4);
+    else BlendCopy(d, s, n, how.MasterAlpha);
   }
 }
 
@@ -335,10 +402,14 @@ void StretchDraw(Bitmap32& dst, const Rect& clip, const Rect& dstRect, const Bit
   const Rect area = DrawArea(dst, clip, dstRect, src, srcRect);
   if (area.IsEmpty()) return;
   const bool shrinks = srcRect.Width() > dstRect.Width() || srcRect.Height() > dstRect.Height();
-  if (how.Filter == StretchFilter::Nearest || (how.Filter == StretchFilter::Draft && !shrinks))
-    NearestFast(dst, area, dstRect, src, srcRect, how);
-  else
+  const bool same = srcRect.Width() == dstRect.Width() && srcRect.Height() == dstRect.Height();
+  const bool inside = srcRect.Left >= 0 && srcRect.Top >= 0 && srcRect.Right <= src.Width && srcRect.Bottom <= src.Height;
+  if (how.Filter == StretchFilter::Nearest || (how.Filter == StretchFilter::Draft && !shrinks)) {
+    if (same && inside) CopyFast(dst, area, dstRect, src, srcRect, how);
+    else NearestFast(dst, area, dstRect, src, srcRect, how);
+  } else {
     FilteredFast(dst, area, dstRect, src, srcRect, how);
+  }
 }
 
 void StretchDrawReference(Bitmap32& dst, const Rect& clip, const Rect& dstRect, const Bitmap32& src,

@@ -384,9 +384,14 @@ class GtkWin final : public WindowBase {
   // paint happens there.
   void SchedulePaint() override {}
   void Invalidate(const Rect& r) override {
+    const Rect before = dirty_;
     WindowBase::Invalidate(r);
-    Rect c = IntersectRect(r, {0, 0, bounds_.Width(), bounds_.Height()});
-    if (!c.IsEmpty()) gtk_widget_queue_draw_area(w_, c.Left, c.Top, c.Width(), c.Height());
+    // The paint covers the bounds of all that was invalidated (dirty_), so
+    // GTK is asked for those bounds whenever they grow: a part inside them
+    // adds nothing, and GTK's area stays one rectangle however many small
+    // parts come in between two frames.
+    if (dirty_.IsEmpty() || dirty_ == before) return;
+    gtk_widget_queue_draw_area(w_, dirty_.Left, dirty_.Top, dirty_.Width(), dirty_.Height());
   }
   void Present(const Rect& r) override {
     SyncCairo();

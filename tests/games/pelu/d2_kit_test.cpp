@@ -5,6 +5,7 @@
 // of the same picture file), the 5 ms timer and the skinned base form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -378,6 +379,70 @@ TEST_F(D2Test, PicturesRepaintWhereTheyPaintAndInTheirOrder) {
   EXPECT_EQ(Probe(65, 65), kRed);
   high->SetVisible(true);
   EXPECT_EQ(Probe(65, 65), kGreen);
+}
+
+// The kept frame: pictures dropped on top are drawn over it, everything
+// else composed again. After any mix of drops, changes, moves, hiding,
+// deleting and reordering of translucent pictures, with paints in
+// between, the window shows every visible picture blended in order.
+TEST_F(D2Test, KeptFrameShowsEveryPictureBlendedInOrder) {
+  std::mt19937 rng(11);
+  std::vector<TD2_Image*> layers;
+  const auto paint = [&](TD2_Image* l) {
+    const int w = 4 + int(rng() % 40), h = 4 + int(rng() % 30);
+    ASSERT_TRUE(l->Bitmap().SetSize(w, h));
+    const std::uint32_t alphas[] = {0x00, 0x40, 0x80, 0xFF};
+    for (auto& px : l->Bitmap().Pixels) px = (alphas[rng() % 4] << 24) | (rng() & 0xFFFFFFu);
+    l->FitToBitmap();
+  };
+  for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE(round);
+    for (int step = 0; step < 30; ++step) {
+      const int op = layers.empty() ? 0 : int(rng() % 9);
+      TD2_Image* l = layers.empty() ? nullptr : layers[rng() % layers.size()];
+      switch (op) {
+        case 0:
+        case 1: {  // a new picture on top, as a chip is dropped
+          TD2_Image* n = m->Add<TD2_Image>();
+          n->SetLeftTop(int(rng() % 290) - 10, int(rng() % 190) - 10);
+          paint(n);
+          layers.push_back(n);
+          break;
+        }
+        case 2:
+          paint(l);
+          break;
+        case 3:
+          l->SetLeftTop(int(rng() % 290) - 10, int(rng() % 190) - 10);
+          break;
+        case 4:
+          l->SetVisible(!l->Visible());
+          break;
+        case 5:
+          m->Delete(l);
+          layers.erase(std::find(layers.begin(), layers.end(), l));
+          break;
+        case 6:
+        case 7:
+          if (rng() % 2) l->BringToFront();
+          else l->SendToBack();
+          break;
+        default:
+          Probe(0, 0);
+      }
+    }
+    Probe(0, 0);
+    // every visible picture blended in collection order over the white one
+    plat::Bitmap32 want = m->Bitmap();
+    for (int i = 0; i < m->LayerCount(); ++i) {
+      auto* l = static_cast<TD2_Image*>(m->Layer(i));
+      if (!l->Visible()) continue;
+      const plat::TBitmap32& b = l->Bitmap();
+      plat::StretchDraw(want, {0, 0, 300, 200}, {l->Left(), l->Top(), l->Left() + b.Width, l->Top() + b.Height}, b,
+                        b.BoundsRect(), plat::DrawSettings::Of(b));
+    }
+    ASSERT_EQ(want.Pixels, W().Surface().Pixels);
+  }
 }
 
 TEST(D2Timer, SettingsAndRestart) {

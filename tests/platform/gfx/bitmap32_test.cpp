@@ -78,6 +78,36 @@ TEST(Bitmap32Stretch, FastFormEqualsReferenceForEveryFilterAndMode) {
   EXPECT_GT(drawn, 1500) << "most rounds must draw something";
 }
 
+// Drawn at its own size (the pixel-for-pixel path), over opaque and
+// translucent destinations and at any master alpha, a picture gives the
+// reference's bytes, runs of every length and the clip included.
+TEST(Bitmap32Stretch, OneToOneEqualsReference) {
+  std::mt19937 rng(77);
+  for (int round = 0; round < 2000; ++round) {
+    TBitmap32 src(1 + int(rng() % 37), 1 + int(rng() % 9));
+    for (auto& p : src.Pixels) {
+      p = RandomPixel(rng);
+      // many wholly clear and wholly solid pixels, as pictures have
+      if (rng() % 3 == 0) p &= 0x00ffffffu;
+      else if (rng() % 3 == 0) p |= 0xff000000u;
+    }
+    TBitmap32 dst(1 + int(rng() % 45), 1 + int(rng() % 13));
+    const bool opaque = round % 2 == 0;
+    for (auto& p : dst.Pixels) p = opaque || rng() % 5 ? (RandomPixel(rng) | 0xff000000u) : RandomPixel(rng);
+    if (rng() % 3 == 0) dst.SetClipRect(RandomRect(rng, dst.Width, dst.Height));
+    DrawSettings how;
+    how.Mode = round % 7 == 0 ? DrawMode::Opaque : DrawMode::Blend;
+    how.MasterAlpha = std::uint8_t(rng() % 2 ? 255 : rng() & 255);
+    const Rect srcRect = rng() % 3 ? Rect{0, 0, src.Width, src.Height} : RandomRect(rng, src.Width, src.Height);
+    const int l = int(rng() % unsigned(dst.Width + 4)) - 4, t = int(rng() % unsigned(dst.Height + 4)) - 4;
+    const Rect dstRect{l, t, l + srcRect.Width(), t + srcRect.Height()};
+    Bitmap32 fast = dst, ref = dst;
+    StretchDraw(fast, dst.ClipRect(), dstRect, src, srcRect, how);
+    StretchDrawReference(ref, dst.ClipRect(), dstRect, src, srcRect, how);
+    ASSERT_EQ(fast.Pixels, ref.Pixels) << "round " << round << " master " << int(how.MasterAlpha);
+  }
+}
+
 TEST(Bitmap32Stretch, SamplingRules) {
   const std::uint32_t a = 0xff000000, b = 0xff0000ff, c = 0xff00ff00, d = 0xffff0000;
   struct Case {

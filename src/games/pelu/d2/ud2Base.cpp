@@ -37,6 +37,7 @@ void TD2_Base::SetLocation(const TFloatRect& R) {
 
 void TD2_Base::SetVisible(bool Value) {
   if (Value == visible_) return;
+  owner_.Unpend(this);
   visible_ = Value;
   owner_.InvalidateLayerRect(plat::UnionRect(painted_, PaintBounds()));
   painted_ = PaintBounds();
@@ -78,7 +79,7 @@ void TD2_Base::Click() {
 
 void TD2_Base::Changed() {
   const plat::Rect now = PaintBounds();
-  if (visible_) owner_.InvalidateLayerRect(plat::UnionRect(painted_, now));
+  if (visible_) owner_.LayerChanged(this, now);
   painted_ = now;
 }
 
@@ -123,6 +124,7 @@ void TD2_Manager::Delete(TD2_Base* Layer) {
   if (i < 0) return;
   Layer->Changed();
   if (Layer->ticking_) --tickers_;
+  Unpend(Layer);
   *Layer->alive_ = false;  // out of every running dispatch from now on
   deleted_.push_back(std::move(layers_[static_cast<std::size_t>(i)]));
   layers_.erase(layers_.begin() + i);
@@ -160,7 +162,67 @@ void TD2_Manager::MoveLayer(TD2_Base* Layer, int NewIndex) {
 void TD2_Manager::SetLayerOrigin(int X, int Y) {
   ox_ = X;
   oy_ = Y;
+  DropFrame();
   InvalidateAll();
+}
+
+void TD2_Manager::LayerChanged(TD2_Base* Layer, const plat::Rect& Now) {
+  // Drawn over the frame as it stands: a layer that paints inside its
+  // bounds, has nothing in the frame yet (nothing painted before, or
+  // still pending) and lies above every other layer.
+  const bool over = Layer->culled_ && (Layer->pending_ || Layer->painted_.IsEmpty()) && !layers_.empty() &&
+                    layers_.back().get() == Layer && frame_.Width > 0;
+  if (!over) {
+    Unpend(Layer);
+    InvalidateLayerRect(plat::UnionRect(Layer->painted_, Now));
+    return;
+  }
+  if (!Layer->pending_) {
+    Layer->pending_ = true;
+    over_.push_back(Layer);
+  }
+  AskRepaint(plat::UnionRect(Layer->painted_, Now));
+}
+
+void TD2_Manager::Unpend(TD2_Base* Layer) {
+  if (!Layer->pending_) return;
+  Layer->pending_ = false;
+  over_.erase(std::remove(over_.begin(), over_.end(), Layer), over_.end());
+  // it is composed with the others wherever it painted
+  const plat::Rect& r = Layer->painted_;
+  AddStale({r.Left + ox_, r.Top + oy_, r.Right + ox_, r.Bottom + oy_});
+}
+
+void TD2_Manager::AddStale(const plat::Rect& R) {
+  if (R.IsEmpty()) return;
+  // parts that meet are merged; many small ones become their bounds
+  plat::Rect r = R;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < stale_.size(); ++i) {
+      const plat::Rect& p = stale_[i];
+      if (p.Left < r.Right && r.Left < p.Right && p.Top < r.Bottom && r.Top < p.Bottom) {
+        r = plat::UnionRect(r, p);
+        stale_.erase(stale_.begin() + static_cast<std::ptrdiff_t>(i));
+        merged = true;
+        break;
+      }
+    }
+  }
+  stale_.push_back(r);
+  if (stale_.size() > kStaleParts) {
+    plat::Rect all;
+    for (const plat::Rect& p : stale_) all = plat::UnionRect(all, p);
+    stale_.assign(1, all);
+  }
+}
+
+void TD2_Manager::DropFrame() {
+  for (TD2_Base* l : over_) l->pending_ = false;
+  over_.clear();
+  frame_ = plat::Bitmap32();
+  stale_.clear();
+  asked_ = {};
 }
 
 std::vector<TD2_Manager::Snap> TD2_Manager::Snapshot(bool TickingOnly) const {
@@ -185,10 +247,86 @@ void TD2_Manager::DoTick() {
 
 void TD2_Manager::InvalidateLayerRect(const plat::Rect& R) {
   if (R.IsEmpty()) return;
-  Invalidate({R.Left + ox_, R.Top + oy_, R.Right + ox_, R.Bottom + oy_});
+  AddStale({R.Left + ox_, R.Top + oy_, R.Right + ox_, R.Bottom + oy_});
+  AskRepaint(R);
 }
 
+void TD2_Manager::AskRepaint(const plat::Rect& R) {
+  if (R.IsEmpty()) return;
+  const plat::Rect r{R.Left + ox_, R.Top + oy_, R.Right + ox_, R.Bottom + oy_};
+  asked_ = plat::UnionRect(asked_, r);
+  Invalidate(r);
+}
+
+namespace {
+
+bool Within(const plat::Rect& a, const plat::Rect& b) {
+  return a.IsEmpty() || (a.Left >= b.Left && a.Top >= b.Top && a.Right <= b.Right && a.Bottom <= b.Bottom);
+}
+
+}  // namespace
+
 void TD2_Manager::PaintBackground(plat::Bitmap32& surface, int ox, int oy, const plat::Rect& dirty) {
+  const plat::Rect whole{0, 0, Width(), Height()};
+  const plat::Bitmap32& picture = Bitmap();
+  if (whole.IsEmpty() || picture.Width < whole.Right || picture.Height < whole.Bottom) {
+    // what shows around a smaller picture is the parent's: no frame
+    DropFrame();
+    Compose(surface, ox, oy, dirty);
+    return;
+  }
+  if (frame_.Width != whole.Right || frame_.Height != whole.Bottom) {
+    if (!frame_.Resize(whole.Right, whole.Bottom)) {
+      DropFrame();
+      Compose(surface, ox, oy, dirty);
+      return;
+    }
+    stale_.assign(1, whole);
+  }
+  // A repaint the layers did not ask for: the picture was drawn on, the
+  // control resized or uncovered. That part is composed again.
+  const plat::Rect wanted = plat::IntersectRect(dirty, whole);
+  if (!Within(wanted, asked_)) AddStale(wanted);
+  asked_ = {};
+  // The pending layers on top of the collection are drawn over the frame
+  // after the rest is composed; one under a layer that is not pending is
+  // composed with the rest, in its place.
+  std::size_t run = 0;
+  for (auto it = layers_.rbegin(); it != layers_.rend() && (*it)->pending_; ++it) ++run;
+  const std::size_t first = layers_.size() - run;
+  if (run != over_.size()) {
+    for (std::size_t i = 0; i < first; ++i) {
+      TD2_Base* l = layers_[i].get();
+      if (!l->pending_) continue;
+      l->pending_ = false;
+      const plat::Rect& p = l->painted_;
+      AddStale({p.Left + ox_, p.Top + oy_, p.Right + ox_, p.Bottom + oy_});
+    }
+  }
+  for (const plat::Rect& p : stale_) {
+    const plat::Rect part = plat::IntersectRect(p, whole);
+    if (!part.IsEmpty()) Compose(frame_, 0, 0, part);  // leaves out the pending ones
+  }
+  for (std::size_t i = first; i < layers_.size(); ++i) {
+    TD2_Base* l = layers_[i].get();
+    l->pending_ = false;
+    const plat::Rect& p = l->painted_;
+    const plat::Rect r = plat::IntersectRect({p.Left + ox_, p.Top + oy_, p.Right + ox_, p.Bottom + oy_}, whole);
+    if (r.IsEmpty() || !l->Visible()) continue;
+    TD2_Canvas canvas{frame_, r, ox_, oy_};
+    l->Paint(canvas);
+  }
+  over_.clear();
+  stale_.clear();
+  // the frame's dirty part onto the window
+  plat::Rect clip{wanted.Left + ox, wanted.Top + oy, wanted.Right + ox, wanted.Bottom + oy};
+  clip = plat::IntersectRect(clip, {0, 0, surface.Width, surface.Height});
+  if (clip.IsEmpty()) return;
+  for (int y = clip.Top; y < clip.Bottom; ++y)
+    std::copy_n(frame_.Row(y - oy) + (clip.Left - ox), clip.Width(), surface.Row(y) + clip.Left);
+}
+
+void TD2_Manager::Compose(plat::Bitmap32& surface, int ox, int oy, const plat::Rect& dirty) {
   ImageControl::PaintBackground(surface, ox, oy, dirty);
   plat::Rect clip{dirty.Left + ox, dirty.Top + oy, dirty.Right + ox, dirty.Bottom + oy};
   clip = plat::IntersectRect(clip, {ox, oy, ox + Width(), oy + Height()});
@@ -199,7 +337,7 @@ void TD2_Manager::PaintBackground(plat::Bitmap32& surface, int ox, int oy, const
   // leaves out the many layers elsewhere without asking them
   const plat::Rect lc{clip.Left - canvas.Ox, clip.Top - canvas.Oy, clip.Right - canvas.Ox, clip.Bottom - canvas.Oy};
   for (const auto& l : layers_) {
-    if (!l->Visible()) continue;
+    if (!l->Visible() || l->pending_) continue;
     if (l->culled_) {
       const plat::Rect& b = l->painted_;
       if (b.Left >= lc.Right || b.Right <= lc.Left || b.Top >= lc.Bottom || b.Bottom <= lc.Top) continue;

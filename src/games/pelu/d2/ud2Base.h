@@ -110,6 +110,7 @@ class TD2_Base {
   plat::Rect painted_;  // the part repainted last
   bool ticking_ = false;  // on the manager's tick
   bool culled_ = false;   // skipped in repaints that miss painted_
+  bool pending_ = false;  // new on top, not yet in the manager's frame
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -187,6 +188,19 @@ class TD2_Manager : public plat::ImageControl {
   void Forget(TD2_Base* Layer);
   // The live layers in collection order (those on the tick only).
   std::vector<Snap> Snapshot(bool TickingOnly = false) const;
+  // A layer's change: a new picture on top of all is only drawn over the
+  // frame at the next paint; anything else redraws its old and new parts.
+  void LayerChanged(TD2_Base* Layer, const plat::Rect& Now);
+  void Unpend(TD2_Base* Layer);
+  void AddStale(const plat::Rect& R);  // control coordinates
+  // Shows part of the layers' area again from the frame as it stands.
+  void AskRepaint(const plat::Rect& R);
+  // The picture and the layers (but pending ones) in part of the control
+  // (control coordinates) onto a buffer whose (0, 0) is at the control's
+  // (ox, oy).
+  void Compose(plat::Bitmap32& Buffer, int ox, int oy, const plat::Rect& Part);
+  // Forgets the frame: the next paint composes it whole.
+  void DropFrame();
   // Frees the deleted layers once no dispatch runs.
   void Sweep();
 
@@ -209,6 +223,14 @@ class TD2_Manager : public plat::ImageControl {
   bool onBorder_ = false;
   std::uint64_t ticks_ = 0;
   int tickers_ = 0;  // layers on the tick
+  // The composed control (picture and layers) kept between paints, so a
+  // chip dropped on a pile is drawn once over it rather than the pile
+  // composed again; used when the picture covers the control.
+  plat::Bitmap32 frame_;
+  static constexpr std::size_t kStaleParts = 16;
+  std::vector<plat::Rect> stale_;  // parts of frame_ to compose again
+  plat::Rect asked_;               // what the layers invalidated since the last paint
+  std::vector<TD2_Base*> over_;    // pending layers, in collection order
   TMMTimer timer_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
