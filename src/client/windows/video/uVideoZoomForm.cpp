@@ -9,6 +9,7 @@
 #include "uUserMng.h"
 #include "uVideoZoomFormSkinMng.h"
 #include "uv2Lable.h"
+#include "window.h"
 
 namespace {
 constexpr int kStepWidths[3] = {320, 530, 640};
@@ -65,7 +66,15 @@ void TVideoZoomForm::SetStep(Integer Step) {
 }
 
 void TVideoZoomForm::PlaceBeside(int SlotScreenX, int SlotScreenY) {
-  SetBounds(SlotScreenX - kLeftOfSlot, SlotScreenY, Width(), Height());
+  int x = SlotScreenX - kLeftOfSlot, y = SlotScreenY;
+  // Kept on the screen: a slot near the left edge would push the window
+  // partly out of sight.
+  const plat::Rect screen = plat::ScreenRect();
+  if (!screen.IsEmpty()) {
+    x = std::max(screen.Left, std::min(x, screen.Right - Width()));
+    y = std::max(screen.Top, std::min(y, screen.Bottom - Height()));
+  }
+  SetBounds(x, y, Width(), Height());
 }
 
 void TVideoZoomForm::PlaceVideo() {

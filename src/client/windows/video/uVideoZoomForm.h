@@ -46,7 +46,8 @@ class TVideoZoomForm : public TVideoZoomFormBase {
   void SetStep(Integer Step);
   static int WidthOf(Integer Step);
   static int HeightOf(Integer Step);
-  // Left edge 320 pixels left of the slot's screen position, top at its top.
+  // Left edge 320 pixels left of the slot's screen position, top at its
+  // top, moved as little as needed to stay on the screen.
   void PlaceBeside(int SlotScreenX, int SlotScreenY);
 
   void Close() override;

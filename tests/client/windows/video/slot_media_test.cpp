@@ -113,10 +113,11 @@ class SlotMediaTest : public RoomTest {
   // What the holder's receiver delivers, from the codec's thread.
   void Deliver(bool Sound, bool Pictures) {
     std::thread([&] {
-      if (Sound)
-        for (const auto& a : audio) R().cb.Audio(a.data(), static_cast<Integer>(a.size()));
+      // Pictures first: a video recording's sound starts with its first picture.
       if (Pictures)
         for (const auto& v : video) R().cb.Video(v.data(), static_cast<Integer>(v.size()));
+      if (Sound)
+        for (const auto& a : audio) R().cb.Audio(a.data(), static_cast<Integer>(a.size()));
     }).join();
   }
   static std::uintmax_t Size(const Utf8String& file) {
@@ -236,8 +237,10 @@ TEST_F(SlotMediaTest, ZoomTakesThePictureFromTheSlot) {
   EXPECT_TRUE(zoom->Visible());
   int x = 0, y = 0;
   mp::ScreenPos(Slot(), x, y);
-  EXPECT_EQ(zoom->Left(), x - 320);
-  EXPECT_EQ(zoom->Top(), y);
+  // 320 left of the slot, kept on the screen.
+  const plat::Rect screen = plat::ScreenRect();
+  EXPECT_EQ(zoom->Left(), std::max(screen.Left, std::min(x - 320, screen.Right - zoom->Width())));
+  EXPECT_EQ(zoom->Top(), std::max(screen.Top, std::min(y, screen.Bottom - zoom->Height())));
   EXPECT_EQ(zoom->UserID(), kHolder);
   const int slotFrames = mp::FramesDrawn(Slot());
   std::thread([&] { R().cb.Frame(block, static_cast<Integer>(block.size())); }).join();
