@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -240,6 +241,36 @@ TEST_F(RecWindowsTest, AudioWindowRecordsIntoTheAudioFolder) {
   plat::UseVirtualClock(5000, plat::EncodeOleDate({2026, 12, 12, 9, 5, 7, 0}));
   rec.StartRecord(123);
   EXPECT_EQ(rec.FileName(), dir.app() + "UserInfo/123/AudioRec/26-12-12 090507(123)_2.aac");
+}
+
+// Units keep coming on the codec's thread while recordings start and stop:
+// every file holds whole units only (each reads back without an error).
+TEST_F(RecWindowsTest, UnitsWrittenWhileRecordingsStartAndStopStayWhole) {
+  if (!Have("ffprobe")) GTEST_SKIP() << "ffprobe missing";
+  const Units u = Units::Make(1);
+  TfrmAudioRecForm rec(nullptr);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    while (!stop.load())
+      for (const auto& a : u.audio) rec.WriteAudio(a.data(), static_cast<Integer>(a.size()));
+  });
+  std::vector<Utf8String> files;
+  for (int i = 0; i < 12; ++i) {
+    rec.StartRecord(123);
+    files.push_back(rec.FileName());
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    rec.StopRecord();
+  }
+  stop = true;
+  writer.join();
+  int withData = 0;
+  for (const auto& f : files) {
+    SCOPED_TRACE(f);
+    if (fs::file_size(f) == 0) continue;
+    ++withData;
+    EXPECT_EQ(Shell("ffprobe -v error -show_entries packet=size -of csv=p=0 '" + f + "' 2>&1 >/dev/null"), "");
+  }
+  EXPECT_GT(withData, 0);
 }
 
 // The recording windows name every object they use; one without a required
