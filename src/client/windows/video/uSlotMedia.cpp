@@ -10,6 +10,7 @@
 #include "path.h"
 #include "text.h"
 #include "uCommon.h"
+#include "uDialogPlace.h"
 #include "uMessageMng2.h"
 #include "uRecordFiles.h"
 #include "uRoom3VclVideo.h"
@@ -146,6 +147,7 @@ void TSlotMedia::RecVideoClick() {
       return;
     }
     FVideoRec->SetOnClose(&VideoRecClosed, this);
+    CentreOnScreen(*FVideoRec);
   }
   FVideoRec->StartRecord(holder);
   ConnectSinks();
@@ -169,6 +171,7 @@ void TSlotMedia::RecAudioClick() {
       return;
     }
     FAudioRec->SetOnClose(&AudioRecClosed, this);
+    CentreOnScreen(*FAudioRec);
   }
   FAudioRec->StartRecord(holder);
   ConnectSinks();

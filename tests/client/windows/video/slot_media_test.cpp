@@ -165,6 +165,13 @@ TEST_F(SlotMediaTest, SoundGoesToEveryOpenRecordingPicturesToTheVideoOne) {
   EXPECT_EQ(Media().VideoRec(), nullptr);
   EXPECT_FALSE(mp::RecAudioEnabled(Slot()));
   EXPECT_TRUE(PrivateHas("录音进行中..."));
+  {
+    // In the middle of the screen.
+    const plat::Rect screen = plat::ScreenRect();
+    TfrmAudioRecForm& w = *Media().AudioRec();
+    EXPECT_NEAR(w.Left() + w.Width() / 2, (screen.Left + screen.Right) / 2, 1);
+    EXPECT_NEAR(w.Top() + w.Height() / 2, (screen.Top + screen.Bottom) / 2, 1);
+  }
   Deliver(true, true);
   const Utf8String aac = Media().AudioRec()->FileName();
   // Both windows: the sound to both, the pictures to the video window.
