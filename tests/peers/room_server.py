@@ -36,7 +36,8 @@ values behind the record (1232, 1234) are zero; the ports of the three
 public microphone slots at 1235, 1237 and 1239 (--slot-ports).
 The room moves its microphones on room commands 34001: 18-20 put the
 target on slot 0-2, 24 takes the target off, 3 takes the sender off; 33005
-sets a slot's untimed byte. Each change goes to every client as 31023 and
+sets a slot's untimed byte; the control line {"push": "holders", "slots":
+[a, b, c]} sets all three. Each change goes to every client as 31023 and
 the holders' 31015 (line "HOLDER {"slot": s, "user": id}"); with
 --av-relays HOST:A,B,C and --av-control HOST:PORT the slot's relay is also
 sent the 8-byte set-sender datagram (204 at 0, the holder at 4) from that
@@ -699,6 +700,11 @@ class RoomServer:
             return
         kind = obj.get("push")
         room = o["room"]
+        if kind == "holders":
+            # The three microphones' holders, as room commands would set them.
+            for slot, user in enumerate(obj["slots"][:3]):
+                self.set_holder(slot, int(user) & 0xFFFFFFFF)
+            return
         if kind == "chat":
             msg = chat_packet(room, obj.get("from", 20000), obj.get("target", 0), obj["text"],
                               obj.get("private", 0), obj.get("kind", 0), obj.get("viewer", 0),
