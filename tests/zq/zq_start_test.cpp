@@ -198,3 +198,25 @@ TEST_F(ZqStart, AnEffectThatNeverEndsIsClosedAfter40s) {
   EXPECT_GE(Now() - start, 40000u);
   EXPECT_LE(Now() - start, 40001u);
 }
+
+TEST_F(ZqStart, TheLimitActsBetweenTicksOfAnyLength) {
+  // every frame takes 15 s and the end of the effect never comes: the run
+  // still ends at the first event after 40 s, not after the ticks left
+  TzqHooks hooks;
+  int frames = 0;
+  hooks.Playing = [&](TG2Flower& f) {
+    f.Events().Clear();
+    f.AniMng().SetOnChange([&](TG2AniMng*) {
+      ++frames;
+      plat::AdvanceVirtualClock(15000);
+    });
+  };
+  bool done = true;
+  hooks.Ended = [&](TG2Flower& f) { done = f.Done(); };
+  const std::uint64_t start = Now();
+  EXPECT_EQ(zqRun(Scrambled("zq|5|99|a|b|c|d"), AppPath(), hooks), 0);
+  EXPECT_FALSE(done);
+  EXPECT_EQ(frames, 3) << "ticks at 0.1 s, 15.2 s and 30.3 s; the third ended past 40 s";
+  EXPECT_GE(Now() - start, 40000u);
+  EXPECT_LT(Now() - start, 40000u + 15000u + 100u);
+}
