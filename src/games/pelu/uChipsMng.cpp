@@ -4,9 +4,18 @@
 
 #include "ud2Layers.h"
 
-TChipsMng::TChipsMng(const Utf8String& FileName) {
+TChipsMng::TChipsMng(const Utf8String& FileName) : file_(FileName) {}
+
+const std::vector<TChipsMng::TChip>& TChipsMng::Chips() const {
+  Load();
+  return chips_;
+}
+
+void TChipsMng::Load() const {
+  if (loaded_) return;
+  loaded_ = true;
   plat::TBitmap32 pic;
-  if (!LoadLayerPicture(FileName, pic)) return;
+  if (!LoadLayerPicture(file_, pic)) return;
   for (int i = 0; i < kColumns; ++i) {
     const int sx = kCellWidth * i;
     if (sx + kCellWidth > pic.Width || kCellHeight > pic.Height) break;
@@ -30,6 +39,7 @@ TChipsMng::TChipsMng(const Utf8String& FileName) {
 }
 
 const TChipsMng::TChip* TChipsMng::Find(double Value, int Frame) const {
+  Load();
   const auto it = std::find_if(chips_.begin(), chips_.end(),
                                [&](const TChip& c) { return c.Value == Value && c.Frame == Frame; });
   return it == chips_.end() ? nullptr : &*it;

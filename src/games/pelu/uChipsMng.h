@@ -2,7 +2,8 @@
 // rows (the chips of value 1 up to 500,000) of 18 frames of 40 x 32 pixels.
 // In each column the colour of pixel (1, 1) of the value-1 cell is the
 // transparent colour of all twelve cells. Kept for the program's lifetime;
-// a missing or short picture leaves the cells it lacks out.
+// a missing or short picture leaves the cells it lacks out. The picture is
+// read when a cell is first asked for: the table shows none at its start.
 #pragma once
 
 #include <vector>
@@ -26,10 +27,13 @@ class TChipsMng {
 
   explicit TChipsMng(const Utf8String& FileName);
 
-  const std::vector<TChip>& Chips() const { return chips_; }
+  const std::vector<TChip>& Chips() const;
   // The cell of a value and frame; nullptr when it is not in the bank.
   const TChip* Find(double Value, int Frame) const;
 
  private:
-  std::vector<TChip> chips_;
+  void Load() const;
+  Utf8String file_;
+  mutable bool loaded_ = false;
+  mutable std::vector<TChip> chips_;
 };
