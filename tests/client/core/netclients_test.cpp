@@ -247,18 +247,23 @@ TEST_F(HallTest, RegistrationAndProfileTextsAreCutOnCharacters) {
   EXPECT_NE(reg[0].find("\"nick\": \"一二三四五六七八九十一二三四五\""), std::string::npos) << reg[0];
   EXPECT_NE(reg[0].find("\"sex\": 1"), std::string::npos);
 
-  std::vector<Byte> profile(536, 0x5A);
+  // The own profile as the server has it goes back with a password change.
+  hall->SendGetUserInfo(10001);
+  ASSERT_TRUE(WaitGot(2));
+  ASSERT_EQ(got[1].Cmd(), 10105u);
+  ASSERT_EQ(got[1].data.size(), 548u);
+  std::vector<Byte> profile(got[1].data.begin() + 12, got[1].data.end());
   hall->SendSaveUserInfo(profile.data(), static_cast<Integer>(profile.size()), true, u"old",
                          plat::FromUtf8("新密码"));
   hall->SendGetUserInfo(30002);
-  ASSERT_TRUE(peer.WaitReceived(10105, 1, 3000, [] { Tick(); }));
+  ASSERT_TRUE(peer.WaitReceived(10105, 2, 3000, [] { Tick(); }));
   auto save = peer.Received(10107);
   ASSERT_EQ(save.size(), 1u);
   EXPECT_NE(save[0].find("\"errors\": []"), std::string::npos) << save[0];
   EXPECT_NE(save[0].find("\"change\": 1, \"pass_a\": \"old\", \"pass_b\": \"新密码\""),
             std::string::npos)
       << save[0];
-  EXPECT_NE(peer.Received(10105)[0].find("\"asked\": 30002"), std::string::npos);
+  EXPECT_NE(peer.Received(10105)[1].find("\"asked\": 30002"), std::string::npos);
 }
 
 TEST_F(HallTest, KeepAliveEveryTenSecondsOnlyWithASessionAndFiveLogouts) {

@@ -168,7 +168,7 @@ def main(argv):
             fail("the group page changed after a game link")
 
         # A plain group link: the room list follows it.
-        click(*link_centre(GROUP, 2, hall))
+        click(*link_centre(GROUP, 3, hall))
 
         def room_list_changed():
             shot(png)
