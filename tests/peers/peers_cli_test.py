@@ -340,12 +340,11 @@ class RoomClient:
         return answer
 
 
-class RoomPeer:
+class RoomPeer(RoomClient):
     """room_server.py on ROOM_HOST with the given options, and a packet-UDP
     client that logs in to it and asks what the room window asks."""
 
     def __init__(self, *args, room=501, user=10001):
-        self.room, self.user = room, user
         self.proc = subprocess.Popen([script_path("room_server.py"), "--bind", ROOM_HOST + ":0",
                                       "--room", str(room), "--user", str(user)] + list(args),
                                      cwd=TOP, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -354,21 +353,17 @@ class RoomPeer:
         if not first.startswith("PORT "):
             self.proc.kill()
             raise AssertionError("room_server.py did not start: %r %s" % (first, self.proc.stderr.read()))
-        self.addr = (ROOM_HOST, int(first.split()[1]))
         self.lines = queue.Queue()
         self.pump = threading.Thread(target=self._pump, daemon=True)
         self.pump.start()
-        self.got = queue.Queue()
-        self.held = []
-        self.peer = packudp.PackUdpPeer((ROOM_HOST, 0), lambda _p, _a, msg: self.got.put(msg))
-        self.key = 0
+        super().__init__((ROOM_HOST, int(first.split()[1])), room, user)
 
     def _pump(self):
         for line in self.proc.stdout:
             self.lines.put(line.rstrip("\n"))
 
     def close(self):
-        self.peer.close()
+        super().close()
         self.proc.stdin.close()
         try:
             self.proc.wait(timeout=10)
@@ -379,33 +374,12 @@ class RoomPeer:
         self.proc.stdout.close()
         self.proc.stderr.close()
 
-    def send(self, payload):
-        self.peer.send_pack(self.addr, payload)
-
-    def wait(self, cmd):
-        """The next message with this command; others are kept."""
-        for i, msg in enumerate(self.held):
-            if u32(msg, 0) == cmd:
-                return self.held.pop(i)
-        while True:
-            msg = self.got.get(timeout=WAIT)
-            if u32(msg, 0) == cmd:
-                return msg
-            self.held.append(msg)
-
     def line(self, kind):
         """The next line of the server's output that starts with kind."""
         while True:
             text = self.lines.get(timeout=WAIT)
             if text.startswith(kind + " "):
                 return json.loads(text[len(kind) + 1:])
-
-    def login(self, password="secret"):
-        self.send(login_request(self.room, self.user, password))
-        answer = self.wait(30102)
-        if len(answer) > 16:
-            self.key = u32(answer, 12)
-        return answer
 
     def ask(self, cmd, answer_cmd):
         self.send(struct.pack("<IIIII", cmd, 0, self.room, self.user, self.key))

@@ -20,14 +20,12 @@ import hashlib
 import json
 import os
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (MonitorLog, click, fail, missing_tool, pixel, read_ui, room_skin, shot,  # noqa: E402
-                       skin_file, start_platform, type_login, ui_layout, wait, wait_takes_pointer,
+from xvfb_util import (MonitorLog, click, fail, missing_tool, pixel, read_banner, read_ui, reap,  # noqa: E402
+                       room_skin, shot, skin_file, start_platform, type_login, ui_layout, wait, wait_takes_pointer,
                        windows_named)
 
 SCREEN_W, SCREEN_H = 1280, 800
@@ -90,9 +88,7 @@ def main(argv):
     status = None
     png = os.path.join(out_dir, "hall_xvfb.png")
     try:
-        banner = proc.stdout.readline() + proc.stdout.readline()
-        if "10001 / secret" not in banner:
-            fail("no account printed: %r" % banner)
+        read_banner(proc)
         left, top = (SCREEN_W - LOGIN_W) // 2, (SCREEN_H - LOGIN_H) // 2
 
         def login_up():
@@ -203,12 +199,7 @@ def main(argv):
         if hall_records('"cmd": 10121') != 5:
             fail("%d logouts instead of 5" % hall_records('"cmd": 10121'))
     finally:
-        if status is None:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+        reap(proc, status)
         monitor.close()
         shutil.rmtree(work, ignore_errors=True)
     print("ok")

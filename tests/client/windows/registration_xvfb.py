@@ -16,14 +16,13 @@ Exit 0 on success, 77 when a tool is missing, 1 on failure.
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import click, fail, missing_tool, pixel, shot, start_platform, wait  # noqa: E402
+from xvfb_util import end_client, fail, missing_tool, pixel, reap, shot, start_platform, wait  # noqa: E402
 
 SCREEN_W, SCREEN_H = 800, 600
 LOGIN_W, LOGIN_H = 360, 272
@@ -123,17 +122,11 @@ def main(argv):
             fail("the request is not what was typed: %r" % (r,))
         time.sleep(0.5)
         shot(os.path.join(out_dir, "registration_answer.png"))
-        proc.send_signal(signal.SIGTERM)
-        status = proc.wait(timeout=20)
+        status = end_client(proc)
         if status != 0:
             fail("the client ended with status %d" % status)
     finally:
-        if status is None:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+        reap(proc, status)
         shutil.rmtree(work, ignore_errors=True)
     print("ok")
     return 0

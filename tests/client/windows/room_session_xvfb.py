@@ -23,7 +23,6 @@ screen (xwininfo).
 Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
-import json
 import os
 import shutil
 import subprocess
@@ -31,34 +30,14 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (click, fail, missing_tool, read_ui, region, room_skin, shot, skin_file,  # noqa: E402
-                       start_platform, stop_group, type_login, ui_layout, until, wait, wait_takes_pointer,
-                       windows_named)
+from xvfb_util import (Checks, enter_room, fail, missing_tool, on_screen, push_record, read_banner,  # noqa: E402
+                       read_ui, records, region, room_skin, screen_size, shot, skin_file, start_platform, stop_group,
+                       ui_layout, until, wait, window_named, windows_named)
 
-ROOM, USER = 501, 10001
+USER = 10001
 OWNER, MANAGER = 10002, 10003          # 房主小李 and 管理员阿强 of the local platform's room
 ROOM_CAPTION = "测试房间(%d)" % USER
-HALL_CAPTION = "聊天大厅"
-LOGIN_W, LOGIN_H = 360, 272
-DESKTOP = (0, 0, 0)
-LINK_MARGIN, LINK_H = 8, 40             # the hall's room list page: room 501's link first
-YELLOW = (240, 192, 64)
 NEW_BALANCE, NEW_SCORE = 98765, 4321    # what the gift leaves the own user with
-
-
-def near(a, b, tol=12):
-    return all(abs(x - y) <= tol for x, y in zip(a, b))
-
-
-def on_screen(win, r):
-    return win[0] + r[0], win[1] + r[1], r[2], r[3]
-
-
-def screen_size():
-    out = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
-    get = {k: int(v.split()[0]) for k, _, v in (l.strip().partition(": ") for l in out.splitlines()) if
-           k in ("Width", "Height")}
-    return get["Width"], get["Height"]
 
 
 def top_windows():
@@ -87,79 +66,26 @@ def main(argv):
 
     sw, sh = screen_size()
     room_ui = read_ui(skin_file(app, room_skin(sw)))
-    hall_ui = read_ui(skin_file(app, "HallForm.ui"))
-    login_ui = read_ui(skin_file(app, "LoginForm.ui"))
-
-    def records(log, cmd):
-        if not os.path.exists(log):
-            return []
-        marker = '"cmd": %d,' % cmd
-        return [json.loads(line[5:]) for line in open(log, encoding="utf-8", errors="replace")
-                if line.startswith("RECV ") and marker in line]
-
-    def window(caption):
-        found = windows_named(caption)
-        return found[0] if found else None
 
     def room_window():
-        found = window(ROOM_CAPTION)
+        found = window_named(ROOM_CAPTION)
         return found[1] if found else None
 
     def push(obj):
-        with open(control, "w", encoding="utf-8") as f:
-            f.write(json.dumps(obj, ensure_ascii=False) + "\n")
+        push_record(control, obj)
 
     def photo(rect):
         shot(png)
         return region(png, *rect)
 
-    failures, passed = [], []
-
-    def check(ok, what):
-        (passed if ok else failures).append(what)
-        print(("ok: " if ok else "FAILED: ") + what, flush=True)
-        return ok
+    check = Checks()
 
     proc = start_platform(source, build, run_dir, logs, group=True)
     status = None
     try:
-        banner = proc.stdout.readline() + proc.stdout.readline()
-        if "10001 / secret" not in banner:
-            fail("no account printed: %r" % banner)
-
+        read_banner(proc)
         # Login, then room 501 from the hall's room list.
-        left, top = (sw - LOGIN_W) // 2, (sh - LOGIN_H) // 2
-
-        def login_up():
-            shot(png)
-            return region(png, left + LOGIN_W // 2, top + 20, 1, 1)[0][0] != DESKTOP
-        wait(login_up, 60, "the login window")
-        wait(lambda: len(records(hall_log, 49001)) >= 2, 10, "the line probes")
-        b_login = on_screen((left, top), ui_layout(login_ui, LOGIN_W, LOGIN_H)["B_Login"])
-        wait_takes_pointer(png, b_login, (b_login[0] - 20, b_login[1] - 20), 20,
-                           "the login button to take the pointer (a line answered)")
-        type_login()
-
-        def hall_list():
-            found = window(HALL_CAPTION)
-            if not found:
-                return None
-            places = ui_layout(hall_ui, found[1][2], found[1][3])
-            return found[1], places, on_screen(found[1], places["Web_RoomList"])
-
-        def hall_up():
-            h = hall_list()
-            if not h:
-                return False
-            rl = h[2]
-            shot(png)
-            return near(region(png, rl[0] + rl[2] - 20, rl[1] + rl[3] - 20, 1, 1)[0][0], YELLOW)
-        wait(hall_up, 40, "the hall with its room list")
-        hall, hall_places, rl = hall_list()
-        b_close = on_screen(hall, hall_places["B_Close"])
-        wait_takes_pointer(png, b_close, (b_close[0] - 150, b_close[1] + b_close[3] // 2), 20,
-                           "the hall to take input (its close button answering the pointer)")
-        click(rl[0] + LINK_MARGIN + 60, rl[1] + LINK_MARGIN + LINK_H // 2)
+        enter_room(app, png, hall_log)
         wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
         wait(room_window, 20, "the room window captioned %s" % ROOM_CAPTION)
         wait(lambda: room_window() == (0, 0, sw, sh), 10, "the room window maximised")
@@ -218,10 +144,7 @@ def main(argv):
         if not os.path.exists(kept["before"]) and os.path.exists(png):
             shutil.copy(png, kept["before"])
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        fail("%d of %d checks failed:\n  %s" % (len(failures), len(failures) + len(passed), "\n  ".join(failures)))
-    print("ok: %d checks" % len(passed))
-    return 0
+    return check.report()
 
 
 if __name__ == "__main__":

@@ -38,7 +38,6 @@ each report on their own; the test fails when any of them failed.
 Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
-import json
 import os
 import re
 import shutil
@@ -47,48 +46,26 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (click, drag, fail, missing_tool, read_ui, region, room_skin, shot, skin_file,  # noqa: E402
-                       start_platform, stop_group, takes_pointer, type_login, ui_layout, until, wait,
-                       wait_takes_pointer, windows_named, xprop)
+from xvfb_util import (DESKTOP, Checks, click, drag, enter_room, fail, hall_list, hall_list_shown,  # noqa: E402
+                       missing_tool, near, on_screen, push_record, read_banner, read_ui, records, region, room_skin,
+                       screen_size, shot, skin_file, start_platform, stop_group, takes_pointer, ui_layout, until,
+                       wait, window_named, xprop)
 
 ROOM, USER = 501, 10001
 ROOM_CAPTION = "测试房间(%d)" % USER   # the room server's room name and the own id
-HALL_CAPTION = "聊天大厅"
-LOGIN_W, LOGIN_H = 360, 272
-DESKTOP = (0, 0, 0)  # the virtual screen's root window
 SPLIT_DRAG = 80      # pixels the splitter is dragged to the right
-# The hall's room list page (tests/peers/pages/hall.html): link blocks 40
-# high with an 8-pixel margin, the first one room 501's.
-LINK_MARGIN, LINK_H = 8, 40
-YELLOW = (240, 192, 64)
 URGENCY_HINT = 1 << 8  # of WM_HINTS' flags
 # A public chat line from the room owner to the own user.
 CHAT_TO_ME = ('<?xml version="1.0" encoding="gb2312"?><Chat><0 Class="TEXT" Text="你好" FontName="宋体" '
               'FontSize="9" FontColor="#000000" FontIsBold="0"/></Chat>')
 
 
-def near(a, b, tol=12):
-    return all(abs(x - y) <= tol for x, y in zip(a, b))
-
-
 def centre(r):
     return r[0] + r[2] // 2, r[1] + r[3] // 2
 
 
-def on_screen(win, r):
-    """A window rectangle moved to the window's place on the screen."""
-    return win[0] + r[0], win[1] + r[1], r[2], r[3]
-
-
 def inset(r, d):
     return r[0] + d, r[1] + d, r[2] - 2 * d, r[3] - 2 * d
-
-
-def screen_size():
-    out = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
-    get = {k: int(v.split()[0]) for k, _, v in (l.strip().partition(": ") for l in out.splitlines()) if
-           k in ("Width", "Height")}
-    return get["Width"], get["Height"]
 
 
 def dominant(rows):
@@ -131,7 +108,6 @@ def main(argv):
     if bg_w == sw:
         fail("this test wants a screen whose width differs from the room skin's background (%d)" % bg_w)
     hall_ui = read_ui(skin_file(app, "HallForm.ui"))
-    login_ui = read_ui(skin_file(app, "LoginForm.ui"))
     split = {"offset": 0}  # where the splitter was dragged to
 
     def room_places(win):
@@ -144,28 +120,16 @@ def main(argv):
             places[name] = (x + move, y, w + grow, h)
         return places
 
-    def records(cmd):
+    def room_records(cmd):
         """The room server's records of one command."""
-        if not os.path.exists(room_log):
-            return []
-        marker = '"cmd": %d,' % cmd
-        return [json.loads(line[5:]) for line in open(room_log, encoding="utf-8", errors="replace")
-                if line.startswith("RECV ") and marker in line]
-
-    def hall_records(piece):
-        return open(hall_log).read().count(piece) if os.path.exists(hall_log) else 0
-
-    def window(caption):
-        found = windows_named(caption)
-        return found[0] if found else None
+        return records(room_log, cmd)
 
     def room_window():
-        found = window(ROOM_CAPTION)
+        found = window_named(ROOM_CAPTION)
         return found[1] if found else None
 
     def push(obj):
-        with open(control, "w", encoding="utf-8") as f:
-            f.write(json.dumps(obj, ensure_ascii=False) + "\n")
+        push_record(control, obj)
 
     def view(rect):
         """A view's inside (clear of its frame) as photographed now, and the
@@ -174,68 +138,26 @@ def main(argv):
         rows = region(png, *inset(rect, 3))
         return rows, dominant(rows[len(rows) // 2:])
 
-    failures, passed = [], []
-
-    def check(ok, what):
-        (passed if ok else failures).append(what)
-        print(("ok: " if ok else "FAILED: ") + what, flush=True)
-        return ok
+    check = Checks()
 
     proc = start_platform(source, build, run_dir, logs, group=True)
     status = None
     try:
-        banner = proc.stdout.readline() + proc.stdout.readline()
-        if "10001 / secret" not in banner:
-            fail("no account printed: %r" % banner)
+        banner = read_banner(proc)
         room_server = re.search(r"room on ([0-9.]+:[0-9]+)", banner)
         if not room_server:
             fail("no room server address printed: %r" % banner)
 
-        # The login window, centred; the account typed once the lines
-        # answered (the login button takes the pointer from then on).
-        left, top = (sw - LOGIN_W) // 2, (sh - LOGIN_H) // 2
+        # The login, then room 501's link, the first of the hall's room list
+        # page.
+        enter_room(app, png, hall_log)
 
-        def login_up():
-            shot(png)
-            return region(png, left + LOGIN_W // 2, top + 20, 1, 1)[0][0] != DESKTOP
-        wait(login_up, 60, "the login window")
-        wait(lambda: hall_records('"cmd": 49001') >= 2, 10, "the line probes")
-        b_login = on_screen((left, top), ui_layout(login_ui, LOGIN_W, LOGIN_H)["B_Login"])
-        wait_takes_pointer(png, b_login, (b_login[0] - 20, b_login[1] - 20), 20,
-                           "the login button to take the pointer (a line answered)")
-        type_login()
-
-        # The hall with its room list page drawn (yellow); room 501's link
-        # is the page's first.
-        def hall_list():
-            found = window(HALL_CAPTION)
-            if not found:
-                return None
-            places = ui_layout(hall_ui, found[1][2], found[1][3])
-            return found[1], places, on_screen(found[1], places["Web_RoomList"])
-
-        def hall_up():
-            h = hall_list()
-            if not h:
-                return False
-            rl = h[2]
-            shot(png)
-            return near(region(png, rl[0] + rl[2] - 20, rl[1] + rl[3] - 20, 1, 1)[0][0], YELLOW)
-        wait(hall_up, 40, "the hall with its room list")
-        # The hall takes input once it has hooked its pages, a while after
-        # the login: its close button answers the pointer from then on.
-        hall, hall_places, rl = hall_list()
-        b_close = on_screen(hall, hall_places["B_Close"])
-        wait_takes_pointer(png, b_close, (b_close[0] - 150, b_close[1] + b_close[3] // 2), 20,
-                           "the hall to take input (its close button answering the pointer)")
-        click(rl[0] + LINK_MARGIN + 60, rl[1] + LINK_MARGIN + LINK_H // 2)
-
-        wait(lambda: records(30101), 15, "the room login 30101")
-        login = records(30101)[0]
+        wait(lambda: room_records(30101), 15, "the room login 30101")
+        login = room_records(30101)[0]
         if login["errors"] or login["fields"].get("room") != ROOM:
             fail("room login: %r" % login)
-        wait(lambda: records(31022), 20, "the start-up exchange (30105, 31101, 31022)")
-        if not records(30105) or not records(31101):
+        wait(lambda: room_records(31022), 20, "the start-up exchange (30105, 31101, 31022)")
+        if not room_records(30105) or not room_records(31101):
             fail("the start-up exchange missed 30105 or 31101")
         wait(room_window, 20, "the room window captioned %s" % ROOM_CAPTION)
         check(True, "room login 30101 for %d, the start-up exchange, the caption %s" % (ROOM, ROOM_CAPTION))
@@ -317,18 +239,18 @@ def main(argv):
         # B_BackHall: the room hides, the hall shows; its B_BackRoom brings
         # the room back, and the session goes on.
         click(*centre(places["B_BackHall"]))
-        if check(until(lambda: room_window() is None and hall_list() is not None, 10),
+        if check(until(lambda: room_window() is None and hall_list(hall_ui) is not None, 10),
                  "B_BackHall hides the room and shows the hall"):
-            alive = len(records(30104))
-            hall, hall_places, _ = hall_list()
+            alive = len(room_records(30104))
+            hall, hall_places, _ = hall_list(hall_ui)
             back = on_screen(hall, hall_places["B_BackRoom"])
-            check(until(hall_up, 20) and
+            check(until(lambda: hall_list_shown(png, hall_ui), 20) and
                   until(lambda: takes_pointer(png, back, (back[0] + back[2] // 2, back[1] + back[3] + 3)), 20),
                   "the hall in front again takes input (its 返回房间 answers the pointer)")
             click(*centre(back))
-            check(until(lambda: room_window() is not None and hall_list() is None, 10),
+            check(until(lambda: room_window() is not None and hall_list(hall_ui) is None, 10),
                   "the hall's 返回房间 shows the room again")
-            check(until(lambda: len(records(30104)) > alive, 25) and not records(30103),
+            check(until(lambda: len(room_records(30104)) > alive, 25) and not room_records(30103),
                   "the session goes on: a keep-alive 30104 after the return, no 30103")
         wait(room_window, 10, "the room window")
         win = room_window()
@@ -346,7 +268,7 @@ def main(argv):
 
         # A task bar entry: no skip-taskbar state, no owner window, a normal
         # window the window manager handles.
-        wid = window(ROOM_CAPTION)[0]
+        wid = window_named(ROOM_CAPTION)[0]
         props = xprop(wid, "_NET_WM_STATE", "WM_TRANSIENT_FOR", "_NET_WM_WINDOW_TYPE")
         info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
         check("_NET_WM_STATE_SKIP_TASKBAR" not in props and "WM_TRANSIENT_FOR(WINDOW)" not in props and
@@ -364,8 +286,8 @@ def main(argv):
         # root window the window under the pointer would still count as
         # focused, as X hands it the keys.
         other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "-title", "other program", "other program"])
-        check(until(lambda: window("other program") is not None, 10), "another program's window shows")
-        subprocess.run(["xdotool", "windowfocus", "--sync", window("other program")[0]], check=True)
+        check(until(lambda: window_named("other program") is not None, 10), "another program's window shows")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_named("other program")[0]], check=True)
         # The client has taken in the focus change once a pointer move made
         # after it shows: one of the room's buttons answering the pointer.
         skin_at = places["B_Skin"]
@@ -382,17 +304,17 @@ def main(argv):
 
         # B_Close: 21 leaves, the hall shows.
         click(*centre(places["B_Close"]))
-        check(until(lambda: room_window() is None and hall_list() is not None, 10), "B_Close shows the hall")
-        until(lambda: len(records(30103)) >= 21, 10)
+        check(until(lambda: room_window() is None and hall_list(hall_ui) is not None, 10), "B_Close shows the hall")
+        until(lambda: len(room_records(30103)) >= 21, 10)
         # The leaves went out before the hall showed. A login from another
         # client, sent now, reaches the room server behind them: once it is
         # in the records, so is every leave.
-        logins = len(records(30101))
+        logins = len(room_records(30101))
         subprocess.run([sys.executable, os.path.join(source, "tests", "peers", "room_server.py"), "--client",
                         room_server.group(1), "--room", str(ROOM), "--user", str(USER), "--password", "secret"],
                        stdout=subprocess.DEVNULL, timeout=30)
-        check(until(lambda: len(records(30101)) > logins, 10) and len(records(30103)) == 21,
-              "B_Close sends the leave 30103 21 times (%d)" % len(records(30103)))
+        check(until(lambda: len(room_records(30101)) > logins, 10) and len(room_records(30103)) == 21,
+              "B_Close sends the leave 30103 21 times (%d)" % len(room_records(30103)))
     finally:
         status = stop_group(proc)
         # Without the room's photograph (a failure), the last screen probed.
@@ -400,10 +322,7 @@ def main(argv):
             shutil.copy(png, kept)
         shutil.rmtree(work, ignore_errors=True)
     check(status == 0, "the client ends with status 0 on SIGTERM (%r)" % status)
-    if failures:
-        fail("%d of %d checks failed:\n  %s" % (len(failures), len(failures) + len(passed), "\n  ".join(failures)))
-    print("ok: %d checks" % len(passed))
-    return 0
+    return check.report()
 
 
 if __name__ == "__main__":

@@ -15,13 +15,12 @@ Exit 0 on success, 77 when a tool is missing, 1 on failure.
 import hashlib
 import os
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import MonitorLog, fail, missing_tool, pixel, shot, start_platform, type_login, wait  # noqa: E402
+from xvfb_util import (MonitorLog, end_client, fail, missing_tool, pixel, read_banner, reap, shot,  # noqa: E402
+                       start_platform, type_login, wait)
 
 SCREEN_W, SCREEN_H = 800, 600
 WIN_W, WIN_H = 360, 272
@@ -44,9 +43,7 @@ def main(argv):
     proc = start_platform(source, build, run_dir, logs, "--delay", "1500")
     status = None
     try:
-        banner = proc.stdout.readline() + proc.stdout.readline()
-        if "10001 / secret" not in banner:
-            fail("no account printed: %r" % banner)
+        read_banner(proc)
         # The login window shows before the delayed line answers.
         first = os.path.join(out_dir, "startup_login_before.png")
 
@@ -90,8 +87,7 @@ def main(argv):
             return any("hall: logged in as 10001" in l for l in lines)
         wait(reached_hall, 10, "the hall step's log line")
         # SIGTERM reaches the client through the platform script.
-        proc.send_signal(signal.SIGTERM)
-        status = proc.wait(timeout=20)
+        status = end_client(proc)
         if status != 0:
             fail("the client ended with status %d" % status)
         # The client has ended: every line it logged is at the monitor port.
@@ -100,12 +96,7 @@ def main(argv):
             if "secret" in l or digest in l:
                 fail("a log line holds the password or its digest: " + l)
     finally:
-        if status is None:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+        reap(proc, status)
         monitor.close()
         shutil.rmtree(work, ignore_errors=True)
     print("ok")

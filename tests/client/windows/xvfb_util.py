@@ -4,11 +4,35 @@ a condition, the client's log lines from the monitor port, the objects of a
 .UI skin file laid out at a window size, and top-level windows found by
 their title (xwininfo, xprop)."""
 import ast
+import json
+import os
 import re
 import socket
 import subprocess
 import sys
 import time
+
+
+class Checks:
+    """Checks that go on after a fault: each printed as it is made, the
+    faults reported together at the end."""
+
+    def __init__(self):
+        self.failures, self.passed = [], []
+
+    def __call__(self, ok, what):
+        (self.passed if ok else self.failures).append(what)
+        print(("ok: " if ok else "FAILED: ") + what, flush=True)
+        return ok
+
+    def report(self):
+        """Fails with the faults, if any; otherwise prints the count and
+        gives the exit status 0."""
+        if self.failures:
+            fail("%d of %d checks failed:\n  %s" % (len(self.failures), len(self.failures) + len(self.passed),
+                                                    "\n  ".join(self.failures)))
+        print("ok: %d checks" % len(self.passed))
+        return 0
 
 
 def fail(why):
@@ -48,6 +72,35 @@ def until(cond, seconds):
 def wait(cond, seconds, what):
     if not until(cond, seconds):
         fail("timed out waiting for " + what)
+
+
+def near(a, b, tol=12):
+    """Whether two colours are alike, channel by channel within tol."""
+    return all(abs(x - y) <= tol for x, y in zip(a, b))
+
+
+def moving_picture(png, rect, seconds=1):
+    """Whether the rectangle of the screen shows a moving picture of many
+    colours: two photographs the seconds apart, the second with more than
+    200 colours and more than a fiftieth of its pixels changed."""
+    shot(png)
+    a = region(png, *rect)
+    time.sleep(seconds)
+    shot(png)
+    b = region(png, *rect)
+    colours = len({p for row in b for p in row})
+    moved = sum(1 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb) if not near(pa, pb, 30))
+    return colours > 200 and moved > rect[2] * rect[3] // 50
+
+
+def records(log, cmd):
+    """The records of one command a peer's log shows it received (its
+    "RECV {json}" lines), decoded; none while the log is not there."""
+    if not os.path.exists(log):
+        return []
+    marker = '"cmd": %d,' % cmd
+    return [json.loads(line[5:]) for line in open(log, encoding="utf-8", errors="replace")
+            if line.startswith("RECV ") and marker in line]
 
 
 class MonitorLog:
@@ -90,10 +143,49 @@ def start_platform(source, build, run_dir, logs, *extra, group=False):
     """scripts/local-platform with its run folder and logs; extra arguments
     go to it as they are. With group, it leads a process group of its own,
     so that stop_group can end it with everything it started."""
-    import os
     return subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
                              "--run-dir", run_dir, "--log", logs, *extra], stdout=subprocess.PIPE, text=True,
                             start_new_session=group)
+
+
+def push_record(control, obj):
+    """Writes a record, as a JSON line, to a peer's control FIFO."""
+    with open(control, "w", encoding="utf-8") as f:
+        f.write(json.dumps(obj, ensure_ascii=False) + "\n")
+
+
+def read_banner(proc, lines=2):
+    """The local platform's first lines, up to the one with the account
+    (at most lines of them; a note on what was not built may come first).
+    Fails when the account is not printed."""
+    banner = ""
+    for _ in range(lines):
+        banner += proc.stdout.readline()
+        if "10001 / secret" in banner:
+            break
+    if "10001 / secret" not in banner:
+        fail("no account printed: %r" % banner)
+    return banner
+
+
+def end_client(proc, seconds=20):
+    """SIGTERM to a platform started without group (it hands it on to the
+    client); returns its status once it has ended."""
+    import signal
+    proc.send_signal(signal.SIGTERM)
+    return proc.wait(timeout=seconds)
+
+
+def reap(proc, status):
+    """For a finally block: when the platform has not been seen to end
+    (status None), SIGTERM to it, SIGKILL after a grace."""
+    import signal
+    if status is None:
+        proc.send_signal(signal.SIGTERM)
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
 
 
 def stop_group(proc, seconds=15):
@@ -101,7 +193,6 @@ def stop_group(proc, seconds=15):
     hands it on to the client and stops its servers), then, when it is
     still there after the grace or left anything behind, SIGKILL to its
     whole group. Returns its status, None when it had to be killed."""
-    import os
     import signal
     status = proc.poll()
     if status is None:
@@ -340,12 +431,24 @@ def ui_layout(root, width, height):
 def skin_file(app, name):
     """A file of the application folder's skin\\ui, whatever the case of
     its name."""
-    import os
     folder = os.path.join(app, "skin", "ui")
     for f in os.listdir(folder) if os.path.isdir(folder) else []:
         if f.lower() == name.lower():
             return os.path.join(folder, f)
     fail("no %s in %s" % (name, folder))
+
+
+def screen_size():
+    """The virtual screen's width and height."""
+    out = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
+    get = {k: int(v.split()[0]) for k, _, v in (l.strip().partition(": ") for l in out.splitlines()) if
+           k in ("Width", "Height")}
+    return get["Width"], get["Height"]
+
+
+def on_screen(win, r):
+    """A window rectangle moved to the window's place on the screen."""
+    return win[0] + r[0], win[1] + r[1], r[2], r[3]
 
 
 def room_skin(screen_w):
@@ -369,6 +472,13 @@ def windows_named(prefix):
     return found
 
 
+def window_named(prefix):
+    """The first mapped top-level window whose title starts with prefix, as
+    (id, geometry), or None."""
+    found = windows_named(prefix)
+    return found[0] if found else None
+
+
 def window_geometry(wid):
     """(left, top, width, height) of a mapped window on the screen, or None
     when it is not mapped."""
@@ -383,3 +493,67 @@ def window_geometry(wid):
 def xprop(wid, *props):
     """xprop's text for some properties of a window."""
     return subprocess.run(["xprop", "-id", wid] + list(props), capture_output=True, text=True).stdout
+
+
+# ----- the way into room 501 -------------------------------------------------
+
+HALL_CAPTION = "聊天大厅"
+LOGIN_W, LOGIN_H = 360, 272
+DESKTOP = (0, 0, 0)                     # the virtual screen's root window
+# The hall's room list page (tests/peers/pages/hall.html): link blocks 40
+# high with an 8-pixel margin, the first one room 501's; the page's
+# background is yellow.
+LINK_MARGIN, LINK_H = 8, 40
+YELLOW = (240, 192, 64)
+
+
+def hall_list(hall_ui):
+    """The hall window's geometry, its objects' places (laid out from
+    hall_ui, its skin) and its room list's rectangle on the screen; None
+    while the hall is not shown."""
+    found = window_named(HALL_CAPTION)
+    if not found:
+        return None
+    places = ui_layout(hall_ui, found[1][2], found[1][3])
+    return found[1], places, on_screen(found[1], places["Web_RoomList"])
+
+
+def hall_list_shown(png, hall_ui):
+    """Whether the hall shows with its room list page drawn (its yellow
+    near the list's lower right corner)."""
+    h = hall_list(hall_ui)
+    if not h:
+        return False
+    rl = h[2]
+    shot(png)
+    return near(region(png, rl[0] + rl[2] - 20, rl[1] + rl[3] - 20, 1, 1)[0][0], YELLOW)
+
+
+def enter_room(app, png, hall_log):
+    """Logs in as 10001 and clicks room 501's link in the hall's room list,
+    the local platform started: the login window, centred, once it shows;
+    the account typed once the line probes came and the login button takes
+    the pointer; the hall once its room list page is drawn and it takes
+    input (its close button answers the pointer, a while after the login,
+    once it has hooked its pages)."""
+    sw, sh = screen_size()
+    login_ui = read_ui(skin_file(app, "LoginForm.ui"))
+    hall_ui = read_ui(skin_file(app, "HallForm.ui"))
+    left, top = (sw - LOGIN_W) // 2, (sh - LOGIN_H) // 2
+
+    def login_up():
+        shot(png)
+        return region(png, left + LOGIN_W // 2, top + 20, 1, 1)[0][0] != DESKTOP
+    wait(login_up, 60, "the login window")
+    wait(lambda: len(records(hall_log, 49001)) >= 2, 10, "the line probes")
+    b_login = on_screen((left, top), ui_layout(login_ui, LOGIN_W, LOGIN_H)["B_Login"])
+    wait_takes_pointer(png, b_login, (b_login[0] - 20, b_login[1] - 20), 20,
+                       "the login button to take the pointer (a line answered)")
+    type_login()
+
+    wait(lambda: hall_list_shown(png, hall_ui), 40, "the hall with its room list")
+    hall, hall_places, rl = hall_list(hall_ui)
+    b_close = on_screen(hall, hall_places["B_Close"])
+    wait_takes_pointer(png, b_close, (b_close[0] - 150, b_close[1] + b_close[3] // 2), 20,
+                       "the hall to take input (its close button answering the pointer)")
+    click(rl[0] + LINK_MARGIN + 60, rl[1] + LINK_MARGIN + LINK_H // 2)

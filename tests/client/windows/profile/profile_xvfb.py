@@ -19,14 +19,12 @@ Exit 0 on success, 77 when a tool is missing, 1 on failure.
 import json
 import os
 import shutil
-import signal
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from xvfb_util import (MonitorLog, click, fail, missing_tool, pixel, read_ui, shot, skin_file,  # noqa: E402
-                       start_platform, type_login, ui_layout, wait, wait_takes_pointer, windows_named)
+from xvfb_util import (MonitorLog, click, end_client, fail, missing_tool, pixel, read_ui, reap, shot,  # noqa: E402
+                       skin_file, start_platform, type_login, ui_layout, wait, wait_takes_pointer, windows_named)
 
 SCREEN_W, SCREEN_H = 1280, 800
 LOGIN_W, LOGIN_H = 360, 272
@@ -144,17 +142,11 @@ def main(argv):
         if saved["errors"] or saved["fields"].get("face") != 4001 or saved["fields"].get("user") != 10001:
             fail("the save is not 10001's with face 4001, or has faults: %r" % (saved,))
         wait(lambda: window("个人资料") is None, 10, "the profile window to close after B_OK")
-        proc.send_signal(signal.SIGTERM)
-        status = proc.wait(timeout=20)
+        status = end_client(proc)
         if status != 0:
             fail("the client ended with status %d" % status)
     finally:
-        if status is None:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
+        reap(proc, status)
         monitor.close()
         shutil.rmtree(work, ignore_errors=True)
     print("ok")
