@@ -17,16 +17,13 @@ Run under xvfb-run (tests/support/run_xvfb.sh) with a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import hashlib
-import json
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (MonitorLog, click, fail, missing_tool, pixel, read_banner, read_ui, reap,  # noqa: E402
-                       room_skin, shot, skin_file, start_platform, type_login, ui_layout, wait, wait_takes_pointer,
-                       windows_named)
+from xvfb_util import (MonitorLog, click, fail, pixel, read_banner, read_ui, reap, records,  # noqa: E402
+                       room_skin, run_files, shot, skin_file, skipped, start_platform, type_login, ui_layout, wait,
+                       wait_takes_pointer, windows_named)
 
 SCREEN_W, SCREEN_H = 1280, 800
 LOGIN_W, LOGIN_H = 360, 272
@@ -53,32 +50,20 @@ def link_centre(origin, index, hall):
 
 
 def main(argv):
-    if missing_tool("xwininfo"):
-        print("%s missing: skipped" % missing_tool("xwininfo"))
+    if skipped("xwininfo"):
         return 77
     build, source = argv[1], argv[2]
-    app = os.path.join(build, "app")
-    out_dir = os.path.join(build, "tests", "client", "windows")
-    os.makedirs(out_dir, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="dunso_hall_")
+    app, out_dir, work, _, run_dir, logs, hall_log, room_log = run_files(build, "hall")
     monitor = MonitorLog()
     lines, drain = monitor.lines, monitor.drain
     logged = monitor.logged
 
-    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
-    hall_log = os.path.join(logs, "hall.log")
-
     def hall_records(piece):
         return open(hall_log).read().count(piece) if os.path.exists(hall_log) else 0
 
-    room_log = os.path.join(logs, "room.log")
-
     def room_records(cmd):
         """The room server's records of one command."""
-        if not os.path.exists(room_log):
-            return []
-        return [json.loads(line[5:]) for line in open(room_log, encoding="utf-8")
-                if line.startswith("RECV ") and '"cmd": %d,' % cmd in line]
+        return records(room_log, cmd)
 
     def room_window():
         found = windows_named(ROOM_CAPTION)
@@ -199,9 +184,7 @@ def main(argv):
         if hall_records('"cmd": 10121') != 5:
             fail("%d logouts instead of 5" % hall_records('"cmd": 10121'))
     finally:
-        reap(proc, status)
-        monitor.close()
-        shutil.rmtree(work, ignore_errors=True)
+        reap(proc, status, work, monitor)
     print("ok")
     return 0
 

@@ -13,16 +13,14 @@ ends the client with status 0.
 Run under xvfb-run (tests/support/run_xvfb.sh) with an 800x600 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
-import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import end_client, fail, missing_tool, pixel, reap, shot, start_platform, wait  # noqa: E402
+from xvfb_util import (end_client, fail, pixel, reap, records, run_files, shot, skipped,  # noqa: E402
+                       start_platform, wait)
 
 SCREEN_W, SCREEN_H = 800, 600
 LOGIN_W, LOGIN_H = 360, 272
@@ -50,19 +48,14 @@ def is_green(p):
 
 
 def main(argv):
-    if missing_tool():
-        print("%s missing: skipped" % missing_tool())
+    if skipped():
         return 77
     build, source = argv[1], argv[2]
-    out_dir = os.path.join(build, "tests", "client", "windows")
-    os.makedirs(out_dir, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="dunso_reg_")
-    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
+    _, out_dir, work, _, run_dir, logs, hall_log, _ = run_files(build, "reg")
     proc = start_platform(source, build, run_dir, logs, "--hall-arg=--register-id", "--hall-arg=20555")
     status = None
     try:
         png = os.path.join(out_dir, "registration_window.png")
-        hall_log = os.path.join(logs, "hall.log")
 
         def login_up():
             shot(png)
@@ -108,12 +101,8 @@ def main(argv):
         click(RL + B_OK[0], RT + B_OK[1])
 
         def request():
-            if not os.path.exists(hall_log):
-                return None
-            for line in open(hall_log, encoding="utf-8"):
-                if line.startswith("RECV ") and '"cmd": 20101' in line:
-                    return json.loads(line[5:])
-            return None
+            got = records(hall_log, 20101)
+            return got[0] if got else None
         wait(lambda: request() is not None, 10, "the registration 20101")
         r = request()
         want = {"sex": 0, "nick": "abcde", "password": "pw1234", "email": ""}
@@ -126,8 +115,7 @@ def main(argv):
         if status != 0:
             fail("the client ended with status %d" % status)
     finally:
-        reap(proc, status)
-        shutil.rmtree(work, ignore_errors=True)
+        reap(proc, status, work)
     print("ok")
     return 0
 

@@ -27,12 +27,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (Checks, enter_room, fail, missing_tool, on_screen, push_record, read_banner,  # noqa: E402
-                       read_ui, records, region, room_skin, screen_size, shot, skin_file, start_platform, stop_group,
-                       ui_layout, until, wait, window_named, windows_named)
+from xvfb_util import (Checks, enter_room, fail, fresh, on_screen, push_record, read_banner, read_ui,  # noqa: E402
+                       records, region, room_skin, run_files, screen_size, shot, skin_file, skipped, start_platform,
+                       stop_group, ui_layout, until, wait, window_named, windows_named)
 
 USER = 10001
 OWNER, MANAGER = 10002, 10003          # 房主小李 and 管理员阿强 of the local platform's room
@@ -46,22 +45,11 @@ def top_windows():
 
 
 def main(argv):
-    tool = missing_tool("xwininfo", "xprop")
-    if tool:
-        print("%s missing: skipped" % tool)
+    if skipped("xwininfo", "xprop"):
         return 77
     build, source = argv[1], argv[2]
-    app = os.path.join(build, "app")
-    out_dir = os.path.join(build, "tests", "client", "windows")
-    os.makedirs(out_dir, exist_ok=True)
-    kept = {k: os.path.join(out_dir, "room_session_xvfb_%s.png" % k) for k in ("before", "after", "box")}
-    for path in kept.values():
-        if os.path.exists(path):
-            os.remove(path)
-    work = tempfile.mkdtemp(prefix="dunso_room_session_")
-    png = os.path.join(work, "screen.png")
-    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
-    hall_log, room_log = os.path.join(logs, "hall.log"), os.path.join(logs, "room.log")
+    app, out_dir, work, png, run_dir, logs, hall_log, room_log = run_files(build, "room_session")
+    kept = {k: fresh(os.path.join(out_dir, "room_session_xvfb_%s.png" % k)) for k in ("before", "after", "box")}
     control = os.path.join(run_dir, "platform", "room.ctl")
 
     sw, sh = screen_size()

@@ -20,12 +20,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (DESKTOP, Checks, click, enter_room, fail, missing_tool, on_screen,  # noqa: E402
-                       read_banner, read_ui, records, region, room_skin, screen_size, shot, skin_file,
+from xvfb_util import (DESKTOP, Checks, click, enter_room, fail, fresh, on_screen, read_banner,  # noqa: E402
+                       read_ui, records, region, room_skin, run_files, screen_size, shot, skin_file, skipped,
                        start_platform, stop_group, ui_layout, until, wait, wait_takes_pointer, window_named)
 
 USER = 10001
@@ -40,21 +39,11 @@ def colours(rows):
 
 
 def main(argv):
-    tool = missing_tool("xwininfo", "xprop")
-    if tool:
-        print("%s missing: skipped" % tool)
+    if skipped("xwininfo", "xprop"):
         return 77
     build, source = argv[1], argv[2]
-    app = os.path.join(build, "app")
-    out_dir = os.path.join(build, "tests", "client", "windows")
-    os.makedirs(out_dir, exist_ok=True)
-    kept = os.path.join(out_dir, "room_settings_xvfb.png")
-    if os.path.exists(kept):
-        os.remove(kept)
-    work = tempfile.mkdtemp(prefix="dunso_room_settings_")
-    png = os.path.join(work, "screen.png")
-    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
-    hall_log, room_log = os.path.join(logs, "hall.log"), os.path.join(logs, "room.log")
+    app, out_dir, work, png, run_dir, logs, hall_log, room_log = run_files(build, "room_settings")
+    kept = fresh(os.path.join(out_dir, "room_settings_xvfb.png"))
 
     sw, sh = screen_size()
     room_ui = read_ui(skin_file(app, room_skin(sw)))

@@ -43,13 +43,12 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (DESKTOP, Checks, click, drag, enter_room, fail, hall_list, hall_list_shown,  # noqa: E402
-                       missing_tool, near, on_screen, push_record, read_banner, read_ui, records, region, room_skin,
-                       screen_size, shot, skin_file, start_platform, stop_group, takes_pointer, ui_layout, until,
-                       wait, window_named, xprop)
+from xvfb_util import (DESKTOP, Checks, click, drag, enter_room, fail, fresh, hall_list,  # noqa: E402
+                       hall_list_shown, near, on_screen, push_record, read_banner, read_ui, records, region, room_skin,
+                       run_files, screen_size, skipped, shot, skin_file, start_platform, stop_group, takes_pointer,
+                       ui_layout, until, wait, window_named, xprop)
 
 ROOM, USER = 501, 10001
 ROOM_CAPTION = "测试房间(%d)" % USER   # the room server's room name and the own id
@@ -82,21 +81,11 @@ def ink(rows, paper, tol=40):
 
 
 def main(argv):
-    tool = missing_tool("xwininfo", "xprop")
-    if tool:
-        print("%s missing: skipped" % tool)
+    if skipped("xwininfo", "xprop"):
         return 77
     build, source = argv[1], argv[2]
-    app = os.path.join(build, "app")
-    out_dir = os.path.join(build, "tests", "client", "windows")
-    os.makedirs(out_dir, exist_ok=True)
-    kept = os.path.join(out_dir, "room_xvfb.png")
-    if os.path.exists(kept):
-        os.remove(kept)
-    work = tempfile.mkdtemp(prefix="dunso_room_")
-    png = os.path.join(work, "screen.png")  # the photograph each probe takes
-    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
-    hall_log, room_log = os.path.join(logs, "hall.log"), os.path.join(logs, "room.log")
+    app, out_dir, work, png, run_dir, logs, hall_log, room_log = run_files(build, "room")
+    kept = fresh(os.path.join(out_dir, "room_xvfb.png"))
     control = os.path.join(run_dir, "platform", "room.ctl")
 
     sw, sh = screen_size()

@@ -14,13 +14,11 @@ Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import hashlib
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (MonitorLog, end_client, fail, missing_tool, pixel, read_banner, reap, shot,  # noqa: E402
-                       start_platform, type_login, wait)
+from xvfb_util import (MonitorLog, end_client, fail, pixel, read_banner, reap, run_files, shot,  # noqa: E402
+                       skipped, start_platform, type_login, wait)
 
 SCREEN_W, SCREEN_H = 800, 600
 WIN_W, WIN_H = 360, 272
@@ -29,17 +27,13 @@ B_LOGIN = (LEFT + 226 + 35, TOP + 234 + 13)  # the middle of the button
 
 
 def main(argv):
-    if missing_tool():
-        print("%s missing: skipped" % missing_tool())
+    if skipped():
         return 77
     build, source = argv[1], argv[2]
-    out_dir = os.path.join(build, "tests", "client", "windows")
-    os.makedirs(out_dir, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="dunso_startup_")
+    _, out_dir, work, _, run_dir, logs, hall_log, _ = run_files(build, "startup")
     monitor = MonitorLog()
     lines, drain = monitor.lines, monitor.drain
 
-    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
     proc = start_platform(source, build, run_dir, logs, "--delay", "1500")
     status = None
     try:
@@ -53,7 +47,6 @@ def main(argv):
         # The platform first builds its run folder and room image; under a
         # full parallel test run that alone can take many seconds.
         wait(window_up, 40, "the login window")
-        hall_log = os.path.join(logs, "hall.log")
 
         def pings():
             return open(hall_log).read().count('"cmd": 49001') if os.path.exists(hall_log) else 0
@@ -96,9 +89,7 @@ def main(argv):
             if "secret" in l or digest in l:
                 fail("a log line holds the password or its digest: " + l)
     finally:
-        reap(proc, status)
-        monitor.close()
-        shutil.rmtree(work, ignore_errors=True)
+        reap(proc, status, work, monitor)
     print("ok")
     return 0
 

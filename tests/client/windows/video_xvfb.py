@@ -21,12 +21,11 @@ Exit 0 on success, 77 when a tool is missing, 1 on failure.
 import os
 import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (enter_room, fail, missing_tool, moving_picture, read_banner, read_ui,  # noqa: E402
-                       records, room_skin, screen_size, shot, skin_file, start_platform, stop_group, ui_layout, until,
-                       wait, window_named, on_screen)
+from xvfb_util import (enter_room, fail, fresh, moving_picture, on_screen, read_banner, read_ui,  # noqa: E402
+                       records, room_skin, run_files, screen_size, shot, skin_file, skipped, start_platform,
+                       stop_group, ui_layout, until, wait, window_named)
 
 USER = 10001
 ROOM_CAPTION = "测试房间(%d)" % USER
@@ -39,24 +38,14 @@ def main(argv, name="video", then=None):
     """The run up to slot 0's live picture; then, when given, goes on with
     the slot's rectangle on the screen (it checks more, failing on a fault).
     The last photograph is kept as <name>_xvfb.png."""
-    tool = missing_tool("xwininfo", "xprop")
-    if tool:
-        print("%s missing: skipped" % tool)
+    if skipped("xwininfo", "xprop"):
         return 77
     build, source = argv[1], argv[2]
     for t in ("av-relay", "medl-send"):
         if not os.access(os.path.join(build, "src", "tools", t), os.X_OK):
             fail("the tool %s is not built" % t)
-    app = os.path.join(build, "app")
-    out_dir = os.path.join(build, "tests", "client", "windows")
-    os.makedirs(out_dir, exist_ok=True)
-    kept = os.path.join(out_dir, "%s_xvfb.png" % name)
-    if os.path.exists(kept):
-        os.remove(kept)
-    work = tempfile.mkdtemp(prefix="dunso_%s_" % name)
-    png = os.path.join(work, "screen.png")
-    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
-    hall_log, room_log = os.path.join(logs, "hall.log"), os.path.join(logs, "room.log")
+    app, out_dir, work, png, run_dir, logs, hall_log, room_log = run_files(build, name)
+    kept = fresh(os.path.join(out_dir, "%s_xvfb.png" % name))
 
     sw, sh = screen_size()
     room_ui = read_ui(skin_file(app, room_skin(sw)))

@@ -1,8 +1,10 @@
 """Helpers of the client's tests on a virtual X server: a failure message
-and exit, screen photographs with ImageMagick and their pixels, waiting for
-a condition, the client's log lines from the monitor port, the objects of a
-.UI skin file laid out at a window size, and top-level windows found by
-their title (xwininfo, xprop)."""
+and exit, checks that go on after a fault, screen photographs with
+ImageMagick and their pixels, waiting for a condition, the client's log
+lines from the monitor port, the peers' records in their logs, the local
+platform's run (its places, start, banner and end), the objects of a .UI
+skin file laid out at a window size, top-level windows found by their
+title (xwininfo, xprop), and the way from the login window into room 501."""
 import ast
 import json
 import os
@@ -10,6 +12,7 @@ import re
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -139,6 +142,37 @@ def missing_tool(*more):
     return None
 
 
+def skipped(*tools):
+    """Whether a tool these tests need (missing_tool) is not installed; says
+    so. The test then ends with 77."""
+    tool = missing_tool(*tools)
+    if tool:
+        print("%s missing: skipped" % tool)
+    return tool is not None
+
+
+def run_files(build, name):
+    """The places of one run against the local platform, made where they are
+    folders: the built application folder, the build's folder for the
+    photographs kept beside the test, a fresh work folder (dunso_<name>_...)
+    with the photograph each probe takes, the platform's run folder and its
+    logs folder, and in that the hall's and the room server's logs.
+    (app, out_dir, work, png, run_dir, logs, hall_log, room_log)"""
+    out_dir = os.path.join(build, "tests", "client", "windows")
+    os.makedirs(out_dir, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="dunso_%s_" % name)
+    logs = os.path.join(work, "logs")
+    return (os.path.join(build, "app"), out_dir, work, os.path.join(work, "screen.png"), os.path.join(work, "run"),
+            logs, os.path.join(logs, "hall.log"), os.path.join(logs, "room.log"))
+
+
+def fresh(path):
+    """A path for a photograph to keep, a previous run's one removed."""
+    if os.path.exists(path):
+        os.remove(path)
+    return path
+
+
 def start_platform(source, build, run_dir, logs, *extra, group=False):
     """scripts/local-platform with its run folder and logs; extra arguments
     go to it as they are. With group, it leads a process group of its own,
@@ -176,9 +210,11 @@ def end_client(proc, seconds=20):
     return proc.wait(timeout=seconds)
 
 
-def reap(proc, status):
+def reap(proc, status, work, monitor=None):
     """For a finally block: when the platform has not been seen to end
-    (status None), SIGTERM to it, SIGKILL after a grace."""
+    (status None), SIGTERM to it, SIGKILL after a grace; then the monitor
+    port closed, when there is one, and the work folder removed."""
+    import shutil
     import signal
     if status is None:
         proc.send_signal(signal.SIGTERM)
@@ -186,6 +222,9 @@ def reap(proc, status):
             proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
             proc.kill()
+    if monitor is not None:
+        monitor.close()
+    shutil.rmtree(work, ignore_errors=True)
 
 
 def stop_group(proc, seconds=15):

@@ -16,15 +16,13 @@ fault in any field. SIGTERM ends the client with status 0.
 Run under xvfb-run (tests/support/run_xvfb.sh) with a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
-import json
 import os
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from xvfb_util import (MonitorLog, click, end_client, fail, missing_tool, pixel, read_ui, reap, shot,  # noqa: E402
-                       skin_file, start_platform, type_login, ui_layout, wait, wait_takes_pointer, windows_named)
+from xvfb_util import (MonitorLog, click, end_client, fail, on_screen, pixel, read_ui, reap,  # noqa: E402
+                       records, run_files, shot, skin_file, skipped, start_platform, type_login, ui_layout, wait,
+                       wait_takes_pointer, windows_named)
 
 SCREEN_W, SCREEN_H = 1280, 800
 LOGIN_W, LOGIN_H = 360, 272
@@ -39,28 +37,15 @@ def centre(rect):
     return rect[0] + rect[2] // 2, rect[1] + rect[3] // 2
 
 
-def on_screen(window, rect):
-    return (window[0] + rect[0], window[1] + rect[1], rect[2], rect[3])
-
-
 def main(argv):
-    if missing_tool("xwininfo"):
-        print("%s missing: skipped" % missing_tool("xwininfo"))
+    if skipped("xwininfo"):
         return 77
     build, source = argv[1], argv[2]
-    app = os.path.join(build, "app")
-    out_dir = os.path.join(build, "tests", "client", "windows")
-    os.makedirs(out_dir, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="dunso_profile_")
+    app, out_dir, work, _, run_dir, logs, hall_log, _ = run_files(build, "profile")
     monitor = MonitorLog()
-    run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
-    hall_log = os.path.join(logs, "hall.log")
 
     def hall_records(cmd):
-        if not os.path.exists(hall_log):
-            return []
-        return [json.loads(line[5:]) for line in open(hall_log, encoding="utf-8")
-                if line.startswith("RECV ") and '"cmd": %d,' % cmd in line]
+        return records(hall_log, cmd)
 
     def window(title):
         found = windows_named(title)
@@ -146,9 +131,7 @@ def main(argv):
         if status != 0:
             fail("the client ended with status %d" % status)
     finally:
-        reap(proc, status)
-        monitor.close()
-        shutil.rmtree(work, ignore_errors=True)
+        reap(proc, status, work, monitor)
     print("ok")
     return 0
 
