@@ -22,6 +22,7 @@
 #include "dialogs.h"
 #include "forms.h"
 #include "kesh_fixture.h"
+#include "lsan_fonts.h"  // the table lays out text with pango
 #include "path.h"
 #include "stdctls.h"
 #include "text.h"
@@ -873,6 +874,7 @@ TEST(PeluProgram, WritesItsStateOnSigusr1AndLogsOutOnSigterm) {
     const int devnull = ::open("/dev/null", O_WRONLY);
     ::dup2(devnull, 1);
     ::dup2(devnull, 2);
+    ::setenv("LSAN_OPTIONS", "suppressions=" PELU_LSAN_SUPP, 1);
     ::execl(PELU_EXE, PELU_EXE, arg.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -910,6 +912,7 @@ TEST(PeluProgram, SigtermDuringTheLoginDialogEndsItQuietly) {
     ::setenv("DUNSO_APPDIR", AppDir().c_str(), 1);
     ::dup2(err[1], 2);
     ::close(err[0]);
+    ::setenv("LSAN_OPTIONS", "suppressions=" PELU_LSAN_SUPP, 1);
     ::execl(PELU_EXE, PELU_EXE, static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -54,7 +54,7 @@ UnicodeString Fmt(const char* fmt, long long v) {
 
 TsFunc sFunc;
 
-TCrc32::TCrc32() {
+pollex3::TCrc32::TCrc32() {
   const std::uint32_t* t = quillet::Crc32Table();
   for (std::size_t i = 0; i < Table.size(); ++i) Table[i] = t[i];
 }

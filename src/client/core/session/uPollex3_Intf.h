@@ -11,12 +11,17 @@
 #include "uChatXml.h"
 #include "uQuillet_Intf.h"
 
-// The 256 entries of the reflected CRC-32 polynomial 0xEDB88320.
+// The 256 entries of the reflected CRC-32 polynomial 0xEDB88320. In a
+// namespace of its own: the class library's checksum object of the same
+// name is linked into the same programs, and two classes of one name would
+// share one constructor.
+namespace pollex3 {
 class TCrc32 {
  public:
   TCrc32();
   std::array<std::uint32_t, 256> Table{};
 };
+}  // namespace pollex3
 
 // Flags of AnsiStringReplace.
 enum : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
@@ -54,7 +59,7 @@ class TsFunc {
   // (ignoring case); non-zero when one was ended, 0 when none matched.
   Integer KillTask(std::u16string_view ExeName) const;
 
-  TCrc32 Crc32;
+  pollex3::TCrc32 Crc32;
   Utf8String AppPath;      // program folder with a trailing separator
   Utf8String IniFileName;  // program path with ".ini"
   Utf8String AppName;      // file name of the program

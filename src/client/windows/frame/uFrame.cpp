@@ -116,12 +116,14 @@ TfrmFrame::~TfrmFrame() {
   const std::string temp = FCommon ? FCommon->TempPath : std::string();
   PicMng = nullptr;
   FPicMng.reset();
-  // The session saves the configuration and per-user settings as it goes.
+  // The data module hands its display filters back to the session as it
+  // goes, so it goes first. The session saves the configuration and
+  // per-user settings as it goes.
+  dm = nullptr;
+  FDm.reset();
   Common = nullptr;
   FCommon.reset();
   FVer.reset();
-  dm = nullptr;
-  FDm.reset();
   if (!temp.empty()) CleanTempFolder(temp);
   frmFrame = nullptr;
 }

@@ -20,6 +20,7 @@
 #include "vg_track.h"
 #include "vg_v4.h"
 #include "videocapture.h"
+#include "../../../support/lsan_fonts.h"  // the windows lay out text with pango
 
 namespace {
 

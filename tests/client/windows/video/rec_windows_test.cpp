@@ -20,6 +20,7 @@
 #include "umedlCodec.h"
 #include "vg_objects.h"
 #include "vg_v4.h"
+#include "../../../support/lsan_fonts.h"  // the windows lay out text with pango
 
 namespace fs = std::filesystem;
 

@@ -22,6 +22,7 @@
 #include "uv2Button.h"
 #include "uv2Lable.h"
 #include "window.h"
+#include "../../../support/lsan_fonts.h"  // the windows lay out text with pango
 
 namespace {
 
