@@ -56,15 +56,10 @@ constexpr std::size_t kRoomThirdUserAt = 5;
 // The lucky-gift popup sits this far right of the public view's left edge.
 constexpr int kLuckyPopupGapX = 10;
 
-UnicodeString Printf(const char* Format, double A, double B, double C) {
+template <class... Args>
+UnicodeString Printf(const char* Format, Args... A) {
   char buf[512];
-  std::snprintf(buf, sizeof buf, Format, A, B, C);
-  return plat::FromUtf8(buf);
-}
-
-UnicodeString Printf(const char* Format, double A, int B) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, Format, A, B);
+  std::snprintf(buf, sizeof buf, Format, A...);
   return plat::FromUtf8(buf);
 }
 
@@ -122,7 +117,8 @@ void TRoomMoneyPacks::SetBalance(Cardinal UserID, bool Gold, double Value) {
 
 // ---- Exchanges and balances ------------------------------------------------------------
 
-void TRoomMoneyPacks::DoExchangeScore(Bytes p) {
+// Both exchanges answer alike: the money, then what it was exchanged with.
+void TRoomMoneyPacks::DoExchange(Bytes p, void (TUserMng::*SetOther)(Cardinal, double)) {
   if (p[12] != 0) {
     FRoom.AddHint(u"兑换失败");
     return;
@@ -130,23 +126,14 @@ void TRoomMoneyPacks::DoExchangeScore(Bytes p) {
   const Cardinal user = GetU32(p, 13);
   TUserMng& users = FRoom.Tables().Users;
   users.SetUserMoney(user, GetF64(p, 17));
-  users.SetUserScore(user, GetF64(p, 25));
+  (users.*SetOther)(user, GetF64(p, 25));
   if (IsOwn(user)) FRoom.RefreshMoney();
   FRoom.AddHint(u"兑换成功");
 }
 
-void TRoomMoneyPacks::DoExchangeGold(Bytes p) {
-  if (p[12] != 0) {
-    FRoom.AddHint(u"兑换失败");
-    return;
-  }
-  const Cardinal user = GetU32(p, 13);
-  TUserMng& users = FRoom.Tables().Users;
-  users.SetUserMoney(user, GetF64(p, 17));
-  users.SetUserGold(user, GetF64(p, 25));
-  if (IsOwn(user)) FRoom.RefreshMoney();
-  FRoom.AddHint(u"兑换成功");
-}
+void TRoomMoneyPacks::DoExchangeScore(Bytes p) { DoExchange(p, &TUserMng::SetUserScore); }
+
+void TRoomMoneyPacks::DoExchangeGold(Bytes p) { DoExchange(p, &TUserMng::SetUserGold); }
 
 void TRoomMoneyPacks::DoUserMoney(Bytes p) {
   const Cardinal user = GetU32(p, 12);

@@ -11,6 +11,7 @@
 
 class TfrmRoomForm;
 struct TRoomUserInfo;
+class TUserMng;
 
 class TRoomMoneyPacks {
  public:
@@ -33,6 +34,7 @@ class TRoomMoneyPacks {
 
  private:
   using Bytes = std::span<const Byte>;
+  void DoExchange(Bytes p, void (TUserMng::*SetOther)(Cardinal, double));
   void DoExchangeScore(Bytes p);
   void DoExchangeGold(Bytes p);
   void DoUserMoney(Bytes p);
