@@ -388,19 +388,7 @@ void Tdm::SetRoomForm(IRoomInterface* Room) {
   RebuildFastReply();
   pop_UserPopup();
   if (pop_Colorbar.Items().Count() == 0) FillColorBars();
-  N_UserSet_DisablePrivateChat.Checked = FSession.DisablePrivateChat;
-  N_UserSet_DisablePubChat.Checked = FSession.DisablePubChat;
-  N_UserSet_DisableRoomBroadcast.Checked = FSession.DisableRoomBroadcast;
-  N_UserSet_DisableRoomBackImage.Checked = FSession.DisableRoomBackImage;
-  N_UserSet_DisableInOutMessage.Checked = FSession.DisableInOutMessage;
-  N_UserSet_DisableGive.Checked = FSession.DisableGive;
-  N_UserSet_DisableMicControl.Checked = FSession.DisableMicControl;
-  N_UserSet_DisableFireWork.Checked = FSession.DisableFireWork;
-  N_UserSet_DisableAni.Checked = FSession.DisableAni;
-  N_UserSet_ViewPrivateChat.Checked = FSession.ViewPrivateChat;
-  N_UserSet_DisableSound.Checked = FSession.DisableSound;
-  N_UserSet_DisableGiveLuck.Checked = FSession.DisableGiveLuck;
-  N_UserSet_DisableGuess.Checked = FSession.DisableGuess;
+  for (const TUserSetFlag& f : UserSetFlags()) f.Item->Checked = *f.Flag;
 }
 
 void Tdm::RegisterOpeners() {
@@ -431,20 +419,26 @@ void Tdm::UnregisterOpeners() {
     t.Unregister(n);
 }
 
+std::array<Tdm::TUserSetFlag, 13> Tdm::UserSetFlags() {
+  return {{
+      {&N_UserSet_DisablePrivateChat, &FSession.DisablePrivateChat},
+      {&N_UserSet_DisablePubChat, &FSession.DisablePubChat},
+      {&N_UserSet_DisableRoomBroadcast, &FSession.DisableRoomBroadcast},
+      {&N_UserSet_DisableRoomBackImage, &FSession.DisableRoomBackImage},
+      {&N_UserSet_DisableInOutMessage, &FSession.DisableInOutMessage},
+      {&N_UserSet_DisableGive, &FSession.DisableGive},
+      {&N_UserSet_DisableMicControl, &FSession.DisableMicControl},
+      {&N_UserSet_DisableFireWork, &FSession.DisableFireWork},
+      {&N_UserSet_DisableAni, &FSession.DisableAni},
+      {&N_UserSet_ViewPrivateChat, &FSession.ViewPrivateChat},
+      {&N_UserSet_DisableSound, &FSession.DisableSound},
+      {&N_UserSet_DisableGiveLuck, &FSession.DisableGiveLuck},
+      {&N_UserSet_DisableGuess, &FSession.DisableGuess},
+  }};
+}
+
 void Tdm::SaveUserSetFlags() {
-  FSession.DisablePrivateChat = N_UserSet_DisablePrivateChat.Checked;
-  FSession.DisablePubChat = N_UserSet_DisablePubChat.Checked;
-  FSession.DisableRoomBroadcast = N_UserSet_DisableRoomBroadcast.Checked;
-  FSession.DisableRoomBackImage = N_UserSet_DisableRoomBackImage.Checked;
-  FSession.DisableInOutMessage = N_UserSet_DisableInOutMessage.Checked;
-  FSession.DisableGive = N_UserSet_DisableGive.Checked;
-  FSession.DisableMicControl = N_UserSet_DisableMicControl.Checked;
-  FSession.DisableFireWork = N_UserSet_DisableFireWork.Checked;
-  FSession.DisableAni = N_UserSet_DisableAni.Checked;
-  FSession.ViewPrivateChat = N_UserSet_ViewPrivateChat.Checked;
-  FSession.DisableSound = N_UserSet_DisableSound.Checked;
-  FSession.DisableGiveLuck = N_UserSet_DisableGiveLuck.Checked;
-  FSession.DisableGuess = N_UserSet_DisableGuess.Checked;
+  for (const TUserSetFlag& f : UserSetFlags()) *f.Flag = f.Item->Checked;
 }
 
 void Tdm::SendMicControlState() {

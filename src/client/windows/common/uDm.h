@@ -177,6 +177,13 @@ class Tdm : public TComponent {
  private:
   void ShowBg(TvgObject* Obj, const UnicodeString& Name);
   plat::MenuItem& Item(const char16_t* Name);
+  // The display filters whose check marks the session keeps, each with its
+  // flag there.
+  struct TUserSetFlag {
+    plat::MenuItem* Item;
+    bool* Flag;
+  };
+  std::array<TUserSetFlag, 13> UserSetFlags();
 
   // What the handlers work with; null outside a room.
   TRoom3NetMng* Net() const;
