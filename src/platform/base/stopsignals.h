@@ -10,9 +10,9 @@
 #pragma once
 
 #include <csignal>
-#include <thread>
 
 #include "loop.h"
+#include "signalpipe.h"
 
 namespace plat {
 
@@ -25,14 +25,11 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  void Watch();
-
   Loop& loop_;
   Task onStop_;
-  int wake_[2] = {-1, -1};  // the handler writes the signal number here
   struct sigaction oldTerm_ {};
   struct sigaction oldInt_ {};
-  std::thread thread_;
+  SignalPipe pipe_;  // last: its thread uses the members above
 };
 
 }  // namespace plat

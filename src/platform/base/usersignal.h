@@ -8,9 +8,9 @@
 #pragma once
 
 #include <csignal>
-#include <thread>
 
 #include "loop.h"
+#include "signalpipe.h"
 
 namespace plat {
 
@@ -23,13 +23,10 @@ class UserSignal {
   UserSignal& operator=(const UserSignal&) = delete;
 
  private:
-  void Watch();
-
   Loop& loop_;
   Task onSignal_;
-  int wake_[2] = {-1, -1};
   struct sigaction old_ {};
-  std::thread thread_;
+  SignalPipe pipe_;  // last: its thread uses the members above
 };
 
 }  // namespace plat

@@ -1,4 +1,5 @@
 #include "stopsignals.h"
+#include "usersignal.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -84,6 +85,39 @@ TEST_F(StopSignalsTest, PreviousHandlersComeBackAndOnlyOneWatcherAtATime) {
   }
   ::sigaction(SIGTERM, &oldTerm, nullptr);
   ::sigaction(SIGINT, &oldInt, nullptr);
+}
+
+// The user signal and the stop signals watch at the same time, each through
+// its own pipe: each signal runs only its own task, and the user signal's
+// task runs again at every signal.
+TEST_F(StopSignalsTest, UserSignalRunsItsTaskAtEverySignalBesideTheStopWatcher) {
+  struct sigaction own {}, oldUsr {};
+  own.sa_handler = OwnHandler;
+  sigemptyset(&own.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &own, &oldUsr), 0);
+  {
+    std::atomic<int> user{0}, stops{0};
+    bool onLoopThread = false;
+    UserSignal report(*loop, [&] {
+      onLoopThread = loop->InLoopThread();
+      user.fetch_add(1);
+    });
+    StopSignals stop(*loop, [&] { stops.fetch_add(1); });
+    EXPECT_THROW(UserSignal(*loop, [] {}), std::logic_error);
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      ::kill(::getpid(), SIGUSR1);
+      EXPECT_TRUE(RunUntil([&] { return user.load() >= round; }));
+      EXPECT_EQ(user.load(), round);
+    }
+    EXPECT_TRUE(onLoopThread);
+    EXPECT_EQ(stops.load(), 0);
+    ::kill(::getpid(), SIGTERM);
+    EXPECT_TRUE(RunUntil([&] { return stops.load() > 0; }));
+    EXPECT_EQ(user.load(), 2);
+  }
+  EXPECT_EQ(Disposition(SIGUSR1), &OwnHandler);
+  ::sigaction(SIGUSR1, &oldUsr, nullptr);
 }
 
 }  // namespace
