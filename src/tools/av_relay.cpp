@@ -22,28 +22,19 @@
 
 #include "intf.h"
 #include "net.h"
+#include "tool_args.h"
 #include "uQuillet_Intf.h"
 
 extern "C" void __Get_avTrans_Server_Class(ImedlTrans_Server** Intf);
 
 namespace {
 
-volatile std::sig_atomic_t gStop = 0;
-void OnSignal(int) { gStop = 1; }
+using tools::gStop;
+using tools::ToNumber;
 
 int Usage() {
   std::fprintf(stderr, "usage: av-relay --port P [--port P ...] [--sender ID] [--control IP:PORT]\n");
   return 2;
-}
-
-bool ToNumber(std::string_view s, unsigned long max, unsigned long& v) {
-  if (s.empty() || s.size() > 10) return false;
-  v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<unsigned long>(c - '0');
-  }
-  return v <= max;
 }
 
 }  // namespace
@@ -92,8 +83,7 @@ int main(int argc, char** argv) {
     if (i == 0 && sender) r->SetSenderUserID(sender);
     relays.push_back(std::move(r));
   }
-  std::signal(SIGTERM, OnSignal);
-  std::signal(SIGINT, OnSignal);
+  tools::CatchStopSignals();
   std::printf("PORT %u\n", unsigned(ports[0]));
   for (Word p : ports) std::printf("RELAY %u\n", unsigned(p));
   std::fflush(stdout);

@@ -18,26 +18,17 @@
 
 #include "intf.h"
 #include "net.h"
+#include "tool_args.h"
 #include "umedl_Intf.h"
 
 namespace {
 
-volatile std::sig_atomic_t gStop = 0;
-void OnSignal(int) { gStop = 1; }
+using tools::gStop;
+using tools::ToNumber;
 
 int Usage() {
   std::fprintf(stderr, "usage: medl-send --user ID --server IP --port P [--fps N]\n");
   return 2;
-}
-
-bool ToNumber(std::string_view s, unsigned long max, unsigned long& v) {
-  if (s.empty() || s.size() > 10) return false;
-  v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + static_cast<unsigned long>(c - '0');
-  }
-  return v <= max;
 }
 
 }  // namespace
@@ -72,8 +63,7 @@ int main(int argc, char** argv) {
   s->SetServerIP(server);
   s->SetServerPort(static_cast<Word>(port));
   s->Start();
-  std::signal(SIGTERM, OnSignal);
-  std::signal(SIGINT, OnSignal);
+  tools::CatchStopSignals();
   std::printf("PORT %lu\n", port);
   std::fflush(stdout);
   char buf[256];
