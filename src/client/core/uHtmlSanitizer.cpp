@@ -160,24 +160,6 @@ std::size_t DecodeUtf8(std::string_view s, char32_t& c) {
   return n;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // Text or a double-quoted attribute value. Markup characters become
 // references; so do braces and square brackets, so that no template
 // placeholder can be formed, and a carriage return, which a parser would
@@ -739,7 +721,7 @@ class TQuickReader {
     if ((c < 0x20 && c != '\t' && c != '\n') || Unwanted(c) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF ||
         c == 0xFEFF)
       return false;
-    AppendUtf8(buf, c);
+    plat::AppendUtf8(buf, c);
     FPos += i + 1;
     return true;
   }

@@ -12,6 +12,8 @@ UnicodeString FromUtf8(std::string_view s);
 // UTF-8 from bytes that should be UTF-8: each invalid sequence becomes
 // U+FFFD, valid text (NUL characters included) comes back unchanged.
 Utf8String RepairUtf8(std::string_view s);
+// Appends the UTF-8 form of one code point (the caller passes a valid one).
+void AppendUtf8(std::string& out, char32_t c);
 
 // Code page 936 <-> UTF-16. Characters outside the code page become '?'
 // (as the system's own conversion does); invalid byte sequences become U+FFFD.
