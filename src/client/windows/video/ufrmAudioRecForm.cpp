@@ -16,12 +16,13 @@ TfrmAudioRecForm::TfrmAudioRecForm(plat::Form* Owner) {
   DialogSkinCreated(this, *FSkin, FSkin->bg);
   GetWindow().SetTopMost(true);
   GetWindow().SetTaskbarEntry(false);
+  FClock.SetLabel(FSkin->L_Time);
   FSkin->B_Stop->OnClick = [this](TvgObject*) { B_StopClick(); };
   FRec = recwin::NewRecorder();
 }
 
 TfrmAudioRecForm::~TfrmAudioRecForm() {
-  if (FTimer) plat::GuiLoop().StopTimer(FTimer);
+  FClock.Stop();
   StopRecord();
   DialogSkinDestroying(FSkin->bg);
   FSkin.reset();
@@ -41,10 +42,7 @@ void TfrmAudioRecForm::StartRecord(Cardinal UserID) {
     recwin::Restart(FRec.get(), FFile);
     FRecording = true;
   }
-  FSeconds = 0;
-  if (FSkin->L_Time) FSkin->L_Time->SetText(TimeText());
-  if (FTimer) plat::GuiLoop().StopTimer(FTimer);
-  FTimer = plat::GuiLoop().StartTimer(kTickMs, [this] { OnTick(); });
+  FClock.Start();
 }
 
 void TfrmAudioRecForm::StopRecord() {
@@ -62,18 +60,7 @@ void TfrmAudioRecForm::WriteAudio(const void* Buf, Integer Len) {
 
 void TfrmAudioRecForm::B_StopClick() {
   StopRecord();
-  if (FTimer) {
-    plat::GuiLoop().StopTimer(FTimer);
-    FTimer = 0;
-  }
+  FClock.Stop();
   if (FOnClose) FOnClose(FOnCloseOwner);
   Hide();
-}
-
-UnicodeString TfrmAudioRecForm::TimeText() const { return sFunc.FormatHHMMSS(static_cast<Cardinal>(FSeconds)); }
-
-void TfrmAudioRecForm::OnTick() {
-  if (!Visible()) return;
-  ++FSeconds;
-  if (FSkin->L_Time) FSkin->L_Time->SetText(TimeText());
 }

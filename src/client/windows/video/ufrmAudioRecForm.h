@@ -24,7 +24,7 @@ class TAudioRecFormSkinMng;
 
 class TfrmAudioRecForm : public plat::Form {
  public:
-  static constexpr std::uint32_t kTickMs = 1000;
+  static constexpr std::uint32_t kTickMs = recwin::TRecClock::kTickMs;
 
   // Loads the skin; throws ESkinError when it cannot be used.
   explicit TfrmAudioRecForm(plat::Form* Owner);
@@ -42,21 +42,18 @@ class TfrmAudioRecForm : public plat::Form {
   bool Recording() const { return FRecording.load(); }
   Cardinal RecordUserID() const { return FUserID; }
   const Utf8String& FileName() const { return FFile; }
-  Integer Seconds() const { return FSeconds; }
-  UnicodeString TimeText() const;
+  Integer Seconds() const { return FClock.Seconds(); }
+  UnicodeString TimeText() const { return FClock.Text(); }
   TAudioRecFormSkinMng& Skin() { return *FSkin; }
 
  private:
-  void OnTick();
-
   std::unique_ptr<TAudioRecFormSkinMng> FSkin;
   TIntf<Iv4Recorder> FRec;
   std::mutex FRecCS;
   std::atomic<bool> FRecording{false};
   Cardinal FUserID = 0;
   Utf8String FFile;
-  Integer FSeconds = 0;
-  std::uint64_t FTimer = 0;
+  recwin::TRecClock FClock{*this};
   TRecCloseEvent FOnClose = nullptr;
   void* FOnCloseOwner = nullptr;
 };

@@ -55,6 +55,31 @@ void DropIfEmpty(const Utf8String& File) {
   if (fs::exists(fs::path(File), ec) && fs::file_size(fs::path(File), ec) == 0 && !ec) fs::remove(fs::path(File), ec);
 }
 
+void TRecClock::Start() {
+  FSeconds = 0;
+  Show();
+  if (FTimer) plat::GuiLoop().StopTimer(FTimer);
+  FTimer = plat::GuiLoop().StartTimer(kTickMs, [this] { Tick(); });
+}
+
+void TRecClock::Stop() {
+  if (!FTimer) return;
+  plat::GuiLoop().StopTimer(FTimer);
+  FTimer = 0;
+}
+
+UnicodeString TRecClock::Text() const { return sFunc.FormatHHMMSS(static_cast<Cardinal>(FSeconds)); }
+
+void TRecClock::Tick() {
+  if (!FWindow.Visible()) return;
+  ++FSeconds;
+  Show();
+}
+
+void TRecClock::Show() {
+  if (FLabel) FLabel->SetText(Text());
+}
+
 }  // namespace recwin
 
 TfrmVideoRecForm::TfrmVideoRecForm(plat::Form* Owner) {
@@ -65,6 +90,7 @@ TfrmVideoRecForm::TfrmVideoRecForm(plat::Form* Owner) {
   DialogSkinCreated(this, *FSkin, FSkin->bg);
   GetWindow().SetTopMost(true);
   GetWindow().SetTaskbarEntry(false);
+  FClock.SetLabel(FSkin->L_Time);
   FSkin->B_Stop->OnClick = [this](TvgObject*) { B_StopClick(); };
   FSkin->B_Close->OnClick = [this](TvgObject*) { B_CloseClick(); };
   FSkin->OnMouseDown = [this](TvgCustomScene*, TMouseButton Button, TShiftState, int X, int Y) {
@@ -75,7 +101,7 @@ TfrmVideoRecForm::TfrmVideoRecForm(plat::Form* Owner) {
 }
 
 TfrmVideoRecForm::~TfrmVideoRecForm() {
-  if (FTimer) plat::GuiLoop().StopTimer(FTimer);
+  FClock.Stop();
   {
     std::lock_guard lock(FRecCS);
     if (FAudio) FAudio->Stop();
@@ -103,10 +129,7 @@ void TfrmVideoRecForm::StartRecord(Cardinal UserID) {
     recwin::Restart(FVideo.get(), FBase + ".264");
     FRecording = true;
   }
-  FSeconds = 0;
-  if (FSkin->L_Time) FSkin->L_Time->SetText(TimeText());
-  if (FTimer) plat::GuiLoop().StopTimer(FTimer);
-  FTimer = plat::GuiLoop().StartTimer(kTickMs, [this] { OnTick(); });
+  FClock.Start();
 }
 
 void TfrmVideoRecForm::StopRecord() {
@@ -168,29 +191,18 @@ void TfrmVideoRecForm::WriteAudio(const void* Buf, Integer Len) {
 
 void TfrmVideoRecForm::B_StopClick() {
   StopRecord();
-  if (FTimer) {
-    plat::GuiLoop().StopTimer(FTimer);
-    FTimer = 0;
-  }
+  FClock.Stop();
   if (FOnClose) FOnClose(FOnCloseOwner);
   Hide();
 }
 
 void TfrmVideoRecForm::B_CloseClick() { Hide(); }
 
-UnicodeString TfrmVideoRecForm::TimeText() const { return sFunc.FormatHHMMSS(static_cast<Cardinal>(FSeconds)); }
-
 std::size_t TfrmVideoRecForm::JoinsRunning() const {
   std::size_t n = 0;
   for (const auto& j : FJoins)
     if (j->Running()) ++n;
   return n;
-}
-
-void TfrmVideoRecForm::OnTick() {
-  if (!Visible()) return;
-  ++FSeconds;
-  if (FSkin->L_Time) FSkin->L_Time->SetText(TimeText());
 }
 
 void TfrmVideoRecForm::SkinMouseDown(int X, int Y) {

@@ -26,6 +26,7 @@
 #include "umedl_Intf.h"
 
 class TVideoRecFormSkinMng;
+class TvgText;
 
 // What both recording windows use.
 namespace recwin {
@@ -38,6 +39,38 @@ TIntf<Iv4Recorder> NewRecorder();
 void Restart(Iv4Recorder* Rec, const Utf8String& File);
 // Takes away a part that holds nothing.
 void DropIfEmpty(const Utf8String& File);
+
+// The running time of a recording window: whole seconds, counted by a loop
+// timer while the window shows, written into the window's time label. GUI
+// thread only.
+class TRecClock {
+ public:
+  static constexpr std::uint32_t kTickMs = 1000;
+
+  explicit TRecClock(const plat::Form& Window) : FWindow(Window) {}
+  ~TRecClock() { Stop(); }
+  TRecClock(const TRecClock&) = delete;
+  TRecClock& operator=(const TRecClock&) = delete;
+
+  // The label the time goes into (may be null: nothing is shown).
+  void SetLabel(TvgText* Label) { FLabel = Label; }
+  // From zero again, shown at once, ticking.
+  void Start();
+  // No more ticks; the count stays.
+  void Stop();
+  Integer Seconds() const { return FSeconds; }
+  // "hh:mm:ss".
+  UnicodeString Text() const;
+
+ private:
+  void Tick();
+  void Show();
+
+  const plat::Form& FWindow;
+  TvgText* FLabel = nullptr;
+  Integer FSeconds = 0;
+  std::uint64_t FTimer = 0;
+};
 }  // namespace recwin
 
 // The close notification of the recording windows: a function and its
@@ -46,7 +79,7 @@ using TRecCloseEvent = void (*)(void* Owner);
 
 class TfrmVideoRecForm : public plat::Form {
  public:
-  static constexpr std::uint32_t kTickMs = 1000;
+  static constexpr std::uint32_t kTickMs = recwin::TRecClock::kTickMs;
   static constexpr int kDragRows = 30;
   static constexpr int kDragRightSpare = 50;
 
@@ -73,8 +106,8 @@ class TfrmVideoRecForm : public plat::Form {
   Cardinal RecordUserID() const { return FUserID; }
   // The parts' name without extension (native path); empty before a start.
   const Utf8String& BaseName() const { return FBase; }
-  Integer Seconds() const { return FSeconds; }
-  UnicodeString TimeText() const;
+  Integer Seconds() const { return FClock.Seconds(); }
+  UnicodeString TimeText() const { return FClock.Text(); }
   // Joins still running, and what the last one came to.
   std::size_t JoinsRunning() const;
   // Called on the loop when a join is over (Base, result).
@@ -82,7 +115,6 @@ class TfrmVideoRecForm : public plat::Form {
   TVideoRecFormSkinMng& Skin() { return *FSkin; }
 
  private:
-  void OnTick();
   void SkinMouseDown(int X, int Y);
 
   std::unique_ptr<TVideoRecFormSkinMng> FSkin;
@@ -91,8 +123,7 @@ class TfrmVideoRecForm : public plat::Form {
   std::atomic<bool> FRecording{false};
   Cardinal FUserID = 0;
   Utf8String FBase;
-  Integer FSeconds = 0;
-  std::uint64_t FTimer = 0;
+  recwin::TRecClock FClock{*this};
   TRecCloseEvent FOnClose = nullptr;
   void* FOnCloseOwner = nullptr;
   std::list<std::unique_ptr<TMp4Join>> FJoins;
