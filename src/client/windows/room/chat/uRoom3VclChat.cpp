@@ -24,16 +24,12 @@
 #include "vg_objects.h"
 #include "vg_richedit.h"
 #include "vg_vclhosts.h"
+#include "uRoomShared.h"
 
 namespace {
 
-// Room packets the bar follows, and their sizes.
-constexpr Cardinal kCmdLoginAnswer = 30102;
-constexpr Cardinal kCmdUserLeft = 31014;
-constexpr Integer kUserLeftSize = 16;
-constexpr Cardinal kCmdCarBought = 45012;
+// Sizes of the car packets the bar follows (the numbers: uRoomShared.h).
 constexpr Integer kCarBoughtSize = 25;
-constexpr Cardinal kCmdCarSold = 45022;
 constexpr Integer kCarSoldSize = 21;
 
 // Flags of the current room record.

@@ -22,27 +22,22 @@
 #include "ufrmRoomForm.h"
 #include "uv4XmlFunc.h"
 #include "vg_vclhosts.h"
+#include "uRoomShared.h"
 
 namespace {
 
-// Commands of this part.
+// Commands of this part (those other parts follow too: uRoomShared.h).
 constexpr Cardinal kCmdRoomBroadcast = 20113;
 constexpr Cardinal kCmdTransMoney = 20115;
-constexpr Cardinal kCmdLoginAnswer = 30102;
-constexpr Cardinal kCmdUsersArrived = 31013;
-constexpr Cardinal kCmdUserLeft = 31014;
 constexpr Cardinal kCmdChat = 33001;
 constexpr Cardinal kCmdSystemMessage = 33002;
 constexpr Cardinal kCmdFlower = 33004;
-constexpr Cardinal kCmdRoomCmd = 34001;
 constexpr Cardinal kCmdTimerMessage = 35010;
 constexpr Cardinal kCmdWage = 43003;
-constexpr Cardinal kCmdColorBar = 45002;
 constexpr Cardinal kCmdHierarchy = 46010;
 
 // Fixed lengths.
 constexpr Integer kTransMoneySize = 44;
-constexpr Integer kUserLeftSize = 16;
 constexpr Integer kFlowerSize = 28;
 constexpr Integer kRoomCmdSize = 33;
 constexpr Integer kWageSize = 32;
@@ -130,21 +125,6 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
     if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x + 32);
     if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y + 32);
     if (x != y) return false;
-  }
-  return true;
-}
-
-// A picture name of the room record that stays inside the program folder:
-// relative, without a drive, a scheme or a ".." step.
-bool InsideProgramFolder(std::u16string_view Name) {
-  if (Name.empty() || Name.front() == u'\\' || Name.front() == u'/') return false;
-  if (Name.find(u':') != std::u16string_view::npos) return false;
-  std::size_t from = 0;
-  while (from <= Name.size()) {
-    std::size_t end = Name.find_first_of(u"\\/", from);
-    if (end == std::u16string_view::npos) end = Name.size();
-    if (Name.substr(from, end - from) == u"..") return false;
-    from = end + 1;
   }
   return true;
 }

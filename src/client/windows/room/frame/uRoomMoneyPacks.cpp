@@ -19,6 +19,7 @@
 #include "uzqMng.h"
 #include "vg_v4.h"
 #include "vg_vclhosts.h"
+#include "uRoomShared.h"
 
 namespace {
 
@@ -45,9 +46,6 @@ constexpr Cardinal kCmdOwnMoneyAndBoxes = 41038;
 constexpr Cardinal kCmdSearchGift = 41042;
 constexpr Cardinal kCmdWageApplied = 43002;
 constexpr Cardinal kCmdUserMoney32 = 43003;
-constexpr Cardinal kCmdColorBar = 45002;
-constexpr Cardinal kCmdCarBought = 45012;
-constexpr Cardinal kCmdCarSold = 45022;
 constexpr Cardinal kCmdVipBought = 45032;
 constexpr Cardinal kCmdWageCollected = 46006;
 

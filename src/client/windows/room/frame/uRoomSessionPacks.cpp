@@ -22,6 +22,7 @@
 #include "ufrmRoomTimerMessageForm.h"
 #include "ufrmUserInfoForm.h"
 #include "vg_vclhosts.h"
+#include "uRoomShared.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ constexpr Cardinal kCmdUserInfo = 10105;
 constexpr Cardinal kCmdUserState = 31015;
 constexpr Cardinal kCmdPMicHint = 31016;
 constexpr Cardinal kCmdUserStateStored = 31018;
-constexpr Cardinal kCmdRoomCmd = 34001;
 constexpr Cardinal kCmdRoomSet = 35005;
 constexpr Cardinal kCmdTimerMsgs = 35007;
 constexpr Cardinal kCmdTimerMsgsStored = 35009;

@@ -61,16 +61,14 @@
 #include "vg_v4.h"
 #include "vg_v4panel.h"
 #include "vg_vclhosts.h"
+#include "uRoomShared.h"
 
 extern "C" void __Get_Mixer_Class(Iv4Mixer** Intf);
 
 namespace {
 
-constexpr Cardinal kCmdLoginAnswer = 30102;
 constexpr Cardinal kCmdWelcome = 30106;
 constexpr Cardinal kCmdUserList = 31012;
-constexpr Cardinal kCmdUsersArrived = 31013;
-constexpr Cardinal kCmdUserLeft = 31014;
 constexpr Cardinal kCmdMicState = 31023;
 
 // The room login answer.
@@ -156,21 +154,6 @@ std::function<void(TvgObject*)> Action(const char* Name, F&& Work) {
       plat::LogLine(std::string("room: ") + Name + ": unknown exception");
     }
   };
-}
-
-// A picture name of the room record that stays inside the program folder:
-// relative, without a drive, a scheme or a ".." step.
-bool InsideProgramFolder(std::u16string_view Name) {
-  if (Name.empty() || Name.front() == u'\\' || Name.front() == u'/') return false;
-  if (Name.find(u':') != std::u16string_view::npos) return false;
-  std::size_t from = 0;
-  while (from <= Name.size()) {
-    std::size_t end = Name.find_first_of(u"\\/", from);
-    if (end == std::u16string_view::npos) end = Name.size();
-    if (Name.substr(from, end - from) == u"..") return false;
-    from = end + 1;
-  }
-  return true;
 }
 
 void SetLabel(TvgText* Label, const UnicodeString& Text) {
