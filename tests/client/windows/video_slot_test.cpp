@@ -19,6 +19,7 @@
 #include "fake_medl.h"
 #include "uMedlFactory.h"
 #include "uRoomOpeners.h"
+#include "tool_peer.h"
 #include "video_slot_probe.h"
 #include "vg_resmanager.h"
 
@@ -594,61 +595,6 @@ TEST_F(VideoSlotTest, TheOwnCamerasFramesReachTheHeldSlotThroughTheRoom) {
 
 // ---- end to end with the codec library --------------------------------------------------
 
-namespace {
-
-// A tool of the build, started with its standard input on a pipe (closing
-// it ends the tool); its first line is read back.
-struct Tool {
-  pid_t pid = -1;
-  int in = -1;
-  std::string first;
-  Tool(const std::string& name, std::vector<std::string> args) {
-    int inPipe[2], outPipe[2];
-    // Close-on-exec, so that no other program started later holds the
-    // tool's input open.
-    if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC)) return;
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(inPipe[0], 0);
-      ::dup2(outPipe[1], 1);
-      ::close(inPipe[1]);
-      ::close(outPipe[0]);
-      const std::string path = std::string(DUNSO_BINARY_DIR) + "/src/tools/" + name;
-      std::vector<char*> argv{const_cast<char*>(path.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(path.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(inPipe[0]);
-    ::close(outPipe[1]);
-    in = inPipe[1];
-    char c;
-    while (::read(outPipe[0], &c, 1) == 1 && c != '\n') first += c;
-    ::close(outPipe[0]);
-  }
-  ~Tool() {
-    if (in >= 0) ::close(in);
-    if (pid > 0) {
-      int st = 0;
-      ::waitpid(pid, &st, 0);
-    }
-  }
-};
-
-// The number written as white and black 16-pixel blocks in rows From to
-// From + 15 of a top-first 320x240 picture, most significant bit first.
-std::uint32_t Marker(const std::vector<Byte>& bgr, int From) {
-  std::uint32_t v = 0;
-  for (int bit = 0; bit < 20; ++bit) {
-    const Byte* p = bgr.data() + (From + 8) * 960 + (bit * 16 + 8) * 3;
-    v = v << 1 | (p[1] > 128 ? 1u : 0u);
-  }
-  return v;
-}
-
-}  // namespace
-
 // The amplitude of the Hz component of the last N samples of a raw mono
 // 16-bit file at 44.1 kHz (Goertzel); -1 while the file is shorter.
 double ToneAmplitude(const std::string& path, double Hz, std::size_t N = 4410) {
@@ -693,8 +639,8 @@ TEST_F(VideoSlotTest, ALiveStreamFromTheRelayShowsItsUserAndRisingFrames) {
   const bool seen = Pump(
       [&] {
         if (!vp::LatestFrame(Slot(0), pic)) return false;
-        user = Marker(pic, 16);
-        const std::uint32_t f = Marker(pic, 0);
+        user = Marker(pic.data(), 960, 16);
+        const std::uint32_t f = Marker(pic.data(), 960, 0);
         if (frames.empty() || f != frames.back()) frames.push_back(f);
         return user == 20001 && frames.size() >= 3;
       },
@@ -742,7 +688,7 @@ TEST_F(VideoSlotTest, TheOwnSecondMicrophoneSendsOnBasePlusOneAndShowsOnSlot1) {
         const auto* px = reinterpret_cast<const Byte*>(f) + 23;
         for (int y = 0; y < 240; ++y) std::memcpy(bgr.data() + y * 960, px + (239 - y) * 960, 960);
         std::lock_guard l(s->m);
-        s->user = Marker(bgr, 16);
+        s->user = Marker(bgr.data(), 960, 16);
         ++s->frames;
       },
       &seen);
@@ -765,7 +711,8 @@ TEST_F(VideoSlotTest, TheOwnSecondMicrophoneSendsOnBasePlusOneAndShowsOnSlot1) {
   const bool shown = Pump(
       [&] {
         std::lock_guard l(seen.m);
-        return seen.user == kUser && seen.frames >= 2 && vp::LatestFrame(Slot(1), pic) && Marker(pic, 16) == kUser;
+        return seen.user == kUser && seen.frames >= 2 && vp::LatestFrame(Slot(1), pic) &&
+               Marker(pic.data(), 960, 16) == kUser;
       },
       30000);
   {

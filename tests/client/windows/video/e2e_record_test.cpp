@@ -17,6 +17,7 @@
 #include "uMedlFactory.h"
 #include "uSlotMedia.h"
 #include "ufrmVideoRecForm.h"
+#include "tool_peer.h"
 #include "vg_resmanager.h"
 
 namespace {
@@ -34,52 +35,6 @@ std::string Shell(const std::string& cmd) {
   while (fgets(buf, sizeof buf, p)) out += buf;
   pclose(p);
   return out;
-}
-
-// One of the build's tools, its first output line read.
-struct Tool {
-  pid_t pid = -1;
-  int in = -1;
-  std::string first;
-  Tool(const std::string& name, std::vector<std::string> args) {
-    int inPipe[2], outPipe[2];
-    if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC)) return;
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(inPipe[0], 0);
-      ::dup2(outPipe[1], 1);
-      const std::string path = std::string(DUNSO_BINARY_DIR) + "/src/tools/" + name;
-      std::vector<char*> argv{const_cast<char*>(path.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(path.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(inPipe[0]);
-    ::close(outPipe[1]);
-    in = inPipe[1];
-    char c;
-    while (::read(outPipe[0], &c, 1) == 1 && c != '\n') first += c;
-    ::close(outPipe[0]);
-  }
-  ~Tool() {
-    // Closing its input ends the tool.
-    if (in >= 0) ::close(in);
-    if (pid > 0) {
-      int st = 0;
-      ::waitpid(pid, &st, 0);
-    }
-  }
-};
-
-// The number drawn as 16-pixel blocks in rows From..From+15 (top-first).
-std::uint32_t Marker(const Byte* bgr, int Pitch, int From) {
-  std::uint32_t v = 0;
-  for (int bit = 0; bit < 20; ++bit) {
-    const Byte* p = bgr + (From + 8) * Pitch + (bit * 16 + 8) * 3;
-    v = v << 1 | (p[1] > 128 ? 1u : 0u);
-  }
-  return v;
 }
 
 class RecordE2eTest : public RoomTest {
