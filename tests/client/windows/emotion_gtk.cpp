@@ -43,6 +43,10 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include "gtk_xtest.h"
+
+using gtkxtest::At;
+using gtkxtest::Pointer;
 using smoke::Check;
 
 namespace {
@@ -50,16 +54,7 @@ namespace {
 constexpr std::uint32_t kFrame = 0xFFD3E4F0u;  // (211, 228, 240)
 constexpr std::uint32_t kHot = 0xFF4CA0D9u;    // (76, 160, 217)
 
-std::uint32_t At(const plat::Bitmap32& pic, int x, int y) {
-  if (x < 0 || y < 0 || x >= pic.Width || y >= pic.Height) return 0;
-  return pic.Row(y)[x] | 0xFF000000u;
-}
 
-void Pointer(int x, int y) {
-  Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
-  XFlush(dpy);
-}
 
 void ClickAt(plat::Loop& loop, int x, int y) {
   Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
@@ -100,16 +95,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: emotion_gtk SHOT.png APPDIR\n");
     return 1;
   }
-  plat::UseUiBackend(plat::UiBackend::Gtk);
-  if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
-    std::puts("no display: skipped");
-    return 77;
-  }
-  int evb = 0, erb = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), &evb, &erb, &major, &minor)) {
-    std::puts("no XTEST: skipped");
-    return 77;
-  }
+  if (!gtkxtest::Start()) return 77;
   plat::SetupFonts();
   vgRegisterSceneClasses();
   vgRegisterV4Classes();

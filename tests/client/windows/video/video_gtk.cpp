@@ -37,23 +37,18 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include "gtk_xtest.h"
+
+using gtkxtest::At;
+using gtkxtest::Pointer;
 using smoke::Check;
 
 namespace {
 
-std::uint32_t At(const plat::Bitmap32& pic, int x, int y) {
-  if (x < 0 || y < 0 || x >= pic.Width || y >= pic.Height) return 0;
-  return pic.Row(y)[x] | 0xFF000000u;
-}
 int R(std::uint32_t c) { return (c >> 16) & 0xFF; }
 int G(std::uint32_t c) { return (c >> 8) & 0xFF; }
 int B(std::uint32_t c) { return c & 0xFF; }
 
-void Pointer(int x, int y) {
-  Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
-  XFlush(dpy);
-}
 void Click(int x, int y) {
   Display* dpy = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
   XTestFakeMotionEvent(dpy, -1, x, y, CurrentTime);
@@ -69,16 +64,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: video_gtk SETTINGS.png ZOOM.png APPDIR\n");
     return 1;
   }
-  plat::UseUiBackend(plat::UiBackend::Gtk);
-  if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
-    std::puts("no display: skipped");
-    return 77;
-  }
-  int evb = 0, erb = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), &evb, &erb, &major, &minor)) {
-    std::puts("no XTEST: skipped");
-    return 77;
-  }
+  if (!gtkxtest::Start()) return 77;
   plat::SetupFonts();
   vgRegisterSceneClasses();
   vgRegisterV4Classes();
