@@ -32,24 +32,7 @@ constexpr int kWidth = 755, kHeight = 620;
 constexpr const char* kServer = "127.0.0.230";  // the scripted game server's own address
 std::string g_app;                              // a copy of the application folder
 
-bool Painted(Display* d) {
-  Window root = DefaultRootWindow(d), r, p, *kids = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, root, &r, &p, &kids, &n)) return false;
-  bool found = false;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
-    if (a.width != kWidth || a.height != kHeight) continue;
-    XImage* img = XGetImage(d, kids[i], kWidth / 2, kHeight / 2, 1, 1, AllPlanes, ZPixmap);
-    if (img) {
-      found = XGetPixel(img, 0, 0) != 0;
-      XDestroyImage(img);
-    }
-  }
-  if (kids) XFree(kids);
-  return found;
-}
+bool Painted(Display* d) { return xbench::WindowPainted(d, kWidth, kHeight, kWidth / 2, kHeight / 2); }
 
 pid_t Start(const std::string& program, const std::string& arg) {
   const pid_t pid = fork();

@@ -36,24 +36,7 @@ double g_pss[2] = {0, 0};
 
 // A shown top-level window of the login window's size whose middle pixel
 // has been painted.
-bool Painted(Display* d) {
-  Window root = DefaultRootWindow(d), r, p, *kids = nullptr;
-  unsigned n = 0;
-  if (!XQueryTree(d, root, &r, &p, &kids, &n)) return false;
-  bool found = false;
-  for (unsigned i = 0; i < n && !found; ++i) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
-    if (a.width != kWidth || a.height != kHeight) continue;
-    XImage* img = XGetImage(d, kids[i], kWidth / 2, 40, 1, 1, AllPlanes, ZPixmap);
-    if (img) {
-      found = XGetPixel(img, 0, 0) != 0;
-      XDestroyImage(img);
-    }
-  }
-  if (kids) XFree(kids);
-  return found;
-}
+bool Painted(Display* d) { return xbench::WindowPainted(d, kWidth, kHeight, kWidth / 2, 40); }
 
 pid_t Start(const std::string& program) {
   const pid_t pid = fork();

@@ -5,6 +5,7 @@
 // with the client of the build.
 #pragma once
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -47,6 +48,27 @@ inline pid_t StartXvfb(const char* screen) {
   }
   setenv("DISPLAY", (":" + std::string(buf, std::strlen(buf) - (buf[n - 1] == '\n'))).c_str(), 1);
   return pid;
+}
+
+// A shown top-level window of Width x Height whose pixel at (X, Y) has been
+// painted (is not black).
+inline bool WindowPainted(Display* d, int Width, int Height, int X, int Y) {
+  Window root = DefaultRootWindow(d), r, p, *kids = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, root, &r, &p, &kids, &n)) return false;
+  bool found = false;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, kids[i], &a) || a.map_state != IsViewable) continue;
+    if (a.width != Width || a.height != Height) continue;
+    XImage* img = XGetImage(d, kids[i], X, Y, 1, 1, AllPlanes, ZPixmap);
+    if (img) {
+      found = XGetPixel(img, 0, 0) != 0;
+      XDestroyImage(img);
+    }
+  }
+  if (kids) XFree(kids);
+  return found;
 }
 
 // The process's proportional set size in kB (0 when it is gone).
