@@ -127,20 +127,9 @@ void BM_BareChatPath(benchmark::State& state) {
     for (int i = 1; i <= kLines; ++i) feed << AnchorLine(i) << "\n";
   }
   BareRoom bare(BARE_PROGRAM, g, dir / "doc.html", dir / "doc.html", kApp);
-  const Rect pub = Inset(g.pub, 2);
   const std::string feed = "feed " + (dir / "lines.html").string() + "\n";
   for (auto _ : state) {
-    std::string why = bare.Start(true) ? "" : "the anchor did not start";
-    if (why.empty() && !WaitFor([&] { return FrameUp(d, g); }, 60)) why = "the anchor did not show its frame";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    if (why.empty() && BarShown(d, pub)) why = "a bar in the anchor's view before the lines";
-    const auto t0 = Clock::now();
-    if (why.empty() && !bare.Send(feed)) why = "the anchor took no command";
-    if (why.empty() && !WaitFor([&] { return BarShown(d, pub); }, 120, std::chrono::milliseconds(1)))
-      why = "the anchor did not show the last line";
-    const auto t1 = Clock::now();
-    bare.Stop();
-    if (!EndRun(state, d, g, why, t0, t1)) break;
+    if (!AnchorLinesRun(state, d, g, bare, feed, "the anchor did not show its frame")) break;
     state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsRate);
   }
   XCloseDisplay(d);

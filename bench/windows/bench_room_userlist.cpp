@@ -125,20 +125,9 @@ void BM_BareRoomUserList(benchmark::State& state) {
                                      "进入了房间 </span></div></body></html>";
   std::ofstream(dir / "lines.html") << AnchorLines();
   BareRoom bare(BARE_PROGRAM, g, dir / "one.html", dir / "one.html", kApp);
-  const Rect pub = Inset(g.pub, 2);
   const std::string load = "load public " + (dir / "lines.html").string() + "\n";
   for (auto _ : state) {
-    std::string why = bare.Start(true) ? "" : "the anchor did not start";
-    if (why.empty() && !WaitFor([&] { return FrameUp(d, g); }, 60)) why = "the bare room did not show its frame";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    if (why.empty() && BarShown(d, pub)) why = "a bar in the anchor's view before the lines";
-    const auto t0 = Clock::now();
-    if (why.empty() && !bare.Send(load)) why = "the anchor took no command";
-    if (why.empty() && !WaitFor([&] { return BarShown(d, pub); }, 120, std::chrono::milliseconds(1)))
-      why = "the anchor did not show the last line";
-    const auto t1 = Clock::now();
-    bare.Stop();
-    if (!EndRun(state, d, g, why, t0, t1)) break;
+    if (!AnchorLinesRun(state, d, g, bare, load, "the bare room did not show its frame")) break;
   }
   XCloseDisplay(d);
 }

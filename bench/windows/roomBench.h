@@ -536,6 +536,27 @@ inline bool EndRun(benchmark::State& state, Display* d, const RoomGeo& g, const 
   return true;
 }
 
+// One timed run of the anchor program with its lines sent after start-up:
+// started with a command input, its frame waited for (noFrame says it did
+// not come), then command sent; the time runs from the send until a bar
+// (the last line's) shows in the public view. As EndRun: false to leave the
+// loop.
+inline bool AnchorLinesRun(benchmark::State& state, Display* d, const RoomGeo& g, BareRoom& bare,
+                           const std::string& command, const char* noFrame) {
+  const Rect pub = Inset(g.pub, 2);
+  std::string why = bare.Start(true) ? "" : "the anchor did not start";
+  if (why.empty() && !WaitFor([&] { return FrameUp(d, g); }, 60)) why = noFrame;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  if (why.empty() && BarShown(d, pub)) why = "a bar in the anchor's view before the lines";
+  const auto t0 = Clock::now();
+  if (why.empty() && !bare.Send(command)) why = "the anchor took no command";
+  if (why.empty() && !WaitFor([&] { return BarShown(d, pub); }, 120, std::chrono::milliseconds(1)))
+    why = "the anchor did not show the last line";
+  const auto t1 = Clock::now();
+  bare.Stop();
+  return EndRun(state, d, g, why, t0, t1);
+}
+
 // Without a display: an Xvfb of the benchmark's own, as wide as the middle
 // room skin's background (so the window opens at the skin's size, not
 // maximised) and a little higher. Its pid; -1 when a display was given or
