@@ -1,26 +1,5 @@
 // The anchor of the start-up benchmark: a bare GTK window of the login
 // window's size, painted once, then idle until SIGTERM.
-#include <gtk/gtk.h>
+#include "bareWindow.h"
 
-#include <csignal>
-
-static gboolean Draw(GtkWidget*, cairo_t* cr, gpointer) {
-  cairo_set_source_rgb(cr, 0.2, 0.5, 0.85);
-  cairo_paint(cr);
-  return TRUE;
-}
-
-int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(w), "bare");
-  gtk_window_set_decorated(GTK_WINDOW(w), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(w), 360, 272);
-  gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
-  g_signal_connect(w, "draw", G_CALLBACK(Draw), nullptr);
-  g_signal_connect(w, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  std::signal(SIGTERM, [](int) { std::_Exit(0); });
-  gtk_widget_show_all(w);
-  gtk_main();
-  return 0;
-}
+int main(int argc, char** argv) { return barewindow::Run(argc, argv, 360, 272, true, {0.2, 0.5, 0.85}); }
