@@ -44,6 +44,7 @@
 #include "vg_sceneclasses.h"
 #include "vg_v4.h"
 #include "window.h"
+#include "room_packet.h"
 
 namespace {
 
@@ -56,27 +57,7 @@ constexpr Cardinal kGift = 21, kEffectGift = 22;
 constexpr int kPackets = 10000;
 constexpr int kBalances = 1000;
 
-// A packet of `size` bytes with its command and fields written in place.
-struct Pk {
-  std::vector<Byte> b;
-  Pk(Cardinal cmd, std::size_t size) : b(size) { dbconfig::PutU32(b, 0, cmd); }
-  Pk& U8(std::size_t at, Byte v) {
-    b.at(at) = v;
-    return *this;
-  }
-  Pk& U32(std::size_t at, Cardinal v) {
-    dbconfig::PutU32(b, at, v);
-    return *this;
-  }
-  Pk& F64(std::size_t at, double v) {
-    dbconfig::PutF64(b, at, v);
-    return *this;
-  }
-  Pk& F32(std::size_t at, float v) {
-    dbconfig::PutF32(b, at, v);
-    return *this;
-  }
-};
+using roompacket::Pk;
 
 // The client as the room window sees it: a scratch copy of the built
 // program folder, the session, the data module and the hall with its room

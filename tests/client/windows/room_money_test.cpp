@@ -15,6 +15,7 @@
 #include "uCommon.h"
 #include "uPollex3_Intf.h"
 #include "uzqMng.h"
+#include "room_packet.h"
 
 using namespace roomfix;
 
@@ -25,28 +26,7 @@ constexpr Cardinal kOther = 20000, kOther2 = 20001, kThird = 20002;
 // gold; only the plain one has a flash picture (pic\121.swf).
 constexpr Cardinal kRose = 21, kCar = 22, kGoldBar = 23, kNoPicture = 24;
 
-// A packet of `size` bytes with its command and fields written in place.
-struct Pk {
-  std::vector<Byte> b;
-  Pk(Cardinal cmd, std::size_t size) : b(size) { PutU32(b, 0, cmd); }
-  Pk& U8(std::size_t at, Byte v) {
-    b.at(at) = v;
-    return *this;
-  }
-  Pk& U32(std::size_t at, Cardinal v) {
-    dbconfig::PutU32(b, at, v);
-    return *this;
-  }
-  Pk& F64(std::size_t at, double v) {
-    dbconfig::PutF64(b, at, v);
-    return *this;
-  }
-  Pk& F32(std::size_t at, float v) {
-    dbconfig::PutF32(b, at, v);
-    return *this;
-  }
-  operator std::vector<Byte>() const { return b; }
-};
+using roompacket::Pk;
 
 // A gift given (41003): giver, receiver, gift, count, then the new balance
 // and score of giver, receiver and third user.
