@@ -7,44 +7,26 @@
 // "feed PATH" on standard input hands the public view the HTML fragments of
 // PATH (one a line), one per 1 ms tick of the main loop, each with the
 // call the client's views append with. Idle until SIGTERM.
-//
-//   bench_bare_chatview X Y W H  PX PY PW PH  QX QY QW QH  PRIVATE_HTML PUBLIC_HTML BASE_URI
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-
-#include <csignal>
-#include <cstdlib>
+// Its command line: bareViews.h.
 #include <string>
 #include <vector>
 
+#include "bareViews.h"
+
 namespace {
 
-std::string g_base;
+WebKitWebView* g_private = nullptr;
 WebKitWebView* g_public = nullptr;
 std::vector<std::string> g_feed;
 std::size_t g_next = 0;
 
-std::string ReadFile(const char* path) {
-  gchar* text = nullptr;
-  gsize n = 0;
-  if (!g_file_get_contents(path, &text, &n, nullptr)) return {};
-  std::string s(text, n);
-  g_free(text);
-  return s;
-}
-
-WebKitWebView* View(GtkWidget* fixed, const int* r, const std::string& html) {
+WebKitSettings* Settings() {
   WebKitSettings* s = webkit_settings_new();
   webkit_settings_set_enable_javascript(s, TRUE);
   webkit_settings_set_enable_javascript_markup(s, FALSE);
   webkit_settings_set_hardware_acceleration_policy(s, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_settings_set_enable_page_cache(s, FALSE);
-  GtkWidget* view = webkit_web_view_new_with_settings(s);
-  g_object_unref(s);
-  gtk_widget_set_size_request(view, r[2], r[3]);
-  gtk_fixed_put(GTK_FIXED(fixed), view, r[0], r[1]);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), html.c_str(), g_base.c_str());
-  return WEBKIT_WEB_VIEW(view);
+  return s;
 }
 
 // A JSON string of UTF-8 text: quotes, backslashes and control characters
@@ -102,16 +84,10 @@ gboolean FeedTick(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-gboolean OnInput(GIOChannel* ch, GIOCondition cond, gpointer) {
-  if (cond & (G_IO_HUP | G_IO_ERR)) return FALSE;
-  gchar* line = nullptr;
-  if (g_io_channel_read_line(ch, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) return FALSE;
-  std::string cmd(line ? line : "");
-  g_free(line);
-  while (!cmd.empty() && (cmd.back() == '\n' || cmd.back() == '\r')) cmd.pop_back();
+void OnCommand(const std::string& cmd) {
   const std::string feed = "feed ";
   if (cmd.rfind(feed, 0) == 0) {
-    const std::string text = ReadFile(cmd.c_str() + feed.size());
+    const std::string text = bareviews::ReadFile(cmd.c_str() + feed.size());
     g_feed.clear();
     g_next = 0;
     for (std::size_t at = 0; at < text.size();) {
@@ -122,32 +98,10 @@ gboolean OnInput(GIOChannel* ch, GIOCondition cond, gpointer) {
     }
     g_timeout_add(1, FeedTick, nullptr);
   }
-  return TRUE;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  if (argc < 16) return 2;
-  int v[12];
-  for (int i = 0; i < 12; ++i) v[i] = std::atoi(argv[1 + i]);
-  g_base = argv[15];
-  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(w), "bare chat view");
-  gtk_window_set_decorated(GTK_WINDOW(w), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(w), v[2], v[3]);
-  gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
-  gtk_window_move(GTK_WINDOW(w), v[0], v[1]);
-  GtkWidget* fixed = gtk_fixed_new();
-  gtk_container_add(GTK_CONTAINER(w), fixed);
-  View(fixed, v + 4, ReadFile(argv[13]));
-  g_public = View(fixed, v + 8, ReadFile(argv[14]));
-  GIOChannel* in = g_io_channel_unix_new(0);
-  g_io_add_watch(in, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnInput, nullptr);
-  g_signal_connect(w, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  std::signal(SIGTERM, [](int) { std::_Exit(0); });
-  gtk_widget_show_all(w);
-  gtk_main();
-  return 0;
+  return bareviews::Run(argc, argv, "bare chat view", Settings, &g_private, &g_public, OnCommand);
 }
