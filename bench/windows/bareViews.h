@@ -13,9 +13,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
+
+#include "bareWindow.h"
 
 namespace bareviews {
 
@@ -80,11 +81,7 @@ inline int Run(int argc, char** argv, const char* title, WebKitSettings* (*setti
   *publicView = View(fixed, v + 8, settings(), ReadFile(argv[14]));
   GIOChannel* in = g_io_channel_unix_new(0);
   g_io_add_watch(in, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), OnInput, reinterpret_cast<gpointer>(onCommand));
-  g_signal_connect(w, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  std::signal(SIGTERM, [](int) { std::_Exit(0); });
-  gtk_widget_show_all(w);
-  gtk_main();
-  return 0;
+  return barewindow::ShowUntilSigterm(w);
 }
 
 }  // namespace bareviews

@@ -10,6 +10,16 @@
 
 namespace barewindow {
 
+// Shows the window and runs the main loop until it is closed (0) or SIGTERM
+// ends the program.
+inline int ShowUntilSigterm(GtkWidget* w) {
+  g_signal_connect(w, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  std::signal(SIGTERM, [](int) { std::_Exit(0); });
+  gtk_widget_show_all(w);
+  gtk_main();
+  return 0;
+}
+
 struct Colour {
   double r, g, b;
 };
@@ -30,11 +40,7 @@ inline int Run(int argc, char** argv, int width, int height, bool resizable, Col
                      return TRUE;
                    }),
                    nullptr);
-  g_signal_connect(w, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  std::signal(SIGTERM, [](int) { std::_Exit(0); });
-  gtk_widget_show_all(w);
-  gtk_main();
-  return 0;
+  return ShowUntilSigterm(w);
 }
 
 }  // namespace barewindow
