@@ -46,7 +46,7 @@ inline std::vector<Byte> Block(std::uint32_t Count, const std::vector<Byte>& Pix
   std::vector<Byte> b(23 + Pixels.size(), 0);
   b[0] = 2;
   std::memcpy(b.data() + 11, &Count, 4);
-  std::memcpy(b.data() + 23, Pixels.data(), Pixels.size());
+  if (!Pixels.empty()) std::memcpy(b.data() + 23, Pixels.data(), Pixels.size());
   return b;
 }
 
