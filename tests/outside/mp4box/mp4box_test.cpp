@@ -11,22 +11,15 @@
 #include <vector>
 
 #include "proc.h"
+#include "../../support/shell_out.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
+using shellout::Shell;
 
-bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool).empty(); }
+using shellout::Have;
 
 // Parts shared by all cases: 10 s of 320x240 pictures at 25 a second and
 // 10 s of a tone, under the names the client gives them.

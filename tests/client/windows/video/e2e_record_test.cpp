@@ -19,6 +19,7 @@
 #include "ufrmVideoRecForm.h"
 #include "tool_peer.h"
 #include "vg_resmanager.h"
+#include "../../../support/shell_out.h"
 
 namespace {
 
@@ -27,15 +28,7 @@ namespace mp = mediaprobe;
 
 constexpr int kHost = 187;
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
+using shellout::Shell;
 
 class RecordE2eTest : public RoomTest {
  protected:

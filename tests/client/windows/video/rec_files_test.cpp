@@ -17,22 +17,15 @@
 #include "loop.h"
 #include "proc.h"
 #include "uRecordFiles.h"
+#include "../../../support/shell_out.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
+using shellout::Shell;
 
-bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool).empty(); }
+using shellout::Have;
 
 void Touch(const std::string& path, const std::string& data = "x") { std::ofstream(path) << data; }
 

@@ -21,22 +21,15 @@
 #include "vg_objects.h"
 #include "vg_v4.h"
 #include "../../../support/lsan_fonts.h"  // the windows lay out text with pango
+#include "../../../support/shell_out.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
+using shellout::Shell;
 
-bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool).empty(); }
+using shellout::Have;
 
 // Coded units as the codec sends them: 25 pictures a second of 320x240 and
 // AAC frames of a tone.
