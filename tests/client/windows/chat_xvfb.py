@@ -305,9 +305,18 @@ def main(argv):
             rows = region(png, rect[0] + 3, rect[1] + 3, rect[2] - 6, rect[3] - 6)
             return rows, dominant(rows[len(rows) // 2:])
 
-        # The second window's public view before the chat.
+        # The second window's public view before the chat, once the raised
+        # window has settled (two photographs alike).
         wid_b, places_b = places_of(USERS[1])
         raise_focus(wid_b)
+        seen = [view(places_b["Web_Pub"])[0]]
+
+        def settled():
+            rows = view(places_b["Web_Pub"])[0]
+            same = rows == seen[0]
+            seen[0] = rows
+            return same
+        until(settled, 10)
         before_b, paper_b = view(places_b["Web_Pub"])
 
         # The first window: Chinese typed into the editor, an emoticon, Enter.
@@ -347,6 +356,9 @@ def main(argv):
         raise_focus(wid_b)
 
         def new_line():
+            # Raised again each time: on a busy machine the first raise can
+            # land before the other window's last repaint.
+            raise_focus(wid_b)
             rows, _ = view(places_b["Web_Pub"])
             return ink(rows, paper_b) > ink(before_b, paper_b) + 30
         check(until(new_line, 20), "the second window's public view shows the line")
