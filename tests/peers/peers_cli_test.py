@@ -989,6 +989,66 @@ def write_fifo(path, text):
         os.close(fd)
 
 
+class PlatformRun:
+    """scripts/local-platform started with a stand-in client, its output
+    read line by line on a thread of its own."""
+
+    def __init__(self, case, build, standin, logs, *extra):
+        self.case = case
+        self.proc = subprocess.Popen([os.path.join(TOP, "scripts", "local-platform"), "--build", build, *extra,
+                                      "--client", standin, "--log", logs],
+                                     cwd=TOP, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, encoding="utf-8")
+        self.lines, self.errors, self.seen = queue.Queue(), [], []
+
+        def pump():
+            for line in self.proc.stdout:
+                self.lines.put(line.rstrip("\n"))
+            self.lines.put(None)
+        self.pumps = [threading.Thread(target=pump, daemon=True),
+                      threading.Thread(target=lambda: self.errors.extend(self.proc.stderr), daemon=True)]
+        for t in self.pumps:
+            t.start()
+
+    def _line(self, prefix):
+        line = self.lines.get(timeout=WAIT * 2)
+        if line is None:
+            self.proc.wait(timeout=WAIT)
+            self.pumps[1].join(timeout=WAIT)
+            said = "".join(self.errors)
+            if "cannot bind" in said:   # another local platform runs on this machine
+                self.case.skipTest("the local platform's addresses are in use: " + said.strip())
+            self.case.fail("the platform ended (status %s) before printing %r: %s" %
+                           (self.proc.returncode, prefix, said))
+        return line
+
+    def next_line(self, prefix):
+        """The rest of the next line starting with prefix; lines before it
+        are passed over."""
+        while True:
+            line = self._line(prefix)
+            if line.startswith(prefix):
+                return line[len(prefix):]
+
+    def next_line_any_order(self, prefix):
+        """The rest of a line starting with prefix, one printed before
+        others included (lines of two clients come in either order)."""
+        while True:
+            for i, line in enumerate(self.seen):
+                if line.startswith(prefix):
+                    return self.seen.pop(i)[len(prefix):]
+            self.seen.append(self._line(prefix))
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=WAIT)
+        for t in self.pumps:
+            t.join(timeout=WAIT)
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+
+
 class LocalPlatformControl(unittest.TestCase):
     """scripts/local-platform with a stand-in client: two writers, one
     after the other, reach the client through the FIFO."""
@@ -1018,34 +1078,9 @@ class LocalPlatformControl(unittest.TestCase):
             f.write(STANDIN % {"peers": HERE})
         os.chmod(standin, 0o755)
 
-        proc = subprocess.Popen([os.path.join(TOP, "scripts", "local-platform"), "--build", build,
-                                 "--client", standin, "--log", os.path.join(work, "logs")],
-                                cwd=TOP, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True, encoding="utf-8")
-        lines, errors = queue.Queue(), []
-
-        def pump():
-            for line in proc.stdout:
-                lines.put(line.rstrip("\n"))
-            lines.put(None)
-        pumps = [threading.Thread(target=pump, daemon=True),
-                 threading.Thread(target=lambda: errors.extend(proc.stderr), daemon=True)]
-        for t in pumps:
-            t.start()
-
-        def next_line(prefix):
-            while True:
-                line = lines.get(timeout=WAIT * 2)
-                if line is None:
-                    proc.wait(timeout=WAIT)
-                    pumps[1].join(timeout=WAIT)
-                    said = "".join(errors)
-                    if "cannot bind" in said:   # another local platform runs on this machine
-                        self.skipTest("the local platform's addresses are in use: " + said.strip())
-                    self.fail("the platform ended (status %s) before printing %r: %s" %
-                              (proc.returncode, prefix, said))
-                if line.startswith(prefix):
-                    return line[len(prefix):]
+        run = PlatformRun(self, build, standin, os.path.join(work, "logs"))
+        next_line = run.next_line
+        proc = run.proc
         try:
             self.assertEqual(next_line("local platform: room control: "), fifo)
             self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
@@ -1074,13 +1109,7 @@ class LocalPlatformControl(unittest.TestCase):
                              (31015, 92, 10009, 2, 7001))
             self.assertEqual(proc.wait(timeout=WAIT), 0)
         finally:
-            if proc.poll() is None:
-                proc.terminate()
-                proc.wait(timeout=WAIT)
-            for t in pumps:
-                t.join(timeout=WAIT)
-            proc.stdout.close()
-            proc.stderr.close()
+            run.close()
         self.assertFalse(os.path.lexists(fifo), "the FIFO outlives the platform")
 
     def test_two_clients_chat_through_the_room_server(self):
@@ -1092,37 +1121,9 @@ class LocalPlatformControl(unittest.TestCase):
         with open(standin, "w", encoding="utf-8") as f:
             f.write(STANDIN2 % {"peers": HERE})
         os.chmod(standin, 0o755)
-        proc = subprocess.Popen([os.path.join(TOP, "scripts", "local-platform"), "--build", build, "--clients", "2",
-                                 "--client", standin, "--log", os.path.join(work, "logs")],
-                                cwd=TOP, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True, encoding="utf-8")
-        lines, errors = queue.Queue(), []
-
-        def pump():
-            for line in proc.stdout:
-                lines.put(line.rstrip("\n"))
-            lines.put(None)
-        pumps = [threading.Thread(target=pump, daemon=True),
-                 threading.Thread(target=lambda: errors.extend(proc.stderr), daemon=True)]
-        for t in pumps:
-            t.start()
-        seen = []
-
-        def next_line(prefix):
-            while True:
-                for i, line in enumerate(seen):
-                    if line.startswith(prefix):
-                        return seen.pop(i)[len(prefix):]
-                line = lines.get(timeout=WAIT * 2)
-                if line is None:
-                    proc.wait(timeout=WAIT)
-                    pumps[1].join(timeout=WAIT)
-                    said = "".join(errors)
-                    if "cannot bind" in said:
-                        self.skipTest("the local platform's addresses are in use: " + said.strip())
-                    self.fail("the platform ended (status %s) before printing %r: %s" %
-                              (proc.returncode, prefix, said))
-                seen.append(line)
+        run = PlatformRun(self, build, standin, os.path.join(work, "logs"), "--clients", "2")
+        next_line = run.next_line_any_order
+        proc = run.proc
         try:
             fifo = next_line("local platform: room control: ")
             self.assertEqual(next_line("local platform: second client in "),
@@ -1137,13 +1138,7 @@ class LocalPlatformControl(unittest.TestCase):
             self.assertEqual(chat[36:40].decode("utf-16-le"), "你好")
             self.assertEqual(proc.wait(timeout=WAIT), 0)
         finally:
-            if proc.poll() is None:
-                proc.terminate()
-                proc.wait(timeout=WAIT)
-            for t in pumps:
-                t.join(timeout=WAIT)
-            proc.stdout.close()
-            proc.stderr.close()
+            run.close()
 
 
 if __name__ == "__main__":
