@@ -83,7 +83,8 @@ def main():
                 return fail("no window for the fixture")
             left, top, _, _ = where
             # The window paints its red opener.
-            if not wait_for(5, lambda: shoot(shot).rgb(left + OPENER[0], top + OPENER[1]) == (0xC0, 0x20, 0x20)):
+            # A generous wait: beside a full test run the first paint can be slow.
+            if not wait_for(20, lambda: shoot(shot).rgb(left + OPENER[0], top + OPENER[1]) == (0xC0, 0x20, 0x20)):
                 return fail("the window did not paint")
             mx, my = left + MENU_CENTRE[0], top + MENU_CENTRE[1]
             menu_place = (left + MENU[0], top + MENU[1], MENU[2], MENU[3])
