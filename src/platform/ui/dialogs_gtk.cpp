@@ -14,6 +14,12 @@ namespace plat {
 
 namespace {
 
+// The buttons speak the programs' language, whatever the desktop's locale.
+constexpr char kOk[] = "确定";
+constexpr char kCancel[] = "取消";
+constexpr char kYes[] = "是";
+constexpr char kNo[] = "否";
+
 // Runs a dialog until it answers or the program is asked to quit; returns
 // the GTK response (GTK_RESPONSE_NONE after a quit request).
 struct Answer {
@@ -66,7 +72,7 @@ class GtkDialogs : public DialogBackend {
  public:
   InputDialogResult ShowInput(const InputDialogRequest& request) override {
     GtkWidget* dialog = gtk_dialog_new_with_buttons(ToUtf8(request.Caption).c_str(), nullptr, GTK_DIALOG_MODAL,
-                                                    "OK", GTK_RESPONSE_OK, "Cancel", GTK_RESPONSE_CANCEL, nullptr);
+                                                    kOk, GTK_RESPONSE_OK, kCancel, GTK_RESPONSE_CANCEL, nullptr);
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     gtk_container_set_border_width(GTK_CONTAINER(area), 8);
     gtk_box_pack_start(GTK_BOX(area), gtk_label_new(ToUtf8(request.Prompt).c_str()), FALSE, FALSE, 4);
@@ -103,16 +109,20 @@ class GtkDialogs : public DialogBackend {
     if (request.Icon == MessageIcon::Warning) type = GTK_MESSAGE_WARNING;
     if (request.Icon == MessageIcon::Error) type = GTK_MESSAGE_ERROR;
     // The text goes in as text, never as markup.
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s",
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
                                                ToUtf8(request.Text).c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), kOk, GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
     gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(request.Caption).c_str());
     RunDialog(dialog);
   }
 
   bool AskYesNo(const QuestionRequest& request) override {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO,
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                                "%s", ToUtf8(request.Text).c_str());
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), kYes, GTK_RESPONSE_YES, kNo, GTK_RESPONSE_NO, nullptr);
     gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(request.Caption).c_str());
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), request.DefaultYes ? GTK_RESPONSE_YES : GTK_RESPONSE_NO);
     return RunDialog(dialog) == GTK_RESPONSE_YES;
   }
 

@@ -126,7 +126,7 @@ GtkWidget* FindQuestion() {
 
 bool QuestionOnScreen() {
   for (const int response : {GTK_RESPONSE_YES, GTK_RESPONSE_NO}) {
-    std::string text;
+    std::string text, label;
     bool clicked = false;
     TimerId timer = 0;
     timer = GuiLoop().StartTimer(300, [&] {
@@ -138,6 +138,8 @@ bool QuestionOnScreen() {
       g_free(t);
       GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), response);
       if (button) {
+        const char* l = gtk_button_get_label(GTK_BUTTON(button));
+        label = l ? l : "";
         GuiLoop().StopTimer(timer);
         clicked = true;
         gtk_button_clicked(GTK_BUTTON(button));
@@ -147,6 +149,7 @@ bool QuestionOnScreen() {
     smoke::Check(clicked, "the question shows with its Yes and No buttons");
     smoke::Check(text == "你确定要添加ID10002为管理员", "the question's text");
     smoke::Check(yes == (response == GTK_RESPONSE_YES), "the answer follows the button pressed");
+    smoke::Check(label == (response == GTK_RESPONSE_YES ? "是" : "否"), "the buttons read 是 and 否: " + label);
   }
   return smoke::Failures() == 0;
 }
@@ -175,17 +178,25 @@ int main() {
   // While the box shows, look for it among the top-level windows, then ask
   // the program to quit: the box's loop must end.
   bool seen = false;
+  std::string okLabel;
   GuiLoop().StartTimer(300, [&] {
     GList* all = gtk_window_list_toplevels();
     for (GList* l = all; l; l = l->next) {
       const char* t = gtk_window_get_title(GTK_WINDOW(l->data));
-      if (t && std::string(t) == "提示" && gtk_widget_get_visible(GTK_WIDGET(l->data))) seen = true;
+      if (t && std::string(t) == "提示" && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+        seen = true;
+        if (GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(l->data), GTK_RESPONSE_OK)) {
+          const char* label = gtk_button_get_label(GTK_BUTTON(ok));
+          okLabel = label ? label : "";
+        }
+      }
     }
     g_list_free(all);
     RequestQuit();
   });
   Dialogs().ShowMessage({u"提示", u"加载图标文件失败", MessageIcon::Information});
   if (!seen) return Fail("the message box did not show with its caption as title");
+  if (okLabel != "确定") return Fail("the message box's button reads \"" + okLabel + "\", not 确定");
   if (!QuitRequested()) return Fail("the box ended without the quit request");
   std::puts("ok");
   return 0;
