@@ -41,23 +41,36 @@ int Usage() {
   return 2;
 }
 
-// "--name value" options after the positional arguments.
+// "--name value" options after the positional arguments. A wrong one is
+// named in Why.
 struct Options {
   double seconds = 5;
   int rate = 44100, channels = 1, device = -1, volume = 100;
+  std::string Why;
   bool Parse(int argc, char** argv, int from) {
     for (int i = from; i < argc; i += 2) {
-      if (i + 1 >= argc) return false;
       const std::string name = argv[i];
+      if (name != "--seconds" && name != "--rate" && name != "--channels" && name != "--device" &&
+          name != "--volume") {
+        Why = "unknown option \"" + name + "\"";
+        return false;
+      }
+      if (i + 1 >= argc) {
+        Why = name + " needs a value";
+        return false;
+      }
       char* end = nullptr;
       const double v = std::strtod(argv[i + 1], &end);
-      if (!end || *end || v != v) return false;
-      if (name == "--seconds" && v > 0 && v <= 3600) seconds = v;
-      else if (name == "--rate" && v >= 1000 && v <= 192000) rate = int(v);
-      else if (name == "--channels" && (v == 1 || v == 2)) channels = int(v);
-      else if (name == "--device" && v >= -1 && v < 1000) device = int(v);
-      else if (name == "--volume" && v >= 0 && v <= 65535) volume = int(v);
-      else return false;
+      bool ok = end && !*end && v == v;
+      if (ok && name == "--seconds") ok = v > 0 && v <= 3600, seconds = v;
+      else if (ok && name == "--rate") ok = v >= 1000 && v <= 192000, rate = int(v);
+      else if (ok && name == "--channels") ok = v == 1 || v == 2, channels = int(v);
+      else if (ok && name == "--device") ok = v >= -1 && v < 1000, device = int(v);
+      else if (ok && name == "--volume") ok = v >= 0 && v <= 65535, volume = int(v);
+      if (!ok) {
+        Why = name + " " + argv[i + 1] + ": not a value it takes";
+        return false;
+      }
     }
     return true;
   }
@@ -218,7 +231,10 @@ int Play(const char* file, const Options& o) {
 int Select(const char* modeText) {
   char* end = nullptr;
   const long mode = std::strtol(modeText, &end, 10);
-  if (!end || *end || mode < 0 || mode > 255) return Usage();
+  if (!end || *end || mode < 0 || mode > 255) {
+    std::fprintf(stderr, "audio-check: select %s: the mode is a number from 0 to 255\n", modeText);
+    return Usage();
+  }
   TIntf<Iv4Mixer> mixer;
   __Get_Mixer_Class(mixer.put());
   if (mixer->GetCount() == 0) std::printf("no recording device or no mixer card\n");
@@ -233,9 +249,21 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string cmd = argv[1];
   Options o;
-  if (cmd == "list" && argc == 2) return List();
-  if (cmd == "record" && argc >= 3 && o.Parse(argc, argv, 3)) return Record(argv[2], o);
-  if (cmd == "play" && argc >= 3 && o.Parse(argc, argv, 3)) return Play(argv[2], o);
-  if (cmd == "select" && argc == 3) return Select(argv[2]);
-  return Usage();
+  const auto bad = [](const std::string& why) {
+    std::fprintf(stderr, "audio-check: %s\n", why.c_str());
+    return Usage();
+  };
+  if (cmd == "list") return argc == 2 ? List() : bad("list takes no options");
+  if (cmd == "record" || cmd == "play") {
+    if (argc < 3 || argv[2][0] == '-') return bad(cmd + " needs a FILE.wav first");
+    if (cmd == "play") {
+      for (int i = 3; i < argc; i += 2)
+        if (std::string(argv[i]) != "--volume") return bad("play takes --volume only, not \"" + std::string(argv[i]) + "\"");
+    }
+    if (!o.Parse(argc, argv, 3)) return bad(o.Why);
+    return cmd == "record" ? Record(argv[2], o) : Play(argv[2], o);
+  }
+  if (cmd == "select") return argc == 3 ? Select(argv[2]) : bad("select takes one MODE");
+  if (cmd == "--help" || cmd == "-h") return Usage();
+  return bad("unknown command \"" + cmd + "\"");
 }

@@ -38,6 +38,7 @@ int Usage() {
 struct Options {
   int device = 0, sizeIndex = 4, frames = 1;
   double timeout = 10;
+  std::string Why;  // the wrong option, when Parse fails
   bool Parse(int argc, char** argv, int from) {
     for (int i = from; i < argc; ++i) {
       const std::string a = argv[i];
@@ -45,15 +46,28 @@ struct Options {
         plat::SetTestPatternCamera(true);
         continue;
       }
-      if (i + 1 >= argc) return false;
+      if (a != "--device" && a != "--size-index" && a != "--frames" && a != "--timeout") {
+        Why = "unknown option \"" + a + "\"";
+        return false;
+      }
+      if (i + 1 >= argc) {
+        Why = a + " needs a value";
+        return false;
+      }
       const char* v = argv[++i];
-      if (a == "--device") device = std::atoi(v);
-      else if (a == "--size-index") sizeIndex = std::atoi(v);
-      else if (a == "--frames") frames = std::atoi(v);
-      else if (a == "--timeout") timeout = std::atof(v);
-      else return false;
+      char* end = nullptr;
+      const double n = std::strtod(v, &end);
+      bool ok = end && end != v && !*end && n == n;
+      if (ok && a == "--device") ok = n >= 0 && n < 64 && n == int(n), device = int(n);
+      else if (ok && a == "--size-index") ok = n >= 0 && n < TVideoCap::kSizeCount && n == int(n), sizeIndex = int(n);
+      else if (ok && a == "--frames") ok = n >= 1 && n <= 10000 && n == int(n), frames = int(n);
+      else if (ok && a == "--timeout") ok = n > 0 && n <= 3600, timeout = n;
+      if (!ok) {
+        Why = a + " " + v + ": not a value it takes";
+        return false;
+      }
     }
-    return sizeIndex >= 0 && sizeIndex < TVideoCap::kSizeCount && frames >= 1 && timeout > 0;
+    return true;
   }
 };
 
@@ -90,6 +104,18 @@ struct Grab {
 };
 
 int GrabTo(const std::string& file, const Options& o) {
+  {
+    TIntf<Iv4VideoDrvList> list;
+    __Get_VideoDrvList_Class(list.put());
+    if (list->GetCount() == 0) {
+      std::fprintf(stderr, "video-check: no camera was found (--pattern adds the built-in test pattern)\n");
+      return 1;
+    }
+    if (o.device >= list->GetCount()) {
+      std::fprintf(stderr, "video-check: --device %d: there are %d camera(s)\n", o.device, list->GetCount());
+      return 1;
+    }
+  }
   TIntf<Iv4VideoCap> cap;
   __Get_VideoCap_Class(cap.put());
   Grab grab;
@@ -142,8 +168,20 @@ int GrabTo(const std::string& file, const Options& o) {
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string cmd = argv[1];
+  const auto bad = [](const std::string& why) {
+    std::fprintf(stderr, "video-check: %s\n", why.c_str());
+    return Usage();
+  };
   Options o;
-  if (cmd == "list") return o.Parse(argc, argv, 2) ? List() : Usage();
-  if (cmd == "grab" && argc >= 3) return o.Parse(argc, argv, 3) ? GrabTo(argv[2], o) : Usage();
-  return Usage();
+  if (cmd == "list") {
+    if (!o.Parse(argc, argv, 2)) return bad(o.Why);
+    if (argc > 2 && std::string(argv[2]) != "--pattern") return bad("list takes --pattern only");
+    return List();
+  }
+  if (cmd == "grab") {
+    if (argc < 3 || argv[2][0] == '-') return bad("grab needs a FILE.png first");
+    return o.Parse(argc, argv, 3) ? GrabTo(argv[2], o) : bad(o.Why);
+  }
+  if (cmd == "--help" || cmd == "-h") return Usage();
+  return bad("unknown command \"" + cmd + "\"");
 }

@@ -1,6 +1,9 @@
 // The bull-game client: one running copy per user, the title "百人牛牛",
 // the main window and the message loop. The chat-room client starts it
-// with the command line "<server>|0|<user id>|<password>".
+// with the command line "<server>|0|<user id>|<password>"; without it the
+// program ends at once, and with a line of another shape it prints its
+// usage and ends with status 2.
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -10,10 +13,35 @@
 #include "loop.h"
 #include "proc.h"
 #include "stopsignals.h"
+#include "uCmdLine.h"
 #include "uMainForm.h"
 #include "uQuillet_Intf.h"
 
+namespace {
+
+// Asked for help, or given a command line the launcher would never write:
+// how the program is called, on standard error, and no window.
+int Usage(const char* Why) {
+  if (Why) std::fprintf(stderr, "Hornfray: %s\n", Why);
+  std::fprintf(stderr,
+               "usage: Hornfray \"<server>|0|<user id>|<password>\"\n"
+               "  The bull game, started by the chat-room client's games launcher with one\n"
+               "  argument: the game server's IPv4 address as a 32-bit number in network byte\n"
+               "  order, 0, the user id and the password, separated by '|'.\n"
+               "  example (server 127.0.0.2, user 10001, password secret):\n"
+               "    Hornfray \"33554559|0|10001|secret\"\n");
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc > 1) {
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h") return Usage(nullptr);
+    if (argc > 2) return Usage("more than one argument; the launcher passes one");
+    if (!IsGameCmdLine(first)) return Usage("the argument is not \"<server>|0|<user id>|<password>\"");
+  }
   v4Func.IsReleaseMode = true;
   // Another copy is running: end at once, showing nothing.
   const plat::InstanceGuard guard("Hornfra");

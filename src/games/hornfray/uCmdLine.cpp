@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <string>
 
 #include "text.h"
 
@@ -32,4 +33,22 @@ TGameCmdLine ParseGameCmdLine(std::string_view Arg) {
   c.UserID = static_cast<Cardinal>(Number<std::int32_t>(field[2]));
   c.Password = plat::FromUtf8(Arg);
   return c;
+}
+
+bool IsGameCmdLine(std::string_view Arg) {
+  const auto digits = [](std::string_view f) {
+    if (f.empty() || f.size() > 10) return false;
+    for (const char c : f)
+      if (c < '0' || c > '9') return false;
+    return true;
+  };
+  std::string_view field[3];
+  for (std::string_view& f : field) {
+    const auto bar = Arg.find('|');
+    if (bar == std::string_view::npos) return false;
+    f = Arg.substr(0, bar);
+    Arg = Arg.substr(bar + 1);
+  }
+  return digits(field[0]) && std::stoull(std::string(field[0])) <= 0xFFFFFFFFull && digits(field[2]) &&
+         std::stoull(std::string(field[2])) <= 0x7FFFFFFFull;
 }

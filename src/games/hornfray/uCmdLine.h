@@ -16,3 +16,7 @@ struct TGameCmdLine {
 // A field that is not a decimal number reads as 0; missing fields are
 // empty. Arg is UTF-8, as the process receives it.
 TGameCmdLine ParseGameCmdLine(std::string_view Arg);
+
+// The argument has the launcher's shape: at least four fields, the server
+// and the user id decimal numbers (the password may hold anything).
+bool IsGameCmdLine(std::string_view Arg);
