@@ -46,6 +46,8 @@ struct MessageBoxRequest {
 struct QuestionRequest {
   UnicodeString Caption;
   UnicodeString Text;
+  // Yes is the default button (Enter answers Yes); otherwise No is.
+  bool DefaultYes = false;
 };
 
 // A font as the font dialog shows and returns it (name, size in points,

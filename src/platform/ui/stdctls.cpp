@@ -78,6 +78,11 @@ void NativeEdit::SetPasswordMode(bool on) {
   InvalidateAll();
 }
 
+void NativeEdit::SetMaxLength(int chars) {
+  maxLength_ = std::max(chars, 0);
+  DUNSO_PUSH(*this, NativeWidget());
+}
+
 void NativeEdit::SelectAll() {
   selStart_ = 0;
   selLength_ = int(text_.size());
@@ -533,12 +538,39 @@ void NativeLabel::PaintFace(Bitmap32& surface, const Rect& face, const Rect& cli
 
 namespace headless {
 
+namespace {
+// Code points in s (a surrogate pair counts once).
+std::size_t CountChars(std::u16string_view s) {
+  std::size_t n = 0;
+  for (const char16_t c : s) n += (c < 0xDC00 || c > 0xDFFF) ? 1 : 0;
+  return n;
+}
+// The longest prefix of s of at most chars code points.
+std::u16string_view FirstChars(std::u16string_view s, std::size_t chars) {
+  std::size_t i = 0;
+  for (std::size_t n = 0; i < s.size(); ++n) {
+    const std::size_t len = (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size()) ? 2 : 1;
+    if (n == chars) break;
+    i += len;
+  }
+  return s.substr(0, i);
+}
+}  // namespace
+
 void TypeText(NativeEdit& e, const UnicodeString& text) {
   if (e.ReadOnly() || !e.Enabled()) return;
   UnicodeString t = e.Text();
   const std::size_t at = std::min<std::size_t>(std::size_t(e.SelStart()), t.size());
-  t.replace(at, std::min<std::size_t>(std::size_t(e.SelLength()), t.size() - at), text);
-  e.NativeTextChanged(NativeBackendAccess::Key(), t, int(at + text.size()));
+  const std::size_t len = std::min<std::size_t>(std::size_t(e.SelLength()), t.size() - at);
+  std::u16string_view typed = text;
+  if (e.MaxLength() > 0) {
+    // What the limit leaves after the text that stays.
+    const std::size_t kept = CountChars(t) - CountChars(std::u16string_view(t).substr(at, len));
+    const auto limit = static_cast<std::size_t>(e.MaxLength());
+    typed = FirstChars(typed, kept < limit ? limit - kept : 0);
+  }
+  t.replace(at, len, typed);
+  e.NativeTextChanged(NativeBackendAccess::Key(), t, int(at + typed.size()));
 }
 
 void TypeText(NativeMemo& m, const UnicodeString& text) {

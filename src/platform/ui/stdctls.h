@@ -30,6 +30,10 @@ class NativeEdit : public NativeControl {
   // A password box shows a mask character for each character of its text.
   bool PasswordMode() const { return password_; }
   void SetPasswordMode(bool on);
+  // The most characters (code points) the user may enter; 0: no limit.
+  // Typing and pasting stop at the limit; the program's SetText does not.
+  int MaxLength() const { return maxLength_; }
+  void SetMaxLength(int chars);
   void SelectAll();
   // Replaces the selection (or inserts at the caret) with the text.
   void InsertAtCaret(const UnicodeString& t);
@@ -45,6 +49,7 @@ class NativeEdit : public NativeControl {
   UnicodeString text_;
   bool readOnly_ = false;
   bool password_ = false;
+  int maxLength_ = 0;
   int selStart_ = 0, selLength_ = 0;
 };
 

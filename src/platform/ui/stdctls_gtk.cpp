@@ -104,6 +104,7 @@ void Push(NativeEdit& c, void* widget) {
   if (now != gtk_entry_get_text(e)) gtk_entry_set_text(e, now.c_str());
   gtk_editable_set_editable(GTK_EDITABLE(e), !c.ReadOnly());
   gtk_entry_set_visibility(e, !c.PasswordMode());
+  gtk_entry_set_max_length(e, c.MaxLength());
   const int from = CharsBefore(c.Text(), c.SelStart());
   gtk_editable_select_region(GTK_EDITABLE(e), from, CharsBefore(c.Text(), c.SelStart() + c.SelLength()));
 }

@@ -50,6 +50,27 @@ TEST_F(StdCtlsTest, EditTextSelectionAndUserTyping) {
   EXPECT_EQ(e.Text(), u"你好!?");
 }
 
+// The length limit counts characters (a surrogate pair is one): typing
+// stops at it, a selection replaced frees its room, the program's text is
+// not cut.
+TEST_F(StdCtlsTest, EditLengthLimitCountsCharacters) {
+  NativeEdit e;
+  e.SetMaxLength(4);
+  headless::TypeText(e, u"你好\U0001F600xyz");
+  EXPECT_EQ(e.Text(), u"你好\U0001F600x");
+  EXPECT_EQ(e.SelStart(), 5);
+  headless::TypeText(e, u"z");
+  EXPECT_EQ(e.Text(), u"你好\U0001F600x") << "full: nothing more is taken";
+  e.SelectAll();
+  headless::TypeText(e, u"abcdef");
+  EXPECT_EQ(e.Text(), u"abcd") << "the replaced selection's room is free again";
+  e.SetText(u"longer than four");
+  EXPECT_EQ(e.Text(), u"longer than four");
+  e.SetMaxLength(0);
+  headless::TypeText(e, u"!");
+  EXPECT_EQ(e.Text(), u"longer than four!");
+}
+
 TEST_F(StdCtlsTest, MemoLines) {
   NativeMemo m;
   m.OnChange = [this](NativeControl*) { ++events; };
