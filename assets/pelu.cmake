@@ -19,7 +19,8 @@ set(_pelu_pictures
   xuya.bmp ok.bmp Game_Info.bmp Game_Infomaneger.bmp
   B_GameAudioEffect_close.bmp B_GameAudioEffect_open.bmp
   confirm.bmp B_DisposeManeger.bmp B_ManegerList_up.bmp B_ManegerList_down.bmp
-  B_Send.bmp B_kjjl.bmp B_zjjl.bmp)
+  B_Send.bmp B_kjjl.bmp B_zjjl.bmp
+  a2.bmp mengban.bmp 0_0.bmp 0_1.bmp 1_0.bmp 1_1.bmp 2_0.bmp 2_1.bmp 3_0.bmp 3_1.bmp)
 set(_pelu_picture_files ${DUNSO_APP_DIR}/pelu/vaviru.ico)
 foreach(_p ${_pelu_pictures})
   list(APPEND _pelu_picture_files ${DUNSO_APP_DIR}/pelu/skin/${_p})

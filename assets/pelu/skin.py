@@ -284,6 +284,33 @@ def speaker(on):
     return strip(28, 22, 4, draw)
 
 
+def lamp():
+    """The running lamp: a glowing frame the size of a track cell, drawn at
+    opacity 180 over the cell it stands on."""
+    return svg(78, 46,
+               '<defs><radialGradient id="g" cx="0.5" cy="0.5" r="0.6"><stop offset="0.55" stop-color="#fff6b0" '
+               'stop-opacity="0"/><stop offset="1" stop-color="#ffe14a" stop-opacity="0.85"/></radialGradient></defs>'
+               '<rect x="1" y="1" width="76" height="44" rx="8" fill="url(#g)"/>'
+               '<rect x="2.5" y="2.5" width="73" height="41" rx="7" fill="none" stroke="#fffbe0" stroke-width="3"/>')
+
+
+def highlight():
+    """The veil that blinks over the winning area's bet button."""
+    return svg(140, 138,
+               '<rect x="0" y="0" width="140" height="138" rx="8" fill="#ffffff" fill-opacity="0.45"/>'
+               '<rect x="2" y="2" width="136" height="134" rx="7" fill="none" stroke="#fff2a0" stroke-width="4"/>')
+
+
+def history_picture(brand, big):
+    """A history cell: the brand's light colour for the big row, its dark one
+    for the small row, filling the picture (a probe tells them apart), with
+    the brand's emblem in the middle."""
+    light, dark, shape = BRANDS[brand]
+    fill, mark = (light, dark) if big else (dark, light)
+    return svg(30, 30, '<rect width="30" height="30" fill="%s"/>' % fill
+               + emblem(shape, 15, 15, 9 if big else 6, mark, stroke="#ffffff", sw=1))
+
+
 def result_panel(lines):
     w, h = 330, 180
     body = ('<rect x="1" y="1" width="328" height="178" rx="12" fill="#101622" fill-opacity="0.92" '
@@ -341,6 +368,11 @@ def pictures():
         "B_kjjl.bmp": plate_button(64, 22, "开奖记录", base="#3b4a6b", dark="#161e30"),
         "B_zjjl.bmp": plate_button(64, 22, "中奖记录", base="#3b4a6b", dark="#161e30"),
     }
+    p["a2.bmp"] = lamp()
+    p["mengban.bmp"] = highlight()
+    for brand in range(4):
+        for row in (0, 1):
+            p["%d_%d.bmp" % (brand, row)] = history_picture(brand, row == 1)
     for brand, word in enumerate(["Bsj", "Bm", "Ad", "Dz"]):
         p["B_BetMax%s.bmp" % word] = bet_button(brand, True)
         p["B_BetMin%s.bmp" % word] = bet_button(brand, False)

@@ -14,7 +14,7 @@ chatpeer.py) with "acked": whether it asked for acknowledgements.
                    [--password 密码] [--session 777] [--result 0]
                    [--coins 1000] [--round] [--bet-ms 40000]
                    [--draw-ms 25000] [--first-ms MS] [--confirm-s 3]
-                   [--seed 1] [--crowd 0] [--percent 10]
+                   [--seed 1] [--crowd 0] [--percent 10] [--cells JSON]
     lamp_server.py --client HOST[:44008] [--user 10001 --password 密码]
 
 With --round the server paces rounds itself, as the game's server does:
@@ -29,7 +29,8 @@ later every bettor with a client gets 150026 and every client 15004 (the
 round's number), and the next round begins. --crowd other bettors (ids
 20001 on) bet at random moments of the betting time. Cell i wins brand
 i mod 4 and row (i div 4) mod 2, as the game information (15006) says;
-the winning area pays its stake times its odds (big row 40, 30, 20, 10 by
+--cells gives another table of 32 pairs [brand, row] for 15006 and the
+payout; the winning area pays its stake times its odds (big row 40, 30, 20, 10 by
 brand, small row 5): 150026 carries that payout as the amount, the part
 above the stake as the won amount, --percent as the percentage, the
 balance, and the bank's balance. Each round's books are printed as one
@@ -125,8 +126,11 @@ def banker_list(cmd, f):
     return out
 
 
+DEFAULT_CELLS = [[i % 4, (i // 4) % 2] for i in range(32)]
+
+
 def game_info(f):
-    cells = list(f.get("cells", [[i % 4, (i // 4) % 2] for i in range(32)]))
+    cells = list(f.get("cells", DEFAULT_CELLS))
     area = bytes.fromhex(f.get("area_hex", "")).ljust(144, b"\0")[:144]
     out = struct.pack("<I", 15006) + area
     for i in range(32):
@@ -160,10 +164,10 @@ def bet_ans(f):
     return out
 
 
-def area_of_cell(cell):
-    """The area a cell wins by the default cell table of 15006: brand
-    cell mod 4, row (cell div 4) mod 2; areas 0..3 are the big row."""
-    brand, row = cell % 4, (cell // 4) % 2
+def area_of_cell(cell, cells=None):
+    """The area a cell wins by the cell table of 15006 (by default brand
+    cell mod 4, row (cell div 4) mod 2); areas 0..3 are the big row."""
+    brand, row = (cells or DEFAULT_CELLS)[cell]
     return brand if row == 1 else 4 + brand
 
 
@@ -284,7 +288,7 @@ class LampServer:
             f.size(12)
             self.header(f, cmd)
             if cmd == 15005:
-                replies.append(encode(15006, {}))
+                replies.append(encode(15006, {"cells": o["cells"]}))
             elif cmd == 150013:
                 replies.append(encode(150014, {"name": "", "rounds": 0, "queue": ["排队甲", "", "排队乙"]}))
             elif cmd == 150015:
@@ -511,7 +515,7 @@ class Rounds:
 
     def pay(self):
         o = self.o
-        area = area_of_cell(self.win)
+        area = area_of_cell(self.win, o["cells"])
         book = {"round": self.number, "cell": self.win, "area": area, "bettors": {}}
         with self.lock:
             for who, stakes in sorted(self.stakes.items()):
@@ -553,6 +557,19 @@ def _byte(text):
     if not text.isdigit() or int(text) > 255:
         raise peercli.argparse.ArgumentTypeError("%r is not a byte 0..255" % text)
     return int(text)
+
+
+def _cells(text):
+    """The cell table of 15006: 32 pairs [brand 0..3, row 0..1] as JSON."""
+    try:
+        cells = json.loads(text)
+        ok = (isinstance(cells, list) and len(cells) == 32
+              and all(isinstance(c, list) and len(c) == 2 and c[0] in range(4) and c[1] in (0, 1) for c in cells))
+    except ValueError:
+        ok = False
+    if not ok:
+        raise peercli.argparse.ArgumentTypeError("%r is not 32 pairs [brand 0..3, row 0..1]" % text)
+    return cells
 
 
 def client(server, user, password, wait=5.0):
@@ -602,6 +619,7 @@ def main(argv):
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--crowd", type=int, choices=range(0, CROWD_MAX + 1), default=0, metavar="0..%d" % CROWD_MAX)
     p.add_argument("--percent", type=int, default=10)
+    p.add_argument("--cells", type=_cells, default=DEFAULT_CELLS, metavar="JSON")
     a = p.parse_args(argv)
     if a.round and not 1 <= a.confirm_s < (a.first_ms or a.bet_ms) // 1000:
         p.error("--confirm-s must lie inside the betting time")
@@ -610,7 +628,7 @@ def main(argv):
     o = {"bind": a.bind, "user": a.user, "password": a.password, "session": a.session,
          "result": a.result, "coins": a.coins, "round": a.round, "bet_ms": a.bet_ms, "draw_ms": a.draw_ms,
          "first_ms": a.first_ms or a.bet_ms, "confirm_s": a.confirm_s, "seed": a.seed, "crowd": a.crowd,
-         "percent": a.percent}
+         "percent": a.percent, "cells": a.cells}
     try:
         server = LampServer(o)
     except OSError as e:

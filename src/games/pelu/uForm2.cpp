@@ -335,6 +335,8 @@ void TForm2::BuildTableLayers() {
   cf.Size = 8;
   cf.Color = 0xFFFFFF;
   ChatBox.SetFont(cf);
+  BuildDrawLayers();
+  BuildBankLayers();
 
   // The timers, disabled; those without an interval of their own tick each second.
   const auto timer = [](std::unique_ptr<TsTimer>& t, Cardinal ms, TsTimerProc fn) {
@@ -344,12 +346,13 @@ void TForm2::BuildTableLayers() {
     t->SetOnTimer(std::move(fn));
   };
   timer(timer1, 1000, plat::Method(this, &TForm2::timer1Timer));
-  timer(Tmo, 10, [](TsTimer*) {});
+  timer(Tmo, 10, plat::Method(this, &TForm2::TmoTimer));
   timer(tmr1, 1000, plat::Method(this, &TForm2::tmr1Timer));
-  timer(Timer_Mengban, 200, [](TsTimer*) {});
+  timer(Timer_Mengban, 200, plat::Method(this, &TForm2::Timer_MengbanTimer));
   timer(Timer_JinBiBuzu, 1000, plat::Method(this, &TForm2::Timer_JinBiBuzuTimer));
-  timer(timer_dianzhangok, 1000, [](TsTimer*) {});
-  timer(T_showmaneger, 1000, [](TsTimer*) {});
+  timer(timer_dianzhangok, 1000, plat::Method(this, &TForm2::timer_dianzhangokTimer));
+  timer(T_showmaneger, 1000, plat::Method(this, &TForm2::T_showmanegerTimer));
+  timer(MarqueeTimer, 50, plat::Method(this, &TForm2::MarqueeTick));
   if (logged_in_) timer1->SetEnabled(true);  // the answer came during construction
 }
 
@@ -362,6 +365,17 @@ void TForm2::FillHandlers() {
   h.DoBetAns = [this](const kesh::TKeshBetAns& a) { DoBetAns(a); };
   h.DoRoundResult = [this](const kesh::TKeshRoundResult& r) { DoRoundResult(r); };
   h.DoBetNotify = [this](const kesh::TKeshBetNotify& n) { DoBetNotify(n); };
+  h.DoGameInfo = [this](const kesh::TKeshGameInfo& g) { DoGameInfo(g); };
+  h.DoBankerInfo = [this](const kesh::TKeshBankerInfo& b) { DoBankerInfo(b); };
+  h.DoBankerList = [this](const kesh::TKeshBankerList& b) { DoBankerList(b); };
+  h.DoApplyBankerAns = [this](const kesh::TKeshApplyAns& a) { DoApplyBankerAns(a); };
+  h.DoQueueList = [this](const kesh::TKeshQueue& q) { DoQueueList(q); };
+  h.DoBecomeBanker = [this](const kesh::TKeshBecomeBanker& b) { DoBecomeBanker(b); };
+  h.DoNewBanker = [this](const kesh::TKeshBankerList& b) { DoNewBanker(b); };
+  h.DoResignAns = [this](const kesh::TKeshResignAns& r) { DoResignAns(r); };
+  h.DoBankerOff = [this](const kesh::TKeshBankerOff& b) { DoBankerOff(b); };
+  h.DoWinnerList = [this](const kesh::TKeshWinnerList& w) { DoWinnerList(w); };
+  h.DoChat = [this](const kesh::TKeshChat& c) { DoChat(c); };
 }
 
 TForm2::~TForm2() {
@@ -373,7 +387,8 @@ void TForm2::FormDestroy() {
   if (FPump) FPump->SetEnabled(false);
   // The logout only after a login went out: a cancelled start sends nothing.
   if (login_sent_ && FNet) FNet->SendLogout();
-  for (auto* t : {&timer1, &Tmo, &tmr1, &Timer_Mengban, &Timer_JinBiBuzu, &timer_dianzhangok, &T_showmaneger})
+  for (auto* t : {&timer1, &Tmo, &tmr1, &Timer_Mengban, &Timer_JinBiBuzu, &timer_dianzhangok, &T_showmaneger,
+                  &MarqueeTimer})
     if (*t) (*t)->SetEnabled(false);
   BetAnsScreen.reset();
   EndScreen.reset();
@@ -579,7 +594,7 @@ AnsiString TForm2::ErrorText(int Code, bool FiveNamed) const {
 void TForm2::timer1Timer(TsTimer*) {
   try {
     // automatic banker queueing
-    if (CheckBox2.Checked()) Log("AutoQueueBanker (not built yet)");
+    if (CheckBox2.Checked() && B_Apply && B_Apply->Visible()) ApplyBanker();
     if (Desk.State == 0) {
       if (Countdown < 0) Countdown = 0;
       L_Status->SetCaption("");
@@ -608,7 +623,10 @@ void TForm2::timer1Timer(TsTimer*) {
         FCommon->DrawPending = false;
         L_Status->SetCaption(A(kStatusDrawing));
         ShowClock(false);
-        if (BankerID > 0) Log("BankerRounds +1 (not built yet)");
+        if (BankerID > 0) {
+          const auto n = Decimal<std::int64_t>(L_BankerRounds->Caption).value_or(0);
+          L_BankerRounds->SetCaption(std::to_string(n + 1));
+        }
       } else {
         if (!FCommon->Drawing) L_Status->SetCaption("");
         if (Countdown > 0 && Countdown <= 10) ShowClock(true);
@@ -848,7 +866,7 @@ void TForm2::DoRoundResult(const kesh::TKeshRoundResult& R) {
   FCommon->User.Coins = R.Coins;
   L_Net->SetCaption(FormatCoins(R.RoundAmount - RoundStake));
   L_Net->SetVisible(true);
-  Log("BankerCoins " + FormatCoins(R.BankerCoins) + " (banker labels not built yet)");
+  L_BankerCoins->SetCaption(FormatCoins(R.BankerCoins));
   if (BankerID != 0 && BankerID == UserID()) {
     ResultImage->LoadPicture(skin + "Game_Infomaneger.bmp");
     ResultImage->Bitmap().SetMasterAlpha(240);
@@ -888,23 +906,580 @@ void TForm2::tmr1Timer(TsTimer*) {
   FreeResultPanel();
 }
 
-// ----- Chat box --------------------------------------------------------------------------
+// ----- The draw ------------------------------------------------------------------------------
+
+void TForm2::BuildDrawLayers() {
+  TD2_Manager& m = D2();
+  const Utf8String& skin = FCommon->SkinPath;
+  // The highlight over the winning area's bet button, hidden until a blink.
+  Mengban = m.Add<TD2_Image>();
+  if (!Mengban->LoadPicture(skin + "mengban.bmp")) Log("picture missing: mengban.bmp");
+  Mengban->SetVisible(false);
+  // The lamp, translucent, on the track's point (210, 116) until a draw.
+  Lamp = m.Add<TD2_PathImage>();
+  if (!Lamp->LoadPicture(skin + "a2.bmp")) Log("picture missing: a2.bmp");
+  Lamp->Bitmap().SetMasterAlpha(180);
+  Lamp->SetLeftTop(210 - Lamp->Width() / 2, 116 - Lamp->Height() / 2);
+  for (int i = 0; i < kesh::kHistory; ++i) {
+    TD2_Image* h = m.Add<TD2_Image>();
+    h->SetLeftTop(25 + 32 * i, 581);
+    HistoryImages[static_cast<std::size_t>(i)] = h;
+  }
+  B_SoundOff = AddButton(164, 62, "B_GameAudioEffect_close.bmp", true, [this] { SoundOffClick(); });
+  B_SoundOn = AddButton(164, 63, "B_GameAudioEffect_open.bmp", false, [this] { SoundOnClick(); });
+}
+
+TD2_Button* TForm2::AddButton(int X, int Y, const char* Picture, bool Visible, std::function<void()> Click) {
+  TD2_Button* b = D2().Add<TD2_Button>();
+  b->SetLeftTop(X, Y);
+  b->LoadStrip(FCommon->SkinPath + Picture, 4);
+  b->SetVisible(Visible);
+  b->OnClick = [Click = std::move(Click)](TD2_Base*) { Click(); };
+  return b;
+}
+
+void TForm2::PlaceLamp(int Cell) {
+  if (!Lamp || Cell < 0 || Cell >= kesh::kTrackCells) return;
+  const TLampPoint& p = FCommon->LampPath[static_cast<std::size_t>(Cell)];
+  Lamp->SetLeftTop(p.X - Lamp->Width() / 2, p.Y - Lamp->Height() / 2);
+}
+
+void TForm2::StartDraw() {
+  Lamp->SetVisible(true);
+  Phase = 0;
+  Slowing = false;
+  Tmo->SetInterval(300);
+  Tmo->SetEnabled(true);
+  Elapsed = 300;
+}
+
+void TForm2::TmoTimer(TsTimer*) {
+  // The desk state's cell is checked on arrival (0..31); a 16011 during
+  // the run moves the stop to its cell.
+  const int win = Desk.WinCell;
+  FWave->Play("Goto", false);
+  FWave->Play("Goto", true);
+  PlaceLamp(LampPos);
+  if (Phase > 0 && Phase < 7) {
+    ++Phase;
+    Tmo->SetInterval(Tmo->GetInterval() - 44);
+  }
+  Elapsed += static_cast<int>(Tmo->GetInterval());
+  if (Elapsed > 3000 && Phase == 7 && LampPos == win) Phase = 8;
+  if (Phase == 9) {
+    Tmo->SetInterval(Tmo->GetInterval() + 18);
+    Slowing = true;
+  }
+  if (LampPos == win) {
+    if (Phase == 9) {
+      FNet->SendDrawDone();
+      FNet->SendGameInfoRequest();
+      FNet->SendWinnersRequest();
+      Tmo->SetEnabled(false);
+      Tmo->SetInterval(150);
+      FCommon->Drawing = false;
+      FWave->Play("KaiJiang", true);
+      Timer_Mengban->SetEnabled(true);
+      if (Desk.State == 1) {
+        L_Status->SetCaption("");
+        ShowClock(true);
+      }
+      ShowHistory();
+    } else if (Phase == 8) {
+      Phase = 9;
+    }
+  }
+  if (Tmo->GetEnabled()) {
+    LampPos = (LampPos + 1) % kesh::kTrackCells;
+    if (Phase == 0) Phase = 1;
+  }
+}
+
+void TForm2::Timer_MengbanTimer(TsTimer*) {
+  ++BlinkCount;
+  if (BlinkCount == 1) {
+    const int win = Desk.WinCell;
+    if (win >= 0 && win < kesh::kTrackCells) {
+      const kesh::TKeshCell c = FCommon->CellTable[static_cast<std::size_t>(win)];
+      const bool big = c.Row == 1;
+      int left = -1, top = 0;
+      switch (c.Brand) {
+        case 0: left = big ? 90 : 91; top = big ? 182 : 324; break;
+        case 1: left = 234; top = big ? 182 : 324; break;
+        case 2: left = 377; top = big ? 181 : 323; break;
+        case 3: left = 520; top = big ? 181 : 323; break;
+        default: break;  // the highlight stays where it is
+      }
+      if (left >= 0) Mengban->SetLeftTop(left, top);
+    }
+    Mengban->SetVisible(true);
+  } else if (BlinkCount >= 14) {
+    BlinkCount = 0;
+    Timer_Mengban->SetEnabled(false);
+    Mengban->SetVisible(false);
+  } else {
+    Mengban->SetVisible(BlinkCount % 2 == 1);
+  }
+}
+
+void TForm2::ShowHistory() {
+  for (int i = 0; i < kesh::kHistory; ++i) {
+    const int cell = Desk.History[static_cast<std::size_t>(kesh::kHistory - 1 - i)];
+    if (cell < 0 || cell >= kesh::kTrackCells) continue;
+    const kesh::TKeshCell c = FCommon->CellTable[static_cast<std::size_t>(cell)];
+    // AppPath ends in a backslash: the doubled one is the file system's to fold.
+    const Utf8String file = FCommon->AppPath + "\\pelu\\skin\\" + std::to_string(c.Brand) + "_" +
+                            std::to_string(c.Row) + ".bmp";
+    TD2_Image* h = HistoryImages[static_cast<std::size_t>(i)];
+    try {
+      if (h->LoadPicture(file))
+        h->Changed();
+      else
+        Log("history picture missing: " + file);
+    } catch (...) {
+      // one picture that fails leaves the others loading
+    }
+  }
+}
+
+void TForm2::DoGameInfo(const kesh::TKeshGameInfo& G) {
+  FCommon->AreaBlock = G.AreaBlock;
+  FCommon->CellTable = G.Cells;
+  ShowHistory();
+  ShowDrawRecords();
+  Log("DoGetGameInfoAns ");
+}
+
+void TForm2::PlaceLampOnWinCell() { PlaceLamp(Desk.WinCell); }
+
+void TForm2::SoundOffClick() {
+  if (FCommon->SoundOn) {
+    FCommon->SoundOn = false;
+    FWave->Play("BeiJing", false);
+  }
+  B_SoundOn->SetVisible(true);
+  B_SoundOff->SetVisible(false);
+}
+
+void TForm2::SoundOnClick() {
+  if (!FCommon->SoundOn) {
+    FCommon->SoundOn = true;
+    FWave->Play("BeiJing", true);
+  }
+  B_SoundOff->SetVisible(true);
+  B_SoundOn->SetVisible(false);
+}
+
+// ----- The bank ------------------------------------------------------------------------------
+
+namespace {
+const char* kSystemBank = "系统坐庄";
+
+AnsiString Cut(const AnsiString& s, std::size_t Bytes) { return AnsiString(plat::CutAnsi(s, Bytes)); }
+}  // namespace
+
+void TForm2::BuildBankLayers() {
+  TD2_Manager& m = D2();
+  L_BankerName = AddText(80, 36, 120, 14, 0xFFFFFF, 9, false);
+  L_BankerName->SetCaption(A(kSystemBank));
+  L_BankerRounds = AddText(80, 53, 120, 14, 0xFFFFFF, 9, false);
+  L_BankerRounds->SetCaption("0");
+  L_BankerCoins = AddText(80, 70, 120, 14, 0xFFFFFF, 9, false);
+  L_BankerCoins->SetCaption("0");
+  B_Apply = AddButton(560, 32, "confirm.bmp", true, [this] { ApplyBankerClick(); });
+  B_Resign = AddButton(560, 32, "B_DisposeManeger.bmp", false, [this] { ResignBankerClick(); });
+  L_IamBanker = AddText(410, 30, 80, 22, 0xFFFF00, 15, true);
+  L_IamBanker->SetCaption(A("我是店长"));
+  L_IamBanker->SetVisible(false);
+  L_DepositCaption = AddText(35, 580, 70, 14, 0xFFFF00, 9, false);
+  L_DepositCaption->SetCaption(A("店长押金："));
+  L_DepositCaption->SetVisible(false);
+  L_Deposit = AddText(100, 580, 120, 14, 0xFFFF00, 9, false);
+  L_Deposit->SetCaption("1000000");
+  L_Deposit->SetVisible(false);
+  L_ApplyNotice = AddText(200, 200, 200, 16, 0xFF0000, 9, false);
+  L_ApplyNotice->SetCaption(A("店长申请成功！"));
+  L_ApplyNotice->SetVisible(false);
+  L_NewBanker = AddText(200, 200, 420, 30, 0xFFFF00, 20, true);
+  L_NewBanker->SetCaption(A("恭喜新店长！"));
+  L_NewBanker->SetVisible(false);
+  B_QueueUp = AddButton(718, 32, "B_ManegerList_up.bmp", true, [this] { QueuePageUp(); });
+  B_QueueDown = AddButton(718, 60, "B_ManegerList_down.bmp", true, [this] { QueuePageDown(); });
+  for (int k = 0; k < kesh::kQueuePlaces; ++k) {
+    TD2_Lable* t = AddText(625, 31 + 10 * (k % 5), 90, 10, 0xFFFFFF, 9, false);
+    t->SetVisible(false);
+    QueueTexts[static_cast<std::size_t>(k)] = t;
+  }
+  // The winners line, above the table; a blue text that fades in and out.
+  L_Marquee = m.Add<TD2_Lable2>();
+  L_Marquee->SetLocation({0, 50, 877, 104});
+  L_Marquee->Font.Color = 0x0000FF;
+  L_Marquee->Font.Size = 25;
+  L_Marquee->Font.Bold = true;
+  L_Marquee->Align = TD2_Lable::laCenter;
+  L_Marquee->Opacity = 0;
+  // The records panel stands where nothing shows it: beside the window
+  // and under hidden mode buttons; its modes are switched by the program.
+  L_RecordsHeader = AddText(816, 420, 200, 16, 0x808080, 11, false);
+  for (int i = 0; i < 10; ++i) {
+    const auto u = static_cast<std::size_t>(i);
+    RecordNames[u] = AddText(450 + 22 * i, 595, 80, 14, 0xFF0000, 10, false);
+    RecordNames[u]->SetCaption(A("第0局"));
+    RecordAmounts[u] = AddText(10 + 22 * i, 446, 80, 14, 0x000000, 9, false);
+    RecordAmounts[u]->Align = TD2_Lable::laCenter;
+    RecordThird[u] = AddText(10 + 22 * i, 446, 80, 14, 0x000000, 9, false);
+    RecordThird[u]->Align = TD2_Lable::laRight;
+    RecordThird[u]->SetCaption("X0");
+  }
+  B_DrawRecords = AddButton(10, 10, "B_kjjl.bmp", false, [this] { ShowDrawRecords(); });
+  B_Winners = AddButton(899, 380, "B_zjjl.bmp", false, [this] { ShowWinners(); });
+  // The chat line and its send button.
+  ChatInput.SetParent(this);
+  ChatInput.SetBounds(kBorder + 381, kBorder + 588, 240, 21);
+  ChatInput.SetMaxLength(255);
+  ChatInput.OnKeyDown = [this](plat::NativeControl*, int& Key, unsigned) { ChatKeyDown(Key); };
+  B_Send = AddButton(633, 585, "B_Send.bmp", true, [this] { SendChatLine(); });
+}
+
+bool TForm2::IsBanker() const { return BankerID != 0 && BankerID == UserID(); }
+
+bool TForm2::Ask(const char* Utf8Text) {
+  // The answer may take long: what arrives meanwhile waits for it in order.
+  if (FPump) FPump->Hold();
+  bool yes = false;
+  try {
+    yes = plat::Dialogs().AskYesNo({plat::ApplicationTitle(), plat::FromUtf8(Utf8Text), true});
+  } catch (...) {
+    if (FPump) FPump->Release();
+    throw;
+  }
+  if (FPump) FPump->Release();
+  return yes;
+}
+
+void TForm2::Tell(const char* Utf8Text) {
+  if (FPump) FPump->Hold();
+  try {
+    plat::Dialogs().ShowMessage({plat::ApplicationTitle(), plat::FromUtf8(Utf8Text), plat::MessageIcon::Information});
+  } catch (...) {
+    if (FPump) FPump->Release();
+    throw;
+  }
+  if (FPump) FPump->Release();
+}
+
+void TForm2::DoBankerInfo(const kesh::TKeshBankerInfo& B) {
+  Log("DoDeskStateChangeNotify");
+  // A holder other than 0 carries no name: the name shown stays.
+  if (B.Holder == 0) L_BankerName->SetCaption(A(kSystemBank));
+  L_BankerRounds->SetCaption(std::to_string(B.Rounds));
+  L_BankerCoins->SetCaption(FormatCoins(B.Coins));
+  BankerDeposit = B.Deposit;
+  BankerID = B.BankerID;
+}
+
+void TForm2::ShowBankerFields(const AnsiString& Name, const kesh::TKeshBankerList& B) {
+  L_BankerName->SetCaption(Name);
+  L_BankerRounds->SetCaption(std::to_string(B.Rounds));
+  L_BankerCoins->SetCaption(FormatCoins(B.Coins));
+  BankerDeposit = B.Deposit;
+  BankerID = B.BankerID;
+  ShowQueue(B.Queue);
+}
+
+void TForm2::DoBankerList(const kesh::TKeshBankerList& B) {
+  ShowBankerFields(B.BankerName.empty() ? A(kSystemBank) : B.BankerName, B);
+  if (IsBanker()) {
+    B_Apply->SetVisible(false);
+    B_Resign->SetVisible(true);
+    L_Deposit->SetCaption(FormatCoins(BankerDeposit));
+    L_Deposit->SetVisible(true);
+    L_DepositCaption->SetVisible(true);
+    L_IamBanker->SetVisible(true);
+  }
+}
+
+void TForm2::DoNewBanker(const kesh::TKeshBankerList& B) {
+  if (!B.BankerName.empty()) {
+    const AnsiString head = Cut(A("恭喜 ") + B.BankerName, 21);
+    L_NewBanker->SetCaption(Cut(head + A(" 成功当选店长！"), 36));
+    T_showmaneger->SetEnabled(true);
+    ShowBankerFields(B.BankerName, B);
+  } else {
+    ShowBankerFields(A(kSystemBank), B);
+  }
+}
+
+void TForm2::ShowQueue(const kesh::TKeshQueue& Q) {
+  Queue = Q;
+  for (int k = 1; k <= kesh::kQueuePlaces; ++k) {
+    const auto u = static_cast<std::size_t>(k - 1);
+    QueueNames[u] = Cut(std::to_string(k) + A("、") + Q.Names[u], k == kesh::kQueuePlaces ? 20 : 19);
+    QueueTexts[u]->SetCaption(QueueNames[u]);
+  }
+  ShowQueuePage1();
+}
+
+namespace {
+// A place's text holds more than its number and the mark: someone waits there.
+bool Taken(const AnsiString& Text, int Place) {
+  return Text.size() > std::to_string(Place).size() + plat::Utf8ToAnsi("、").size();
+}
+}  // namespace
+
+void TForm2::ShowQueuePage1() {
+  for (int k = 1; k <= kesh::kQueuePlaces; ++k) {
+    const auto u = static_cast<std::size_t>(k - 1);
+    QueueTexts[u]->SetVisible(k <= 5 && Taken(QueueNames[u], k));
+  }
+}
+
+void TForm2::QueuePageUp() { ShowQueuePage1(); }
+
+void TForm2::QueuePageDown() {
+  for (int k = 1; k <= kesh::kQueuePlaces; ++k) {
+    const auto u = static_cast<std::size_t>(k - 1);
+    QueueTexts[u]->SetVisible(k > 5 && Taken(QueueNames[u], k));
+  }
+}
+
+void TForm2::ApplyBankerClick() {
+  const std::string q = "申请店长将冻结金币" + plat::AnsiToUtf8(FormatCoins(BankerDeposit)) + ".您确定要继续吗？";
+  if (Ask(q.c_str())) ApplyBanker();
+}
+
+void TForm2::ApplyBanker() {
+  if (FCommon->User.Coins >= BankerDeposit) {
+    FNet->SendApplyBanker();
+    B_Apply->SetVisible(false);
+  } else {
+    ShowWarning(A("金币不足！"));
+  }
+}
+
+void TForm2::DoApplyBankerAns(const kesh::TKeshApplyAns& R) {
+  if (R.Result == 0) {
+    timer_dianzhangok->SetEnabled(true);
+    B_Apply->SetVisible(false);
+    return;
+  }
+  if (R.Result == 1)
+    ShowWarning(A("金币不足！"));
+  else if (R.Result == 2)
+    Tell("店长申请人数过多，请稍后再申请！");
+  else if (R.Result == 3)
+    Tell("您已经申请过店长了，请稍等！");
+  B_Apply->SetVisible(true);
+  CheckBox2.SetChecked(false);
+}
+
+void TForm2::DoQueueList(const kesh::TKeshQueue& Q) { ShowQueue(Q); }
+
+void TForm2::DoBecomeBanker(const kesh::TKeshBecomeBanker& B) {
+  SetBalanceText(FormatCoins(B.Coins));
+  FCommon->User.Coins = B.Coins;
+  L_IamBanker->SetVisible(true);
+  B_Apply->SetVisible(false);
+  B_Resign->SetVisible(true);
+  L_Deposit->SetCaption(FormatCoins(BankerDeposit));
+  L_Deposit->SetVisible(true);
+  L_DepositCaption->SetVisible(true);
+  AddChatLine(A(kSystemName), A("恭喜您成为店长！"));
+}
+
+void TForm2::ResignBankerClick() {
+  if (!IsBanker()) return;
+  if (Ask("您确定放弃当店长吗？")) {
+    FNet->SendResignBanker();
+    B_Resign->SetVisible(false);
+  }
+}
+
+void TForm2::DoResignAns(const kesh::TKeshResignAns& R) {
+  if (R.Value == 0) Tell("您将在这局游戏结束后下庄！");
+}
+
+void TForm2::HideBankerControls() {
+  B_Apply->SetVisible(true);
+  B_Resign->SetVisible(false);
+  L_Deposit->SetCaption("0");
+  L_Deposit->SetVisible(false);
+  L_DepositCaption->SetVisible(false);
+}
+
+void TForm2::DoBankerOff(const kesh::TKeshBankerOff& B) {
+  HideBankerControls();
+  L_IamBanker->SetVisible(false);
+  SetBalanceText(FormatCoins(B.Coins));
+  FCommon->User.Coins = B.Coins;
+  switch (B.Reason) {
+    case 1:
+      ShowWarning(A("金币不足！"));
+      AddChatLine(A(kSystemName), A("您因金币不足，放弃店长！加油赚金币吧！"));
+      break;
+    case 0: AddChatLine(A(kSystemName), A("您已成功放弃店长！")); break;
+    case 2: AddChatLine(A(kSystemName), A("您已连续担任店长超过20届，自动下庄！你可继续申请店长！")); break;
+    default: break;
+  }
+}
+
+void TForm2::timer_dianzhangokTimer(TsTimer*) {
+  ++apply_notice_count_;
+  if (apply_notice_count_ == 1) L_ApplyNotice->SetVisible(true);
+  if (apply_notice_count_ >= 4) {
+    L_ApplyNotice->SetVisible(false);
+    timer_dianzhangok->SetEnabled(false);
+    apply_notice_count_ = 0;
+  }
+}
+
+void TForm2::T_showmanegerTimer(TsTimer*) {
+  ++new_banker_count_;
+  if (new_banker_count_ == 1) L_NewBanker->SetVisible(true);
+  if (new_banker_count_ >= 4) {
+    L_NewBanker->SetVisible(false);
+    T_showmaneger->SetEnabled(false);
+    new_banker_count_ = 0;
+  }
+}
+
+// ----- Winners ---------------------------------------------------------------------------------
+
+void TForm2::DoWinnerList(const kesh::TKeshWinnerList& W) {
+  if (W.Winners.empty()) return;
+  for (auto& e : FCommon->Winners) e = {};
+  if (WinnersMode())
+    for (std::size_t i = 0; i < RecordNames.size(); ++i) {
+      RecordNames[i]->SetCaption("");
+      RecordAmounts[i]->SetCaption("");
+      RecordThird[i]->SetCaption("");
+    }
+  const std::size_t n = std::min(W.Winners.size(), FCommon->Winners.size());
+  for (std::size_t i = 0; i < n; ++i) FCommon->Winners[i] = {W.Winners[i].Name, W.Winners[i].Amount};
+  SortWinners();
+  FillWinners();
+  StartMarquee();
+}
+
+void TForm2::SortWinners() {
+  auto& w = FCommon->Winners;
+  for (std::size_t pass = 0; pass + 1 < w.size(); ++pass)
+    for (std::size_t i = 0; i + 1 < w.size(); ++i)
+      if (w[i].Amount < w[i + 1].Amount) std::swap(w[i], w[i + 1]);
+}
+
+bool TForm2::WinnersMode() const { return B_Winners && !B_Winners->Enabled; }
+
+void TForm2::FillWinners() {
+  if (!WinnersMode()) return;
+  for (std::size_t i = 0; i < RecordNames.size(); ++i) {
+    const TWinnerEntry& e = FCommon->Winners[i];
+    const bool won = e.Amount > 0;
+    RecordNames[i]->SetCaption(won ? e.Name : AnsiString());
+    RecordAmounts[i]->SetCaption(won ? "   " + FormatCoins(e.Amount) : AnsiString());
+    RecordThird[i]->SetCaption("");
+    RecordNames[i]->Font.Color = 0x000000;
+    RecordAmounts[i]->Font.Color = 0x000000;
+  }
+}
+
+void TForm2::StartMarquee() {
+  MarqueeIndex = 0;
+  MarqueeStep = 0;
+  MarqueeTop = 50;
+  MarqueeTimer->SetEnabled(true);
+}
+
+void TForm2::MarqueeTick(TsTimer*) {
+  const auto& w = FCommon->Winners;
+  const TWinnerEntry& e = w[static_cast<std::size_t>(MarqueeIndex)];
+  if (MarqueeStep == 0 && e.Amount > 0)
+    L_Marquee->SetCaption(Cut(e.Name + A(" 赚了 "), 22) + FormatCoins(e.Amount));
+  MarqueeStep += 2;
+  if (MarqueeStep < 25)
+    L_Marquee->Opacity = MarqueeStep * 10;
+  else if (MarqueeStep > 40 && MarqueeStep <= 65)
+    L_Marquee->Opacity = 650 - MarqueeStep * 10;
+  if (MarqueeStep < 66) {
+    L_Marquee->SetLocation({0, double(MarqueeTop), 877, double(MarqueeTop + 54)});
+    MarqueeTop += 6;
+    L_Marquee->Changed();
+  }
+  if (MarqueeStep >= 66) {
+    if (MarqueeIndex < 9 && w[static_cast<std::size_t>(MarqueeIndex + 1)].Amount != 0) {
+      ++MarqueeIndex;
+      MarqueeStep = 0;
+      MarqueeTop = 50;
+    } else {
+      MarqueeTimer->SetEnabled(false);
+      MarqueeIndex = 0;
+      MarqueeStep = 0;
+    }
+  }
+}
+
+void TForm2::ShowDrawRecords() {
+  B_DrawRecords->SetEnabled(false);
+  B_Winners->SetEnabled(true);
+  L_RecordsHeader->SetCaption(A("序号       君主  倍率"));
+  ShowHistory();
+}
+
+void TForm2::ShowWinners() {
+  B_DrawRecords->SetEnabled(true);
+  B_Winners->SetEnabled(false);
+  L_RecordsHeader->SetCaption(A("昵称          金币"));
+  FillWinners();
+}
+
+// ----- Chat ------------------------------------------------------------------------------------
+
+void TForm2::DoChat(const kesh::TKeshChat& C) {
+  AddChatLine(C.SenderName.empty() ? AnsiString(std::to_string(C.SenderID)) : C.SenderName, C.Text);
+}
+
+void TForm2::SendChatLine() {
+  const UnicodeString& t = ChatInput.Text();
+  if (t.find_first_not_of(u" \t") == UnicodeString::npos) return;
+  const AnsiString text = plat::ToAnsi(t);
+  if (text.size() > kesh::kMaxChatText) {
+    // Not sent: it stays in the line for the user to shorten.
+    ShowWarning(A("发言太长，请删减后再发送！"));
+    return;
+  }
+  const AnsiString& nick = FCommon->User.NickName;
+  AddChatLine(nick.empty() ? AnsiString(std::to_string(UserID())) : nick, text);
+  FNet->SendChat(text);
+  ChatInput.SetText(u"");
+  ChatInput.SetFocus();
+}
+
+void TForm2::ChatKeyDown(int& Key) {
+  if (Key == 13) SendChatLine();
+}
+
+namespace {
+// Control characters (line breaks and NUL among them) as blanks: one
+// message stays one line.
+void Blank(UnicodeString& s) {
+  for (char16_t& c : s)
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) c = u' ';
+}
+}  // namespace
 
 void TForm2::AddChatLine(const AnsiString& Name, const AnsiString& Text) {
   try {
-    ChatBox.AddLine(plat::FromAnsi(Name + A("说:") + Text));
+    // Each part on its own: a name cut inside a character cannot take the
+    // first byte of what follows.
+    UnicodeString line = plat::FromAnsi(Name) + u"说:" + plat::FromAnsi(Text);
+    Blank(line);
+    ChatBox.AddLine(line);
     ChatBox.ScrollToEnd();
   } catch (...) {
   }
 }
 
-// ----- Hooks ---------------------------------------------------------------------------------
-
-void TForm2::StartDraw() { Log("StartDraw cell " + std::to_string(Desk.WinCell) + " (lamp not built yet)"); }
-
-void TForm2::PlaceLampOnWinCell() {
-  Log("PlaceLampOnWinCell cell " + std::to_string(Desk.WinCell) + " (lamp not built yet)");
-}
+// ----- Desk switch -----------------------------------------------------------------------------
 
 void TForm2::DeskSwitchOffClick() {
   FNet->SendDeskSwitch(0);
@@ -962,6 +1537,36 @@ bool TForm2::DumpState(const Utf8String& File) {
   for (std::size_t i = 0; i < lines.size(); ++i)
     chat += (i ? ", " : "") + JsonText(plat::ToAnsi(lines[i]));
   add("chat", chat + "]");
+  const auto text = [](const TD2_Lable* l) { return l ? JsonText(l->Caption) : std::string("\"\""); };
+  const auto shown = [](const TD2_Base* l) { return l && l->Visible() ? "true" : "false"; };
+  add("sound_on", FCommon && FCommon->SoundOn ? "true" : "false");
+  add("drawing", FCommon && FCommon->Drawing ? "true" : "false");
+  add("win_cell", std::to_string(Desk.WinCell));
+  add("lamp_pos", std::to_string(LampPos));
+  add("lamp_running", Tmo && Tmo->GetEnabled() ? "true" : "false");
+  add("lamp_xy", Lamp ? "[" + std::to_string(Lamp->Left() + Lamp->Width() / 2) + ", " +
+                            std::to_string(Lamp->Top() + Lamp->Height() / 2) + "]"
+                      : std::string("null"));
+  std::string hist = "[";
+  for (int i = 0; i < kesh::kHistory; ++i) hist += (i ? ", " : "") + std::to_string(Desk.History[static_cast<std::size_t>(kesh::kHistory - 1 - i)]);
+  add("history", hist + "]");
+  add("banker_name", text(L_BankerName));
+  add("banker_rounds", text(L_BankerRounds));
+  add("banker_coins", text(L_BankerCoins));
+  add("banker_id", std::to_string(BankerID));
+  add("banker_deposit", JsonNum(BankerDeposit));
+  add("apply_shown", shown(B_Apply));
+  add("resign_shown", shown(B_Resign));
+  add("i_am_banker", shown(L_IamBanker));
+  add("deposit_text", L_Deposit && L_Deposit->Visible() ? text(L_Deposit) : std::string("\"\""));
+  add("auto_queue", CheckBox2.Checked() ? "true" : "false");
+  std::string queue = "[";
+  for (std::size_t i = 0; i < QueueTexts.size(); ++i)
+    queue += (i ? ", " : "") + (QueueTexts[i] && QueueTexts[i]->Visible() ? text(QueueTexts[i]) : std::string("null"));
+  add("queue_shown", queue + "]");
+  add("marquee", text(L_Marquee));
+  add("marquee_opacity", L_Marquee ? std::to_string(L_Marquee->Opacity) : "0");
+  add("chat_input", JsonText(plat::ToAnsi(ChatInput.Text())));
   std::string sounds = "[";
   if (FWave)
     for (std::size_t i = 0; i < FWave->Started().size(); ++i)

@@ -104,12 +104,57 @@ class TForm2 : public TfrmbaseForm {
   void Timer_JinBiBuzuTimer(TsTimer* Sender);
   void tmr1Timer(TsTimer* Sender);
 
-  // ----- Chat box
-  void AddChatLine(const AnsiString& Name, const AnsiString& Text);
-
-  // ----- Hooks of the draw and the bank, logged until they are built
+  // ----- The draw: lamp run, winner blink, history row, sound switch
   void StartDraw();
+  void TmoTimer(TsTimer* Sender);
+  void Timer_MengbanTimer(TsTimer* Sender);
+  void ShowHistory();
+  void DoGameInfo(const kesh::TKeshGameInfo& G);
   void PlaceLampOnWinCell();
+  // Centres the lamp on the track point of Cell (0..31).
+  void PlaceLamp(int Cell);
+  void SoundOffClick();
+  void SoundOnClick();
+
+  // ----- The bank: holder, queue, application and resignation
+  void DoBankerInfo(const kesh::TKeshBankerInfo& B);
+  void DoBankerList(const kesh::TKeshBankerList& B);
+  void DoApplyBankerAns(const kesh::TKeshApplyAns& A);
+  void DoQueueList(const kesh::TKeshQueue& Q);
+  void DoBecomeBanker(const kesh::TKeshBecomeBanker& B);
+  void DoNewBanker(const kesh::TKeshBankerList& B);
+  void DoResignAns(const kesh::TKeshResignAns& R);
+  void DoBankerOff(const kesh::TKeshBankerOff& B);
+  void ApplyBankerClick();
+  // What Yes does: the application when the coins cover the deposit.
+  void ApplyBanker();
+  void ResignBankerClick();
+  void ShowQueue(const kesh::TKeshQueue& Q);
+  void ShowQueuePage1();
+  void QueuePageUp();
+  void QueuePageDown();
+  void HideBankerControls();
+  void timer_dianzhangokTimer(TsTimer* Sender);
+  void T_showmanegerTimer(TsTimer* Sender);
+  bool IsBanker() const;
+
+  // ----- Winners: the list, the records panel and the scrolling line
+  void DoWinnerList(const kesh::TKeshWinnerList& W);
+  void SortWinners();
+  void FillWinners();
+  void StartMarquee();
+  void MarqueeTick(TsTimer* Sender);
+  void ShowDrawRecords();
+  void ShowWinners();
+  bool WinnersMode() const;
+
+  // ----- Chat
+  void DoChat(const kesh::TKeshChat& C);
+  void SendChatLine();
+  void ChatKeyDown(int& Key);
+  // One line Name + "说:" + Text in the chat history; control characters
+  // show as blanks, bytes that are no code-page text as replacement marks.
+  void AddChatLine(const AnsiString& Name, const AnsiString& Text);
 
   // ----- Desk switch (the operator's)
   void DeskSwitchOffClick();
@@ -148,14 +193,31 @@ class TForm2 : public TfrmbaseForm {
   double BankerDeposit = 0;
   Cardinal BankerID = 0;
   std::array<AnsiString, kesh::kQueuePlaces> QueueNames;
+  kesh::TKeshQueue Queue;
+
+  // The lamp run: the cell the lamp shows next, the phase (0 first step,
+  // 1..6 speeding up, 7 full speed, 8 found the cell after 3 s, 9 last
+  // lap), the ms run so far, and the blink's tick count.
+  int LampPos = 0;
+  int Phase = 0;
+  int Elapsed = 0;
+  bool Slowing = false;
+  int BlinkCount = 0;
+
+  // The scrolling winners line: the entry shown, its step and top.
+  int MarqueeIndex = 0;
+  int MarqueeStep = 0;
+  int MarqueeTop = 50;
 
   // Timers (all disabled at creation).
-  std::unique_ptr<TsTimer> timer1, Tmo, tmr1, Timer_Mengban, Timer_JinBiBuzu, timer_dianzhangok, T_showmaneger;
+  std::unique_ptr<TsTimer> timer1, Tmo, tmr1, Timer_Mengban, Timer_JinBiBuzu, timer_dianzhangok, T_showmaneger,
+      MarqueeTimer;
 
   // Controls and layers.
   plat::NativeCheckBox CheckBox1;
   plat::NativeCheckBox CheckBox2;
   plat::NativeMemo ChatBox;
+  plat::NativeEdit ChatInput;
   std::array<TD2_Button*, kesh::kAreas> BetButtons{};
   std::array<Td2_Num*, kesh::kAreas> OwnNums{};
   std::array<Td2_Num*, kesh::kAreas> AllNums{};
@@ -174,6 +236,35 @@ class TForm2 : public TfrmbaseForm {
   TD2_Lable* L_Warning = nullptr;
   TD2_Button* B_DeskSwitchOff = nullptr;
   TD2_Button* B_DeskSwitchOn = nullptr;
+  // The draw.
+  TD2_PathImage* Lamp = nullptr;
+  TD2_Image* Mengban = nullptr;
+  std::array<TD2_Image*, kesh::kHistory> HistoryImages{};
+  TD2_Button* B_SoundOff = nullptr;
+  TD2_Button* B_SoundOn = nullptr;
+  // The bank.
+  TD2_Lable* L_BankerName = nullptr;
+  TD2_Lable* L_BankerRounds = nullptr;
+  TD2_Lable* L_BankerCoins = nullptr;
+  TD2_Button* B_Apply = nullptr;
+  TD2_Button* B_Resign = nullptr;
+  TD2_Lable* L_IamBanker = nullptr;
+  TD2_Lable* L_DepositCaption = nullptr;
+  TD2_Lable* L_Deposit = nullptr;
+  TD2_Lable* L_ApplyNotice = nullptr;
+  TD2_Lable* L_NewBanker = nullptr;
+  TD2_Button* B_QueueUp = nullptr;
+  TD2_Button* B_QueueDown = nullptr;
+  std::array<TD2_Lable*, kesh::kQueuePlaces> QueueTexts{};
+  // Winners and the records panel.
+  TD2_Lable2* L_Marquee = nullptr;
+  TD2_Lable* L_RecordsHeader = nullptr;
+  std::array<TD2_Lable*, 10> RecordNames{};
+  std::array<TD2_Lable*, 10> RecordAmounts{};
+  std::array<TD2_Lable*, 10> RecordThird{};
+  TD2_Button* B_DrawRecords = nullptr;
+  TD2_Button* B_Winners = nullptr;
+  TD2_Button* B_Send = nullptr;
   // The round result panel while it is shown.
   TD2_Image* ResultImage = nullptr;
   TD2_Lable* L_Won = nullptr;
@@ -205,6 +296,14 @@ class TForm2 : public TfrmbaseForm {
   void ResetStakes();
   void ShowClock(bool Visible);
   void FreeResultPanel();
+  void BuildDrawLayers();
+  void BuildBankLayers();
+  // A yes/no question (Yes the default) while the pump holds its messages.
+  bool Ask(const char* Utf8Text);
+  // A message box; the pump's handlers wait while it is open.
+  void Tell(const char* Utf8Text);
+  void ShowBankerFields(const AnsiString& Name, const kesh::TKeshBankerList& B);
+  TD2_Button* AddButton(int X, int Y, const char* Picture, bool Visible, std::function<void()> Click);
   AnsiString ErrorText(int Code, bool FiveNamed) const;
   TD2_Lable* AddText(int X, int Y, int W, int H, std::uint32_t Color, int Size, bool Bold);
 
@@ -229,6 +328,8 @@ class TForm2 : public TfrmbaseForm {
   std::map<Cardinal, std::array<double, kesh::kAreas>> counted_;
   int tmr1_count_ = 0;
   int warning_count_ = 0;
+  int apply_notice_count_ = 0;
+  int new_banker_count_ = 0;
 };
 
 // The table while it lives (nullptr otherwise).

@@ -22,6 +22,7 @@
 #include "dialogs.h"
 #include "forms.h"
 #include "kesh_fixture.h"
+#include "table_fixture.h"
 #include "lsan_fonts.h"  // the table lays out text with pango
 #include "path.h"
 #include "stdctls.h"
@@ -32,155 +33,6 @@
 #include "wavefile.h"
 #include "window.h"
 
-namespace {
-
-using namespace keshtest;
-namespace fs = std::filesystem;
-
-// One application folder for the whole program (its path is read once).
-const fs::path& AppDir() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("pelu_table_" + std::to_string(::getpid()));
-    fs::create_directories(d / "pelu" / "skin");
-    ::setenv("DUNSO_APPDIR", d.c_str(), 1);
-    plat::ClearPathCache();
-    return d;
-  }();
-  return dir;
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// A 32-bit BMP (bottom-up) of frames side by side, each one colour.
-void WriteStrip(const std::string& name, const std::vector<std::uint32_t>& colours, int fw, int fh) {
-  std::string d;
-  const auto u16 = [&](unsigned v) { d += char(v & 0xFF), d += char((v >> 8) & 0xFF); };
-  const auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
-  const int w = fw * static_cast<int>(colours.size());
-  const std::uint32_t size = 54 + 4u * w * fh;
-  d += "BM";
-  u32(size), u32(0), u32(54);
-  u32(40), u32(w), u32(fh), u16(1), u16(32), u32(0), u32(size - 54), u32(2835), u32(2835), u32(0), u32(0);
-  for (int y = fh - 1; y >= 0; --y)
-    for (int x = 0; x < w; ++x) u32(colours[static_cast<std::size_t>(x / fw)]);
-  WriteFile(AppDir() / "pelu" / "skin" / name, d);
-}
-
-// Chip k's frame f: a colour of its own.
-std::uint32_t ChipColour(int k, int f) { return 0xFF000011u | (std::uint32_t(k) << 16) | (std::uint32_t(f) << 8); }
-
-const char* kBetPictures[8] = {"B_BetMaxBsj.bmp", "B_BetMaxBm.bmp", "B_BetMaxAd.bmp", "B_BetMaxDz.bmp",
-                               "B_BetMinBsj.bmp", "B_BetMinBm.bmp", "B_BetMinAd.bmp", "B_BetMinDz.bmp"};
-const char* kChipPictures[5] = {"B_OnebetMoneyQian.bmp", "B_OnebetMoneyWan.bmp", "B_OnebetMoneyShiwan.bmp",
-                                "B_OnebetMoneyBaiwan.bmp", "B_OnebetMoneyQianwan.bmp"};
-
-// Four-frame strips for every button the table's betting uses.
-void WriteSkin(int bet_width = 130) {
-  const std::vector<std::uint32_t> four = {0xFF202020u, 0xFF404040u, 0xFF606060u, 0xFF808080u};
-  for (const char* p : kBetPictures) WriteStrip(p, four, bet_width, 70);
-  for (int k = 1; k <= 5; ++k)
-    WriteStrip(kChipPictures[k - 1], {ChipColour(k, 0), ChipColour(k, 1), ChipColour(k, 2), ChipColour(k, 3)}, 50, 50);
-  for (const char* p : {"ChipInc.bmp", "xuya.bmp", "ok.bmp"}) WriteStrip(p, four, 20, 20);
-}
-
-std::string IpNumber(const char* ip) { return std::to_string(inet_addr(ip)); }
-
-std::string Utf8Of(const AnsiString& s) { return plat::AnsiToUtf8(s); }
-
-double Sum(const std::vector<double>& v) {
-  double t = 0;
-  for (double x : v) t += x;
-  return t;
-}
-
-class PeluTable : public KeshFixture {
- protected:
-  void SetUp() override {
-    KeshFixture::SetUp();
-    ASSERT_EQ(plat::ActiveUiBackend(), plat::UiBackend::Headless);
-    for (const char* f : {"pelu_lastbet.ini", "peluOnebet.ini", "peluShows.ini", "pelu/Global.ini"}) {
-      std::error_code ec;
-      fs::remove_all(AppDir() / f, ec);
-    }
-    WriteSkin();
-    plat::HeadlessDialogBackend().Reset();
-    plat::headless::SetScreen({0, 0, 1280, 1024}, {0, 0, 1280, 994});
-    secrets = {"secret"};
-  }
-  void TearDown() override {
-    form.reset();
-    KeshFixture::TearDown();
-  }
-
-  // The table started by the launcher's command line for user at server.
-  void Start(const char* server, Cardinal user = 10001, const std::string& pw = "secret") {
-    TForm2::TOptions o;
-    o.Params = {IpNumber(server) + "|0|" + std::to_string(user) + "|" + pw};
-    o.Sound = plat::SoundOutput::Device::None;
-    o.Terminate = [this] { ++terminated; };
-    form = std::make_unique<TForm2>(std::move(o));
-  }
-  // Started and logged in at a peer of its own.
-  void StartLoggedIn(const char* server, Cardinal user = 10001) {
-    peer = std::make_unique<TNetPeer>("lamp_server.py", std::vector<std::string>{
-        "--bind", server, "--user", std::to_string(user), "--password", "secret", "--coins", "5000"});
-    Start(server, user);
-    ASSERT_TRUE(PumpUntil([&] { return form->LoggedIn(); }));
-  }
-  // The table without a command line; Dialog runs while its login dialog is up.
-  void StartWithDialog(std::function<void(TFrmLoginForm&)> Dialog) {
-    plat::GuiLoop().Post([this, Dialog] {
-      TFrmLoginForm* d = Form2() ? Form2()->LoginForm() : nullptr;
-      ASSERT_NE(d, nullptr);
-      Dialog(*d);
-    });
-    TForm2::TOptions o;
-    o.Sound = plat::SoundOutput::Device::None;
-    o.Terminate = [this] { ++terminated; };
-    form = std::make_unique<TForm2>(std::move(o));
-  }
-  void PushTo(unsigned cmd, const std::string& fields) { Push(*peer, cmd, fields); }
-  // Runs the clock's next second alone: timer1 restarts a full period.
-  void RestartClock() {
-    form->timer1->SetEnabled(false);
-    form->timer1->SetEnabled(true);
-  }
-  int ShownClock() const { return form->ClockTens->Value() * 10 + form->ClockUnits->Value(); }
-  std::vector<double> Own() const {
-    std::vector<double> v;
-    for (auto* n : form->OwnNums) v.push_back(n->Value());
-    return v;
-  }
-  std::vector<double> All() const {
-    std::vector<double> v;
-    for (auto* n : form->AllNums) v.push_back(n->Value());
-    return v;
-  }
-  std::vector<TD2_Image*> Chips() const {
-    std::vector<TD2_Image*> out;
-    for (int i = 0; i < form->D2().LayerCount(); ++i)
-      if (form->D2().Layer(i)->Name.rfind("_name", 0) == 0) out.push_back(static_cast<TD2_Image*>(form->D2().Layer(i)));
-    return out;
-  }
-  std::string Balance() const { return form->L_Balance->Caption; }
-  std::string Warning() const { return Utf8Of(form->L_Warning->Caption); }
-
-  std::unique_ptr<TNetPeer> peer;
-  std::unique_ptr<TForm2> form;
-  int terminated = 0;
-};
-
-}  // namespace
 
 // ----- Command line ------------------------------------------------------------------------
 
@@ -380,7 +232,9 @@ TEST_F(PeluTable, LoginAnswerInTheDrawStateAndWithCellsOutsideTheTrack) {
       EXPECT_EQ(Utf8Of(form->L_Status->Caption), "正在开奖中...");
       EXPECT_FALSE(form->ClockTens->Visible());
       EXPECT_TRUE(form->Common().Drawing);
-      EXPECT_EQ(QzCount("PlaceLampOnWinCell cell 9"), 1u);
+      // the lamp stands centred on cell 9's point (705, 353)
+      EXPECT_EQ(form->Lamp->Left() + form->Lamp->Width() / 2, 705);
+      EXPECT_EQ(form->Lamp->Top() + form->Lamp->Height() / 2, 353);
     } else {
       EXPECT_EQ(form->Desk.State, 0);
       EXPECT_EQ(form->Desk.WinCell, 0);
@@ -627,12 +481,13 @@ TEST_F(PeluTable, TheClockRunsFortyToZeroThenTheDraw) {
   form->timer1->SetEnabled(true);
   loop.RunFor(1000);
   EXPECT_FALSE(form->Common().DrawPending);
-  EXPECT_EQ(QzCount("StartDraw cell 3"), 1u);
+  EXPECT_TRUE(form->Tmo->GetEnabled());
   EXPECT_EQ(Utf8Of(form->L_Status->Caption), "正在开奖中...");
   EXPECT_FALSE(form->ClockTens->Visible());
+  // the digits stay hidden while the lamp runs and come back when it stops
   for (int s = 24; s >= 11; --s) {
     loop.RunFor(1000);
-    EXPECT_FALSE(form->ClockTens->Visible()) << s;
+    EXPECT_EQ(form->ClockTens->Visible(), !form->Tmo->GetEnabled()) << s;
   }
   for (int s = 10; s >= 1; --s) {
     loop.RunFor(1000);
@@ -641,7 +496,8 @@ TEST_F(PeluTable, TheClockRunsFortyToZeroThenTheDraw) {
   }
   EXPECT_TRUE(form->BetButtons[3]->Enabled);
   EXPECT_EQ(Own(), std::vector<double>(8, 0));
-  EXPECT_EQ(QzCount("StartDraw"), 1u);
+  const auto& started = form->Wave()->Started();
+  EXPECT_EQ(std::count(started.begin(), started.end(), "KaiJiang"), 1) << "one run, one stop";
 }
 
 // A repeat with the balance exactly the saved stakes' sum warns and sends

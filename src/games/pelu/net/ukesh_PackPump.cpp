@@ -27,9 +27,11 @@ void Tkesh_PackPump::PumpPacks() {
     net_.SendKeepAlive();
     last_keep_alive_ = now;
   }
+  if (Held()) return;
   auto* item = reinterpret_cast<TPackItem*>(item_.data());
   const auto room = static_cast<Integer>(item_.size() * sizeof(std::uint64_t));
-  for (Integer i = 0; i < kPerTick; ++i) {
+  // A handler may open a question that holds the pump: the rest waits.
+  for (Integer i = 0; i < kPerTick && !Held(); ++i) {
     bool fits = false;
     {
       TqzLocked<TsPackList> list(*net_.Packs);

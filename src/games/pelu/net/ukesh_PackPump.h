@@ -54,6 +54,16 @@ class Tkesh_PackPump {
   // Stops or restarts the timer (tests drive PumpPacks themselves).
   void SetEnabled(bool Value);
 
+  // While held (a question the user answers is open), ticks send the
+  // keep-alive and hand on nothing: the messages wait in the list, still
+  // acknowledged by the receive thread, and reach their handlers in order
+  // once the last hold ends. Holds nest.
+  void Hold() { ++holds_; }
+  void Release() {
+    if (holds_ > 0) --holds_;
+  }
+  bool Held() const { return holds_ > 0; }
+
  private:
   void DoTimer(TsTimer* Sender);
 
@@ -65,4 +75,5 @@ class Tkesh_PackPump {
   std::vector<std::uint64_t> item_;
   TLogLimiter refused_log_;
   Integer refused_ = 0;
+  int holds_ = 0;
 };
