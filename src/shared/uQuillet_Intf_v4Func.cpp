@@ -443,9 +443,9 @@ void Tv4Func::ShowMessageBox(const UnicodeString& sw) {
 }
 
 bool Tv4Func::ShellExecute(const UnicodeString& s) {
-  // A web address's query can carry a password digest: the log keeps the
-  // part before it.
-  const UnicodeString shown = s.substr(0, s.find_first_of(u"?#"));
+  // A web address's path and query can carry the user id and a password
+  // digest: the log names its scheme and host only.
+  const UnicodeString shown = plat::FromUtf8(plat::TargetForLog(plat::ToUtf8(s)));
   switch (plat::OpenDocument(s)) {
     case plat::OpenResult::Opened:
       return true;

@@ -136,6 +136,10 @@ SpawnResult Spawn(const Utf8String& program, const std::vector<Utf8String>& args
   if (!options.work_dir.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, options.work_dir.c_str());
   }
+  if (options.quiet) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   // The child starts with default signal handling and nothing blocked,
   // whatever this process has set up for itself.
   posix_spawnattr_t attr;

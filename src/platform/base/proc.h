@@ -20,6 +20,9 @@ struct SpawnOptions {
   Utf8String work_dir;
   // Look the program up in PATH when it has no '/' (for system tools).
   bool search_path = false;
+  // The child's standard output and error go to /dev/null (a helper whose
+  // complaints would repeat its arguments on our terminal).
+  bool quiet = false;
 };
 
 struct SpawnResult {

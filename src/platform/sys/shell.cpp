@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <thread>
 
+#include "log.h"
 #include "path.h"
 #include "proc.h"
 #include "text.h"
@@ -65,13 +68,63 @@ bool HasScheme(std::string_view s) {
   return true;
 }
 
+std::mutex g_failedMutex;
+OpenFailedHandler g_failed;
+
+// The target as the user may see it: without the query and fragment.
+Utf8String ShownTarget(OpenKind kind, std::string_view target) {
+  if (kind == OpenKind::LocalFile) return Utf8String(target);
+  return Utf8String(target.substr(0, target.find_first_of("?#")));
+}
+
+void ReportOpenFailed(OpenKind kind, const Utf8String& target) {
+  LogLine("shell: no program opened " + TargetForLog(target));
+  OpenFailedHandler handler;
+  {
+    std::lock_guard lock(g_failedMutex);
+    handler = g_failed;
+  }
+  if (handler) handler(ShownTarget(kind, target));
+}
+
 }  // namespace
 
-bool XdgShell::Open(OpenKind, const Utf8String& target) {
+void SetOpenFailedHandler(OpenFailedHandler handler) {
+  std::lock_guard lock(g_failedMutex);
+  g_failed = std::move(handler);
+}
+
+Utf8String TargetForLog(std::string_view target) {
+  const std::size_t scheme = target.find("://");
+  if (scheme == std::string_view::npos) {
+    const std::size_t slash = target.find_last_of("/\\");
+    return Utf8String(slash == std::string_view::npos ? target : target.substr(slash + 1));
+  }
+  const std::size_t end = target.find_first_of("/?#", scheme + 3);
+  std::string_view host = target.substr(0, end);
+  // user:password@host keeps the host only
+  if (const std::size_t at = host.find('@', scheme + 3); at != std::string_view::npos)
+    return Utf8String(host.substr(0, scheme + 3)) + Utf8String(host.substr(at + 1));
+  return Utf8String(host);
+}
+
+bool XdgShell::Open(OpenKind kind, const Utf8String& target) {
   SpawnOptions options;
   options.search_path = true;
-  return static_cast<bool>(Spawn("xdg-open", {target}, options));
+  options.quiet = true;
+  const SpawnResult r = Spawn(opener_, {target}, options);
+  if (!r) {
+    LogLine("shell: " + opener_ + " could not be started");
+    ReportOpenFailed(kind, target);
+    return false;
+  }
+  std::thread([pid = r.pid, kind, target] {
+    const std::optional<ExitStatus> s = WaitProcess(pid, kOpenerWaitMs);
+    if (s && !(s->exited && s->code == 0)) ReportOpenFailed(kind, target);
+  }).detach();
+  return true;
 }
+
 
 bool RecordingShell::Open(OpenKind kind, const Utf8String& target) {
   std::lock_guard lock(mutex_);

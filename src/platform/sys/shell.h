@@ -7,8 +7,10 @@
 // what would have been opened instead.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "types.h"
@@ -32,9 +34,19 @@ class ShellBackend {
 };
 
 // Starts xdg-open with the target as its only argument and does not wait.
+// Its output goes nowhere (it repeats the whole address, query and all); a
+// watcher thread takes its exit status, and when it says nothing could open
+// the target, the open-failed handler hears of it.
 class XdgShell : public ShellBackend {
  public:
+  // How long the watcher waits for the opener; one still running then has
+  // handed the target to a program.
+  static constexpr int kOpenerWaitMs = 60000;
+  explicit XdgShell(Utf8String opener = "xdg-open") : opener_(std::move(opener)) {}
   bool Open(OpenKind kind, const Utf8String& target) override;
+
+ private:
+  Utf8String opener_;
 };
 
 // Records every target; opens nothing. Safe from any thread.
@@ -52,6 +64,18 @@ class RecordingShell : public ShellBackend {
   mutable std::mutex mutex_;
   std::vector<Entry> opened_;
 };
+
+// Called when no program opened a target: with the target as a user may
+// see it (a web address without its query and fragment). Runs on the
+// opener's watcher thread: a handler that shows something posts to the GUI
+// loop. Replaces the former handler; an empty one only logs.
+using OpenFailedHandler = std::function<void(const Utf8String& shown)>;
+void SetOpenFailedHandler(OpenFailedHandler handler);
+
+// What a log line may say of a target: for a web address the scheme and
+// host only (paths and queries can carry user ids and digests); for a
+// local file its name.
+Utf8String TargetForLog(std::string_view target);
 
 // The recording backend of the process (also the default when the
 // environment variable DUNSO_HEADLESS is set and not "0").
