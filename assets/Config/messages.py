@@ -92,6 +92,7 @@ def templates():
     t.append(("OpenAudioDir", chat(("{Sys4}", "#000000"), ("录音已保存到本机 ", "#008080"),
                                    ("{OpenAudioRecDir}", "#0000ff"))))
     t += chat_view_templates()
+    t += horn_templates()
     return t
 
 
@@ -125,6 +126,21 @@ def chat_view_templates():
                                        ("{Money}", "#d00000", 9, True), (" 澜石币", "#008000"))))
     for i, word in enumerate(FLOWERS, 1):
         t.append(("flower%d" % i, chat(("{FlowerPic%d}" % i, "#000000"), (word + "！", "#c9357e", 10, True))))
+    return t
+
+
+def horn_templates():
+    """The loudspeaker bar's lines: the three kinds of loudspeaker with their
+    pictures, the lucky-gift prize, and the two notices of the server."""
+    who = ("{UserTypePic}{NickNameIDA}：", "#0055cc", 9, True)
+    t = [("xiaolaba_s", chat(("{xlbPicS} ", "#000000"), who, ("{Content}", "#000000", 10), (" ({Time})", GREY))),
+         ("xiaolaba_b", chat(("{xlbPicB} ", "#000000"), who, ("{Content}", "#c00000", 10), (" ({Time})", GREY))),
+         ("xiaolaba_m", chat(("{xlbPicM} ", "#000000"), who, ("{Content}", "#8e44ad", 10), (" ({Time})", GREY))),
+         ("xiaolaba_g", chat(("{xlbPicG} ", "#000000"), ("恭喜 {UserTypePic}{NickNameIDA} 送出{GiftName}，喜中", "#d2691e"),
+                             ("{GiveLuckBei}", "#d00000", 9, True), ("倍大奖，获得 ", "#d2691e"),
+                             ("{GiveLuckMoney}", "#d00000", 9, True), (" 澜石币！", "#d2691e"), (" ({Time})", GREY))),
+         ("xiaolaba_give", chat(("{Sys1}", "#000000"), ("{Content}", "#c05800", 10))),
+         ("xiaolaba_ds", chat(("{Sys2}", "#000000"), ("{Content}", "#c9357e", 10)))]
     return t
 
 
