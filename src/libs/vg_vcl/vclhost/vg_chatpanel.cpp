@@ -13,6 +13,10 @@ std::unique_ptr<plat::Control> vgNewChatPanel(TvgVclWeb*& APanel,
 }
 
 void vgChatPanelUnhook(TvgVclWeb& APanel) { APanel.OnBeforeNavigate3 = nullptr; }
+void vgChatPanelSetOnLink(TvgVclWeb& APanel,
+                          std::function<void(TvgVclWeb* Sender, const UnicodeString& URL)> AOnLink) {
+  APanel.OnBeforeNavigate3 = std::move(AOnLink);
+}
 void vgChatPanelAddContent(TvgVclWeb& APanel, const UnicodeString& AContent) { APanel.AddContent(AContent); }
 void vgChatPanelClear(TvgVclWeb& APanel) { APanel.Clear(); }
 void vgChatPanelSetCssFileName(TvgVclWeb& APanel, const UnicodeString& AFileName) {

@@ -18,6 +18,10 @@ std::unique_ptr<plat::Control> vgNewChatPanel(TvgVclWeb*& APanel,
                                               std::function<void(const UnicodeString& URL)> AOnLink);
 // The link event reaches nobody any more.
 void vgChatPanelUnhook(TvgVclWeb& APanel);
+// Replaces the panel's own link hook (the one the scene object set when it
+// made the panel): clicked links go to AOnLink instead.
+void vgChatPanelSetOnLink(TvgVclWeb& APanel,
+                          std::function<void(TvgVclWeb* Sender, const UnicodeString& URL)> AOnLink);
 void vgChatPanelAddContent(TvgVclWeb& APanel, const UnicodeString& AContent);
 void vgChatPanelClear(TvgVclWeb& APanel);
 void vgChatPanelSetCssFileName(TvgVclWeb& APanel, const UnicodeString& AFileName);
