@@ -30,6 +30,7 @@ struct Font32 {
   bool Bold = false;
   bool Underline = false;
   std::uint32_t Color = 0;        // 0x00RRGGBB; text is drawn opaque
+  bool Italic = false;
   bool operator==(const Font32&) const = default;
 };
 

@@ -56,6 +56,7 @@ LayoutPtr MakeLayout(cairo_t* cr, const Font32& font, const UnicodeString& text)
   const int px = std::clamp(int(std::lround(std::abs(font.Size) * 96.0 / 72.0)), 1, kMaxFontPixels);
   pango_font_description_set_absolute_size(fd, px * PANGO_SCALE);
   if (font.Bold) pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
+  if (font.Italic) pango_font_description_set_style(fd, PANGO_STYLE_ITALIC);
   pango_layout_set_font_description(layout, fd);
   pango_font_description_free(fd);
 
