@@ -181,6 +181,66 @@ class RoundTest(unittest.TestCase):
             client.close()
             server.close()
 
+    def test_the_bank_passes_to_the_user_and_back(self):
+        server = Server("127.0.0.235", "--first-ms", "3000", "--bet-ms", "3000", "--confirm-s", "1",
+                        "--draw-ms", "1000", "--seed", "5", "--crowd", "1", "--crowd-chat", "1",
+                        "--coins", "2000000", "--deposit", "1000000")
+        client = Client(server)
+
+        def header(cmd):
+            return struct.pack("<III", cmd, USER, SESSION)
+
+        def name(msg, at, cap):
+            return msg[at + 1:at + 1 + min(msg[at], cap)].decode("gbk")
+
+        try:
+            ans = client.login()
+            self.assertEqual(ans[8], 0)
+            # every desk state carries ten cells of the track
+            hist = [struct.unpack_from("<i", ans, 44 + 16 + 8 * i)[0] for i in range(10)]
+            self.assertTrue(all(0 <= c < 32 for c in hist), hist)
+            client.send(header(150013))
+            bank = client.wait(150014)
+            self.assertEqual((name(bank, 4, 19), struct.unpack_from("<I", bank, 292)[0]), ("", 0))
+            client.send(header(150015))
+            self.assertEqual(client.wait(150016)[8], 0)
+            queued = client.wait(150017)
+            self.assertEqual(name(queued, 12, 19), "user%d" % USER)
+            client.send(header(150015))
+            self.assertEqual(client.wait(150016)[8], 3)  # queued already
+            # the next round: the user holds the bank with all its coins
+            became = client.wait(150018)
+            self.assertEqual(struct.unpack_from("<d", became, 8)[0], 0.0)
+            new = client.wait(150019)
+            self.assertEqual(name(new, 4, 19), "user%d" % USER)
+            self.assertEqual(struct.unpack_from("<dd", new, 32), (2000000.0, 1000000.0))
+            info = client.wait(16012)
+            self.assertEqual(struct.unpack_from("<I", info, 4)[0], USER)
+            client.bet(0, 1000.0)
+            own = client.wait(150028, lambda m: bet_notify(m)[0] == USER)
+            self.assertEqual(bet_notify(own)[1], 4)  # the banker does not bet
+            chat = client.wait(17001)
+            self.assertEqual(struct.unpack_from("<I", chat, 4)[0], 20001)
+            client.send(header(150020))
+            self.assertEqual(struct.unpack_from("<I", client.wait(150021), 4)[0], 0)
+            book = server.next_line("BOOK")
+            while book["banker"] != USER:
+                book = server.next_line("BOOK")
+            # the round after: the bank ends, resigned, with its coins back
+            off = client.wait(150022)
+            coins, reason = struct.unpack_from("<di", off, 8)
+            self.assertEqual((coins, reason), (book["banker_coins"], 0))
+            # the last round's winners
+            client.send(header(15011))
+            winners = client.wait(15012)
+            count = struct.unpack_from("<i", winners, 4)[0]
+            paid = sorted(b["payout"] for b in book["bettors"].values() if b["payout"] > 0)
+            self.assertEqual(count, len(paid))
+            self.assertEqual(sorted(struct.unpack_from("<d", winners, 8 + 29 * i + 21)[0] for i in range(count)), paid)
+        finally:
+            client.close()
+            server.close()
+
     def test_the_seed_alone_decides_the_cells(self):
         cells = []
         for host, crowd in (("127.0.0.95", "0"), ("127.0.0.96", "3")):

@@ -15,6 +15,7 @@ chatpeer.py) with "acked": whether it asked for acknowledgements.
                    [--coins 1000] [--round] [--bet-ms 40000]
                    [--draw-ms 25000] [--first-ms MS] [--confirm-s 3]
                    [--seed 1] [--crowd 0] [--percent 10] [--cells JSON]
+                   [--deposit 1000000] [--crowd-chat 0.3]
     lamp_server.py --client HOST[:44008] [--user 10001 --password 密码]
 
 With --round the server paces rounds itself, as the game's server does:
@@ -35,7 +36,24 @@ brand, small row 5): 150026 carries that payout as the amount, the part
 above the stake as the won amount, --percent as the percentage, the
 balance, and the bank's balance. Each round's books are printed as one
 line "BOOK <json>" once it is paid: its number, the cell, the winning
-area, and each bettor's stakes per area, total, payout and balance.
+area, each bettor's stakes per area, total, payout and balance, and the
+bank: its holder, coins and rounds and the queue.
+
+The bank in --round: the system holds it until a player does. The own
+user (150015) and the crowd (now and then) apply; 150016 answers 3 to the
+banker or an applicant already queued, 1 when the coins are under
+--deposit, 2 when the ten places are taken, else 0, and a changed queue
+goes to every client as 150017 and 150014 (150013 is answered by 150014).
+Before each round the banker leaves (150022 to the own user: 0 resigned by
+150020, which 150021 answers with 0 for the banker, 1 otherwise; 1 the
+bank's coins under the deposit; 2 after 20 rounds) and the first
+applicant takes the bank with all its coins (150019 to every client,
+150018 to the own user); every round begins with 16011 and 16012, and the
+round's stakes and payouts go to the player's bank while one holds it (the
+banker's own bets are refused, error 4). 15011 is answered by 15012 with
+the last round's winners (each bettor paid, by payout). The crowd chats
+now and then (--crowd-chat: the chance a round for each); the own user's
+chat goes to the other clients (without --round it is echoed to all).
 
 Prints "PORT <n>" once bound and runs until stdin closes. Control lines on
 stdin (JSON):
@@ -81,6 +99,8 @@ SMALL_ODDS = 5
 BANK_START = 100000000.0
 CROWD_MAX = 8
 HEADER_CMDS = (15002, 15003, 15005, 15011, 150013, 150015, 150020, 150025)
+DEPOSIT = 1000000.0
+CROWD_LINES = ("大家好", "这把押大的", "又输了……", "店长加油", "谁来坐庄？", "好运来", "hi all", "666")
 
 
 # ----- Notifications, built from named fields -----------------------------------
@@ -244,11 +264,15 @@ class LampServer:
     def send(self, addr, data):
         self.peer.send_pack(addr, bytes(data), 100)
 
-    def to_all(self, data):
+    def to_all(self, data, but=None):
         with self.lock:
-            clients = list(self.clients)
+            clients = [c for c in self.clients if c != but]
         for c in clients:
             self.send(c, data)
+
+    def to_own(self, data):
+        if self.own_addr:
+            self.send(self.own_addr, data)
 
     def on_message(self, peer, addr, msg, need_ack):
         with self.lock:
@@ -289,6 +313,8 @@ class LampServer:
             self.header(f, cmd)
             if cmd == 15005:
                 replies.append(encode(15006, {"cells": o["cells"]}))
+            elif self.rounds and cmd in (15011, 150013, 150015, 150020):
+                replies += self.rounds.request(cmd)
             elif cmd == 150013:
                 replies.append(encode(150014, {"name": "", "rounds": 0, "queue": ["排队甲", "", "排队乙"]}))
             elif cmd == 150015:
@@ -319,8 +345,13 @@ class LampServer:
                     f.fields["text"] = raw.decode("gbk")
                 except UnicodeDecodeError:
                     f.fail("chat text is not GBK")
-                broadcast = encode(17001, {"sender": o["user"], "name": "user%d" % o["user"],
-                                           "text": f.fields.get("text", "")})
+                line = encode(17001, {"sender": o["user"], "name": "user%d" % o["user"],
+                                      "text": f.fields.get("text", "")})
+                if self.rounds:
+                    # The sender shows its own line: the others get it.
+                    self.to_all(line, but=addr)
+                else:
+                    broadcast = line
         elif cmd == 150027:
             f.size(24)
             self.header(f, cmd)
@@ -408,11 +439,22 @@ class Rounds:
         self.state = 0
         self.ends = time.monotonic() + o["first_ms"] / 1000.0
         self.win = 0
-        self.history = [0] * 10          # oldest first; the last is the latest cell
         self.open = False                # bets taken
         self.stakes = {}                 # bettor id -> 8 stakes by area
         self.crowd_coins = {20001 + i: 50000000.0 for i in range(o["crowd"])}
         self.bank = BANK_START
+        # The last ten cells, oldest first; drawn before the first round
+        # too, so that every desk state has ten.
+        first = random.Random(o["seed"] + 2)
+        self.history = [first.randrange(32) for _ in range(10)]
+        # The bank: held by the system (None) or a player whose coins all
+        # stand in it; the queue of applicants; the last round's winners.
+        self.banker = None
+        self.banker_rounds = 0
+        self.banker_coins = 0.0
+        self.resigning = False
+        self.queue = []
+        self.winners = []
         self.thread = threading.Thread(target=self.run, daemon=True)
 
     def start(self):
@@ -430,6 +472,101 @@ class Rounds:
     def coins_of(self, who):
         return self.server.coins if who == self.o["user"] else self.crowd_coins[who]
 
+    def set_coins(self, who, coins):
+        if who == self.o["user"]:
+            self.server.coins = coins
+        else:
+            self.crowd_coins[who] = coins
+
+    def name_of(self, who):
+        return "user%d" % who if who == self.o["user"] else "玩家%d" % who
+
+    # ----- The bank (called with self.lock held) -----
+
+    def bank_fields(self):
+        """The fields of 150014 and 150019 as the bank stands."""
+        return {"name": self.name_of(self.banker) if self.banker else "", "rounds": self.banker_rounds,
+                "coins": self.banker_coins if self.banker else self.bank, "deposit": self.o["deposit"],
+                "queue": [self.name_of(w) for w in self.queue], "banker": self.banker or 0}
+
+    def bank_info(self):
+        """16012: the holder (0 the system), rounds, coins, deposit, banker."""
+        return encode(16012, {"holder": self.banker or 0, "rounds": self.banker_rounds,
+                              "coins": self.banker_coins if self.banker else self.bank,
+                              "deposit": self.o["deposit"], "banker": self.banker or 0})
+
+    def apply(self, who):
+        """150016's result for an application: 3 when the bank or a place is
+        already the applicant's, 1 when the coins are under the deposit, 2
+        when the ten places are taken, else 0 (queued)."""
+        if who == self.banker or who in self.queue:
+            return 3
+        if self.coins_of(who) < self.o["deposit"]:
+            return 1
+        if len(self.queue) >= 10:
+            return 2
+        self.queue.append(who)
+        return 0
+
+    def queue_changed(self):
+        msgs = [encode(150017, {"queue": [self.name_of(w) for w in self.queue]}),
+                encode(150014, self.bank_fields())]
+        for m in msgs:
+            self.server.to_all(m)
+
+    def rotate(self):
+        """Before a round: the banker leaves (resigned 0, coins under the
+        deposit 1, twenty rounds 2) and the first applicant takes the bank.
+        Gives the messages for every client and those for the own client."""
+        own = self.o["user"]
+        to_all, to_own = [], []
+        if self.banker:
+            reason = (0 if self.resigning else 1 if self.banker_coins < self.o["deposit"]
+                      else 2 if self.banker_rounds >= 20 else None)
+            if reason is not None:
+                who = self.banker
+                self.set_coins(who, self.coins_of(who) + self.banker_coins)
+                if who == own:
+                    to_own.append(encode(150022, {"coins": self.coins_of(who), "reason": reason}))
+                emit("BANK", {"off": who, "reason": reason, "coins": self.coins_of(who)})
+                self.banker, self.banker_rounds, self.banker_coins, self.resigning = None, 0, 0.0, False
+                to_all.append(encode(150014, self.bank_fields()))
+        while not self.banker and self.queue:
+            who = self.queue.pop(0)
+            if self.coins_of(who) < self.o["deposit"]:
+                continue
+            # All the new banker's coins stand in the bank.
+            self.banker, self.banker_rounds, self.banker_coins = who, 0, self.coins_of(who)
+            self.set_coins(who, 0.0)
+            if who == own:
+                to_own.append(encode(150018, {"coins": 0.0}))
+            emit("BANK", {"banker": who, "coins": self.banker_coins})
+            to_all.append(encode(150019, self.bank_fields()))
+            to_all.append(encode(150017, {"queue": [self.name_of(w) for w in self.queue]}))
+        return to_all, to_own
+
+    def request(self, cmd):
+        """The answers to the own user's 15011, 150013, 150015 and 150020."""
+        own = self.o["user"]
+        changed = False
+        with self.lock:
+            if cmd == 15011:
+                out = [encode(15012, {"winners": self.winners[:40], "count": len(self.winners[:40])})]
+            elif cmd == 150013:
+                out = [encode(150014, self.bank_fields())]
+            elif cmd == 150015:
+                result = self.apply(own)
+                changed = result == 0
+                out = [encode(150016, {"result": result})]
+            else:
+                ok = self.banker == own
+                self.resigning = self.resigning or ok
+                out = [encode(150021, {"value": 0 if ok else 1})]
+        if changed:
+            with self.lock:
+                self.queue_changed()
+        return out
+
     def bet(self, who, area, amount):
         """Books one bet; gives the 150028 for every client (a refusal too:
         other clients ignore it)."""
@@ -437,6 +574,8 @@ class Rounds:
             coins = self.coins_of(who)
             if not self.open:
                 error = 6
+            elif who == self.banker:
+                error = 4
             elif not amount > 0:
                 error = 1
             elif amount > coins:
@@ -471,15 +610,37 @@ class Rounds:
                 start = time.monotonic()
                 self.ends = start + length / 1000.0
                 desk = {"state": 0, "remain": length, "win": self.win, "history": list(self.history)}
+                bank_all, bank_own = self.rotate()
+                info = self.bank_info()
+            for m in bank_own:
+                self.server.to_own(m)
+            for m in bank_all:
+                self.server.to_all(m)
             self.server.to_all(encode(16011, desk))
+            self.server.to_all(info)
             confirm_at = self.ends - o["confirm_s"]
-            crowd = sorted((start + self.rng.uniform(0.5, max(0.6, confirm_at - start - 0.5)), who)
-                           for who in self.crowd_coins for _ in range(2))
-            for t, who in crowd:
+            # The crowd: two bets each, now and then a chat line or an
+            # application for the bank.
+            span = max(0.6, confirm_at - start - 0.5)
+            acts = [(start + self.rng.uniform(0.5, span), who, "bet") for who in self.crowd_coins for _ in range(2)]
+            for who in self.crowd_coins:
+                if self.rng.random() < o["crowd_chat"]:
+                    acts.append((start + self.rng.uniform(0.5, span), who, "chat"))
+                if self.rng.random() < 0.15:
+                    acts.append((start + self.rng.uniform(0.5, span), who, "apply"))
+            for t, who, what in sorted(acts):
                 if not self.wait_until(t):
                     return
-                chip = self.rng.choice((1000.0, 10000.0, 100000.0))
-                self.server.to_all(self.bet(who, self.rng.randrange(8), chip))
+                if what == "bet":
+                    chip = self.rng.choice((1000.0, 10000.0, 100000.0))
+                    self.server.to_all(self.bet(who, self.rng.randrange(8), chip))
+                elif what == "chat":
+                    self.server.to_all(encode(17001, {"sender": who, "name": self.name_of(who),
+                                                      "text": self.rng.choice(CROWD_LINES)}))
+                else:
+                    with self.lock:
+                        if self.apply(who) == 0:
+                            self.queue_changed()
             if not self.wait_until(confirm_at):
                 return
             self.confirm()
@@ -518,6 +679,7 @@ class Rounds:
         area = area_of_cell(self.win, o["cells"])
         book = {"round": self.number, "cell": self.win, "area": area, "bettors": {}}
         with self.lock:
+            winners = []
             for who, stakes in sorted(self.stakes.items()):
                 payout = stakes[area] * odds(area)
                 total = sum(stakes)
@@ -525,16 +687,30 @@ class Rounds:
                     self.server.coins += payout
                 else:
                     self.crowd_coins[who] += payout
-                self.bank += total - payout
+                # A player's bank takes the round when a player holds it.
+                if self.banker:
+                    self.banker_coins += total - payout
+                else:
+                    self.bank += total - payout
+                if payout > 0:
+                    winners.append([self.name_of(who), payout])
                 book["bettors"][str(who)] = {"stakes": stakes, "total": total, "payout": payout,
                                              "won": payout - stakes[area] if payout else 0.0,
                                              "coins": self.coins_of(who)}
+            self.winners = winners
+            if self.banker:
+                self.banker_rounds += 1
+            book["banker"] = self.banker or 0
+            book["banker_coins"] = self.banker_coins if self.banker else self.bank
+            book["banker_rounds"] = self.banker_rounds
+            book["queue"] = [self.name_of(w) for w in self.queue]
             book["bank"] = self.bank
+            bank_now = book["banker_coins"]
         own = book["bettors"].get(str(o["user"]))
         if own and self.server.own_addr:
             self.server.send(self.server.own_addr, encode(150026, {
                 "amount": own["payout"], "percentage": o["percent"], "coins": own["coins"],
-                "won": own["won"], "banker_coins": self.bank}))
+                "won": own["won"], "banker_coins": bank_now}))
         self.server.to_all(encode(15004, {"value": self.number & 0xFFFF}))
         emit("BOOK", book)
 
@@ -620,6 +796,8 @@ def main(argv):
     p.add_argument("--crowd", type=int, choices=range(0, CROWD_MAX + 1), default=0, metavar="0..%d" % CROWD_MAX)
     p.add_argument("--percent", type=int, default=10)
     p.add_argument("--cells", type=_cells, default=DEFAULT_CELLS, metavar="JSON")
+    p.add_argument("--deposit", type=float, default=DEPOSIT)
+    p.add_argument("--crowd-chat", type=float, default=0.3, metavar="0..1")
     a = p.parse_args(argv)
     if a.round and not 1 <= a.confirm_s < (a.first_ms or a.bet_ms) // 1000:
         p.error("--confirm-s must lie inside the betting time")
@@ -628,7 +806,7 @@ def main(argv):
     o = {"bind": a.bind, "user": a.user, "password": a.password, "session": a.session,
          "result": a.result, "coins": a.coins, "round": a.round, "bet_ms": a.bet_ms, "draw_ms": a.draw_ms,
          "first_ms": a.first_ms or a.bet_ms, "confirm_s": a.confirm_s, "seed": a.seed, "crowd": a.crowd,
-         "percent": a.percent, "cells": a.cells}
+         "percent": a.percent, "cells": a.cells, "deposit": a.deposit, "crowd_chat": a.crowd_chat}
     try:
         server = LampServer(o)
     except OSError as e:
