@@ -132,6 +132,34 @@ void WebView::RaiseNewWindow(std::string_view raw_uri) {
 
 bool IsPageUrl(std::string_view url) { return IsWebUrl(url) || url == "about:blank"; }
 
+Utf8String LoadErrorPage(std::string_view uri, WebLoadError why) {
+  const char* reason = "网络出错，网页没有打开。";
+  switch (why) {
+    case WebLoadError::Refused: reason = "服务器拒绝了连接，它可能没有运行。"; break;
+    case WebLoadError::HostNotFound: reason = "找不到服务器，请检查网络设置。"; break;
+    case WebLoadError::TimedOut: reason = "连接服务器超时。"; break;
+    case WebLoadError::Other: break;
+  }
+  Utf8String address;
+  for (const char c : UrlForLog(uri)) {
+    switch (c) {
+      case '&': address += "&amp;"; break;
+      case '<': address += "&lt;"; break;
+      case '>': address += "&gt;"; break;
+      case '"': address += "&quot;"; break;
+      case '\'': address += "&#39;"; break;
+      default: address += c;
+    }
+  }
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>网页无法打开</title>"
+         "<style>body{margin:0;background:#fdf1dc;color:#5a4632;font:14px sans-serif}"
+         "div{margin:32px 20px}h1{margin:0 0 12px;font-size:18px;color:#b5562b}"
+         ".a{color:#8a7660;word-break:break-all}</style></head><body><div id=\"loaderror\">"
+         "<h1>网页无法打开</h1><p>" +
+         Utf8String(reason) + "</p><p class=\"a\">" + address +
+         "</p><p>请检查网络后点击“刷新”再试。</p></div></body></html>";
+}
+
 Utf8String UrlForLog(std::string_view url) {
   const std::size_t cut = url.find_first_of("?#");
   return Utf8String(url.substr(0, cut));

@@ -179,6 +179,10 @@ bool IsPageUrl(std::string_view url);
 Utf8String UrlForLog(std::string_view url);
 // The chat profile's base document.
 Utf8String ChatBaseDocument();
+// The page a page view shows when its main frame could not load uri: in
+// the programs' language, with the reason and the address (without its
+// query, which can carry a digest), and no scripts.
+Utf8String LoadErrorPage(std::string_view uri, WebLoadError why);
 
 // Backends.
 std::unique_ptr<WebView> MakeHeadlessWebView(WebProfile profile, const Utf8String& app_folder);

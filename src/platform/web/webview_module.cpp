@@ -230,6 +230,10 @@ class ModuleWebView final : public WebView, private WebModuleHost {
     LogLine("web view: web process ended (reason " + std::to_string(reason) + "); base document reloaded");
     LoadBaseDocument();
   }
+  std::string LoadFailedPage(const std::string& uri, WebLoadError why) override {
+    LogLine("web view: " + UrlForLog(uri) + " not loaded (" + std::to_string(static_cast<int>(why)) + ")");
+    return LoadErrorPage(uri, why);
+  }
   void ContextMenu(WebMenuKind kind, WebPoint screen, const std::string& href) override {
     RaiseContextMenu(kind, screen, href.empty() ? Utf8String() : NavigationUri(href));
   }

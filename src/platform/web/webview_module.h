@@ -25,7 +25,7 @@
 
 namespace plat {
 
-constexpr int kWebModuleAbi = 1;
+constexpr int kWebModuleAbi = 2;
 // The module's file name and the one name it exports.
 constexpr char kWebModuleFile[] = "dunso_webkit.so";
 constexpr char kWebModuleEntry[] = "dunso_webkit_module";
@@ -44,6 +44,9 @@ class WebModuleHost {
   // The view's web process ended (crashed or was killed); reason is
   // WebKit's number for it.
   virtual void ProcessEnded(int reason) = 0;
+  // A page the main frame could not load (page profile): the page shown in
+  // its place, empty for the view's own.
+  virtual std::string LoadFailedPage(const std::string& uri, WebLoadError why) = 0;
 
  protected:
   ~WebModuleHost() = default;

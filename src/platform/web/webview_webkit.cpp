@@ -9,6 +9,7 @@
 // may do is the program's decision: each navigation goes to the view's host.
 #include <webkit2/webkit2.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -88,6 +89,7 @@ class WebKitView final : public WebModuleView {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitView::OnDecidePolicy), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(&WebKitView::OnContextMenuSignal), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitView::OnLoadChanged), this);
+    if (!chat) g_signal_connect(view_, "load-failed", G_CALLBACK(&WebKitView::OnLoadFailed), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebKitView::OnTerminated), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitView::OnPermission), this);
     g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&WebKitView::OnFileChooser), this);
@@ -182,6 +184,13 @@ class WebKitView final : public WebModuleView {
     WebKitURIRequest* req = webkit_navigation_action_get_request(action);
     const char* uri_c = webkit_uri_request_get_uri(req);
     const std::string uri = uri_c ? uri_c : "";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !chat && !self->errorPageUri_.empty() &&
+        uri == self->errorPageUri_ && !webkit_navigation_action_is_user_gesture(action)) {
+      // Our own page in place of one that failed: no link of the page's.
+      self->errorPageUri_.clear();
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && chat && self->loadingBase_ &&
         uri == self->baseUrl_ && !webkit_navigation_action_is_user_gesture(action)) {
       // Our own base document (the flag drops once it has committed).
@@ -230,6 +239,28 @@ class WebKitView final : public WebModuleView {
     if (ev == WEBKIT_LOAD_FINISHED && !self->loadingBase_) self->ready_ = true;
   }
 
+  // A page that failed in the main frame: the program's own page in its
+  // place (cancelled loads, ours or the page's, show nothing).
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
+    auto* self = static_cast<WebKitView*>(data);
+    if (!error || !failing_uri) return FALSE;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
+        error->domain == WEBKIT_DOWNLOAD_ERROR)
+      return FALSE;
+    WebLoadError why = WebLoadError::Other;
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED)) why = WebLoadError::Refused;
+    else if (error->domain == G_RESOLVER_ERROR || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_HOST_NOT_FOUND))
+      why = WebLoadError::HostNotFound;
+    else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) why = WebLoadError::TimedOut;
+    else if (error->message && std::strstr(error->message, "refused")) why = WebLoadError::Refused;
+    const std::string html = self->host_->LoadFailedPage(failing_uri, why);
+    if (html.empty()) return FALSE;
+    self->errorPageUri_ = failing_uri;
+    webkit_web_view_load_alternate_html(self->view_, html.c_str(), failing_uri, nullptr);
+    return TRUE;
+  }
+
   static void OnTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     static_cast<WebKitView*>(data)->host_->ProcessEnded(static_cast<int>(reason));
   }
@@ -252,6 +283,7 @@ class WebKitView final : public WebModuleView {
   bool ready_ = false;
   bool loadingBase_ = false;
   std::string baseUrl_;
+  std::string errorPageUri_;  // our page for it is on its way
 };
 
 WebModuleView* MakeView(WebProfile profile, const std::string& folder_url, const std::string& guard_dir,

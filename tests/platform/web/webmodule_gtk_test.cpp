@@ -2,7 +2,8 @@
 // one case per process, as the module is looked for once per process:
 //   real [DIR]  found (in DIR when given: a program copied elsewhere with
 //             the module beside it): WebKit is mapped only once the first
-//             view is made, and the view is a WebKit one
+//             view is made, and the view is a WebKit one; a page that cannot
+//             be loaded shows our own page in its place
 //   missing   no file where DUNSO_WEBKIT_MODULE points: one clear log line,
 //             and views that keep their document and show nothing
 //   broken    a file that is no shared library: the loader's refusal logged
@@ -15,6 +16,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "log.h"
@@ -50,6 +54,19 @@ std::string Maps() {
   std::stringstream all;
   all << maps.rdbuf();
   return all.str();
+}
+
+// A loopback port nobody listens on (taken from the system, then let go).
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(fd);
+  return ntohs(a.sin_port);
 }
 
 bool WebKitMapped() { return Maps().find("libwebkit2gtk") != std::string::npos; }
@@ -110,6 +127,27 @@ int main(int argc, char** argv) {
     PeekControl control(plat::WebProfile::Chat, dir.string() + "/");
     Check(control.Widget() != nullptr, "a control hosts its widget");
     Check(LinesWith("WebKit module") == 0, "nothing logged about the module");
+    // A page whose server refuses the connection: our own page in its
+    // place, in Chinese, with the reason and the address without its query.
+    auto page = plat::WebView::Create(plat::WebProfile::Page);
+    const std::string site = "http://127.0.0.1:" + std::to_string(ClosedPort());
+    page->LoadUri(site + "/hall.html?UserPass=0123456789abcdef");
+    Utf8String shown;
+    const auto probe = [&] {
+      page->ProbeForTest("return document.body ? document.title + '|' + document.body.innerText : '';",
+                         [&](Utf8String t) { shown = std::move(t); });
+    };
+    smoke::Pump(loop, 30000, [&] {
+      if (shown.find("网页无法打开") != std::string::npos) return true;
+      probe();
+      smoke::Pump(loop, 200);
+      return false;
+    });
+    Check(shown.find("网页无法打开|网页无法打开") == 0, "the page says it could not be opened: " + shown);
+    Check(shown.find("服务器拒绝了连接") != std::string::npos, "with the reason: " + shown);
+    Check(shown.find(site + "/hall.html") != std::string::npos, "and the address: " + shown);
+    Check(shown.find("0123456789abcdef") == std::string::npos, "but not its query: " + shown);
+    Check(LinesWith("web view: " + site + "/hall.html not loaded") == 1, "the failure is logged once");
   } else if (mode == "missing") {
     const std::string file = (dir / "gone" / plat::kWebModuleFile).string();
     ::setenv("DUNSO_WEBKIT_MODULE", file.c_str(), 1);
