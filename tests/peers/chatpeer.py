@@ -125,17 +125,26 @@ def put_short_str(buf, at, cap, raw):
 
 
 def user_record(user_id, nick, header=1001, user_type=0, vip=0, mic=0, mng=0, role=0, car=0,
-                mystery=0, refuse_mic=0, money=0.0, gold=0.0, score=0.0):
+                mystery=0, refuse_mic=0, money=0.0, gold=0.0, score=0.0, icons=(), mng_icon=0, titles=(),
+                title=0, star=0, seal=0):
     """A 129-byte room user record: id (signed or unsigned 32-bit), UTF-8
     nickname string[30] (cut to 30 bytes), face number, user and VIP group,
-    microphone state, manager type, room role, car, the mystery and
-    refuses-microphones bytes and the three balances. Bytes 0-47 are the
-    base part, 48-123 the state part; the rest stays zero."""
+    up to four icon groups (39-42) and the manager icon (43), microphone
+    state, manager type, room role, up to three title bytes (51-53), the
+    title group (54), the gift star (55), the seal (u16 at 56), car, the
+    mystery and refuses-microphones bytes and the three balances. Bytes
+    0-47 are the base part, 48-123 the state part; the rest stays zero."""
+    if len(icons) > 4 or len(titles) > 3:
+        raise ValueError("at most four icon groups and three title bytes")
     rec = bytearray(129)
     struct.pack_into("<I", rec, 0, user_id & 0xFFFFFFFF)
     put_short_str(rec, 4, 30, nick.encode("utf-8"))
     struct.pack_into("<HBB", rec, 35, header, user_type, vip)
+    rec[39:39 + len(icons)] = bytes(icons)
+    rec[43] = mng_icon
     struct.pack_into("<BBB", rec, 48, mic, mng, role)
+    rec[51:51 + len(titles)] = bytes(titles)
+    struct.pack_into("<BBH", rec, 54, title, star, seal)
     rec[58] = car
     rec[91] = mystery
     rec[95] = refuse_mic

@@ -52,8 +52,9 @@ User list (31012): a count (16-bit at 12) and 129-byte user records from
 14: the own user and --users generated ones (user0, user1, ... from id
 20000), or the list --users-json gives. A user is [id, "nick"] or an
 object with the keys id, nick, type, vip, mic, mng, role, car, mystery,
-refuse_mic, header, money, gold, score (missing keys are zero or empty,
-header 1001; ids may be 0 or negative). --userlist-extra N makes the count
+refuse_mic, header, money, gold, score, icons (up to four icon groups),
+mng_icon, titles (up to three title bytes), title, star, seal (missing keys
+are zero or empty, header 1001; ids may be 0 or negative). --userlist-extra N makes the count
 N more than the records sent.
 
 Microphone state (31023, 392 bytes): three 14-byte slot entries at 12, 26
@@ -215,7 +216,8 @@ ROOMSET_FIELDS = [("room_name", 9, "utf8 60"), ("content", 70, "utf8 180"), ("ro
 # User object keys and the record builder's keywords they fill.
 USER_KEYS = {"type": "user_type", "vip": "vip", "mic": "mic", "mng": "mng", "role": "role",
              "car": "car", "mystery": "mystery", "refuse_mic": "refuse_mic", "header": "header",
-             "money": "money", "gold": "gold", "score": "score"}
+             "money": "money", "gold": "gold", "score": "score", "icons": "icons", "mng_icon": "mng_icon",
+             "titles": "titles", "title": "title", "star": "star", "seal": "seal"}
 SLOT_KEYS = ("slot", "user", "untimed", "time", "left")
 
 
