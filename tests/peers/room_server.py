@@ -124,6 +124,13 @@ or to "to": USER, the client logged in as that user):
     {"push": "kick", "actor": 10002, "target": 10001}   34001 with code 8
     {"push": "big", "size": 60000}
     {"push": "raw", "hex": "..."}
+    {"push": "horn_answer", "result": 0, "money": 900.0}
+        sets what later loudspeaker requests are answered with (sends nothing)
+    {"push": "horn_html", "html": "<b>hi</b>"}   20110 (16 + n): n at 12, code page 936 HTML at 16 ("n" overrides)
+    {"push": "horn_notice", "kind": 0, "text": "..."}   20111 (15 + 2n): kind at 12, n u16 at 13, UTF-16 at 15
+    {"push": "luck", "winner": 20001, "name": "甲", "gift": 7, "count": 3}
+        41017 (89): winner at 12, anonymous flag ("mystery") at 16, user type
+        ("type") at 17, name string[34] at 18, gift at 53, 500-fold count i32 at 73
     {"push": "gift", "giver": 20001, "receiver": 10001, "count": 1, "size": 93}
         a named record, fields by name, the rest at their defaults ("size"
         cuts or pads it): every room record of the session, balance, goods
@@ -350,6 +357,10 @@ class RoomServer:
         for i, (uid, password) in enumerate(o.get("accounts", []), 1):
             self.accounts.setdefault(uid, (password, o["session_key"] + i))
         self.clients = {}
+        # The loudspeaker's answers: the horn_answer control values, else the
+        # sender's money less 10 a line.
+        self.horn_answer = None
+        self.horn_balance = None
         # The room record as the clients last heard it, and the lists the
         # managers request (50001) is answered with.
         self.room_sent = None
@@ -558,6 +569,8 @@ class RoomServer:
             k = f.u16("users", 28)
             if k is not None and f.size(4 * k + 30):
                 f.fields["ids"] = list(struct.unpack_from("<%dI" % k, msg, 30))
+        elif cmd == 20107:
+            self.horn_request(f, addr)
         else:
             f.fields["raw"] = msg.hex()
         f.report(cmd, addr)
@@ -565,6 +578,8 @@ class RoomServer:
             peer.send_pack(addr, bytes(answer))
         if cmd == 30103 and not f.errors:
             self.clients.pop(addr, None)
+        elif cmd == 20107 and not f.errors and addr in self.clients:
+            self.horn_broadcast(addr, msg, f.fields)
         elif cmd in (33001, 33004, 20113) and not f.errors and addr in self.clients:
             self.relay(cmd, addr, msg, f.fields)
         elif cmd == 34001 and not f.errors:
@@ -573,6 +588,64 @@ class RoomServer:
             slot = f.fields.get("slot")
             self.slot_item(slot)["untimed"] = f.fields.get("managed", 0)
             self.tell_mics()
+
+    # ---- the loudspeaker
+
+    def horn_request(self, f, addr):
+        """A loudspeaker line (20107, 378 bytes) as the room client lays it
+        out: the sender's name string[30] in code page 936 at 16, the send
+        time at 49, the linked room at 57, the session key at 122, the kind
+        (0-2) at 126 and the UTF-8 HTML string[250] at 127."""
+        o = self.o
+        user, key = self.clients.get(addr, (o["user"], self.key))
+        f.size(378)
+        f.zero(4, 8)
+        f.u32("room", 8, o["room"])
+        f.u32("user", 12, user)
+        f.short_str("name", 16, 30, "gbk")
+        f.zero(47, 49)
+        when = f.f64("time", 49)
+        if when is not None and not 30000 < when < 80000:
+            f.fail("send time %r is no date of this century" % when)
+        f.u32("link_room", 57, o["room"])
+        f.zero(61, 122)
+        f.u32("key", 122, key)
+        kind = f.u8("kind", 126)
+        if kind is not None and kind > 2:
+            f.fail("kind %d is not 0 to 2" % kind)
+        f.short_str("html", 127, 250, "utf-8")
+
+    def horn_broadcast(self, addr, msg, fields):
+        """The sender's answer 20108 (user at 12, balance at 16, result at
+        32: the horn_answer values, else 0 and the balance less 10 a line),
+        then the line to every client as the server writes it: the name in
+        UTF-8, the sender's anonymous flag at 47 and user type at 48, no key."""
+        o = self.o
+        user = self.clients[addr][0]
+        if self.horn_answer is not None:
+            result, money = self.horn_answer.get("result", 0), self.horn_answer.get("money", 0.0)
+        else:
+            if self.horn_balance is None:
+                self.horn_balance = struct.unpack_from("<d", self.own_record(user), 98)[0]
+            result = 0 if self.horn_balance >= 10 else 1
+            if result == 0:
+                self.horn_balance -= 10
+            money = self.horn_balance
+        self.peer.send_pack(addr, struct.pack("<IIIIdIIB", 20108, 0, o["room"], user, money, 0, 0, result))
+        if result != 0:
+            return
+        line = bytearray(msg)
+        line[16:47] = bytes(31)
+        put_short_str(line, 16, 30, fields.get("name", "").encode("utf-8")[:30])
+        rec = self.own_record(user)
+        line[47] = rec[91]
+        line[48] = rec[37]
+        line[122:126] = bytes(4)
+        sent = []
+        for a, (u, _) in self.clients.items():
+            self.peer.send_pack(a, bytes(line))
+            sent.append(u)
+        emit("RELAY", {"cmd": 20107, "from": user, "to": sent, "viewers": []})
 
     # ---- the microphones
 
@@ -801,6 +874,23 @@ class RoomServer:
             struct.pack_into("<III", msg, 0, 35009, 0, o["room"])
             for i in range(12, size):
                 msg[i] = (i * 7) & 0xFF
+        elif kind == "horn_answer":
+            self.horn_answer = {k: v for k, v in obj.items() if k in ("result", "money")}
+            emit("SENT", {"push": kind})
+            return
+        elif kind == "horn_html":
+            raw = obj["html"].encode("gbk")
+            msg = struct.pack("<IIII", 20110, 0, room, obj.get("n", len(raw)) & 0xFFFFFFFF) + raw
+        elif kind == "horn_notice":
+            raw = obj["text"].encode("utf-16-le")
+            msg = struct.pack("<IIIBH", 20111, 0, room, obj.get("kind", 0), obj.get("n", len(raw) // 2) & 0xFFFF) + raw
+        elif kind == "luck":
+            msg = bytearray(89)
+            struct.pack_into("<IIIIBB", msg, 0, 41017, 0, room, obj.get("winner", 20000) & 0xFFFFFFFF,
+                             obj.get("mystery", 0), obj.get("type", 0))
+            put_short_str(msg, 18, 34, obj.get("name", "").encode("utf-8")[:34])
+            struct.pack_into("<I", msg, 53, obj.get("gift", 0) & 0xFFFFFFFF)
+            struct.pack_into("<i", msg, 73, obj.get("count", 0))
         elif kind == "raw":
             msg = bytes.fromhex(obj["hex"])
         elif kind == "mnglist":

@@ -23,6 +23,15 @@ bool HeadlessDialogs::ShowFont(FontChoice& font) {
   return ok;
 }
 
+bool HeadlessDialogs::ShowColor(std::uint32_t& color) {
+  colorRequests_.push_back(color);
+  if (colors_.empty()) return false;
+  const auto [ok, chosen] = colors_.front();
+  colors_.pop_front();
+  if (ok) color = chosen;
+  return ok;
+}
+
 bool HeadlessDialogs::AskYesNo(const QuestionRequest& request) {
   questions_.push_back(request);
   if (yesNo_.empty()) return false;

@@ -1,5 +1,5 @@
 // Modal dialogs of the client (a one-line and a multi-line input, message
-// boxes, a yes/no question, the font dialog), the application title and the screen size.
+// boxes, a yes/no question, the font and colour dialogs), the application title and the screen size.
 //
 // The windows of the client install the real backend at start-up; until
 // then, and in tests, a headless backend answers with scripted results
@@ -78,6 +78,9 @@ class DialogBackend {
   // The font dialog, preset with font; true and the choice in font when the
   // user confirmed. A backend without one cancels.
   virtual bool ShowFont(FontChoice& /*font*/) { return false; }
+  // The colour dialog, preset with color (0x00BBGGRR); true and the choice
+  // in color when the user confirmed. A backend without one cancels.
+  virtual bool ShowColor(std::uint32_t& /*color*/) { return false; }
 };
 
 // Answers from a script, in order; records every request.
@@ -87,6 +90,7 @@ class HeadlessDialogs : public DialogBackend {
   void ShowMessage(const MessageBoxRequest& request) override { messages_.push_back(request); }
   Integer ScreenWidth() override { return screen_width_; }
   bool ShowFont(FontChoice& font) override;
+  bool ShowColor(std::uint32_t& color) override;
   bool AskYesNo(const QuestionRequest& request) override;
 
   void SetScreenWidth(Integer w) { screen_width_ = w; }
@@ -97,6 +101,11 @@ class HeadlessDialogs : public DialogBackend {
   void QueueFont(const FontChoice& f) { fonts_.push_back({true, f}); }
   void QueueFontCancel() { fonts_.push_back({false, {}}); }
   const std::vector<FontChoice>& FontRequests() const { return fontRequests_; }
+  // The colour dialog's next answer: confirmed with this colour, or cancelled.
+  void QueueColor(std::uint32_t c) { colors_.push_back({true, c}); }
+  void QueueColorCancel() { colors_.push_back({false, 0}); }
+  // The colours the dialog was opened with.
+  const std::vector<std::uint32_t>& ColorRequests() const { return colorRequests_; }
   // The next questions' answers, in order; No when none is scripted.
   void QueueYes() { yesNo_.push_back(true); }
   void QueueNo() { yesNo_.push_back(false); }
@@ -108,6 +117,8 @@ class HeadlessDialogs : public DialogBackend {
     messages_.clear();
     fonts_.clear();
     fontRequests_.clear();
+    colors_.clear();
+    colorRequests_.clear();
     yesNo_.clear();
     questions_.clear();
     screen_width_ = 1366;
@@ -120,6 +131,8 @@ class HeadlessDialogs : public DialogBackend {
   std::vector<InputDialogRequest> requests_;
   std::deque<std::pair<bool, FontChoice>> fonts_;
   std::vector<FontChoice> fontRequests_;
+  std::deque<std::pair<bool, std::uint32_t>> colors_;
+  std::vector<std::uint32_t> colorRequests_;
   std::deque<bool> yesNo_;
   std::vector<QuestionRequest> questions_;
 };

@@ -3,6 +3,9 @@
 // and a quit request closes it.
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "dialogs.h"
 #include "dialogs_ui.h"
 #include "forms.h"
@@ -122,8 +125,32 @@ class GtkDialogs : public DialogBackend {
                                                "%s", ToUtf8(request.Text).c_str());
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), kYes, GTK_RESPONSE_YES, kNo, GTK_RESPONSE_NO, nullptr);
     gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(request.Caption).c_str());
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), request.DefaultYes ? GTK_RESPONSE_YES : GTK_RESPONSE_NO);
+    const int def = request.DefaultYes ? GTK_RESPONSE_YES : GTK_RESPONSE_NO;
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), def);
+    // Enter answers with the default: its button holds the focus.
+    if (GtkWidget* b = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), def)) gtk_widget_grab_focus(b);
     return RunDialog(dialog) == GTK_RESPONSE_YES;
+  }
+
+  // GTK's colour chooser; colours are 0x00BBGGRR on both sides.
+  bool ShowColor(std::uint32_t& color) override {
+    GtkWidget* dialog = gtk_color_chooser_dialog_new(nullptr, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(dialog), FALSE);
+    GdkRGBA rgba{(color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0, 1.0};
+    gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(dialog), &rgba);
+    // The choice is read before RunDialog destroys the widget.
+    struct Chosen {
+      GdkRGBA rgba{};
+    } chosen;
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer p) {
+                       gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(d), &static_cast<Chosen*>(p)->rgba);
+                     }),
+                     &chosen);
+    if (RunDialog(dialog) != GTK_RESPONSE_OK) return false;
+    const auto byte = [](double v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    color = byte(chosen.rgba.red) | byte(chosen.rgba.green) << 8 | byte(chosen.rgba.blue) << 16;
+    return true;
   }
 
   Integer ScreenWidth() override { return ScreenRect().Width(); }

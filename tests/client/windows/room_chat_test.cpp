@@ -674,7 +674,9 @@ TEST_F(ChatBarTest, TheStoredFontIsTakenExceptTahomaWhichBecomesTheChatFont) {
 TEST_F(ChatBarTest, ToolButtonsOpenTheirWindowsAndMenusThroughTheOpeners) {
   EnterChatRoom(159);
   TRoomFormSkinMng& s = Skin();
-  // Nothing registered yet: the click is logged, nothing else happens.
+  // Nothing registered (the bar's own horn editor taken away): the click is
+  // logged, nothing else happens.
+  TRoomOpenerTable::Instance().Unregister(RoomOpeners::kHornEditor);
   s.B_Chat_Horn->Click();
   EXPECT_TRUE(Has(TRoomOpenerTable::Instance().Unopened(), RoomOpeners::kHornEditor));
 

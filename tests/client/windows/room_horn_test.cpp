@@ -22,6 +22,9 @@
 #include "room_fixture.h"
 #include "uMessageMng2.h"
 #include "uRoomOpeners.h"
+#include "ufrmHornForm.h"
+#include "vg_buttons.h"
+#include "vg_richedit.h"
 
 using namespace roomfix;
 
@@ -508,6 +511,226 @@ TEST_F(RoomHornTest, ARoomLinkReachesTheHallsEnterRoomNotHidden) {
   EXPECT_FALSE(Common->IsInRoom);
   EXPECT_TRUE(hall->WaitForm().Visible());
   EXPECT_FALSE(Common->EnterHidden);
+}
+
+// ---- The horn editor ----------------------------------------------------------------------
+
+class HornEditorTest : public RoomHornTest {
+ protected:
+  // A settled room and the editor, opened by the horn button.
+  void OpenEditor(int host, const std::vector<std::string>& more = {}) {
+    Settle(host, false, more);
+    Skin().B_Chat_Horn->Click();
+    ASSERT_NE(Room().Chat().HornForm(), nullptr);
+  }
+  TfrmHornForm& Form() { return *Room().Chat().HornForm(); }
+  TvgVclRichEdit& Ed() { return Form().Editor(); }
+  void Type(const std::u16string& text) {
+    for (char16_t c : text) Ed().Edit().Key('A', c);  // any key that is no editing key
+  }
+  void Emoticon() { Ed().InsertEmotion(plat::FromUtf8(Common->AppPath) + u"Emotion\\1001.gif"); }
+  // Clicks send; true when the server received one more loudspeaker line.
+  bool SendsOne() {
+    const std::size_t before = peer->Received(20107).size();
+    Form().Skin().B_Send->Click();
+    if (!Form().Visible()) return peer->WaitReceived(20107, before + 1, 15000, [] { manualpump::Tick(); });
+    manualpump::PumpFor(200);
+    return peer->Received(20107).size() > before;
+  }
+  std::string Left() { return Text(Form().Skin().L_Num->Text()); }
+  // What the server answers the next lines with, once it has taken it.
+  void Answer(int result, double money) {
+    const std::size_t before = peer->Find({"SENT {\"push\": \"horn_answer\""}).size();
+    peer->Control("{\"push\": \"horn_answer\", \"result\": " + std::to_string(result) +
+                  ", \"money\": " + std::to_string(money) + "}");
+    ASSERT_TRUE(manualpump::WaitReal(
+        [&] { return peer->Find({"SENT {\"push\": \"horn_answer\""}).size() > before; }, 10000));
+  }
+};
+
+TEST_F(HornEditorTest, TheHornButtonOpensOneEditorThatKeepsItsTextAndCloses) {
+  OpenEditor(233);
+  TfrmHornForm* first = &Form();
+  EXPECT_TRUE(Form().Visible());
+  EXPECT_TRUE(dynamic_cast<plat::WindowBase&>(Form().GetWindow()).TopMost());
+  // Sized by its background, in the middle of the screen.
+  EXPECT_EQ(Form().Width(), 420);
+  EXPECT_EQ(Form().Height(), 262);
+  EXPECT_EQ(Form().Left(), (1366 - 420) / 2);
+  // The managers' loudspeaker is not for an ordinary user.
+  EXPECT_FALSE(Form().Skin().C_M->Enabled());
+  EXPECT_TRUE(Form().Skin().C_S->IsChecked());
+  Type(u"abc");
+  EXPECT_EQ(Left(), "97");
+  Form().Skin().B_Close->Click();
+  EXPECT_FALSE(Form().Visible());
+  Skin().B_Chat_Horn->Click();
+  EXPECT_EQ(&Form(), first);
+  EXPECT_TRUE(Form().Visible());
+  EXPECT_EQ(Text(Ed().Text2()), "abc");
+}
+
+TEST_F(HornEditorTest, ASuperManagerMayChooseTheManagersLoudspeaker) {
+  OpenEditor(234, {"--own-role", "17"});
+  EXPECT_TRUE(Form().Skin().C_M->Enabled());
+}
+
+TEST_F(HornEditorTest, TheMessageIsCheckedByWordsAndByTheBytesOfItsHtml) {
+  OpenEditor(235);
+  struct Case {
+    const char* what;
+    std::function<void()> fill;
+    const char16_t* box;  // the refusal, or none when sent
+  };
+  const Case cases[] = {
+      {"empty", [] {}, TfrmHornForm::kEmpty},
+      {"96 characters and two emoticons",
+       [&] {
+         Type(std::u16string(48, u'a'));
+         Emoticon();
+         Type(std::u16string(48, u'b'));
+         Emoticon();
+       },
+       nullptr},
+      {"101 units (pasted past the typing stop)", [&] { Ed().Edit().InsertText(std::u16string(101, u'x')); },
+       TfrmHornForm::kTooLong},
+      {"100 CJK characters (300 bytes)", [&] { Ed().Edit().InsertText(std::u16string(100, u'中')); },
+       TfrmHornForm::kTooLong},
+      {"100 ASCII characters", [&] { Type(std::u16string(100, u'z')); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ed().Clear2();
+    c.fill();
+    if (!Form().Visible()) Skin().B_Chat_Horn->Click();
+    plat::HeadlessDialogBackend().Reset();
+    const bool sent = SendsOne();
+    EXPECT_EQ(sent, c.box == nullptr);
+    if (c.box) {
+      EXPECT_EQ(Boxes(), std::vector<UnicodeString>{c.box});
+      EXPECT_TRUE(Form().Visible()) << "a refused message stays in the open editor";
+    } else {
+      EXPECT_TRUE(Boxes().empty());
+      EXPECT_FALSE(Form().Visible());
+      // The text stays for the next opening.
+      EXPECT_GT(Ed().WordLength(), 0);
+      EXPECT_LE(plat::ToUtf8(Form().MessageHtml()).size(), 250u);
+    }
+  }
+  EXPECT_EQ(CountWith(*peer, 20107, {kNoErrors}), 2u);
+}
+
+TEST_F(HornEditorTest, TypingStopsAtOneHundredUnits) {
+  OpenEditor(250);
+  Type(std::u16string(98, u'a'));
+  Emoticon();
+  EXPECT_EQ(Ed().WordLength(), 100);
+  EXPECT_EQ(Left(), "0");
+  Type(u"bc");
+  EXPECT_EQ(Ed().WordLength(), 100);
+  // Editing keys still work: a backspace makes room for one more.
+  Ed().Edit().Key(8, 8);
+  Type(u"z");
+  EXPECT_EQ(Ed().WordLength(), 99);
+  EXPECT_EQ(Left(), "1");
+}
+
+TEST_F(HornEditorTest, RoomLinksAndTheLargerFontGoIntoTheSentHtml) {
+  OpenEditor(251);
+  Type(u"来");
+  Form().Skin().B_RoomLink->Click();
+  Type(u" [roomlink] ");
+  Form().Skin().B_RoomLink->Click();
+  const std::string html = plat::ToUtf8(Form().MessageHtml());
+  const std::string link = "<a hideFocus style= \"outline:none;\"  href=\"RoomID:501\">[进入房间]</a>";
+  EXPECT_EQ(Count(html, link), 2u) << html;
+  EXPECT_NE(html.find("[roomlink]"), std::string::npos) << html;
+  EXPECT_EQ(html.find("12px"), std::string::npos) << html;
+  EXPECT_NE(html.find("20px"), std::string::npos) << html;
+  EXPECT_EQ(plat::ToUtf8(TfrmHornForm::FinishHtml(u"a[RoomLink]b[RoomLink]", 7)),
+            "a<a hideFocus style= \"outline:none;\"  href=\"RoomID:7\">[进入房间]</a>b"
+            "<a hideFocus style= \"outline:none;\"  href=\"RoomID:7\">[进入房间]</a>");
+}
+
+TEST_F(HornEditorTest, TheServerReadsEachFieldOfTheLineAndEveryClientGetsIt) {
+  OpenEditor(252);
+  Form().Skin().C_B->Click();
+  EXPECT_TRUE(Form().Skin().C_B->IsChecked());
+  EXPECT_FALSE(Form().Skin().C_S->IsChecked());
+  Type(u"大家好");
+  Form().Skin().B_RoomLink->Click();
+  Answer(0, 900.5);
+  ASSERT_TRUE(SendsOne());
+  const auto got = peer->Received(20107);
+  ASSERT_EQ(got.size(), 1u);
+  const std::string& l = got[0];
+  EXPECT_NE(l.find(kNoErrors), std::string::npos) << l;
+  for (const std::string& f : {std::string("\"size\": 378"), std::string("\"name\": \"小明\""),
+                               std::string("\"link_room\": 501"), std::string("\"kind\": 1"),
+                               std::string("\"key\": 9090"), std::string("\"user\": 10001")})
+    EXPECT_NE(l.find(f), std::string::npos) << f << " in " << l;
+  EXPECT_NE(l.find("大家好"), std::string::npos) << l;
+  EXPECT_NE(l.find("RoomID:501"), std::string::npos) << l;
+  // The answer and the server's own line come back: the hint, the balance,
+  // and the line in the bar with the big loudspeaker's picture.
+  ASSERT_TRUE(PrivateHas("发送喇叭成功"));
+  ASSERT_TRUE(Pump([&] { return HornView().Body().find("大家好") != std::string::npos; }, 15000));
+  EXPECT_NE(LastHorn().find("icon/x_b.gif"), std::string::npos) << LastHorn();
+  EXPECT_NE(LastHorn().find("href=\"RoomID:501\""), std::string::npos) << LastHorn();
+  TRoomUserInfo me;
+  ASSERT_TRUE(hall->UserMng().GetUser(kUser, me));
+  EXPECT_EQ(me.Money, 900.5);
+  // Refused by the server: the hint, no line.
+  Answer(1, 0);
+  ASSERT_TRUE(SendsOne());
+  EXPECT_TRUE(PrivateHas("发送失败，金币不足"));
+}
+
+TEST_F(HornEditorTest, ALineSentPastTheEditorIsCutOnACharacterAndLogged) {
+  OpenEditor(254);
+  // 83 three-byte characters (249 bytes) and one more: cut before it.
+  const std::u16string text = std::u16string(84, u'中');
+  Room().RoomNet().SendHorn(501, u"小明", text, 0);
+  ASSERT_TRUE(peer->WaitReceived(20107, 1, 15000, [] { manualpump::Tick(); }));
+  const std::string l = peer->Received(20107)[0];
+  EXPECT_NE(l.find(kNoErrors), std::string::npos) << l;
+  EXPECT_NE(l.find("\"html\": \"" + plat::ToUtf8(std::u16string(83, u'中')) + "\""), std::string::npos) << l;
+  EXPECT_EQ(log.Count("SendHorn: message cut from 252 to 249 bytes"), 1);
+  // A line that fits is not logged.
+  Room().RoomNet().SendHorn(501, u"小明", u"短", 0);
+  ASSERT_TRUE(peer->WaitReceived(20107, 2, 15000, [] { manualpump::Tick(); }));
+  EXPECT_EQ(log.Count("SendHorn: message cut"), 1);
+}
+
+TEST_F(HornEditorTest, ThePickerOpensBelowTheButtonAndTheColourDialogSetsTheFont) {
+  OpenEditor(253);
+  TEmotionForm2* picker = Room().EmotionForm();
+  ASSERT_NE(picker, nullptr);
+  TvgVisualObject* b = Form().Skin().B_Emotion;
+  const TvgPoint at = Form().Skin().LocalToScreen(
+      b->LocalToAbsolute({static_cast<Single>(-(picker->Width() / 2)), b->Height() + 10}));
+  b->Click();
+  EXPECT_TRUE(picker->Visible());
+  EXPECT_EQ(picker->Left(), static_cast<int>(at.X));
+  EXPECT_EQ(picker->Top(), static_cast<int>(at.Y));
+  EXPECT_GT(picker->Top(), Form().Top() + static_cast<int>(b->Position()->Y() + b->Height()));
+  picker->OnSelEmotion()(picker, 1001, plat::FromUtf8(Common->AppPath) + u"Emotion\\1001.gif");
+  EXPECT_EQ(Ed().WordLength(), 2);
+  // The colour dialog starts with the editor's colour; OK takes the choice,
+  // cancel keeps the colour.
+  plat::RichFont f;
+  Ed().GetFont(f);
+  plat::HeadlessDialogBackend().QueueColor(0x0000FF);
+  Form().Skin().B_Color->Click();
+  ASSERT_EQ(plat::HeadlessDialogBackend().ColorRequests().size(), 1u);
+  EXPECT_EQ(plat::HeadlessDialogBackend().ColorRequests()[0], f.Color);
+  Ed().GetFont(f);
+  EXPECT_EQ(f.Color, 0x0000FFu);
+  plat::HeadlessDialogBackend().QueueColorCancel();
+  Form().Skin().B_Color->Click();
+  Ed().GetFont(f);
+  EXPECT_EQ(f.Color, 0x0000FFu);
+  EXPECT_EQ(plat::HeadlessDialogBackend().ColorRequests().back(), 0x0000FFu);
 }
 
 }  // namespace

@@ -159,7 +159,12 @@ void TRoom3NetMng::SendHorn(Cardinal LinkRoomID, const UnicodeString& RoomName,
   r.U32(122, SessionKey);
   r.U8(126, Size);
   const Utf8String text = plat::ToUtf8(Text);
-  r.ShortStr(127, 250, plat::CutUtf8(text, 250));
+  const std::string_view kept = plat::CutUtf8(text, 250);
+  // The editor refuses longer lines; a caller that did not is seen here.
+  if (kept.size() < text.size())
+    plat::LogLine("SendHorn: message cut from " + std::to_string(text.size()) + " to " + std::to_string(kept.size()) +
+                  " bytes");
+  r.ShortStr(127, 250, kept);
   Send(r, kAcked);
 }
 

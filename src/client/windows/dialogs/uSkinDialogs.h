@@ -1,6 +1,6 @@
 // The client's dialog backend: the one-line and multi-line questions that
 // TCommon.InputText and InputMemo ask go to the skinned input dialogs;
-// message boxes, the font dialog and the screen size go on to the backend
+// message boxes, the font and colour dialogs and the screen size go on to the backend
 // that was in use before. When an input dialog's skin cannot be used, the
 // question goes to that backend too (and a line is logged).
 //
@@ -18,6 +18,7 @@ class TSkinDialogs : public plat::DialogBackend {
   void ShowMessage(const plat::MessageBoxRequest& Request) override { FNext.ShowMessage(Request); }
   Integer ScreenWidth() override { return FNext.ScreenWidth(); }
   bool ShowFont(plat::FontChoice& Font) override { return FNext.ShowFont(Font); }
+  bool ShowColor(std::uint32_t& Color) override { return FNext.ShowColor(Color); }
 
  private:
   plat::DialogBackend& FNext;

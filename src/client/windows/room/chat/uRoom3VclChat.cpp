@@ -13,6 +13,7 @@
 #include "uDataMng.h"
 #include "uDbConfig.h"
 #include "uEmotionForm2.h"
+#include "ufrmHornForm.h"
 #include "uMessageMng2.h"
 #include "uRoom3NetMng.h"
 #include "uRoomFormSkinMng.h"
@@ -97,6 +98,15 @@ TXmlFont ToXmlFont(const plat::RichFont& f) {
 TRoom3VclChat::TRoom3VclChat(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables)
     : TRoomSkinPart("TRoom3VclChat", Owner, Room, Skin, Tables) {
   BindEvents();
+  // The horn editor: one window, made on the first use of the horn button.
+  TRoomOpenerTable::Instance().Register(RoomOpeners::kHornEditor, [this](const TRoomOpenArgs&) {
+    auto* room = dynamic_cast<TfrmRoomForm*>(&FOwner);
+    if (!room) return false;
+    if (!FHornForm)
+      FHornForm = std::make_unique<TfrmHornForm>(&FOwner, FTables, room->RoomNet(), [room] { return room->EmotionForm(); });
+    FHornForm->ShowEditor();
+    return true;
+  });
   if (plat::NativeComboBox* box = TargetBox()) {
     box->Add(kEveryone, 0);
     box->SetItemIndex(0);
@@ -159,6 +169,11 @@ void TRoom3VclChat::BindEvents() {
   bind(s.B_Chat_VipRoomMessage, "B_Chat_VipRoomMessage", [this] { VipRoomMessageClick(); });
   bind(s.B_Chat_Set, "B_Chat_Set", [this] { SetClick(); });
   bind(s.C_Chat_AutoRep, "C_Chat_AutoRep", [this] { AutoRepClick(); });
+}
+
+TRoom3VclChat::~TRoom3VclChat() {
+  TRoomOpenerTable::Instance().Unregister(RoomOpeners::kHornEditor);
+  FHornForm.reset();
 }
 
 // ---- Entering a room --------------------------------------------------------------------

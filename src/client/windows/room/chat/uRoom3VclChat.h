@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "types.h"
 #include "uRoomPart.h"
@@ -23,6 +24,7 @@ class TvgCheckBox;
 class TvgVisualObject;
 class TRoom3NetMng;
 class TEmotionForm2;
+class TfrmHornForm;
 
 namespace plat {
 class NativeComboBox;
@@ -55,6 +57,7 @@ class TRoom3VclChat : public TRoomSkinPart {
   static constexpr Integer kCarDays = 31;
 
   TRoom3VclChat(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables);
+  ~TRoom3VclChat() override;
 
   // At room entry: everybody as the target, an empty editor.
   void Reset();
@@ -94,6 +97,8 @@ class TRoom3VclChat : public TRoomSkinPart {
   plat::NativeComboBox* TargetBox() const;
   TvgCheckBox* SilentBox() const;
   TvgCheckBox* AutoRepBox() const;
+  // The horn editor once the horn button made it (the bar's opener of it).
+  TfrmHornForm* HornForm() const { return FHornForm.get(); }
 
  private:
   void BindEvents();
@@ -114,4 +119,5 @@ class TRoom3VclChat : public TRoomSkinPart {
   std::uint32_t FLastSendTick = 0;
   std::uint32_t FLastFlowerTick = 0;
   bool FCarOpened = false;
+  std::unique_ptr<TfrmHornForm> FHornForm;
 };
