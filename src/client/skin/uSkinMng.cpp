@@ -1,5 +1,6 @@
 #include "uSkinMng.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -292,12 +293,15 @@ void TSkinMng::LoadSkin(plat::Control& Host, const std::string& FileName) {
   std::error_code ec;
   if (path.is_relative() || !std::filesystem::is_regular_file(path, ec))
     path = plat::ResolvePath(plat::AppPath() + plat::AnsiToUtf8(FileName));
+  // The messages name the file as this system writes paths.
+  std::string shown = FileName;
+  std::replace(shown.begin(), shown.end(), '\\', '/');
   const auto size = std::filesystem::file_size(path, ec);
-  if (ec) throw ESkinError(FileName + ": the file is missing");
-  if (size > kMaxSkinFile) throw ESkinError(FileName + ": the file is too large");
+  if (ec) throw ESkinError(shown + ": 文件不存在");
+  if (size > kMaxSkinFile) throw ESkinError(shown + ": 文件太大");
   std::ifstream in(path, std::ios::binary);
   std::string text(static_cast<std::size_t>(size), '\0');
-  if (!in.read(text.data(), static_cast<std::streamsize>(size))) throw ESkinError(FileName + ": cannot be read");
+  if (!in.read(text.data(), static_cast<std::streamsize>(size))) throw ESkinError(shown + ": 文件无法读取");
 
   auto* root = new TvgBackground(nullptr);
   root->SetName("root1");
@@ -306,7 +310,7 @@ void TSkinMng::LoadSkin(plat::Control& Host, const std::string& FileName) {
   FRoot = root;
   const TvgLoadResult r = root->LoadFromText(text);
   if (!r.Ok()) {
-    throw ESkinError(FileName + ": " + r.Text.Message + " at byte " + std::to_string(r.Text.Offset));
+    throw ESkinError(shown + ": 第 " + std::to_string(r.Text.Offset) + " 字节处有错 (" + r.Text.Message + ")");
   }
   TvgVisualObject* bg = FindObj("bg", true);
   SetTransparency(true);

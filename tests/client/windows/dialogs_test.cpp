@@ -76,6 +76,7 @@ TEST_F(DialogsTest, InputTextAnswers) {
       {"B_OK takes the typed text", "B_OK", true, u"新的文字"},
       {"B_Cancel keeps the caller's text", "B_Cancel", false, u"原来的"},
       {"B_Close keeps the caller's text", "B_Close", false, u"原来的"},
+      {"Enter in the box is B_OK", "Enter", true, u"新的文字"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -91,6 +92,12 @@ TEST_F(DialogsTest, InputTextAnswers) {
       EXPECT_EQ(f.Left(), (1024 - f.Width()) / 2);
       EXPECT_EQ(f.Top(), (768 - f.Height()) / 2);
       s.E_Input->SetText(u"新的文字");
+      if (button == "Enter") {
+        Word key = plat::kVkReturn;
+        WideChar ch = u'\r';
+        s.E_Input->KeyDown(key, ch, {});
+        return;
+      }
       Click(s.FindObj(button, true));
     });
     EXPECT_EQ(Common->InputText(u"标题", u"请输入", text), c.result);

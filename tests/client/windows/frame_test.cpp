@@ -177,8 +177,9 @@ TEST_F(FrameTest, BadFilesGiveClearErrors) {
       {"unreadable server.xml", [](auto& d) { fixture::WriteFile(d / "Config" / "server.xml", "<root><"); },
        "server.xml"},
       {"malformed layout", [](auto& d) { fixture::WriteFile(d / "skin" / "ui" / "LoginForm.ui", "object x: TvgText\n  Text = 'a\n"); },
-       "LoginForm.ui: "},
-      {"no layout", [](auto& d) { std::filesystem::remove(d / "skin" / "ui" / "LoginForm.ui"); }, "LoginForm.ui: "},
+       "skin/ui/LoginForm.ui: 第 "},
+      {"no layout", [](auto& d) { std::filesystem::remove(d / "skin" / "ui" / "LoginForm.ui"); },
+       "skin/ui/LoginForm.ui: 文件不存在"},
       {"a required object missing",
        [](auto& d) {
          std::string ui = fixture::ReadFile(d / "skin" / "ui" / "LoginForm.ui");

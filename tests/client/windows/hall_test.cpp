@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <zlib.h>
 
+#include <set>
+
 #include "../core/netpeer.h"
 #include "../../support/lsan_fonts.h"  // the skins lay out text with pango
 #include "../../support/wire_bytes.h"
@@ -25,6 +27,7 @@
 #include "ufrmWaitForm.h"
 #include "vg_objects.h"
 #include "vg_v4.h"
+#include "vg_v4panel.h"
 #include "vg_vclhosts.h"
 #include "webview_headless.h"
 #include "windows_fixture.h"
@@ -333,6 +336,9 @@ TEST_F(HallTest, EnterRoomShowsTheCentredWaitBoxAndGivesUpAt6000ms) {
   EXPECT_FALSE(hall->Enabled());
   TfrmWaitForm& w = hall->WaitForm();
   ASSERT_TRUE(w.Visible());
+  // The pages' native views would cover the box: they step aside.
+  EXPECT_FALSE(hall->Skin().Web_Group->Obj()->Visible());
+  EXPECT_FALSE(hall->Skin().Web_RoomList->Obj()->Visible());
   EXPECT_EQ(w.Left(), (hall->Width() - w.Width()) / 2);
   EXPECT_EQ(w.Top(), (hall->Height() - w.Height()) / 2);
   EXPECT_EQ(w.Skin().L_Hint->Text(), u"正在连接服务器...");
@@ -347,6 +353,8 @@ TEST_F(HallTest, EnterRoomShowsTheCentredWaitBoxAndGivesUpAt6000ms) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], u"连接服务器失败，请检查网络");
   EXPECT_FALSE(w.Visible());
+  EXPECT_TRUE(hall->Skin().Web_Group->Obj()->Visible());
+  EXPECT_TRUE(hall->Skin().Web_RoomList->Obj()->Visible());
   EXPECT_TRUE(hall->Enabled());
   EXPECT_EQ(Leaves(), 2u);
 
@@ -578,6 +586,51 @@ TEST_F(HallTest, RoomConfigurationMaximisesOnceWhenTheScreenIsWider) {
   Push(peer, "127.0.0.81", msg);
   manualpump::PumpFor(400);
   EXPECT_EQ(hall->Width(), 1280) << "a second answer keeps the hall maximised";
+  plat::headless::SetScreen({0, 0, 1024, 768}, {0, 0, 1024, 768});
+}
+
+TEST_F(HallTest, TitleButtonsFollowTheRightEdgeAndTheMaxButtonToggles) {
+  plat::headless::SetScreen({0, 0, 1280, 800}, {0, 0, 1280, 770});
+  Open("127.0.0.85");
+  Hooked();
+  THallFormSkinMng& s = hall->Skin();
+  // The close button's right edge keeps the layout's margin to the window's.
+  const auto margin = [&] {
+    return hall->Width() - static_cast<int>(s.B_Close->AbsoluteRect().Right);
+  };
+  const int kept = margin();
+  EXPECT_EQ(hall->Width(), 960);
+  EXPECT_LE(kept, 8);
+  EXPECT_GE(kept, 0);
+  const auto rowInOrder = [&] {
+    // 皮肤, minimise, maximise, close from left to right, none over another.
+    TvgVisualObject* row[] = {s.B_Skin, s.B_Min, s.B_Max, s.B_Close};
+    for (int i = 0; i + 1 < 4; ++i)
+      if (row[i]->AbsoluteRect().Right > row[i + 1]->AbsoluteRect().Left) return false;
+    return true;
+  };
+  EXPECT_TRUE(rowInOrder());
+  EXPECT_GE(s.B_Skin->Width(), 40) << "wide enough for its two characters";
+  struct Step {
+    int width;
+    bool maxed;
+  };
+  for (const Step st : {Step{1280, true}, Step{960, false}, Step{1280, true}}) {
+    SCOPED_TRACE(st.width);
+    s.B_Max->Click();
+    EXPECT_EQ(hall->Width(), st.width);
+    EXPECT_EQ(s.WindowBg->FormIsMaxed(), st.maxed);
+    EXPECT_EQ(margin(), kept);
+    EXPECT_TRUE(rowInOrder());
+    EXPECT_EQ(static_cast<int>(s.Web_RoomList->Width()), st.width - 250) << "the room list keeps its margins";
+  }
+  // The window's icon is the program's drawing, not an empty square.
+  const plat::Bitmap32& icon = hall->GetWindow().Icon();
+  ASSERT_GT(icon.Width, 0);
+  std::set<std::uint32_t> colours;
+  for (int y = 0; y < icon.Height; ++y)
+    for (int x = 0; x < icon.Width; ++x) colours.insert(icon.Row(y)[x]);
+  EXPECT_GT(colours.size(), 3u) << "an icon of several colours";
   plat::headless::SetScreen({0, 0, 1024, 768}, {0, 0, 1024, 768});
 }
 

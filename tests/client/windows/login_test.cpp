@@ -221,6 +221,35 @@ TEST_F(LoginTest, AccountsAreSavedAsAskedAndTheFileReadsBack) {
   secrets = {"secret", "pw2"};
 }
 
+TEST_F(LoginTest, AFolderThatCannotTakeTheSettingsIsToldOnceAtTheLoginAndEachFailureLogged) {
+  Start({{"一线", "127.0.0.69"}});
+  // UserInfo is a file: neither cfg.xml nor the user's folder can be made
+  // there (a folder without write permission, for a user other than root).
+  std::filesystem::remove_all(dir.path() / "UserInfo");
+  fixture::WriteFile(dir.path() / "UserInfo", "not a folder");
+  TNetPeer hall("hall_server.py", {"--line", "127.0.0.69", "--user", "10001", "--password", "secret"});
+  Make();
+  ASSERT_TRUE(ChooseLine());
+  plat::HeadlessDialogBackend().Reset();
+  Login("10001", "secret", true);
+  ASSERT_TRUE(Pump([&] { return form->ModalResult() == plat::mrOk; }));
+  ASSERT_EQ(Boxes().size(), 1u) << "told at the login, while the user is there";
+  const UnicodeString box = Boxes()[0];
+  EXPECT_NE(box.find(u"设置无法保存"), UnicodeString::npos) << plat::ToUtf8(box);
+  EXPECT_NE(box.find(plat::FromUtf8((dir.path() / "UserInfo").string())), UnicodeString::npos) << plat::ToUtf8(box);
+  // Later failures are logged, not shown again.
+  EXPECT_FALSE(Common->ConfigMng->SaveFiles());
+  EXPECT_FALSE(Common->SaveUserSet());
+  EXPECT_EQ(Boxes().size(), 1u);
+  form.reset();
+  Stop();
+  EXPECT_EQ(Boxes().size(), 1u) << "the saves of the end only log";
+  int logged = 0;
+  for (const auto& l : log.Lines()) logged += l.find("Common: settings not saved in ") != std::string::npos;
+  EXPECT_GE(logged, 4) << "the login's, the two by hand and the end's";
+  secrets = {"secret"};
+}
+
 TEST_F(LoginTest, WithoutServerLinesNothingIsSent) {
   Start({});
   Make();

@@ -57,6 +57,7 @@ TCommon::TCommon(const std::string& app_path) : AppPath(app_path) {
   EventMng = std::make_unique<TsTimerEvent>();
   EventMng->SetEnabled(true);
   ConfigMng = std::make_unique<Tv3ConfigMng>(AppPath);
+  ConfigMng->OnSaveFailed = [this](const std::string& Folder) { SaveFailed(Folder); };
   plat::SetApplicationTitle(ConfigMng->AppName);
 
   SkinPath = AppFile(AppPath, "skin\\");
@@ -79,6 +80,7 @@ TCommon::TCommon(const std::string& app_path) : AppPath(app_path) {
 }
 
 TCommon::~TCommon() {
+  FClosing = true;
   try {
     SaveFastReply();
     EventMng.reset();
@@ -159,9 +161,22 @@ bool TCommon::SaveUserSet() {
   const plat::XmlResult r = doc.SaveToFile(plat::ResolvePath(UserPath + "UserSet.xml"), kUserSetMode);
   if (!r) {
     plat::LogLine("Common: UserSet.xml not saved: " + r.message);
+    SaveFailed(plat::ResolvePath(UserPath));
     return false;
   }
   return true;
+}
+
+void TCommon::SaveFailed(const std::string& Folder) {
+  plat::LogLine("Common: settings not saved in " + Folder);
+  if (FSaveFailureShown || FClosing) return;
+  FSaveFailureShown = true;
+  std::string shown = Folder;
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  plat::Dialogs().ShowMessage({u"提示",
+                               u"设置无法保存：文件夹 " + plat::FromUtf8(shown) +
+                                   u" 不能写入。\n记住的帐号和设置在下次启动时将不会保留。",
+                               plat::MessageIcon::Warning});
 }
 
 bool TCommon::InputDialog(bool Memo, const UnicodeString& Caption, const UnicodeString& Hint,

@@ -101,6 +101,10 @@ class TCommon {
   // Writes the per-user settings now; false when the file could not be
   // written (nothing is written before a login).
   bool SaveUserSet();
+  // A settings file in Folder could not be written: logged each time; the
+  // first time in the run the user is told in a box, with the folder.
+  void SaveFailed(const std::string& Folder);
+  bool SaveFailureShown() const { return FSaveFailureShown; }
 
   bool InputText(const UnicodeString& Caption, const UnicodeString& Hint, UnicodeString& Text);
   bool InputMemo(const UnicodeString& Caption, const UnicodeString& Hint, UnicodeString& Text);
@@ -172,6 +176,8 @@ class TCommon {
   };
   static const SwitchRef kSwitches[13];
   bool InputDialog(bool Memo, const UnicodeString& Caption, const UnicodeString& Hint, UnicodeString& Text);
+  bool FSaveFailureShown = false;
+  bool FClosing = false;  // the saves of the end only log
 };
 
 // The process-wide session object (created by the main frame).

@@ -237,12 +237,14 @@ bool Tv3ConfigMng::SaveFiles() {
   if (!rs) {
     plat::LogLine("Config set.xml not saved: " + rs.message);
     ok = false;
+    if (OnSaveFailed) OnSaveFailed(AppFile(FAppPath, "Config\\"));
   }
   std::filesystem::create_directories(AppFile(FAppPath, "UserInfo"), ec);
   const plat::XmlResult rc = cfg.SaveToFile(AppFile(FAppPath, "UserInfo\\cfg.xml"), kPrivateMode);
   if (!rc) {
     plat::LogLine("Config cfg.xml not saved: " + rc.message);
     ok = false;
+    if (OnSaveFailed) OnSaveFailed(AppFile(FAppPath, "UserInfo\\"));
   }
   return ok;
 }

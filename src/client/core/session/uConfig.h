@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -79,6 +80,9 @@ class Tv3ConfigMng {
   bool GetUser(Cardinal UserID, TSavedUser& Rec) const;
   // Saves both files now (the destructor does this too).
   bool SaveFiles();
+  // Called with the file's folder after each file that could not be
+  // written (after its log line).
+  std::function<void(const std::string& Folder)> OnSaveFailed;
 
   // Accounts (40-byte TSavedUser copies keyed by user id) in order of
   // their last save, oldest first.

@@ -22,6 +22,15 @@ TfrmInputTextForm::TfrmInputTextForm(plat::Form* Owner)
     : TfrmInputTextForm(Owner, std::make_unique<TInputTextFormSkinMng>(nullptr)) {
   FSkin->LoadInputSkin(*this);
   Bind();
+  // Enter in the one-line box is the OK button (the memo keeps its line
+  // breaks).
+  FSkin->E_Input->OnKeyDown = [this](TComponent*, Word& Key, char16_t& KeyChar, TShiftState) {
+    if (Key != plat::kVkReturn) return;
+    Key = 0;
+    KeyChar = 0;
+    FInputText = FSkin->E_Input->Text();
+    SetModalResult(plat::mrOk);
+  };
 }
 
 TfrmInputTextForm::TfrmInputTextForm(plat::Form* Owner, std::unique_ptr<TInputTextFormSkinMng> Skin)

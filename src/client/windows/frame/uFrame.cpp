@@ -5,6 +5,7 @@
 #include "log.h"
 #include "loop.h"
 #include "path.h"
+#include "shell.h"
 #include "text.h"
 #include "uCommon.h"
 #include "uDm.h"
@@ -42,6 +43,12 @@ bool EndsWithNoCase(const std::string& name, std::string_view tail) {
 
 }  // namespace
 
+UnicodeString OpenFailedText(const Utf8String& Shown) {
+  const bool web = Shown.find("://") != Utf8String::npos;
+  return (web ? u"无法打开网页 " : u"无法打开文件 ") + plat::FromUtf8(Shown) +
+         (web ? u"\n没有可以打开它的浏览器，请安装浏览器后再试。" : u"\n没有可以打开它的程序。");
+}
+
 TfrmFrame::TfrmFrame(THallStep HallStep) : FHallStep(std::move(HallStep)) {
   frmFrame = this;
   GetWindow().SetTitle(u"frmFrame");
@@ -68,6 +75,14 @@ void TfrmFrame::FormCreate() {  // 1, 2. Layouts come from the skin archive.
   FPrevDialogs = &plat::Dialogs();
   FDialogs = std::make_unique<TSkinDialogs>(*FPrevDialogs);
   plat::SetDialogBackend(FDialogs.get());
+  // A page or file that no program could open is told to the user in a box
+  // (the opener's own complaint would name the whole address, query and
+  // all, on a terminal nobody watches).
+  plat::SetOpenFailedHandler([](const Utf8String& shown) {
+    plat::GuiLoop().Post([shown] {
+      if (frmFrame) v4Func.ShowMessageBox(OpenFailedText(shown));
+    });
+  });
   FVer = std::make_unique<TVerRimsol>(plat::AppPath());
   // 7. The picture cache of the room's user list, loaded from the program
   // folder now; faces come on their first request.
@@ -98,6 +113,7 @@ void TfrmFrame::FormCreate() {  // 1, 2. Layouts come from the skin archive.
 }
 
 TfrmFrame::~TfrmFrame() {
+  plat::SetOpenFailedHandler(nullptr);
   // The hall goes first: it sends the logout through the session.
   SetHallForm(nullptr);
   FProfileForms.clear();

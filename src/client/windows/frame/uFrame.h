@@ -40,6 +40,10 @@ class TTrayIcon : public plat::TrayIcon {
   bool Enabled = false;
 };
 
+// The box's text when no program opened a page or file (shown: the address
+// without its query, or the file's path).
+UnicodeString OpenFailedText(const Utf8String& Shown);
+
 class TfrmFrame : public plat::Form {
  public:
   // The hall step after a login (the hall window's creation, its pages and

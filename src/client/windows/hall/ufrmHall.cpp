@@ -153,6 +153,8 @@ TfrmHall::TfrmHall(plat::Form* Owner) : FSession(*Common) {
   FWaitForm = std::make_unique<TfrmWaitForm>(this);
   FWaitForm->Skin().B_Close->OnClick = [this](TvgObject*) { HideWait(); };
   FWaitForm->Skin().B_Cancel->OnClick = [this](TvgObject*) { HideWait(); };
+  // The window's icon is the program's own (the tray's drawing).
+  if (!FSession.TrayIconFile.empty()) (void)LoadIconFile(plat::ResolvePath(FSession.TrayIconFile));
   // Centred on the screen.
   const plat::Rect scr = plat::ScreenRect();
   SetBounds(scr.Left + (scr.Width() - Width()) / 2, scr.Top + (scr.Height() - Height()) / 2, Width(), Height());
@@ -202,6 +204,9 @@ void TfrmHall::FormResized() {
   FSkin->Web_RoomList->SetWidth(std::max<Single>(0, FSkin->Web_RoomList->Width() + dw));
   FSkin->Web_RoomList->SetHeight(std::max<Single>(0, FSkin->Web_RoomList->Height() + dh));
   FSkin->Web_Group->SetHeight(std::max<Single>(0, FSkin->Web_Group->Height() + dh));
+  // The title bar's buttons keep their distance to the right edge.
+  for (TvgVisualObject* b : {FSkin->B_Skin, FSkin->B_Min, FSkin->B_Max, FSkin->B_Close})
+    if (b) b->Position()->SetX(b->Position()->X() + dw);
 }
 
 void TfrmHall::BindButtons() {
@@ -209,6 +214,7 @@ void TfrmHall::BindButtons() {
   s.B_Hd->OnClick = [this](TvgObject*) { B_HdClick(); };
   s.B_Pay->OnClick = [this](TvgObject*) { B_PayClick(); };
   s.B_Min->OnClick = [this](TvgObject*) { B_MinClick(); };
+  s.B_Max->OnClick = [this](TvgObject*) { B_MaxClick(); };
   s.B_Skin->OnClick = [this](TvgObject*) { B_SkinClick(); };
   s.B_Close->OnClick = [this](TvgObject*) { B_CloseClick(); };
   s.B_User->OnClick = [this](TvgObject*) { B_UserClick(); };
@@ -361,6 +367,9 @@ void TfrmHall::EnterRoom(Integer RoomID, bool Hidden) {
 void TfrmHall::ShowWait(const UnicodeString& Text) {
   TfrmWaitForm& w = *FWaitForm;
   w.SetHint(Text);
+  // The pages are native views above everything the hall draws: they step
+  // aside while the box shows, or it would be drawn beneath them.
+  SetPagesShown(false);
   w.SetParent(this);  // last among the hall's controls: on top
   w.SetBounds((Width() - w.Width()) / 2, (Height() - w.Height()) / 2, w.Width(), w.Height());
   w.SetVisible(true);
@@ -379,7 +388,13 @@ void TfrmHall::HideWait() {
   FRoomPending = false;
   FWaitForm->SetVisible(false);
   FWaitForm->EventMng()->SetEnabled(false);
+  SetPagesShown(true);
   SetEnabled(true);
+}
+
+void TfrmHall::SetPagesShown(bool Shown) {
+  FSkin->Web_Group->SetVisible(Shown);
+  FSkin->Web_RoomList->SetVisible(Shown);
 }
 
 void TfrmHall::OnWaitTimeout() {
@@ -562,6 +577,11 @@ void TfrmHall::B_BackRoomClick() {
 void TfrmHall::B_RefreshClick() { WebRoomList().LoadUri(plat::ToUtf8(FSession.CurLine.HallUrl)); }
 
 void TfrmHall::B_MinClick() { Minimize(); }
+
+void TfrmHall::B_MaxClick() {
+  // Maximised: back to the size it had before; else the whole work area.
+  if (FSkin->WindowBg) FSkin->WindowBg->DoMax();
+}
 
 void TfrmHall::B_SkinClick() {
   if (HallWindows().ShowSkin) HallWindows().ShowSkin(*this);

@@ -102,6 +102,7 @@ class TfrmHall : public plat::Form, public IHallInterface {
   void B_BackRoomClick();
   void B_RefreshClick();
   void B_MinClick();
+  void B_MaxClick();
   void B_SkinClick();
   void B_CloseClick();
 
@@ -139,6 +140,8 @@ class TfrmHall : public plat::Form, public IHallInterface {
  private:
   void BindButtons();
   void FormResized();
+  // Shows or hides both pages' native views.
+  void SetPagesShown(bool Shown);
   void ShowOwnUser();
   void ShowQuitDialog(bool FromQuitButton);
   UnicodeString PasswordDigest() const;

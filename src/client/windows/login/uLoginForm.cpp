@@ -268,6 +268,9 @@ void TfrmLoginForm::DoLoginAnswer(const Byte* Data, Integer Size) {
   // Animations and sounds stay off for this session whatever was saved.
   Common->DisableAni = true;
   Common->DisableSound = true;
+  // The remembered accounts are written now: a folder that cannot take
+  // them is told while the user is there, not lost at the end.
+  Common->ConfigMng->SaveFiles();
   SetModalResult(plat::mrOk);
 }
 
