@@ -159,6 +159,19 @@ ms at 22), colour bar 45001 (target at 20, bar at 24), clearing a seal
 41034 (room at 8, actor at 12, target at 16, session key at 20), private video 42001
 and the address request 46001 (the user at 20, as "value").
 
+Private microphones: --pmic OWNER:PORT (repeatable) sets one; a private
+video request 42001 for its owner is answered 42002 (the requester at 12,
+the owner at 20, result 0 at 24, the port at 25; result 1 for any other
+owner) and, with --av-relays and --av-control, the relay at the public
+relays' host and that port is named the owner as its sender (Kind 204).
+The list requests 42011 and 42013 are answered 42011 (connected viewers)
+and 42014 (friends) from --pmic-lists '{"connect": [ID, ...], "friends":
+[ID, ...]}' ("connect_count"/"friends_count" override the counts): the
+requester at 12, a 16-bit count at 16, the ids from 18. Room command 2 puts
+the sender in the microphone order (state 1) and 3 takes him out of it, or
+off a private microphone (state 0); every client hears his 31015 and the
+31023.
+
 Answers also the user information request (10105 -> 10105, 548 bytes: the
 profile of the asked user, with its nickname from the user list) and the
 timed broadcasts request (35006 -> 35007, 1476 bytes: one broadcast).
@@ -346,6 +359,16 @@ def units_packet(cmd, room, head, at, text, n=None):
     return msg
 
 
+def pmic_list_packet(room, user, cmd, lists, key):
+    """42011 (connected viewers) or 42014 (friends): the requester at 12, a
+    16-bit count at 16 (KEY_count, default the ids given) and the ids of
+    lists[KEY] from 18."""
+    ids = [int(u) & 0xFFFFFFFF for u in lists.get(key, [])]
+    count = lists.get(key + "_count", len(ids))
+    return struct.pack("<IIIIH", cmd, 0, room, user & 0xFFFFFFFF, count & 0xFFFF) + \
+        b"".join(struct.pack("<I", u) for u in ids)
+
+
 class RoomServer:
     def __init__(self, o):
         self.o = o
@@ -477,6 +500,10 @@ class RoomServer:
                 answer = users_packet(31012, o["room"], self.users, count)
             elif cmd == 31022:
                 answer = mic_packet(o["room"], o["mic_slots"], o["mic_order"], o["mic_order_count"])
+            elif cmd in (42011, 42013):
+                user = self.clients.get(addr, (o["user"], 0))[0]
+                answer = pmic_list_packet(o["room"], user, 42011 if cmd == 42011 else 42014,
+                                          o.get("pmic_lists") or {}, "connect" if cmd == 42011 else "friends")
             elif cmd == 35006:
                 answer = room_records.build("timermsgs", {}, o["room"], o["user"])
         elif cmd in ONE_VALUE:
@@ -487,6 +514,8 @@ class RoomServer:
                 answer = room_records.user_info_answer(o["room"], value, self.users)
             elif cmd == 50001:
                 answer = mng_list_packet(o["room"], self.mng_lists)
+            elif cmd == 42001 and value is not None:
+                answer = self.pmic_answer(addr, value)
         elif cmd == 35003:
             f.size(20 + ROOM_RECORD)
             self.header(f, addr=addr)
@@ -701,6 +730,57 @@ class RoomServer:
             for i, item in enumerate(self.o["mic_slots"]):
                 if item.get("user") == who and who:
                     self.set_holder(i, 0)
+            if code == 3 and who:
+                self.leave_queue(who)
+        elif code == 2:
+            self.join_queue(fields.get("user"))
+
+    def mic_of(self, user):
+        for rec in self.users:
+            if struct.unpack_from("<I", rec, 0)[0] == user:
+                return rec[48]
+        return None
+
+    def join_queue(self, user):
+        """Room command 2: the sender joins the microphone order (state 1);
+        every client hears 31015 and 31023."""
+        order = self.o["mic_order"]
+        if not user or user in order or self.mic_of(user) not in (0, None):
+            return
+        if len(order) < MIC_ORDER_MAX:
+            order.append(user)
+        self.set_mic_state(user, 1)
+        self.tell_mics()
+
+    def leave_queue(self, user):
+        """Room command 3 of a user off the public microphones: out of the
+        order, state 0 (also from a private microphone); 31015 and 31023."""
+        order = self.o["mic_order"]
+        queued = user in order
+        if queued:
+            order.remove(user)
+        if self.mic_of(user) not in (0, None):
+            self.set_mic_state(user, 0)
+        elif not queued:
+            return
+        self.tell_mics()
+
+    def pmic_answer(self, addr, owner):
+        """42001: a private microphone of --pmic is answered 42002 (the
+        requester at 12, the owner at 20, result 0 at 24, its port at 25) and
+        its relay (the public relays' host, that port) is named its sender
+        (Kind 204); any other owner gets result 1."""
+        user = self.clients.get(addr, (self.o["user"], 0))[0]
+        port = (self.o.get("pmics") or {}).get(owner)
+        msg = bytearray(27)
+        struct.pack_into("<IIII", msg, 0, 42002, 0, self.o["room"], user & 0xFFFFFFFF)
+        struct.pack_into("<I", msg, 20, owner & 0xFFFFFFFF)
+        msg[24] = 0 if port else 1
+        struct.pack_into("<H", msg, 25, port or 0)
+        if port and self.av_socket is not None and self.av_relays:
+            self.av_socket.sendto(struct.pack("<BxxxI", 204, owner), (self.av_relays[0][0], port))
+        emit("PMIC", {"owner": owner, "to": user, "port": port or 0})
+        return bytes(msg)
 
     def room_settings(self, f, rec):
         """Decodes the fields of a room settings record and compares every
@@ -1005,6 +1085,18 @@ def _ports(text):
     return [int(p) for p in parts]
 
 
+def _pmic(text):
+    """OWNER:PORT: a private microphone and the port of its relay."""
+    owner, sep, port = text.partition(":")
+    try:
+        owner, port = int(owner), int(port)
+    except ValueError:
+        owner = port = -1
+    if not sep or not 0 < owner <= 0xFFFFFFFF or not 0 < port <= 65535:
+        raise _type_error("%r is not OWNER:PORT" % text)
+    return owner, port
+
+
 def _av_relays(text):
     """HOST:A,B,C: the relays of the three slots."""
     host, _, ports = text.rpartition(":")
@@ -1078,6 +1170,8 @@ def main(argv):
     p.add_argument("--echo", action="store_true")
     p.add_argument("--mng-lists", type=json.loads, default={}, metavar="JSON")
     p.add_argument("--roomcmds", type=_json("pairs", _check_pairs), metavar="JSON")
+    p.add_argument("--pmic-lists", type=json.loads, default={}, metavar="JSON")
+    p.add_argument("--pmic", type=_pmic, action="append", default=[], metavar="OWNER:PORT")
     p.add_argument("--client", type=peercli.address, metavar="HOST:PORT")
     a = p.parse_args(argv)
     if a.client:
@@ -1096,7 +1190,8 @@ def main(argv):
          "welcome_lens": dict(a.welcome_len), "mic_slots": a.mic_slots, "mic_order": a.mic_order,
          "mic_order_count": a.mic_order_count, "accounts": a.account, "viewers": set(a.viewers),
          "echo": a.echo, "mng_lists": a.mng_lists, "roomcmds": a.roomcmds,
-         "av_relays": a.av_relays, "av_control": a.av_control}
+         "av_relays": a.av_relays, "av_control": a.av_control,
+         "pmic_lists": a.pmic_lists, "pmics": dict(a.pmic)}
     try:
         o["room_pic"].encode("gbk")
     except UnicodeEncodeError:

@@ -453,7 +453,7 @@ TEST_F(RoomSessionTest, TheOwnCameraFollowsTheOwnMicrophoneState) {
 TEST_F(RoomSessionTest, AnotherUserLeavingAPrivateMicrophoneClosesItsWindow) {
   auto peer = Settle(143);
   Dispatch(PVideoAnswer(kUser, kA, 0, 7100));
-  ASSERT_TRUE(Room().PMicMng().HasVideo(kA));
+  ASSERT_TRUE(Room().PMicMng().IsOpen(kA));
   Room().PMicMng().ClearCalls();
   // Still private: the window stays; the stored state only: it stays too.
   Dispatch(StatePacket(31015, kA, 6));
@@ -464,7 +464,7 @@ TEST_F(RoomSessionTest, AnotherUserLeavingAPrivateMicrophoneClosesItsWindow) {
   EXPECT_TRUE(Room().PMicMng().Calls().empty());
   Dispatch(StatePacket(31015, kA, 2));
   EXPECT_EQ(Room().PMicMng().Calls(), std::vector<std::string>{"Close 20001"});
-  EXPECT_FALSE(Room().PMicMng().HasVideo(kA));
+  EXPECT_FALSE(Room().PMicMng().IsOpen(kA));
   // Another user's state never moves the own camera.
   EXPECT_TRUE(Camera().CallsOf("StartSend").empty());
   TRoomUserInfo a;
@@ -616,8 +616,8 @@ TEST_F(RoomSessionTest, TheAnswerToTheOwnPrivateVideoRequestOpensTheOwnersVideo)
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {kUser, 0, {place, "OpenVideo 20001 " + server + "7100"}},
-      {kUser, 2, {place, "OpenVideo 20001 " + server + "7100 managed"}},
+      {kUser, 0, {place, "Open 20001 " + server + "7100"}},
+      {kUser, 2, {place, "Open 20001 " + server + "7100 one-to-one"}},
       {kUser, 1, {}},
       {kB, 0, {}},
   };

@@ -170,7 +170,8 @@ TEST_F(RoomTest, PartsAreMadeAndResetInTheirOrder) {
   EXPECT_EQ(RoomPartJournal(),
             (std::vector<std::string>{"TRoom3VclVideo.Clear", "TRoom3VclVideo.Clear", "TRoom3VclVideo.Clear",
                                       "TRoom3VclUserList.ClearLists", "TRoom3VclView.ClearViews",
-                                      "TRoom3VclMicSet.Reset", "TRoom3VclChat.Reset", "TRoom3VclGiftList.ClearTargets",
+                                      "TRoom3VclMicSet.Reset", "TLocalVideoForm.SetAudioEnabled 1",
+                                      "TRoom3VclChat.Reset", "TRoom3VclGiftList.ClearTargets",
                                       "TRoom3VclXiaolaba.ClearHorn", "TfrmWinForm.Clear", "TPMicMng.CloseAll"}));
   EXPECT_EQ(usersAtLists, 1) << "only the pseudo-user 0 is left";
   Room().UserList().OnCall = nullptr;

@@ -142,7 +142,7 @@ void TRoomSessionPacks::DoUserState(Bytes p) {
   TPMicMng& pmic = *FRoom.FPMicMng;
   if (id != FRoom.FSession.UserID) {
     // Someone who left the private microphone: the window on it goes.
-    if (!IsPrivateMic(mic) && pmic.HasVideo(id)) pmic.Close(id);
+    if (!IsPrivateMic(mic) && pmic.IsOpen(id)) pmic.Close(id);
     return;
   }
   TLocalVideoForm* own = FRoom.FLocalVideo;
@@ -324,8 +324,8 @@ void TRoomSessionPacks::DoPVideoAnswer(Bytes p) {
   const TvgPoint at =
       FRoom.FSkin->LocalToScreen({static_cast<Single>(r.Left), static_cast<Single>(r.Top)});
   pmic.SetNextPlace(static_cast<Integer>(at.X), static_cast<Integer>(at.Y));
-  pmic.OpenVideo(owner, FRoom.FRoomNet->ServerIP.load(), result == kPVideoManaged,
-                 dbconfig::GetU16(p, kPVideoPortAt));
+  pmic.Open(owner, FRoom.FRoomNet->ServerIP.load(), result == kPVideoManaged,
+            dbconfig::GetU16(p, kPVideoPortAt));
 }
 
 void TRoomSessionPacks::DoPVideoClosed(Bytes p) {
