@@ -65,6 +65,9 @@ class TSceneCombo : public TSkinCombo {
       };
     }
     if (FButton) {
+      // The layout's own text on the button is what it shows while no entry
+      // is chosen (a prompt such as "请选择").
+      FPrompt = FButton->Text();
       FButton->OnClick = [this](TvgObject*) {
         if (!FItems.empty()) SetItemIndex((FIndex + 1) % Count());
         if (OnChange) OnChange();
@@ -119,7 +122,7 @@ class TSceneCombo : public TSkinCombo {
     const UnicodeString shown = Item(FIndex);
     FSetting = true;
     if (FBox) FBox->SetText(shown);
-    if (FButton) FButton->SetText(shown);
+    if (FButton) FButton->SetText(FIndex < 0 ? FPrompt : shown);
     FSetting = false;
     if (FBox && OnChange) OnChange();
   }
@@ -127,6 +130,7 @@ class TSceneCombo : public TSkinCombo {
  private:
   TvgTextBox* FBox;
   TvgCustomButton* FButton;
+  UnicodeString FPrompt;
   std::vector<std::pair<UnicodeString, std::intptr_t>> FItems;
   int FIndex = -1;
   bool FSetting = false;

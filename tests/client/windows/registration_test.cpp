@@ -78,6 +78,25 @@ TEST_F(RegistrationTest, FieldsMarksAndStrength) {
   EXPECT_EQ(S().C_Sex->Item(1), u"男");
   EXPECT_EQ(S().C_Sex->Object(1), 1);
   EXPECT_EQ(S().C_Sex->ItemIndex(), -1);
+  // The sex button shows what it is before its first click, then each
+  // choice in turn.
+  auto* sexButton = dynamic_cast<TvgCustomButton*>(S().FindObj("C_Sex", true));
+  ASSERT_NE(sexButton, nullptr);
+  EXPECT_EQ(sexButton->Text(), u"请选择");
+  sexButton->Click();
+  EXPECT_EQ(sexButton->Text(), u"女");
+  EXPECT_EQ(S().C_Sex->ItemIndex(), 0);
+  sexButton->Click();
+  EXPECT_EQ(sexButton->Text(), u"男");
+  S().C_Sex->SetItemIndex(-1);
+  EXPECT_EQ(sexButton->Text(), u"请选择");
+  // Passwords are masked with the login window's ●.
+  S().E_UserPass->SetText(u"abc");
+  EXPECT_EQ(S().E_UserPass->DisplayText(), u"●●●");
+  S().E_UserPass2->SetText(u"ab");
+  EXPECT_EQ(S().E_UserPass2->DisplayText(), u"●●");
+  S().E_UserPass->SetText(u"");
+  S().E_UserPass2->SetText(u"");
 
   struct Nick {
     std::u16string text;

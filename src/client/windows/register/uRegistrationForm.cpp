@@ -35,12 +35,15 @@ TfrmRegistrationForm::TfrmRegistrationForm(plat::Form* Owner, THallNetMng& HallN
     s.E_NickName->SetMaxLength(kNickNameMax);
     s.E_NickName->OnChange = [this](TvgObject*) { NickNameChange(); };
   }
+  // The passwords are masked with the login window's ●.
   if (s.E_UserPass) {
     s.E_UserPass->SetPassword(true);
+    s.E_UserPass->SetPasswordChar(kPasswordMask);
     s.E_UserPass->OnChange = [this](TvgObject*) { UserPassChange(); };
   }
   if (s.E_UserPass2) {
     s.E_UserPass2->SetPassword(true);
+    s.E_UserPass2->SetPasswordChar(kPasswordMask);
     s.E_UserPass2->OnChange = [this](TvgObject*) { UserPass2Change(); };
   }
   s.C_Sex->Clear();

@@ -24,6 +24,8 @@ class TfrmRegistrationForm : public plat::Form {
   static constexpr Integer kMarkValid = 1;
   static constexpr Integer kMarkInvalid = 2;
   static constexpr int kNickNameMax = 10;    // characters the box takes
+  // What the password boxes show for each character (as the login window's).
+  static constexpr char16_t kPasswordMask = u'\u25CF';
   // The request's fields hold this many code-page bytes; longer text is
   // refused with a message rather than cut.
   static constexpr std::size_t kPasswordBytes = 32;

@@ -18,7 +18,6 @@ VG_CLASS_BEGIN(TvgTextBox, TvgControl)
 VG_CLASS_END
 
 namespace {
-constexpr char16_t kPasswordChar = u'*';
 constexpr TvgColor kDefaultSelection = 0x803399FFu;
 // Room left of the text's first and after its last pixel (the caret).
 constexpr Single kCaretWidth = 1;
@@ -65,6 +64,15 @@ void TvgTextBox::SetFontFill(const TvgBrush* Value) {
 void TvgTextBox::SetPassword(bool Value) {
   if (Value == FPassword) return;
   FPassword = Value;
+  InvalidateLayout();
+  UpdateCaret();
+  Repaint();
+}
+
+void TvgTextBox::SetPasswordChar(char16_t Value) {
+  // Half of a surrogate pair or a control character would show nothing.
+  if (Value < 0x20 || (Value >= 0xD800 && Value <= 0xDFFF) || Value == FPasswordChar) return;
+  FPasswordChar = Value;
   InvalidateLayout();
   UpdateCaret();
   Repaint();
@@ -298,7 +306,7 @@ const std::vector<Single>& TvgTextBox::Widths() {
   UnicodeString shown;
   for (std::size_t i = 0; i < FText.size();) {
     const std::size_t next = vgNextCharPos(FText, i);
-    shown += FPassword ? UnicodeString(1, kPasswordChar) : FText.substr(i, next - i);
+    shown += FPassword ? UnicodeString(1, FPasswordChar) : FText.substr(i, next - i);
     const Single w = cv.TextWidth(shown);
     for (std::size_t k = i + 1; k <= next; ++k) FWidths[k] = w;
     if (next > i + 1) FWidths[i + 1] = FWidths[i];
@@ -319,7 +327,7 @@ Single TvgTextBox::LineHeight() {
 
 UnicodeString TvgTextBox::DisplayText() const {
   if (!FPassword) return FText;
-  return UnicodeString(vgCharCount(FText), kPasswordChar);
+  return UnicodeString(vgCharCount(FText), FPasswordChar);
 }
 
 TvgRect TvgTextBox::ContentRect() {

@@ -33,6 +33,9 @@ class TvgTextBox : public TvgControl, public IvgTextControl {
   void SetMaxLength(int Value) { FMaxLength = Value < 0 ? 0 : Value; }
   bool Password() const { return FPassword; }
   void SetPassword(bool Value);
+  // The character shown for each one of a password ('*' unless set).
+  char16_t PasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(char16_t Value);
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   TvgFont* Font() const { return FFont.get(); }
@@ -114,6 +117,7 @@ class TvgTextBox : public TvgControl, public IvgTextControl {
   UnicodeString FText;
   int FMaxLength = 0;
   bool FPassword = false, FReadOnly = false;
+  char16_t FPasswordChar = u'*';
   std::size_t FCaret = 0, FAnchor = 0;  // the selection runs between them
   Single FScrollX = 0;                  // how far the text is moved left
   bool FSelecting = false;              // a pointer drag selects
