@@ -174,7 +174,21 @@ off a private microphone (state 0); every client hears his 31015 and the
 
 Answers also the user information request (10105 -> 10105, 548 bytes: the
 profile of the asked user, with its nickname from the user list) and the
-timed broadcasts request (35006 -> 35007, 1476 bytes: one broadcast).
+timed broadcasts request (35006 -> 35007, 1476 bytes: the stored block,
+at first one broadcast).
+
+Timed broadcasts stored by the client (35008, 1484 bytes: own id at 12,
+session key at 16, the 1464-byte block at 20) are checked field by field:
+the count (0 to 4), in each entry in use 4 zero bytes, the title string[20]
+and the text string[255] in the code page (whole characters, nothing after
+them), 3 zero bytes, the interval i32 at 284 and 4 zero bytes; entries not
+in use all zero. A clean block is stored (the next 35006 gets it), answered
+with 35009 (12 bytes), and each text in use is pushed back as 35010, as the
+room would send it on its timer. The stored broadcasts can be edited by
+hand: {"push": "timers", "items": [{"title": "整点", "text": "<b>hi</b>",
+"interval": 10}], "send": false} stores them (STORED), with "send" true or
+left out it also sends them as 35007, which opens the client's list; "count"
+overrides the count the block carries.
 
 Pushing by hand: an arrival, then a user taking the first microphone.
 
@@ -220,6 +234,10 @@ WELCOME_TEXTS = ["欢迎光临", "", "第三条", ""]
 WELCOME = "欢迎{NickNameIDA}来到本房间，祝您玩得开心！"
 MIC_ORDER_MAX = 80       # ids the 392-byte microphone state holds
 ROOM_RECORD = 1095       # the room record and the two values behind it
+TIMER_BLOCK = 1464       # the timed broadcasts: count, five entries of 292
+TIMER_ENTRY = 292
+TIMER_ENTRIES = 5
+TIMER_MAX = 4            # entries in use the client may send
 MNG_LIST_SIZE = 3236     # 50002: managers from 12, blacklist from 1624
 MNG_LIST_MAX = 201       # entries each list of 50002 holds
 # Room settings 35003 (the record at 20): the fields the settings windows
@@ -369,6 +387,20 @@ def pmic_list_packet(room, user, cmd, lists, key):
         b"".join(struct.pack("<I", u) for u in ids)
 
 
+def timer_block(items, count=None):
+    """A timed broadcasts block: count (that of the items unless given), then
+    up to five entries of title string[20], text string[255] (code page) and
+    interval i32 at 284."""
+    block = bytearray(TIMER_BLOCK)
+    struct.pack_into("<I", block, 0, (len(items) if count is None else count) & 0xFFFFFFFF)
+    for i, item in enumerate(items[:TIMER_ENTRIES]):
+        at = 4 + TIMER_ENTRY * i
+        put_short_str(block, at + 4, 20, item.get("title", "").encode("gbk")[:20])
+        put_short_str(block, at + 25, 255, item.get("text", "").encode("gbk")[:255])
+        struct.pack_into("<i", block, at + 284, item.get("interval", 10))
+    return bytes(block)
+
+
 class RoomServer:
     def __init__(self, o):
         self.o = o
@@ -388,6 +420,8 @@ class RoomServer:
         # managers request (50001) is answered with.
         self.room_sent = None
         self.mng_lists = o.get("mng_lists") or {}
+        # The timed broadcasts the room keeps (the block 35006 is answered with).
+        self.timer_block = room_records.build("timermsgs", {}, o["room"], o["user"])[12:]
         self.peer = packudp.PackUdpPeer(o["bind"], self.on_message)
         self.own = user_of(o["own"])
         if o["users_json"] is not None:
@@ -505,7 +539,7 @@ class RoomServer:
                 answer = pmic_list_packet(o["room"], user, 42011 if cmd == 42011 else 42014,
                                           o.get("pmic_lists") or {}, "connect" if cmd == 42011 else "friends")
             elif cmd == 35006:
-                answer = room_records.build("timermsgs", {}, o["room"], o["user"])
+                answer = struct.pack("<III", 35007, 0, o["room"]) + self.timer_block
         elif cmd in ONE_VALUE:
             f.size(24)
             self.header(f, addr=addr)
@@ -521,6 +555,13 @@ class RoomServer:
             self.header(f, addr=addr)
             if len(msg) == 20 + ROOM_RECORD:
                 self.room_settings(f, msg[20:])
+        elif cmd == 35008:
+            f.size(20 + TIMER_BLOCK)
+            self.header(f, addr=addr)
+            if len(msg) == 20 + TIMER_BLOCK:
+                self.timer_messages(f, msg[20:])
+                if not f.errors:
+                    answer = struct.pack("<III", 35009, 0, o["room"])
         elif cmd == 33001:
             self.header(f, addr=addr)
             f.u32("target", 20)
@@ -607,6 +648,10 @@ class RoomServer:
             peer.send_pack(addr, bytes(answer))
         if cmd == 30103 and not f.errors:
             self.clients.pop(addr, None)
+        elif cmd == 35008 and not f.errors and len(msg) == 20 + TIMER_BLOCK:
+            self.timer_block = bytes(msg[20:])
+            for item in f.fields["items"]:
+                peer.send_pack(addr, bytes(units_packet(35010, o["room"], 14, 12, item["text"])))
         elif cmd == 20107 and not f.errors and addr in self.clients:
             self.horn_broadcast(addr, msg, f.fields)
         elif cmd in (33001, 33004, 20113) and not f.errors and addr in self.clients:
@@ -782,6 +827,27 @@ class RoomServer:
         emit("PMIC", {"owner": owner, "to": user, "port": port or 0})
         return bytes(msg)
 
+    def timer_messages(self, f, block):
+        """The fields of a timed broadcasts block (at 20 of the request)."""
+        count = f.u32("count", 20)
+        if count is not None and count > TIMER_MAX:
+            f.fail("count %d is above %d" % (count, TIMER_MAX))
+        items = []
+        for i in range(TIMER_ENTRIES):
+            at = 24 + TIMER_ENTRY * i
+            if count is None or i >= count:
+                f.zero(at, at + TIMER_ENTRY)
+                continue
+            f.zero(at, at + 4)
+            title = f.short_str("title%d" % i, at + 4, 20)
+            text = f.short_str("text%d" % i, at + 25, 255)
+            f.zero(at + 281, at + 284)
+            interval = struct.unpack_from("<i", f.data, at + 284)[0]
+            f.fields["interval%d" % i] = interval
+            f.zero(at + 288, at + TIMER_ENTRY)
+            items.append({"title": title, "text": text, "interval": interval})
+        f.fields["items"] = items
+
     def room_settings(self, f, rec):
         """Decodes the fields of a room settings record and compares every
         other byte with the record last sent."""
@@ -849,6 +915,12 @@ class RoomServer:
 
     def control(self, obj):
         o = self.o
+        if obj.get("push") == "timers":
+            if "items" in obj or "count" in obj:
+                self.timer_block = timer_block(obj.get("items", []), obj.get("count"))
+            if not obj.get("send", True):
+                emit("STORED", {"push": "timers", "count": struct.unpack_from("<I", self.timer_block, 0)[0]})
+                return
         to = self.target_of(obj)
         if to is None:
             emit("ERROR", {"text": "no client to push to"})
@@ -883,6 +955,8 @@ class RoomServer:
             struct.pack_into("<I", msg, 12, obj.get("from", 20000) & 0xFFFFFFFF)
             put_short_str(msg, 20, 30, obj.get("name", "").encode("utf-8"))
             struct.pack_into("<I", msg, 52, obj.get("room", room) & 0xFFFFFFFF)
+        elif kind == "timers":
+            msg = struct.pack("<III", 35007, 0, room) + self.timer_block
         elif kind == "timer":
             msg = units_packet(35010, room, 14, 12, obj["text"], obj.get("n"))
         elif kind == "broadcast":

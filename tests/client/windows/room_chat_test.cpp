@@ -750,7 +750,9 @@ TEST_F(ChatBarTest, ToolButtonsOpenTheirWindowsAndMenusThroughTheOpeners) {
   EXPECT_EQ(red.CarDays, 31);
   EXPECT_DOUBLE_EQ(red.CarDate, plat::Now());
 
-  // The automatic reply: on only when its editor was confirmed.
+  // The automatic reply: on only when its editor was confirmed (the room
+  // window's own editor is taken away for this).
+  TRoomOpenerTable::Instance().Unregister(RoomOpeners::kAutoReplyEditor);
   TvgCheckBox& auto_ = *Bar().AutoRepBox();
   s.C_Chat_AutoRep->Click();
   EXPECT_FALSE(auto_.IsChecked()) << "no editor: switched off again";

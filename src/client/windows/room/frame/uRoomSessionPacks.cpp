@@ -20,6 +20,7 @@
 #include "ufrmRoomForm.h"
 #include "ufrmRoomMessage3Form.h"
 #include "ufrmRoomTimerMessageForm.h"
+#include "uRoomNoticeWindows.h"
 #include "ufrmUserInfoForm.h"
 #include "vg_vclhosts.h"
 #include "uRoomShared.h"
@@ -280,6 +281,8 @@ void TRoomSessionPacks::DoRoomSet(Bytes p) {
 }
 
 void TRoomSessionPacks::DoTimerMessages(Bytes p) {
+  // A layout list asked for this copy: it takes it, no scene list opens.
+  if (FillWaitingTimerList(p.subspan(kBody).first<TfrmRoomTimerMessageForm::kBlockSize>())) return;
   TfrmRoomTimerMessageForm& f = Keep(FTimerMessageForms, &FRoom);
   f.SetMessages(p.subspan(kBody).first<TfrmRoomTimerMessageForm::kBlockSize>());
   f.ShowPart();

@@ -50,6 +50,7 @@
 #include "ufrmHall.h"
 #include "ufrmMoney2MoneyForm.h"
 #include "ufrmRoomMessage3Form.h"
+#include "uRoomNoticeWindows.h"
 #include "ufrmRunwayForm.h"
 #include "ufrmScore2MoneyForm.h"
 #include "ufrmSealForm.h"
@@ -194,6 +195,8 @@ TfrmRoomForm::TfrmRoomForm(plat::Form* Owner, const TRoomTables& Tables, TLocalV
   CreateParts();
   // The room menus' settings windows send through this window's client.
   InstallRoomSetWindows(Owner, FSession, *FRoomNet, FTables.RoomCmds);
+  // The room menus' and the chat bar's message windows.
+  InstallRoomNoticeWindows(*this);
   // The audio and video settings window moves the two volume sliders; their
   // own change events pass the volumes on.
   InstallAvSetWindow([this](Integer RecVol, Integer PlayVol) {
@@ -256,6 +259,7 @@ TfrmRoomForm::~TfrmRoomForm() {
   if (FSession.IsInRoom) LeaveRoom();
   if (FRoomNet) FRoomNet->SetActive(false);
   RemoveRoomSetWindows();
+  RemoveRoomNoticeWindows();
   RemoveAvSetWindow();
   Timer_FlashTimer.reset();
   // The own camera's callbacks reach the slots through this window: they
