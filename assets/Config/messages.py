@@ -91,6 +91,8 @@ def templates():
                                    ("{OpenVideoRecDir}", "#0000ff"))))
     t.append(("OpenAudioDir", chat(("{Sys4}", "#000000"), ("录音已保存到本机 ", "#008080"),
                                    ("{OpenAudioRecDir}", "#0000ff"))))
+    # A gift given without choosing its receiver first.
+    t.append(("give_no_user", chat(("{Sys4}", "#000000"), ("请先在赠送对象中选择一位用户", "#c00000"))))
     t += chat_view_templates()
     t += horn_templates()
     return t

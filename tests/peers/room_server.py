@@ -159,6 +159,17 @@ ms at 22), colour bar 45001 (target at 20, bar at 24), clearing a seal
 41034 (room at 8, actor at 12, target at 16, session key at 20), private video 42001
 and the address request 46001 (the user at 20, as "value").
 
+Giving requests are checked field by field: a gift 41001 (137 bytes:
+target at 20, gift at 24, count 1-999999 at 28, kind 0 at 32, amount i32 at
+33, up to 50 UTF-16 units of text at 37, zeros after it), a gift to a group
+41011 (group at 20, gift at 21, count at 25), a firework 41014 (gift at 20,
+count at 24), a find-a-person gift 41041 (gift at 20, text at 24), the dice
+36001 (user at 16, session key at 20, value 1-217 at 24, stake 10 at 28) and
+a seal 41031 (target at 20, seal at 24). A gift without errors goes back to
+every client as a 41003 (giver's balance 100000 less the count, receiver's
+1000 plus it, the room's gift pool, grown by ten a gift, as a double at 85),
+printed as "GIFT {...}".
+
 Private microphones: --pmic OWNER:PORT (repeatable) sets one; a private
 video request 42001 for its owner is answered 42002 (the requester at 12,
 the owner at 20, result 0 at 24, the port at 25; result 1 for any other
@@ -226,6 +237,9 @@ HEADER_ONLY = {30103: "leave", 30104: "keepalive", 30105: "welcome", 31022: "mic
                31101: "userlist", 35006: "timermsgs", 42011: "pmicconn", 42013: "pmicfriends",
                44001: "openbox", 46003: "payinfo", 46005: "getpay", 46009: "findroom",
                54001: "dig"}
+# Giving requests: size and what they are.
+GIFT_REQUESTS = {41001: (137, "gift"), 41011: (29, "gift to a group"), 41014: (28, "firework"),
+                 41041: (124, "find-a-person gift"), 36001: (32, "dice"), 41031: (28, "seal")}
 ONE_VALUE = {10105, 42001, 42003, 42004, 45011, 45031, 46001, 48001, 50001, 51001}
 
 LOGIN_SIZE = 1342
@@ -641,6 +655,8 @@ class RoomServer:
                 f.fields["ids"] = list(struct.unpack_from("<%dI" % k, msg, 30))
         elif cmd == 20107:
             self.horn_request(f, addr)
+        elif cmd in GIFT_REQUESTS:
+            answer = self.gift_request(cmd, f, msg, addr)
         else:
             f.fields["raw"] = msg.hex()
         f.report(cmd, addr)
@@ -664,6 +680,91 @@ class RoomServer:
             self.tell_mics()
 
     # ---- the loudspeaker
+
+    # ---- gifts
+
+    def gift_request(self, cmd, f, msg, addr):
+        """Checks a giving request field by field (41001 gift, 41011 gift to
+        a group, 41014 firework, 41041 find-a-person gift, 36001 dice, 41031
+        seal). A gift 41001 without errors is answered with a 41003 to every
+        client: the giver's and receiver's balances less and plus the
+        count, the gift pool at 85."""
+        size, _ = GIFT_REQUESTS[cmd]
+        f.size(size)
+        if cmd == 36001:
+            user, key = self.clients.get(addr, (self.o["user"], self.key))
+            f.zero(4, 8)
+            f.u32("room", 8, self.o["room"])
+            f.zero(12, 16)
+            f.u32("user", 16, user)
+            f.u32("key", 20, key)
+            value = f.u32("value", 24)
+            f.u32("stake", 28, 10)
+            if value is not None and not 1 <= value <= 217:
+                f.fail("dice value %d is not 1 to 217" % value)
+            return None
+        self.header(f, addr=addr)
+        if cmd == 41001:
+            target = f.u32("target", 20)
+            gift = f.u32("gift", 24)
+            count = f.u32("count", 28)
+            f.u8("kind", 32, 0)
+            if len(msg) >= 37:
+                f.fields["amount"] = struct.unpack_from("<i", msg, 33)[0]
+            self.gift_text(f, msg, 37, size)
+            if count is not None and not 1 <= count <= 999999:
+                f.fail("count %d is not 1 to 999999" % count)
+            if f.errors or target is None or addr not in self.clients:
+                return None
+            giver = self.clients[addr][0]
+            self.gift_pool += count * 10.0
+            pushed = room_records.build("gift", {"giver": giver, "receiver": target, "gift": gift, "count": count,
+                                                 "total": count, "amount": f.fields["amount"],
+                                                 "giver_balance": 100000.0 - count,
+                                                 "receiver_balance": 1000.0 + count}, self.o["room"], giver)
+            pushed = bytearray(pushed)
+            struct.pack_into("<d", pushed, 85, self.gift_pool)
+            for a in self.clients:
+                self.peer.send_pack(a, bytes(pushed))
+            emit("GIFT", {"giver": giver, "receiver": target, "gift": gift, "count": count,
+                          "to": [u for u, _ in self.clients.values()]})
+        elif cmd == 41011:
+            group = f.u8("group", 20)
+            f.u32("gift", 21)
+            count = f.u32("count", 25)
+            if group is not None and group == 0:
+                f.fail("group 0 is no user group")
+            if count is not None and not 1 <= count <= 999999:
+                f.fail("count %d is not 1 to 999999" % count)
+        elif cmd == 41014:
+            f.u32("gift", 20)
+            count = f.u32("count", 24)
+            if count is not None and not 1 <= count <= 999999:
+                f.fail("count %d is not 1 to 999999" % count)
+        elif cmd == 41041:
+            f.u32("gift", 20)
+            self.gift_text(f, msg, 24, size)
+        elif cmd == 41031:
+            target = f.u32("target", 20)
+            seal = f.u32("seal", 24)
+            if target == 0:
+                f.fail("a seal for nobody")
+            if seal == 0:
+                f.fail("seal 0")
+        return None
+
+    @staticmethod
+    def gift_text(f, msg, at, end):
+        """The UTF-16 text of a gift request: up to 50 units from `at`, ended
+        by a zero unit or the record's end; everything after it zero."""
+        raw = bytes(msg[at:end])
+        units = [raw[i:i + 2] for i in range(0, len(raw) - 1, 2)]
+        n = next((i for i, u in enumerate(units) if u == b"\0\0"), len(units))
+        if n > 50:
+            f.fail("text of %d units, at most 50" % n)
+        f.utf16("text", at, n)
+        if any(raw[2 * n:]):
+            f.fail("bytes after the text not zero")
 
     def horn_request(self, f, addr):
         """A loudspeaker line (20107, 378 bytes) as the room client lays it

@@ -663,6 +663,46 @@ TEST_F(MicsTest, TheLevelMeterAndDraggingByTheTitle) {
   }
 }
 
+// medl-send streams as 20002 through av-relay; the room server answers the
+// private video request with the relay's port and names 20002 its sender.
+TEST_F(MicsTest, APrivateMicrophoneStreamShowsItsOwnerRisingFramesAndTheTone) {
+  ResetMedlFactories();
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string port = std::to_string(30000 + static_cast<int>(::getpid() % 20000) + 7);
+  Tool relay("av-relay", {"--port", port, "--sender", "20002"});
+  ASSERT_EQ(relay.first, "PORT " + port);
+  Tool camera("medl-send", {"--user", "20002", "--server", "127.0.0.1", "--port", port, "--fps", "25"});
+  ASSERT_EQ(camera.first, "PORT " + port);
+  Settle(244, {"--pmic", "20002:" + port});
+  Room().RoomNet().SendOpenPVideo(kB);
+  ASSERT_TRUE(Pump([&] { return PMic().IsOpen(kB); }, 10000));
+  TVideoPMicForm& w = *PMic().Window(kB);
+  EXPECT_TRUE(PrivateHas("乙(20002) 正在私麦直播 已成功连接"));
+  std::vector<Byte> pic;
+  std::vector<std::uint32_t> frames;
+  std::uint32_t user = 0;
+  const bool seen = Pump(
+      [&] {
+        if (!w.LatestFrame(pic)) return false;
+        user = Marker(pic.data(), 960, 16);
+        const std::uint32_t f = Marker(pic.data(), 960, 0);
+        if (frames.empty() || f != frames.back()) frames.push_back(f);
+        return user == kB && frames.size() >= 3;
+      },
+      30000);
+  ASSERT_TRUE(seen) << "user " << user << ", frames seen " << frames.size();
+  for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i], frames[i - 1]);
+  EXPECT_TRUE(Pump([&] { return w.FramesDrawn() > 2; }, 10000));
+  // The tone at half of full scale: the meter shows about half its 8000.
+  int vol = 0;
+  EXPECT_TRUE(Pump([&] { return (vol = pmicprobe::Look(w).Vol) > 3000 && vol < 5000; }, 30000)) << vol;
+  // The sound switched off: the meter falls to nothing.
+  pmicprobe::ClickObj(w, "B_Audio");
+  EXPECT_TRUE(Pump([&] { return (vol = pmicprobe::Look(w).Vol) == 0; }, 10000)) << vol;
+  PMic().CloseAll();
+  ::unsetenv("SDL_AUDIODRIVER");
+}
+
 TEST(GetMidStr, TakesTheTextBetweenTheMarks) {
   struct Case {
     const char16_t *text, *start, *end, *want;

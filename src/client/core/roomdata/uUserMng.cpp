@@ -197,6 +197,18 @@ void TUserMng::SetColorBarTimeOf(Cardinal OwnUserID) {
 
 Integer TUserMng::Count() const { return FHash->GetCount(); }
 
+std::vector<Cardinal> TUserMng::UserIDs() const {
+  std::vector<Cardinal> ids;
+  _pKeyA items = nullptr;
+  const Integer n = FHash->GetKeyA(items);
+  if (items) {
+    ids.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (Integer i = 0; i < n; ++i) ids.push_back(items[i].key);
+    FHash->FreeKeyA(items);
+  }
+  return ids;
+}
+
 bool TUserMng::GetUser(Cardinal UserID, TRoomUserInfo& Rec) const {
   const Byte* p = Stored(UserID);
   if (!p) return false;

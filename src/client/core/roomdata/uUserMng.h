@@ -4,6 +4,7 @@
 
 #include <array>
 #include <span>
+#include <vector>
 
 #include "intf.h"
 #include "types.h"
@@ -110,6 +111,8 @@ class TUserMng {
 
   // ---- Queries.
   Integer Count() const;
+  // The ids of every user in the list (the pseudo-user 0 too), in no set order.
+  std::vector<Cardinal> UserIDs() const;
   bool GetUser(Cardinal UserID, TRoomUserInfo& Rec) const;
   bool FindUser(Cardinal UserID, TRoomUserInfo& Rec) const { return GetUser(UserID, Rec); }
   bool HasUser(Cardinal UserID) const;

@@ -1,4 +1,26 @@
 #include "uIconNoteForm.h"
 
-TIconNoteForm::TIconNoteForm(plat::Form* Owner)
-    : TRoomPartForm("TIconNoteForm", Owner, u"图标说明", 360, 240) {}
+#include "uDialogPlace.h"
+#include "vg_objects.h"
+#include "window.h"
+
+TIconNoteForm::TIconNoteForm(plat::Form* Owner) : TRoomPartLog("TIconNoteForm") {
+  SetOwnerForm(Owner);
+  FSkin = std::make_unique<TIconNoteFormSkinMng>(nullptr);
+  FSkin->LoadIconNoteSkin(*this);
+  DialogSkinCreated(this, *FSkin, FSkin->bg);
+  FSkin->B_Close->OnClick = [this](TvgObject*) { Close(); };
+  GetWindow().SetTitle(u"图标说明");
+  GetWindow().SetTopMost(true);
+  GetWindow().SetTaskbarEntry(false);
+}
+
+TIconNoteForm::~TIconNoteForm() {
+  DialogSkinDestroying(FSkin->bg);
+  FSkin.reset();
+}
+
+void TIconNoteForm::ShowPart() {
+  Note("Show");
+  Show(plat::Activation::Activate);
+}

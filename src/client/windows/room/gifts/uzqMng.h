@@ -1,15 +1,76 @@
-// The queue of gift effects waiting for the effect player.
-// Until the part is built it keeps, in order, what the room window asks
-// of it (see uRoomPart.h). GUI thread only.
+// The queue of large gift effects: each qualifying gift the room hears of
+// waits here until the effect player "zq" of the program folder starts for
+// it, the oldest first, at most one start every kPauseMs. The gift travels
+// as the player's one command-line argument: the fields joined by "|" in
+// code page 936, scrambled with the shared gift-effect key. The client
+// neither waits for the player nor learns whether it ran.
+//
+// One queue for the room window's life; leaving or entering a room does not
+// touch it. Add keeps its call as "Add <gift>,<count>,<giver>,<receiver>,
+// <unit>,<gift name>" (see uRoomPart.h). GUI thread only.
 #pragma once
+
+#include <cstddef>
+#include <deque>
+#include <memory>
+
 #include "types.h"
 #include "uRoomPart.h"
 
+class TsTimer;
+class TV2Function2;
+
+struct TzqItem {
+  Integer GiftID = 0;
+  Integer Count = 0;
+  UnicodeString FromName;
+  UnicodeString ToName;
+  UnicodeString GiftUnit;
+  UnicodeString GiftName;
+};
+
 class TzqMng : public TRoomPartLog {
  public:
+  static constexpr Cardinal kTickMs = 100;
+  // A started effect has the screen to itself this long.
+  static constexpr Cardinal kPauseMs = 15000;
+  // Gifts waiting beyond this are dropped (and logged): at one start every
+  // 15 s the queue already holds more than four hours of effects.
+  static constexpr std::size_t kMaxItems = 1000;
+  static constexpr const char* kPlayerName = "zq";
+  // The field separator of the player's text, and what stands for it
+  // inside a name (the full-width bar), so a name never adds a field.
+  static constexpr char16_t kSeparator = u'|';
+  static constexpr char16_t kSeparatorInName = u'\uFF5C';
+
   TzqMng();
-  // Queues the large effect of a gift: kept as
-  // "Add <gift>,<count>,<giver>,<receiver>,<unit>,<gift name>".
+  ~TzqMng() override;
+
   void Add(Cardinal GiftID, Cardinal Count, const UnicodeString& FromName, const UnicodeString& ToName,
            const UnicodeString& GiftUnit, const UnicodeString& GiftName);
+
+  // The timer's work: starts the player for the oldest item once the pause
+  // after the last start is over.
+  void Tick();
+  // Starts the player for one item (whatever the pause).
+  void StartPlayer(const TzqItem& Item);
+
+  // "zq|gift|count|giver|receiver|unit|name", names with their bars
+  // replaced, in code page 936; and the argument made from it.
+  static AnsiString PlayerText(const TzqItem& Item);
+  AnsiString PlayerArgument(const TzqItem& Item);
+
+  std::size_t Waiting() const { return FItems.size(); }
+  bool Started() const { return FStarted; }
+  Cardinal StartTick() const { return FStartTick; }
+  // Every player started so far (process ids; a failed start adds none).
+  const std::vector<int>& Players() const { return FPlayers; }
+
+ private:
+  std::deque<TzqItem> FItems;
+  std::unique_ptr<TsTimer> FTimer;
+  std::unique_ptr<TV2Function2> FFunc;
+  bool FStarted = false;
+  Cardinal FStartTick = 0;
+  std::vector<int> FPlayers;
 };
