@@ -1,0 +1,132 @@
+// Opening the room's announcement editor and the timed broadcasts list:
+// each window made from its scene file, shown, and the loop run until its
+// first frame is painted, then freed; against a bare borderless GTK window
+// of the same size, shown, painted once in one colour and destroyed.
+//
+// Needs a display; without one the program runs itself under xvfb-run.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "forms.h"
+#include "gtkBenchStart.h"
+#include "path.h"
+#include "uCommon.h"
+#include "ufrmRoomMessageForm.h"
+#include "ufrmRoomTimerMessageForm.h"
+#include "v4RatioReporter.h"
+#include "vg_sceneclasses.h"
+#include "vg_v4.h"
+#include "window.h"
+
+namespace {
+
+bool Iterate() { return g_main_context_iteration(nullptr, FALSE); }
+
+void Settle() {
+  for (int i = 0; i < 100000 && Iterate(); ++i) {
+  }
+}
+
+TCommon& Session() {
+  static std::unique_ptr<TCommon> s = [] {
+    const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
+    ::setenv("DUNSO_APPDIR", app.c_str(), 1);
+    plat::ClearPathCache();
+    vgRegisterSceneClasses();
+    vgRegisterV4Classes();
+    auto c = std::make_unique<TCommon>(app);
+    Common = c.get();
+    return c;
+  }();
+  return *s;
+}
+
+// Shows the form and runs the loop until its window painted once.
+void UntilFirstFrame(plat::Form& f) {
+  f.Show();
+  while (f.GetWindow().PaintCount() == 0) g_main_context_iteration(nullptr, TRUE);
+}
+
+std::unique_ptr<plat::Form> MakeAnnouncement() {
+  return std::make_unique<TfrmRoomMessageForm>(nullptr, Session(), nullptr, nullptr);
+}
+std::unique_ptr<plat::Form> MakeTimerList() { return std::make_unique<TfrmRoomTimerMessageForm>(nullptr); }
+
+// The window's size, as its scene file makes it.
+std::pair<int, int> SizeOf(std::unique_ptr<plat::Form> (*Make)()) {
+  auto f = Make();
+  const std::pair<int, int> r{f->Width(), f->Height()};
+  f.reset();
+  Settle();
+  return r;
+}
+
+bool GPainted = false;
+
+// A bare window of the size, shown and painted once.
+void BareFirstFrame(int Width, int Height) {
+  GPainted = false;
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_decorated(GTK_WINDOW(w), FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(w), Width, Height);
+  gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
+  gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
+  g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
+                     cairo_set_source_rgb(cr, 0.2, 0.5, 0.85);
+                     cairo_paint(cr);
+                     GPainted = true;
+                     return TRUE;
+                   }),
+                   nullptr);
+  gtk_widget_show_all(w);
+  while (!GPainted) g_main_context_iteration(nullptr, TRUE);
+  gtk_widget_destroy(w);
+}
+
+void Ours(benchmark::State& state, std::unique_ptr<plat::Form> (*Make)()) {
+  Session();
+  for (auto _ : state) {
+    auto f = Make();
+    UntilFirstFrame(*f);
+    state.PauseTiming();
+    f.reset();
+    Settle();
+    state.ResumeTiming();
+  }
+}
+
+void Bare(benchmark::State& state, std::unique_ptr<plat::Form> (*Make)()) {
+  Session();
+  const auto [w, h] = SizeOf(Make);
+  for (auto _ : state) {
+    BareFirstFrame(w, h);
+    state.PauseTiming();
+    Settle();
+    state.ResumeTiming();
+  }
+}
+
+void BM_Ours_RoomMessageOpen(benchmark::State& state) { Ours(state, MakeAnnouncement); }
+void BM_Gtk_RoomMessageOpen(benchmark::State& state) { Bare(state, MakeAnnouncement); }
+void BM_Ours_TimerListOpen(benchmark::State& state) { Ours(state, MakeTimerList); }
+void BM_Gtk_TimerListOpen(benchmark::State& state) { Bare(state, MakeTimerList); }
+
+BENCHMARK(BM_Ours_RoomMessageOpen)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(BM_Gtk_RoomMessageOpen)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(BM_Ours_TimerListOpen)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(BM_Gtk_TimerListOpen)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!GtkBenchStart(argc, argv, "BENCH_NOTICE_OPEN_XVFB")) return 0;
+  return RunWithRatios(
+      argc, argv,
+      {{"room_message_open",
+        {"BM_Ours_RoomMessageOpen/iterations:30/real_time", "BM_Gtk_RoomMessageOpen/iterations:30/real_time"}},
+       {"timer_list_open",
+        {"BM_Ours_TimerListOpen/iterations:30/real_time", "BM_Gtk_TimerListOpen/iterations:30/real_time"}}});
+}
