@@ -36,8 +36,9 @@ brand, small row 5): 150026 carries that payout as the amount, the part
 above the stake as the won amount, --percent as the percentage, the
 balance, and the bank's balance. Each round's books are printed as one
 line "BOOK <json>" once it is paid: its number, the cell, the winning
-area, each bettor's stakes per area, total, payout and balance, and the
-bank: its holder, coins and rounds and the queue.
+area, each bettor's stakes per area, total, payout and balance, the ten
+cells of the desk state, and the bank: its holder, coins and rounds and
+the queue.
 
 The bank in --round: the system holds it until a player does. The own
 user (150015) and the crowd (now and then) apply; 150016 answers 3 to the
@@ -51,7 +52,8 @@ applicant takes the bank with all its coins (150019 to every client,
 150018 to the own user); every round begins with 16011 and 16012, and the
 round's stakes and payouts go to the player's bank while one holds it (the
 banker's own bets are refused, error 4). 15011 is answered by 15012 with
-the last round's winners (each bettor paid, by payout). The crowd chats
+the winners of the round drawn last, known from its draw on (each bettor
+whom the area pays, with the payout). The crowd chats
 now and then (--crowd-chat: the chance a round for each); the own user's
 chat goes to the other clients (without --round it is echoed to all).
 
@@ -650,6 +652,10 @@ class Rounds:
                 self.state = 1
                 self.win = self.cells.randrange(32)
                 self.history = self.history[1:] + [self.win]
+                # The winners are known with the cell (15011 during the draw).
+                area = area_of_cell(self.win, o["cells"])
+                self.winners = [[self.name_of(who), st[area] * odds(area)]
+                                for who, st in sorted(self.stakes.items()) if st[area] > 0]
                 self.ends = time.monotonic() + o["draw_ms"] / 1000.0
                 desk = {"state": 1, "remain": o["draw_ms"], "win": self.win, "history": list(self.history)}
             self.server.to_all(encode(16011, desk))
@@ -679,7 +685,6 @@ class Rounds:
         area = area_of_cell(self.win, o["cells"])
         book = {"round": self.number, "cell": self.win, "area": area, "bettors": {}}
         with self.lock:
-            winners = []
             for who, stakes in sorted(self.stakes.items()):
                 payout = stakes[area] * odds(area)
                 total = sum(stakes)
@@ -692,12 +697,10 @@ class Rounds:
                     self.banker_coins += total - payout
                 else:
                     self.bank += total - payout
-                if payout > 0:
-                    winners.append([self.name_of(who), payout])
                 book["bettors"][str(who)] = {"stakes": stakes, "total": total, "payout": payout,
                                              "won": payout - stakes[area] if payout else 0.0,
                                              "coins": self.coins_of(who)}
-            self.winners = winners
+            book["history"] = list(self.history)
             if self.banker:
                 self.banker_rounds += 1
             book["banker"] = self.banker or 0

@@ -1118,8 +1118,10 @@ void TForm2::BuildBankLayers() {
   L_Marquee->Font.Bold = true;
   L_Marquee->Align = TD2_Lable::laCenter;
   L_Marquee->Opacity = 0;
-  // The records panel stands where nothing shows it: beside the window
-  // and under hidden mode buttons; its modes are switched by the program.
+  // The records panel is kept but not shown: its header stands beside the
+  // window, its texts are hidden (inside the window they would lie over the
+  // table) and its mode buttons too; the program switches its modes. The
+  // winners line is what the user sees of the winners.
   L_RecordsHeader = AddText(816, 420, 200, 16, 0x808080, 11, false);
   for (int i = 0; i < 10; ++i) {
     const auto u = static_cast<std::size_t>(i);
@@ -1130,6 +1132,7 @@ void TForm2::BuildBankLayers() {
     RecordThird[u] = AddText(10 + 22 * i, 446, 80, 14, 0x000000, 9, false);
     RecordThird[u]->Align = TD2_Lable::laRight;
     RecordThird[u]->SetCaption("X0");
+    for (TD2_Lable* l : {RecordNames[u], RecordAmounts[u], RecordThird[u]}) l->SetVisible(false);
   }
   B_DrawRecords = AddButton(10, 10, "B_kjjl.bmp", false, [this] { ShowDrawRecords(); });
   B_Winners = AddButton(899, 380, "B_zjjl.bmp", false, [this] { ShowWinners(); });

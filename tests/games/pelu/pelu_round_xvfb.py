@@ -23,11 +23,25 @@ records and books, and in SDL's disk audio output:
 - the tones Start1, BeiJing, Bet and TimeOver come in this order in the
   audio output (and the table started them in this order);
 - started by hand, the login dialog comes up (photographed) and, cancelled,
-  the program ends without a datagram to the game server.
+  the program ends without a datagram to the game server;
+- the apply button and Enter on its question: the server records 150015,
+  and after its 150018 in the next round the resign button and "我是店长"
+  are on the screen, with the bank's coins and labels in the state file
+  equal to the server's books;
+- a chat line typed into the input and sent with Enter reaches the server
+  as 17001 with the text's GBK bytes and shows in the chat box;
+- while the lamp runs every photograph finds it centred on one track
+  point; when it stops it stands on the drawn cell; photographs during
+  the blink find the highlight over the winning area both shown and
+  hidden; the history row's colours give the last ten cells; the winners
+  line's opacity rises, then falls;
+- the sound-off click: no "Goto" tone and no "BeiJing" in the audio output
+  from then on.
 
 Photographs in the working folder: pelu_round_login.png, pelu_round_bet.png,
-pelu_round_confirm.png, pelu_round_draw.png, pelu_round_result.png,
-pelu_round_after.png and pelu_round_dialog.png.
+pelu_round_confirm.png, pelu_round_draw.png, pelu_round_lamp.png,
+pelu_round_blink.png, pelu_round_result.png, pelu_round_after.png,
+pelu_round_banker.png and pelu_round_dialog.png.
 
   pelu_round_xvfb.py BUILD_DIR SOURCE_DIR
 
@@ -69,6 +83,80 @@ BACK_AT = (2, 26)                  # the table picture
 BACK_SPOT = (400, 60)              # a spot of the table picture no layer covers
 SEED = "20"                        # its first winning cell is on area 5: the round pays
 TONES = [("Start1", 523.0), ("BeiJing", 262.0), ("Bet", 1047.0), ("TimeOver", 784.0)]
+SILENCED = [("Goto", 1568.0), ("BeiJing", 262.0)]   # after the sound-off click
+# The lamp track's points (the table's cell i), the lamp's frame around its
+# centre, and where each winning area's bet button stands (brand, row).
+TRACK = ([(380, 116), (460, 116), (540, 116), (620, 116), (705, 116)]
+         + [(705, 165 + 47 * i) for i in range(8)]
+         + [(620, 494), (540, 494), (460, 494), (380, 494), (300, 494), (210, 494), (130, 494), (50, 494)]
+         + [(50, 447 - 47 * i) for i in range(8)]
+         + [(130, 116), (210, 116), (290, 116)])
+LAMP_RING = ((0, -20), (0, 20), (-36, 0), (36, 0))   # the middle of each side of its light frame
+BET_AT = {(0, 1): (90, 182), (0, 0): (91, 324), (1, 1): (234, 182), (1, 0): (234, 324),
+          (2, 1): (377, 181), (2, 0): (377, 323), (3, 1): (520, 181), (3, 0): (520, 323)}
+APPLY = (560, 32, 60, 24)          # the apply button, and the resign button in its place
+I_AM_BANKER = (410, 30, 80, 22)
+SOUND_OFF = (164, 62)
+CHAT_INPUT = (381, 588)
+CHAT_TEXT = "你好 lamp 1"
+LAYERS_W, LAYERS_H = 749, 614
+
+
+def cell_of(cell):
+    """The lamp server's cell table: brand cell mod 4, row (cell div 4) mod 2."""
+    return cell % 4, (cell // 4) % 2
+
+
+def layer_pixels(t, png):
+    rows = region(png, t.origin[0], t.origin[1], LAYERS_W, LAYERS_H)
+    return lambda x, y: rows[y][x]
+
+
+def lamp_cells(t, png, back):
+    """The track cells with the lamp centred on them: the middle of each side
+    of the lamp's light frame (within a pixel across the side) is clearly
+    brighter than the table picture there."""
+    px = layer_pixels(t, png)
+
+    def gain(x, y):
+        return sum(px(x, y)) - sum(back[y - BACK_AT[1]][x - BACK_AT[0]])
+    found = []
+    for i, (x, y) in enumerate(TRACK):
+        sides = [max(gain(x + dx + (e if dy == 0 else 0), y + dy + (e if dx == 0 else 0)) for e in (-1, 0, 1))
+                 for dx, dy in LAMP_RING]
+        if min(sides) > 200:
+            found.append(i)
+    return found
+
+
+def highlight_level(t, png, brand_row):
+    """The brightness of a patch of the winning area's bet button."""
+    bx, by = BET_AT[brand_row]
+    return sum(sum(p) for row in t.area(png, (bx + 96, by + 8, 30, 20)) for p in row)
+
+
+def goertzel_windows(raw_path, tones, first_window=0):
+    """For each 50 ms window from first_window on, the tones above a tenth
+    of full scale (16-bit stereo at 44,100 Hz, the left channel)."""
+    samples = array.array("h")
+    with open(raw_path, "rb") as f:
+        samples.frombytes(f.read())
+    left = samples[0::2]
+    n = 2205
+    coeffs = [(name, 2 * math.cos(2 * math.pi * freq / 44100.0)) for name, freq in tones]
+    limit = (0.1 * 32767 * n / 2) ** 2
+    heard = []
+    for w in range(first_window, len(left) // n):
+        chunk = left[w * n:(w + 1) * n]
+        names = []
+        for name, c in coeffs:
+            s1 = s2 = 0.0
+            for v in chunk:
+                s1, s2 = v + c * s1 - s2, s1
+            if s1 * s1 + s2 * s2 - c * s1 * s2 > limit:
+                names.append(name)
+        heard.append((w, names))
+    return heard
 
 
 def count(rows, pred):
@@ -246,10 +334,11 @@ def main(argv):
     state_file, audio = os.path.join(tmp, "state.json"), os.path.join(tmp, "out.raw")
     os.environ.update(PELU_STATE_FILE=state_file, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
     platform = start_platform(source, build, run, logs, "--game", "lamp",
-                              "--lamp-arg=--first-ms=20000", "--lamp-arg=--draw-ms=8000",
+                              "--lamp-arg=--first-ms=20000", "--lamp-arg=--draw-ms=20000",
                               "--lamp-arg=--crowd=0", "--lamp-arg=--seed=" + SEED, group=True)
     failures = []
     status = None
+    silenced_at = None
     try:
         t = Table(platform, state_file)
         wait(lambda: t.find() or platform.poll() is not None, 30, "Pelu to start")
@@ -276,15 +365,41 @@ def main(argv):
         # Where the layers start: the table picture drawn at its place.
         back = os.path.join(run, "pelu", "skin", "back.jpg")
         want = region(back, BACK_SPOT[0], BACK_SPOT[1], 4, 4)
+        best = None
         for ox in range(0, 5):
             for oy in range(0, 5):
                 got = region(png, wx + ox + BACK_AT[0] + BACK_SPOT[0], wy + oy + BACK_AT[1] + BACK_SPOT[1], 4, 4)
-                if all(abs(a - b) <= 6 for r1, r2 in zip(got, want) for p, q in zip(r1, r2) for a, b in zip(p, q)):
+                diffs = [abs(a - b) for r1, r2 in zip(got, want) for p, q in zip(r1, r2) for a, b in zip(p, q)]
+                # the closest match (the picture's neighbours may match within the tolerance too)
+                if max(diffs) <= 6 and (best is None or sum(diffs) < best):
+                    best = sum(diffs)
                     t.origin = (wx + ox, wy + oy)
         if t.origin is None:
             fail("the table picture is not where the layers start")
         if count(t.area(png, CAPTION), lambda p: min(p) > 200) < 20:
             failures.append("the title label is not drawn")
+
+        # Apply for the bank: the question, Enter on it (Yes is the default).
+        t.click(APPLY[0] + APPLY[2] // 2, APPLY[1] + APPLY[3] // 2)
+        wait(lambda: windows_named("星轨车会") != [], 15, "the apply question")
+        _, (qx, qy, qw, qh) = windows_named("星轨车会")[0]
+        subprocess.run(["xdotool", "mousemove", str(qx + qw // 2), str(qy + qh // 3)], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        wait(lambda: received(logs, 150015), 15, "the application 150015")
+        t.wait_state(lambda s: not s["apply_shown"], 10, "the apply button to go")
+
+        # A chat line: typed into the input, sent with Enter.
+        t.click(CHAT_INPUT[0] + 60, CHAT_INPUT[1] + 10)
+        subprocess.run(["xdotool", "type", "--delay", "40", CHAT_TEXT], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        wait(lambda: received(logs, 17001), 15, "the chat line 17001")
+        said = received(logs, 17001)[0]["fields"]
+        if (said.get("text"), said.get("n")) != (CHAT_TEXT, len(CHAT_TEXT.encode("gbk"))):
+            failures.append("17001 carried %r (%r bytes)" % (said.get("text"), said.get("n")))
+        s = t.wait_state(lambda s: s["chat"] and s["chat"][-1] == "user%d说:%s" % (USER, CHAT_TEXT), 10,
+                         "the own chat line")
+        if s["chat_input"] != "":
+            failures.append("the chat input still holds %r" % s["chat_input"])
 
         # Chip 2, then area 5.
         before = [count(t.area(png, CHIP_BOX[k]), yellow) for k in range(2)]
@@ -327,6 +442,68 @@ def main(argv):
         if count(t.area(png, STATUS), red) < 15:
             failures.append("the status text is not red on the screen")
         under = t.area(png, (PROBE[0], PROBE[1], 1, 1))[0][0]
+        win = s["win_cell"]
+
+        # The lamp runs: on each photograph centred on one track point.
+        back_px = region(back, 0, 0, 751, 592)
+        for k in range(3):
+            png = os.path.join(shots, "pelu_round_lamp.png" if k == 0 else "pelu_round_lamp_%d.png" % k)
+            shot(png)
+            on = lamp_cells(t, png, back_px)
+            if len(on) != 1:
+                failures.append("photograph %d while the lamp runs finds it on cells %r" % (k, on))
+        s = t.state()
+        if not s["lamp_running"]:
+            failures.append("the lamp stopped within the first photographs")
+        # Sound off while the lamp still steps.
+        t.click(SOUND_OFF[0] + 8, SOUND_OFF[1] + 8)
+        t.wait_state(lambda s: not s["sound_on"], 10, "the sound switched off")
+        silenced_at = os.path.getsize(audio) // 4 // 2205 if os.path.exists(audio) else 0
+
+        # The stop: the lamp on the drawn cell; the blink and the winners
+        # line, watched together.
+        s = t.wait_state(lambda s: not s["lamp_running"], 30, "the lamp to stop")
+        levels, opacities, blink_png = [], [], None
+        end = time.monotonic() + 2.4
+        k = 0
+        while time.monotonic() < end:
+            png = os.path.join(shots, "pelu_round_blink_%d.png" % k)
+            shot(png)
+            levels.append((highlight_level(t, png, cell_of(win)), png))
+            st = t.state()
+            if st["marquee"]:
+                opacities.append(st["marquee_opacity"])
+            k += 1
+        on = lamp_cells(t, levels[0][1], back_px)
+        if on != [win]:
+            failures.append("the stopped lamp is on cells %r, the drawn cell is %d" % (on, win))
+        low = min(v for v, _ in levels)
+        lit = [p for v, p in levels if v > low + 20 * 30 * 30]
+        if not lit or len(lit) == len(levels):
+            failures.append("the highlight over area %r: levels %r" % (cell_of(win), [v for v, _ in levels]))
+        if lit:
+            blink_png = os.path.join(shots, "pelu_round_blink.png")
+            shutil.copyfile(lit[0], blink_png)
+        for _, p in levels:
+            os.remove(p)
+        print("winners line opacities: %r" % opacities)
+        rise = next((i for i in range(len(opacities) - 1) if opacities[i] < opacities[i + 1]), None)
+        if rise is None or not any(opacities[i] > opacities[i + 1] for i in range(rise, len(opacities) - 1)):
+            failures.append("the winners line's opacity does not rise, then fall: %r" % opacities)
+        # The history row: the leftmost the drawn cell, each its cell's picture.
+        s = t.state()
+        png = os.path.join(shots, "pelu_round_history.png")
+        shot(png)
+        px = layer_pixels(t, png)
+        if s["history"][0] != win:
+            failures.append("the history row starts with %r, the drawn cell is %d" % (s["history"], win))
+        for i, cell in enumerate(s["history"]):
+            b, r = cell_of(cell)
+            want = bmp_pixel(os.path.join(run, "pelu", "skin", "%d_%d.bmp" % (b, r)), 3, 3)[:3]
+            got = px(25 + 32 * i + 3, 581 + 3)
+            if any(abs(a - c) > 4 for a, c in zip(got, want)):
+                failures.append("history place %d shows %r, cell %d's picture %r" % (i, got, cell, want))
+        os.remove(png)
 
         # The result.
         s = t.wait_state(lambda s: s["result_shown"], 30, "the result panel")
@@ -347,10 +524,19 @@ def main(argv):
         if any(abs(a - b) > 4 for a, b in zip(got, expect)):
             failures.append("panel probe %r, expected %r (blend at 240 over %r)" % (got, expect, under))
         print("books: %s" % json.dumps(books[0], ensure_ascii=False))
+        if s["history"] != list(reversed(books[0]["history"])):
+            failures.append("history %r, the books' cells %r" % (s["history"], books[0]["history"]))
         net = "%d" % round(mine["payout"] - mine["total"])
         if s["net_text"] != net:
             failures.append("net text %r, the books give %s" % (s["net_text"], net))
-        if s["balance"] != mine["coins"] or s["coins"] != mine["coins"]:
+        # The next round may have begun already and given the user the bank
+        # (all its coins in it).
+        if s["banker_id"] == USER:
+            came = [b["coins"] for b in records(logs, "BANK") if b.get("banker") == USER]
+            if (s["balance"], s["coins"], came) != (0, 0, [mine["coins"]]):
+                failures.append("as the banker: balance %r / coins %r, the bank %r, the books give %r" % (
+                    s["balance"], s["coins"], came, mine["coins"]))
+        elif s["balance"] != mine["coins"] or s["coins"] != mine["coins"]:
             failures.append("balance %r / coins %r, the books give %r" % (s["balance"], s["coins"], mine["coins"]))
         if s["own"][5] != mine["stakes"][5] or s["all"][5] != mine["stakes"][5]:
             failures.append("area 5 shows %r / %r, the books %r" % (s["own"][5], s["all"][5], mine["stakes"][5]))
@@ -374,6 +560,24 @@ def main(argv):
             failures.append("the panel left %r where the table shows %r" % (back_again, under))
         if count(t.area(png, AREA5), chip2_green) > area5_before:
             failures.append("the chip is still on area 5")
+        # The bank is the user's from this round on.
+        s = t.wait_state(lambda s: s["resign_shown"] and s["i_am_banker"], 20, "the user as the banker")
+        png = os.path.join(shots, "pelu_round_banker.png")
+        shot(png)
+        came = [b for b in records(logs, "BANK") if b.get("banker") == USER]
+        if not came:
+            failures.append("the books name no bank of the user: %r" % records(logs, "BANK"))
+        elif (s["banker_name"], s["banker_id"], s["banker_coins"], s["coins"], s["balance_text"]) != (
+                "user%d" % USER, USER, "%d" % came[0]["coins"], 0, "0"):
+            failures.append("bank in the state: %r %r %r, coins %r %r; the books %r" % (
+                s["banker_name"], s["banker_id"], s["banker_coins"], s["coins"], s["balance_text"], came[0]))
+        if s["apply_shown"]:
+            failures.append("the apply button is still shown")
+        if count(t.area(png, APPLY), lambda p: p[0] > 120 and p[1] < 90 and p[2] < 80) < 100:
+            failures.append("the resign button is not on the screen")
+        if count(t.area(png, I_AM_BANKER), yellow) < 30:
+            failures.append("\"我是店长\" is not on the screen")
+
         sounds = s["sounds"]
         order = [name for name, _ in TONES]
         pos = [sounds.index(n) if n in sounds else -1 for n in order]
@@ -393,6 +597,17 @@ def main(argv):
     # login answer comes within milliseconds); the others come seconds apart.
     if None in heard or not heard[0] <= heard[1] < heard[2] < heard[3]:
         failures.append("tones heard at windows %r (Start1, BeiJing, Bet, TimeOver)" % heard)
+    # The sound switched off: a few windows for the device's buffers, then
+    # neither the lamp's tone nor the background; before it, both.
+    if os.path.exists(audio) and silenced_at is not None:
+        windows = goertzel_windows(audio, SILENCED)
+        before = {n for w, names in windows if w < silenced_at for n in names}
+        after = [(w, names) for w, names in windows if w >= silenced_at + 10 and names]
+        print("before the sound-off click (window %d): %r; after: %r" % (silenced_at, sorted(before), after[:5]))
+        if before != {"Goto", "BeiJing"}:
+            failures.append("before the sound-off click heard %r" % sorted(before))
+        if after:
+            failures.append("after the sound-off click heard %r" % after[:5])
     shutil.rmtree(tmp, ignore_errors=True)
     for f in failures:
         sys.stderr.write("FAIL: %s\n" % f)
