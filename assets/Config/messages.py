@@ -94,6 +94,7 @@ def templates():
     # A gift given without choosing its receiver first.
     t.append(("give_no_user", chat(("{Sys4}", "#000000"), ("请先在赠送对象中选择一位用户", "#c00000"))))
     t += chat_view_templates()
+    t += gift_view_templates()
     t += horn_templates()
     return t
 
@@ -143,6 +144,48 @@ def horn_templates():
                              ("{GiveLuckMoney}", "#d00000", 9, True), (" 澜石币！", "#d2691e"), (" ({Time})", GREY))),
          ("xiaolaba_give", chat(("{Sys1}", "#000000"), ("{Content}", "#c05800", 10))),
          ("xiaolaba_ds", chat(("{Sys2}", "#000000"), ("{Content}", "#c9357e", 10)))]
+    return t
+
+def gift_view_templates():
+    """The chat views' gift, seal, car, VIP and challenge lines: the gift
+    show queue's line (its pictures grow up to the running total), gifts to
+    and from the own user, to a group and to many users, fireworks, the
+    lucky-gift wish, seals, cars and VIP identities, and the challenge's
+    invitation, results and end."""
+    gift = "{GiveCount}{GiftUnit}{GiftName}"
+    t = [("give", chat(("{sUserTypePic}{sNickNameIDA} 送给 {dUserTypePic}{dNickNameIDA} " + gift, "#d2691e", 9, True),
+                       ("{GiftPic}", "#000000"), (" 累计{GiftTotal}", GREY))),
+         ("give_to_me", chat(time_piece(), ("{Sys4}" + S_USER + " 送给 " + D_USER + " " + gift, "#c00000", 9, True),
+                             ("{GiftPic}", "#000000"), (" 价值{GiveSumMoney}澜石币 ", GREY), ("{sThank}", "#0000ff"))),
+         ("give_to_User", chat(time_piece(), ("{Sys4}" + S_USER + " 送给 " + D_USER + " " + gift, "#008000", 9, True),
+                               ("{GiftPic}", "#000000"), (" 价值{GiveSumMoney}澜石币", GREY))),
+         ("giveb", chat(time_piece(), ("{sUserTypePic}{sNickNameIDA} 送给{dNickName} 每人" + gift, "#d2691e", 9, True),
+                        ("{GiftPic}", "#000000"))),
+         ("giveb2", chat(time_piece(), ("{sMngPic}{sUserTypePic}{sNickNameIDA} 送给{UserCount}位用户每人" + gift + "：",
+                                        "#d2691e", 9, True), ("{dNickNameIDA}", "#0000ff"), ("{GiftPic}", "#000000"))),
+         ("give_to_me_qx", chat(time_piece(), ("{Sys4}{sUserTypePic}{sNickNameIDA} 送给您 " + gift, "#c00000", 9, True))),
+         ("firework_s", chat(time_piece(), ("{NickNameIDA} 燃放了" + gift + "（小烟花）", "#c9357e", 9, True))),
+         ("firework_b", chat(time_piece(), ("{NickNameIDA} 燃放了" + gift + "（大烟花）", "#c9357e", 10, True))),
+         ("firework_user", chat(time_piece(), ("{NickNameIDA} 为您燃放了{GiftName}，您获得 ", "#c9357e"),
+                                ("{Money}", "#d00000", 9, True), (" 澜石币", "#c9357e"))),
+         ("Gift500", chat(time_piece(), ("{Sys4}", "#000000"), ("幸运礼物中大奖！", "#d00000", 9, True),
+                          ("{Wish}", "#0000ff"))),
+         ("seal", chat(("{sUserTypePic}{sUserSealPic}{sNickNameIDA} 给 {dUserTypePic}{dNickNameIDA} 盖上了印章 ",
+                        "#8e44ad"), ("{dUserSealPic}", "#000000"))),
+         ("Seal_Clear", chat(time_piece(), ("{Sys4}{App_EraserPic}", "#000000"),
+                             ("{sUserTypePic}{sNickNameIDA} 擦掉了 {dUserTypePic}{dNickNameIDA} 的印章", "#8e44ad"))),
+         ("car_buy_notify", chat(("{UserTypePic}{NickNameIDA} 买下了座驾 {CarName} ", "#0055cc"), ("{CarPic}", "#000000"))),
+         ("car_sell_notify", chat(("{UserTypePic}{NickNameIDA} 卖掉了自己的座驾", "#0055cc"),)),
+         ("vip_buy_notify", chat(("{UserTypePic}{NickNameIDA} 成为了尊贵的{VipName} ", "#c9357e", 9, True),
+                                 ("{VipPic}", "#000000"))),
+         ("Guess_Go", chat(time_piece(), ("{Sys4}{UserTypePic}{NickNameIDA} 发起了猜拳挑战，彩金 {Money} 澜石币 ", "#d2691e"),
+                           ("{GuessGo}", "#0000ff", 9, True))),
+         ("GuessEqual", chat(time_piece(), ("{Sys4}{sUserTypePic}{sNickNameIDA} 与 {dUserTypePic}{dNickNameIDA} 猜拳打成平手 ",
+                                            "#d2691e"), ("{sFistPic}", "#000000"))),
+         ("GuessWin", chat(time_piece(), ("{Sys4}{sUserTypePic}{sNickNameIDA} ", "#d2691e"), ("{sFistPic}", "#000000"),
+                           (" 战胜了 {dUserTypePic}{dNickNameIDA} ", "#d2691e"), ("{dFistPic}", "#000000"),
+                           ("，赢得 {Money} 澜石币", "#d00000", 9, True))),
+         ("GuessEnd", chat(time_piece(), ("{Sys4}{UserTypePic}{NickNameIDA} 的猜拳挑战无人应战，退回 {Money} 澜石币", GREY)))]
     return t
 
 

@@ -14,7 +14,8 @@ drops a record of a wrong size, which is what a test of that wants):
 
 Types: u8, u16, u32, i32 (little-endian integers), f32, f64 (IEEE floats),
 "str N" (a length byte and up to N bytes of UTF-8), "gbk N" (the same in
-code page 936), "hex N" (N bytes given as hex, zero-padded). The default
+code page 936), "hex N" (N bytes given as hex, zero-padded), "ids" (a list
+of user ids: a u16 count, then the u32 ids; the packet grows to hold them). The default
 "own" is the user id the server was started for. Every record starts with
 its command at 0 and the room id at 8.
 
@@ -90,25 +91,40 @@ RECORDS = {
                  "the own dice result"),
     "chests": (41002, 17, [("count", 12, "u32", 3), ("error", 16, "u8", 0)], "the own chest count"),
     "gift": (41003, 93, [("giver", 12, "u32", 20001), ("receiver", 16, "u32", OWN), ("gift", 20, "u32", 1),
-                         ("count", 24, "u32", 1), ("giver_balance", 37, "f64", 900.0),
+                         ("count", 24, "i32", 1), ("total", 28, "i32", 1), ("amount", 33, "i32", 0),
+                         ("giver_balance", 37, "f64", 900.0),
                          ("giver_score", 45, "f64", 100.0), ("receiver_balance", 53, "f64", 1500.0),
                          ("receiver_score", 61, "f64", 700.0), ("third_balance", 69, "f64", 0.0),
                          ("third_score", 77, "f64", 0.0)],
-             "a gift given (balances of giver, receiver and the room's third user)"),
+             "a gift given: this gift's count, the receiver's running total of the gift, the amount of an "
+             "amount gift (balances of giver, receiver and the room's third user)"),
+    "group_gift": (41011, 29, [("giver", 12, "u32", 20001), ("group", 20, "u8", 5), ("gift", 21, "u32", 5),
+                               ("count", 25, "u32", 1)],
+                   "a gift to a group (1 managers, 2 artists, 3 women, 4 men, 5 everybody)"),
+    "batch_gift": (41037, 30, [("giver", 12, "u32", 20001), ("gift", 20, "u32", 5), ("count", 24, "i32", 1),
+                               ("receivers", 28, "ids", [OWN, 20002])],
+                   "a gift of count to each of the receivers"),
     "gift_group": (41012, 46, [("user", 12, "u32", OWN), ("money", 25, "f64", 800.0), ("error", 45, "u8", 0)],
                    "the balance after a gift to a group"),
     "gift_balance": (41013, 45, [("user", 16, "u32", OWN), ("money", 29, "f64", 800.0), ("score", 37, "f64", 550.0)],
                      "balance and score after a gift"),
     "firework_sent": (41015, 33, [("error", 12, "u8", 0), ("giver", 13, "u32", OWN), ("gift", 17, "u32", 1),
-                                  ("money", 25, "f64", 700.0)], "a firework sent"),
-    "firework": (41016, 46, [("receiver", 16, "u32", OWN), ("gift", 21, "u32", 1), ("money", 37, "f64", 1100.0),
-                             ("error", 45, "u8", 0)], "a firework received"),
-    "lucky": (41017, 89, [("user", 12, "u32", OWN), ("money", 65, "f64", 2000.0), ("prizes", 73, "i32", 1)],
-              "a lucky-gift prize"),
+                                  ("count", 21, "u32", 1), ("money", 25, "f64", 700.0)], "a firework sent"),
+    "firework": (41016, 46, [("giver", 12, "u32", 20001), ("receiver", 16, "u32", OWN), ("gift", 21, "u32", 1),
+                             ("amount", 29, "f64", 100.0), ("money", 37, "f64", 1100.0), ("error", 45, "u8", 0)],
+                 "a firework received"),
+    "lucky": (41017, 89, [("user", 12, "u32", OWN), ("mystery", 16, "u8", 0), ("type", 17, "u8", 0),
+                          ("name", 18, "str 34", "幸运儿"), ("gift", 53, "u32", 5), ("prize", 57, "f64", 2000.0),
+                          ("money", 65, "f64", 2000.0), ("prizes", 73, "i32", 1), ("prizes50", 77, "i32", 0),
+                          ("prizes10", 81, "i32", 0)],
+              "a lucky-gift prize: the winner, the gift, the whole prize and the counts of 500-, 50- and "
+              "10-fold prizes"),
+    "seal_failed": (41032, 13, [], "a seal refused for want of money"),
     "seal": (41033, 40, [("stamper", 12, "u32", OWN), ("target", 16, "u32", 20001), ("seal", 20, "u32", 1),
                          ("stamper_money", 24, "f64", 950.0), ("target_money", 32, "f64", 500.0)], "a seal stamped"),
     "gift_paid": (41035, 29, [("user", 12, "u32", OWN), ("error", 20, "u8", 0), ("money", 21, "f64", 850.0)],
                   "the balance after a gift"),
+    "seal_clear": (41036, 20, [("eraser", 12, "u32", 20001), ("target", 16, "u32", OWN)], "a seal erased"),
     "own_balance": (41038, 41, [("money", 20, "f64", 1300.0), ("boxes", 36, "u32", 2), ("error", 40, "u8", 0)],
                     "the own balance and chest count"),
     "search_gift": (41042, 25, [("user", 12, "u32", OWN), ("money", 16, "f64", 880.0), ("error", 24, "u8", 0)],
@@ -119,12 +135,29 @@ RECORDS = {
     "color_bar": (45002, 28, [("user", 16, "u32", OWN), ("bar", 20, "u32", 1)], "a user's colour bar"),
     "car_bought": (45012, 25, [("user", 12, "u32", OWN), ("error", 16, "u8", 0), ("car", 17, "u8", 3),
                                ("money", 21, "f32", 500.0)], "a car bought"),
+    "car_bought_note": (45013, 20, [("user", 12, "u32", 20001), ("car", 16, "u32", 3)], "a user bought a car"),
     "car_sold": (45022, 21, [("user", 12, "u32", OWN), ("error", 16, "u8", 0), ("money", 17, "f32", 1500.0)],
                  "a car sold"),
+    "car_sold_note": (45023, 16, [("user", 12, "u32", 20001)], "a user sold a car"),
     "vip_bought": (45032, 25, [("user", 12, "u32", OWN), ("error", 16, "u8", 0), ("vip", 17, "u8", 3),
                                ("money", 21, "f32", 400.0)], "a VIP identity bought (VipType = index + 62)"),
+    "vip_bought_note": (45033, 20, [("user", 12, "u32", 20001), ("vip", 16, "u32", 1)],
+                        "a user bought a VIP identity"),
     "pay_collected": (46006, 29, [("user", 12, "u32", OWN), ("error", 16, "u8", 0), ("hours", 17, "i32", 8),
                                   ("total", 21, "f32", 80.0), ("money", 25, "f32", 1080.0)], "the wage collected"),
+    # ---- the rock-paper-scissors challenge (fists: 0 rock, 1 scissors, 2 paper)
+    "guess_started": (52002, 33, [("user", 12, "u32", OWN), ("error", 16, "u8", 0), ("stake", 17, "f64", 100.0),
+                                  ("money", 25, "f64", 900.0)], "the answer to the own challenge (error 1: one runs)"),
+    "guess_taken": (52004, 26, [("user", 12, "u32", OWN), ("taken", 16, "u8", 0), ("ended", 25, "u8", 0)],
+                    "the answer to the own acceptance"),
+    "guess_invite": (52005, 28, [("challenger", 12, "u32", 20001), ("stake", 16, "f64", 100.0),
+                                 ("number", 24, "i32", 1)], "a challenge for everybody to accept"),
+    "guess_result": (52007, 56, [("a", 12, "u32", 20001), ("fist_a", 16, "i32", 0), ("b", 20, "u32", OWN),
+                                 ("fist_b", 24, "i32", 1), ("result", 28, "i32", 1), ("amount", 32, "f64", 200.0),
+                                 ("money_a", 40, "f64", 1100.0), ("money_b", 48, "f64", 900.0)],
+                     "a challenge's result (0 draw, 1 the challenger a wins, 2 the acceptor b wins)"),
+    "guess_end": (52008, 32, [("challenger", 12, "u32", 20001), ("amount", 16, "f64", 100.0),
+                              ("money", 24, "f64", 1000.0)], "a challenge ended without an acceptor"),
 }
 
 _INTS = {"u8": "<B", "u16": "<H", "u32": "<I", "i32": "<i"}
@@ -144,6 +177,18 @@ def _put(msg, at, kind, value, name):
         if isinstance(value, bool) or not isinstance(value, (int, float)):
             raise ValueError("%s is a number: %r" % (name, value))
         struct.pack_into(_FLOATS[kind], msg, at, float(value))
+        return
+    if kind == "ids":
+        if not isinstance(value, list) or len(value) > 0xFFFF:
+            raise ValueError("%s is a list of ids: %r" % (name, value))
+        data = struct.pack("<H", len(value))
+        for v in value:
+            if isinstance(v, bool) or not isinstance(v, int):
+                raise ValueError("%s holds ids: %r" % (name, v))
+            data += struct.pack("<I", v & 0xFFFFFFFF)
+        if at + len(data) > len(msg):
+            msg.extend(bytes(at + len(data) - len(msg)))
+        msg[at:at + len(data)] = data
         return
     form, n = kind.split()
     n = int(n)
@@ -175,8 +220,10 @@ def build(name, values, room, own):
     struct.pack_into("<III", msg, 0, cmd, 0, room)
     for field, at, kind, default in fields:
         value = values.get(field, default)
+        if kind == "ids" and isinstance(value, list):
+            value = [own if v == OWN else v for v in value]
         _put(msg, at, kind, own if value == OWN else value, field)
-    want = values.get("size", size)
+    want = values.get("size", len(msg))
     if isinstance(want, bool) or not isinstance(want, int) or not 4 <= want <= 65000:
         raise ValueError("size is 4 to 65000: %r" % (want,))
     return bytes((msg + bytearray(max(0, want - size)))[:want])

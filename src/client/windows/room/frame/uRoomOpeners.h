@@ -28,6 +28,9 @@ struct TRoomOpenArgs {
   // The screen point where a menu pops up (its top-left corner).
   int X = 0;
   int Y = 0;
+  // A challenge's stake or what it brought, and whether it was won.
+  double Amount = 0;
+  bool Won = false;
 };
 
 // An opener answers whether the user confirmed (modal editors) or whether
@@ -59,6 +62,11 @@ inline constexpr const char* kPopUserSet = "pop_UserSet";
 inline constexpr const char* kPopVideo = "pop_Video";
 // The hall enters the room RoomID names, not hidden (a room link in a chat view).
 inline constexpr const char* kEnterRoom = "EnterRoom";
+// The challenge's accept window for the stake Amount; X, Y is the pointer
+// (TRoom3VclView::AcceptWindowPlace puts the window above it).
+inline constexpr const char* kShowGuess = "ShowGuess";
+// The challenge's result window of a player: Won, and Amount won or lost.
+inline constexpr const char* kShowResult = "ShowResult";
 }  // namespace RoomOpeners
 
 class TRoomOpenerTable {
