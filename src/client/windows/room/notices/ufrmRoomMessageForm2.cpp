@@ -16,7 +16,7 @@ TfrmRoomMessageForm2::TfrmRoomMessageForm2(plat::Form* Owner, TEmotionForm2* Pic
   FSkin->LoadItemSkin(*this);
   TRoomMessageForm2SkinMng& s = *FSkin;
   DialogSkinCreated(this, s, s.bg);
-  GetWindow().SetTitle(u"房间定时广播");
+  GetWindow().SetTitle(u"编辑定时广播");
   s.B_OK->OnClick = [this](TvgObject*) { SetModalResult(plat::mrOk); };
   s.B_Cancel->OnClick = [this](TvgObject*) { Close(); };
   s.B_Close->OnClick = [this](TvgObject*) { Close(); };

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""The timed broadcasts end to end on a virtual X server: the client started
+the way scripts/run starts it (scripts/local-platform), logged in with
+XTest and into room 501 from the hall's room list. Then:
+
+- the stored broadcasts are sent by hand through the room server's control
+  FIFO ({"push": "timers"}, 35007): the list window opens with the stored
+  row; it is photographed (/tmp/shots/n4-timerlist.png and
+  room_notices_xvfb.png beside the test) and probed at the places of its
+  scene file: its background, the list with its row, the OK button;
+- B_Add opens the item editor; a text with a script is typed into its
+  memo, an emoticon is picked from the picker its emoticon button opens,
+  and OK adds the row;
+- the list's OK sends 35008: the room server finds every field as the wire
+  table has it (count 2, the typed text and the emoticon's line), stores
+  it and plays the texts back (35010); the view's document holds the typed
+  words and the emoticon's picture but no script.
+
+The documents are read through the web process extension beside the views'
+guard, as the chat test does (DUNSO_WEBGUARD_DIR, DUNSO_DOM_DUMP).
+
+  room_notices_xvfb.py BUILD_DIR SOURCE_DIR DOMDUMP_MODULE GUARD_MODULE
+
+Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
+Exit 0 on success, 77 when a tool is missing, 1 on failure.
+"""
+import glob
+import html.parser
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_util import (DESKTOP, Checks, click, enter_room, fail, fresh, push_record, read_banner,  # noqa: E402
+                       read_ui, records, region, run_files, screen_size, shot, skin_file, skipped,
+                       start_platform, stop_group, ui_layout, until, wait, window_named, window_geometry)
+
+USER = 10001
+ROOM_CAPTION = "测试房间(%d)" % USER
+LIST_CAPTION = "房间定时广播"
+EDITOR_CAPTION = "编辑定时广播"
+TYPED = "<b>整点报时</b><script>document.title='x'</script>"
+WORDS = "整点报时"
+SHOTS = "/tmp/shots"
+
+
+class Names(html.parser.HTMLParser):
+    """Element names of an HTML text."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.tags = set()
+
+    def handle_starttag(self, tag, attrs):
+        self.tags.add(tag)
+
+
+def tags(text):
+    p = Names()
+    p.feed(text)
+    p.close()
+    return p.tags
+
+
+def colours(rows):
+    return len({p for row in rows for p in row})
+
+
+def centre(r):
+    return r[0] + r[2] // 2, r[1] + r[3] // 2
+
+
+def places(ui, caption):
+    wid, rect = window_named(caption)
+    return wid, {k: (rect[0] + r[0], rect[1] + r[1], r[2], r[3]) for k, r in ui_layout(ui, rect[2], rect[3]).items()}
+
+
+def main(argv):
+    if skipped("xwininfo", "xprop", "xdotool"):
+        return 77
+    build, source, dumper, guard = argv[1:5]
+    app, out_dir, work, png, run_dir, logs, hall_log, room_log = run_files(build, "room_notices")
+    kept = fresh(os.path.join(out_dir, "room_notices_xvfb.png"))
+    os.makedirs(SHOTS, exist_ok=True)
+    control = os.path.join(run_dir, "platform", "room.ctl")
+    dumps, guards = os.path.join(work, "dom"), os.path.join(work, "guards")
+    os.makedirs(dumps)
+    os.makedirs(guards)
+    for module in (dumper, guard):
+        os.symlink(os.path.abspath(module), os.path.join(guards, os.path.basename(module)))
+    os.environ["DUNSO_WEBGUARD_DIR"] = guards
+    os.environ["DUNSO_DOM_DUMP"] = dumps
+
+    def documents():
+        texts = []
+        for path in glob.glob(os.path.join(dumps, "*.html")):
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    texts.append(f.read())
+            except OSError:
+                pass
+        return texts
+
+    screen_size()
+    list_ui = read_ui(skin_file(app, "RoomTimerMessageForm.UI"))
+    editor_ui = read_ui(skin_file(app, "RoomMessageForm2.UI"))
+    picker_ui = read_ui(skin_file(app, "EmotionForm2.UI"))
+    picker_bg = picker_ui.find("bg")
+    picker_w, picker_h = int(float(picker_bg.props["Width"])), int(float(picker_bg.props["Height"]))
+    check = Checks()
+
+    proc = start_platform(source, build, run_dir, logs, group=True)
+    try:
+        read_banner(proc, 6)
+        enter_room(app, png, hall_log)
+        wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
+        wait(lambda: window_named(ROOM_CAPTION), 20, "the room window captioned %s" % ROOM_CAPTION)
+
+        # The stored broadcasts, sent by hand: the list opens with them.
+        push_record(control, {"push": "timers", "send": False,
+                              "items": [{"title": "整点", "text": "<i>已有的一条</i>", "interval": 30}]})
+        push_record(control, {"push": "timers"})
+        if not check(until(lambda: window_named(LIST_CAPTION) is not None, 20), "a pushed 35007 opens the list"):
+            fail("no timed broadcasts list")
+        time.sleep(1)
+        wid, lp = places(list_ui, LIST_CAPTION)
+        shot(png)
+        shutil.copy(png, kept)
+        geo = window_geometry(wid)
+        if geo:
+            subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (geo[2], geo[3], geo[0], geo[1]), "+repage",
+                            os.path.join(SHOTS, "n4-timerlist.png")], check=False)
+        bg = lp["bg"]
+        check(region(png, bg[0] + 5, bg[1] + bg[3] // 2, 1, 1)[0][0] != DESKTOP, "the list shows its background")
+        check(colours(region(png, *lp["LV"])) > 3, "the list shows its columns and the stored row")
+        check(colours(region(png, *lp["B_OK"])) > 3, "B_OK shows its caption")
+
+        # A new broadcast: typed text, an emoticon, OK.
+        click(*centre(lp["B_Add"]))
+        if not check(until(lambda: window_named(EDITOR_CAPTION) is not None, 20), "B_Add opens the item editor"):
+            fail("no item editor")
+        time.sleep(0.5)
+        _, ep = places(editor_ui, EDITOR_CAPTION)
+        click(*centre(ep["E_Message"]))
+        subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
+        subprocess.run(["xdotool", "key", "BackSpace"], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "40", TYPED], check=True)
+        click(*centre(ep["B_Emotion"]))
+        picked = None
+        for _ in range(100):
+            out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+            for line in out.splitlines():
+                parts = line.split()
+                if parts and parts[0].startswith("0x") and ("%dx%d+" % (picker_w, picker_h)) in line:
+                    g = window_geometry(parts[0])
+                    if g and g[2:] == (picker_w, picker_h):
+                        picked = g
+            if picked:
+                break
+            time.sleep(0.2)
+        if check(picked is not None, "the emoticon button opens the picker"):
+            cells = ui_layout(picker_ui, picker_w, picker_h)["VT0"]
+            click(picked[0] + cells[0] + 14, picked[1] + cells[1] + 14)
+            time.sleep(0.5)
+        _, ep = places(editor_ui, EDITOR_CAPTION)
+        click(*centre(ep["B_OK"]))
+        check(until(lambda: window_named(EDITOR_CAPTION) is None, 10), "OK closes the item editor")
+        shot(png)
+        check(colours(region(png, *lp["LV"])) > 3, "the list shows its rows")
+
+        # OK: the room server gets the whole list, stores it and plays it.
+        sent = len(records(room_log, 35008))
+        click(*centre(lp["B_OK"]))
+        if not check(until(lambda: len(records(room_log, 35008)) > sent, 20), "OK sends the list (35008)"):
+            fail("no 35008")
+        rec = records(room_log, 35008)[-1]
+        fields = rec["fields"]
+        check(rec["errors"] == [] and rec["size"] == 1484, "the room server finds every field of 35008: %r" %
+              rec["errors"])
+        check(fields.get("count") == 2 and fields.get("title0") == "整点", "two broadcasts, the stored one first")
+        text1 = fields.get("text1", "")
+        check(WORDS in text1 and "<img src=\"{APPDIR}/Emotion/" in text1,
+              "the new one holds the typed text and the emoticon's line: %r" % text1)
+        check(until(lambda: window_named(LIST_CAPTION) is None, 10), "OK closes the list")
+        check(until(lambda: any(WORDS in d for d in documents()), 20),
+              "the played broadcast (35010) is in the view's document")
+        doc = next((d for d in documents() if WORDS in d), "")
+        check("script" not in tags(doc) and "document.title" not in doc.split(WORDS, 1)[-1][:400],
+              "the played broadcast keeps no script")
+        check("Emotion/" in doc.split(WORDS, 1)[-1][:600], "the played broadcast shows the emoticon's picture")
+        shot(png)
+        shutil.copy(png, os.path.join(SHOTS, "n4-timerplayed.png"))
+    finally:
+        stop_group(proc)
+        shutil.rmtree(work, ignore_errors=True)
+    return check.report()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
