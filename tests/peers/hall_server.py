@@ -13,6 +13,7 @@ request. Each received request is checked field by field and printed as
                    [--refuse CODE] [--answer-size N]
                    [--guest-id 90001 --guest-password TEXT]
                    [--image FILE] [--room-server 127.0.0.31:40000]
+                   [--room-at ROOM=HOST:PORT ...]
                    [--room-refuse CODE | --room-password | --room-silent]
                    [--account ID:PASSWORD[:NICK] ...] [--port 5202]
     hall_server.py --client HOST:PORT [--user 10001 --password 密码]
@@ -28,8 +29,8 @@ from their address, or the first account for an address that did not.
 Room entry answers (10112, 32 bytes): the result byte at 12 (0 granted,
 else --room-refuse CODE), the room id at 16, the password-needed byte at
 22 (1 with --room-password), the room server's IPv4 address at 24 (network
-byte order) and its port at 28 (--room-server). With --room-silent the
-request is recorded and never answered.
+byte order) and its port at 28 (--room-server, or the --room-at server of
+that room). With --room-silent the request is recorded and never answered.
 
 Login answers (10104, 176 bytes): the result byte at 12 (0 accepted, else
 the refusal code), the own record's first 48 bytes at 13 (user id, the
@@ -233,8 +234,9 @@ class HallServer:
             answer[12] = o["room_refuse"] or 0
             struct.pack_into("<I", answer, 16, room or 0)
             answer[22] = 1 if o["room_password"] else 0
-            if o["room_server"]:
-                ip, port = o["room_server"]
+            server = o["room_at"].get(room, o["room_server"])
+            if server:
+                ip, port = server
                 answer[24:28] = bytes(int(x) for x in ip.split("."))
                 struct.pack_into("<H", answer, 28, port)
             if o["room_silent"]:
@@ -309,6 +311,13 @@ def _code(text):
     return int(text)
 
 
+def _room_at(text):
+    room, sep, addr = text.partition("=")
+    if not sep or not room.isdigit():
+        raise peercli.argparse.ArgumentTypeError("expected ROOM=HOST:PORT, got %r" % text)
+    return int(room), peercli.address(addr)
+
+
 def _profile_value(text):
     name, sep, value = text.partition("=")
     kinds = {n: k for n, _, k, _ in PROFILE_FIELDS}
@@ -363,6 +372,8 @@ def main(argv):
     p.add_argument("--guest-password", metavar="TEXT")
     p.add_argument("--image", metavar="FILE")
     p.add_argument("--room-server", type=peercli.address, metavar="HOST:PORT")
+    p.add_argument("--room-at", type=_room_at, action="append", default=[], metavar="ROOM=HOST:PORT",
+                   help="the room server of one room (repeatable; others go to --room-server)")
     p.add_argument("--room-refuse", type=_code, metavar="CODE", help="refuse room entry with this code")
     p.add_argument("--room-password", action="store_true", help="room entry needs a password")
     p.add_argument("--room-silent", action="store_true", help="never answer room entry")
@@ -382,6 +393,7 @@ def main(argv):
          "room_refuse": a.room_refuse, "room_password": a.room_password, "room_silent": a.room_silent}
     o.update({"register_id": a.register_id, "register_refuse": a.register_refuse, "accounts": a.account})
     o["profile"] = dict(a.profile)
+    o["room_at"] = dict(a.room_at)
     o["user_type"] = a.user_type
     if a.image:
         try:

@@ -126,6 +126,11 @@ or to "to": USER, the client logged in as that user):
     {"push": "raw", "hex": "..."}
     {"push": "horn_answer", "result": 0, "money": 900.0}
         sets what later loudspeaker requests are answered with (sends nothing)
+    {"push": "horn", "from": 10002, "name": "房主小李", "kind": 1, "html": "<b>hi</b>", "count": 1}
+        20107 (378) as sent from another room: sender at 12, UTF-8 name string[30]
+        at 16, "mystery" at 47, "type" at 48, send time at 49, "room" at 57, kind
+        at 126, UTF-8 HTML string[250] at 127 ({i} numbered from 1 in a burst
+        of "count" lines, sent back to back; "SENT" once all are on their way)
     {"push": "horn_html", "html": "<b>hi</b>"}   20110 (16 + n): n at 12, code page 936 HTML at 16 ("n" overrides)
     {"push": "horn_notice", "kind": 0, "text": "..."}   20111 (15 + 2n): kind at 12, n u16 at 13, UTF-16 at 15
     {"push": "luck", "winner": 20001, "name": "甲", "gift": 7, "count": 3}
@@ -1132,6 +1137,20 @@ class RoomServer:
         elif kind == "horn_answer":
             self.horn_answer = {k: v for k, v in obj.items() if k in ("result", "money")}
             emit("SENT", {"push": kind})
+            return
+        elif kind == "horn":
+            count = int(obj.get("count", 1))
+            for i in range(1, count + 1):
+                line = bytearray(378)
+                struct.pack_into("<IIII", line, 0, 20107, 0, room, obj.get("from", 20000) & 0xFFFFFFFF)
+                put_short_str(line, 16, 30, obj.get("name", "").encode("utf-8")[:30])
+                line[47] = obj.get("mystery", 0)
+                line[48] = obj.get("type", 0)
+                struct.pack_into("<dI", line, 49, obj.get("time", 46000.5), obj.get("room", room) & 0xFFFFFFFF)
+                line[126] = obj.get("kind", 0)
+                put_short_str(line, 127, 250, obj.get("html", "").replace("{i}", str(i)).encode("utf-8")[:250])
+                self.peer.send_pack(to, bytes(line))
+            emit("SENT", {"push": kind, "to": "%s:%d" % to, "count": count})
             return
         elif kind == "horn_html":
             raw = obj["html"].encode("gbk")

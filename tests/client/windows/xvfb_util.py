@@ -554,6 +554,13 @@ def hall_list(hall_ui):
     if not found:
         return None
     places = ui_layout(hall_ui, found[1][2], found[1][3])
+    # The title bar's buttons keep their distance to the right edge of a
+    # hall wider than its skin (a maximised one).
+    dw = found[1][2] - int(float(hall_ui.find("bg").props["Width"]))
+    for name in ("B_Skin", "B_Min", "B_Max", "B_Close"):
+        if name in places:
+            x, y, w, h = places[name]
+            places[name] = (x + dw, y, w, h)
     return found[1], places, on_screen(found[1], places["Web_RoomList"])
 
 
