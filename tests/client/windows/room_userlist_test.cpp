@@ -263,12 +263,12 @@ TEST_F(UserListTest, SeededSequencesEqualThePlainScan) {
       return id;
     };
     auto send = [&](const std::vector<Byte>& p) {
-      const int before = Part().UserListDisorder();
+      const bool ordered = Part().UserListOrdered();
       const std::size_t rows = UserRows().size();
       Dispatch(p);
       plain.Packet(p);
-      if (before == 0 && rows > 10) ++orderedInsertsOverTen;
-      sawDisorder = sawDisorder || Part().UserListDisorder() > 0;
+      if (ordered && rows > 10) ++orderedInsertsOverTen;
+      sawDisorder = sawDisorder || !Part().UserListOrdered();
     };
     // The room's list first (rows of 48), then arrivals, departures and
     // state changes.
@@ -369,13 +369,13 @@ TEST_F(UserListTest, AStateChangeKeepsTheRowAndAStoredStateSortsItAgain) {
   u.RoomRole = 10;  // the room owner's group sorts first
   Dispatch(StatePacket(31015, u));
   EXPECT_EQ(UserRows(), (std::vector<int>{20001, 20002, 10001})) << "31015 keeps the row";
-  EXPECT_EQ(Part().UserListDisorder(), 1);
+  EXPECT_FALSE(Part().UserListOrdered());
   // A new user is placed by the scan, which sees the rows as they stand.
   Arrive({Rec(20003, 2)});
   EXPECT_EQ(UserRows(), (std::vector<int>{20001, 20002, 20003, 10001}));
   Dispatch(StatePacket(31018, u));
   EXPECT_EQ(UserRows(), (std::vector<int>{20002, 20001, 20003, 10001})) << "31018 sorts again";
-  EXPECT_EQ(Part().UserListDisorder(), 0);
+  EXPECT_TRUE(Part().UserListOrdered());
   EXPECT_EQ(Text(Caption(Skin().Tab_User)), "全部/4");
   // Packets of any other length change nothing.
   std::vector<Byte> longer = StatePacket(31018, Rec(20003, 2, 0, 10));

@@ -236,23 +236,32 @@ bool TRoom3VclUserList::KeyOf(Cardinal UserID, TSortKey& Key) const {
   return true;
 }
 
-int TRoom3VclUserList::Inversions(const TList& L, int Index) const {
-  const int n = static_cast<int>(L.Keys.size());
-  int r = 0;
-  if (Index > 0 && Index < n && L.Keys[Index - 1] > L.Keys[Index]) ++r;
-  if (Index >= 0 && Index + 1 < n && L.Keys[Index] > L.Keys[Index + 1]) ++r;
-  return r;
+const TRoom3VclUserList::TSortKey& TRoom3VclUserList::RowKey(const TList& L, int Index) const {
+  return L.Keys.at(static_cast<Cardinal>(Tree(L)->RowID(Index)));
+}
+
+bool TRoom3VclUserList::InOrder(const TList& L) const {
+  TvgVclVirtualTree* t = Tree(L);
+  for (int i = 1; i < t->RowCount(); ++i)
+    if (RowKey(L, i) < RowKey(L, i - 1)) return false;
+  return true;
 }
 
 int TRoom3VclUserList::InsertionPoint(const TList& L, const TSortKey& Key) const {
-  if (L.Disorder == 0) {
+  TvgVclVirtualTree* t = Tree(L);
+  const int rows = t->RowCount();
+  if (L.Ordered) {
     // Ordered, unique keys: the first row whose key is greater.
-    return static_cast<int>(std::upper_bound(L.Keys.begin(), L.Keys.end(), Key) - L.Keys.begin());
+    int lo = 0, hi = rows;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (Key < RowKey(L, mid)) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
   }
   // The plain scan over the table's present keys, which stops at a row
   // whose user the table no longer knows.
-  TvgVclVirtualTree* t = Tree(L);
-  const int rows = t->RowCount();
   for (int i = 0; i < rows; ++i) {
     TSortKey row;
     if (!KeyOf(static_cast<Cardinal>(t->RowID(i)), row)) return rows;
@@ -263,44 +272,39 @@ int TRoom3VclUserList::InsertionPoint(const TList& L, const TSortKey& Key) const
 
 void TRoom3VclUserList::AddUser(TList& L, Cardinal UserID, int Height) {
   TvgVclVirtualTree* t = Tree(L);
-  if (!t || !IsListed(UserID) || t->Find(static_cast<int>(UserID)) >= 0) return;
+  if (!t || L.Keys.count(UserID) || !IsListed(UserID)) return;
   TSortKey key;
   if (!KeyOf(UserID, key)) return;
   const int at = InsertionPoint(L, key);
   t->Insert(at, static_cast<int>(UserID), UnicodeString(), Height);
-  // The neighbours' pair gives way to the two pairs of the new row.
-  if (at > 0 && at < static_cast<int>(L.Keys.size()) && L.Keys[at - 1] > L.Keys[at]) --L.Disorder;
-  L.Keys.insert(L.Keys.begin() + at, key);
-  L.Disorder += Inversions(L, at);
+  L.Keys.emplace(UserID, key);
+  // After a scan the rows may stand in order again.
+  if (!L.Ordered) L.Ordered = InOrder(L);
 }
 
 void TRoom3VclUserList::RemoveUser(TList& L, Cardinal UserID) {
   TvgVclVirtualTree* t = Tree(L);
-  if (!t) return;
-  const int at = t->Find(static_cast<int>(UserID));
-  if (at < 0) return;
+  if (!t || !L.Keys.erase(UserID)) return;
+  // Taking a row out leaves ordered rows in order.
   t->Remove(static_cast<int>(UserID));
-  if (at >= static_cast<int>(L.Keys.size())) return;
-  L.Disorder -= Inversions(L, at);
-  L.Keys.erase(L.Keys.begin() + at);
-  if (at > 0 && at < static_cast<int>(L.Keys.size()) && L.Keys[at - 1] > L.Keys[at]) ++L.Disorder;
 }
 
 void TRoom3VclUserList::RenewKey(TList& L, Cardinal UserID) {
   TvgVclVirtualTree* t = Tree(L);
-  if (!t) return;
-  const int at = t->Find(static_cast<int>(UserID));
+  const auto it = L.Keys.find(UserID);
   TSortKey key;
-  if (at < 0 || at >= static_cast<int>(L.Keys.size()) || !KeyOf(UserID, key)) return;
-  L.Disorder -= Inversions(L, at);
-  L.Keys[static_cast<std::size_t>(at)] = key;
-  L.Disorder += Inversions(L, at);
+  if (!t || it == L.Keys.end() || !KeyOf(UserID, key) || key == it->second) return;
+  it->second = key;
+  if (!L.Ordered) return;
+  // The row stays where it is: it may now stand out of order.
+  const int at = t->Find(static_cast<int>(UserID));
+  if ((at > 0 && key < RowKey(L, at - 1)) || (at + 1 < t->RowCount() && RowKey(L, at + 1) < key)) L.Ordered = false;
 }
 
 void TRoom3VclUserList::ClearList(TList& L) {
   if (TvgVclVirtualTree* t = Tree(L)) t->Clear();
   L.Keys.clear();
-  L.Disorder = 0;
+  L.Ordered = true;
 }
 
 void TRoom3VclUserList::ClearLists() {

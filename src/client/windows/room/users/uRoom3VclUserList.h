@@ -22,6 +22,7 @@
 #include <array>
 #include <compare>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "bitmap32.h"
@@ -108,17 +109,19 @@ class TRoom3VclUserList : public TRoomSkinPart {
   // before its first use).
   Cardinal HintUserID() const { return FHintUserID; }
   TfrmUserHintForm* HintForm() const { return FHintForm.get(); }
-  // Rows whose kept keys stand out of order in the users' and managers'
-  // lists (0: binary search).
-  int UserListDisorder() const { return FUsers.Disorder; }
-  int MngListDisorder() const { return FMngs.Disorder; }
+  // Whether the users' and managers' lists are known to stand in the order
+  // of their kept keys (binary search), or may not (the scan).
+  bool UserListOrdered() const { return FUsers.Ordered; }
+  bool MngListOrdered() const { return FMngs.Ordered; }
 
  private:
   // One list with the keys of its rows (the first two lists), row by row.
   struct TList {
     TvgVisualObject* Host = nullptr;
-    std::vector<TSortKey> Keys;
-    int Disorder = 0;  // neighbouring rows whose keys are out of order
+    std::unordered_map<Cardinal, TSortKey> Keys;  // of every row, by user id
+    // The rows stand in the order of their keys. A key renewed out of
+    // order clears it; a scan that finds the rows in order again sets it.
+    bool Ordered = true;
   };
   static TvgVclVirtualTree* Tree(const TList& L);
 
@@ -130,7 +133,8 @@ class TRoom3VclUserList : public TRoomSkinPart {
   void RenewKey(TList& L, Cardinal UserID);
   // Where a new key goes: binary search over ordered keys, else the scan.
   int InsertionPoint(const TList& L, const TSortKey& Key) const;
-  int Inversions(const TList& L, int Index) const;  // of the pairs (Index-1, Index) and (Index, Index+1)
+  const TSortKey& RowKey(const TList& L, int Index) const;
+  bool InOrder(const TList& L) const;
   void RefreshCaptions();
   // Tab_User or Tab_Mng active, its list shown, the other hidden.
   void ApplyTab(TvgVisualObject* Tab);
