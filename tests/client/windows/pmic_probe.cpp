@@ -9,6 +9,7 @@
 #include "uv2Image.h"
 #include "uv2Lable.h"
 #include "uv2Progress.h"
+#include "uv2Register.h"
 #include "uv2Video.h"
 
 namespace pmicprobe {
@@ -46,6 +47,14 @@ void VideoRect(TVideoPMicForm& Form, int& Left, int& Top, int& Width, int& Heigh
     Width = r.Width();
     Height = r.Height();
   }
+}
+
+std::vector<std::string> BindLayout(const std::string& Xml) {
+  v2RegisterControls();
+  TVideoPMicFormSkinMng m;
+  m.LoadFromStream(std::span<const Byte>(reinterpret_cast<const Byte*>(Xml.data()), Xml.size()));
+  m.Bind();
+  return m.MissingObjects();
 }
 
 }  // namespace pmicprobe

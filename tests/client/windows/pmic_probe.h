@@ -27,5 +27,8 @@ void ClickObj(TVideoPMicForm& Form, const char* Name);
 plat::TBitmap32 Picture(TVideoPMicForm& Form);
 // img_Video's rectangle in the window.
 void VideoRect(TVideoPMicForm& Form, int& Left, int& Top, int& Width, int& Height);
+// A fresh binder bound to a layout document: the objects it reported
+// missing.
+std::vector<std::string> BindLayout(const std::string& Xml);
 
 }  // namespace pmicprobe

@@ -703,6 +703,32 @@ TEST_F(MicsTest, APrivateMicrophoneStreamShowsItsOwnerRisingFramesAndTheTone) {
   ::unsetenv("SDL_AUDIODRIVER");
 }
 
+TEST_F(MicsTest, ALayoutWithoutTheTitlesObjectsGetsABoxForEach) {
+  Open();
+  const std::string head = R"(<Layout Mode="2" Name="P" Width="293" Height="264">)";
+  const std::string zoomOut = R"(<o Class="Tv2Button" Name="B_ZoomOut"/>)";
+  const std::string zoomIn = R"(<o Class="Tv2Button" Name="B_ZoomIn"/>)";
+  const std::string nick = R"(<o Class="Tv2Lable" Name="L_NickName"/>)";
+  const std::string video = R"(<o Class="Tv2Video" Name="img_Video"/>)";
+  struct Case {
+    std::string body;
+    std::vector<std::string> missing;
+  };
+  const Case cases[] = {
+      {zoomOut + zoomIn + nick, {}},
+      {zoomIn + nick + video, {"B_ZoomOut"}},
+      {zoomOut + video, {"B_ZoomIn", "L_NickName"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    plat::HeadlessDialogBackend().Reset();
+    EXPECT_EQ(pmicprobe::BindLayout(head + c.body + "</Layout>"), c.missing);
+    std::vector<UnicodeString> want;
+    for (const auto& m : c.missing) want.push_back(u"not Find obj " + plat::FromUtf8(m));
+    EXPECT_EQ(Boxes(), want);
+  }
+}
+
 TEST(GetMidStr, TakesTheTextBetweenTheMarks) {
   struct Case {
     const char16_t *text, *start, *end, *want;
