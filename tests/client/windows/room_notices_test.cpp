@@ -29,6 +29,7 @@
 #include "vg_listbox.h"
 #include "vg_resmanager.h"
 #include "vg_richedit.h"
+#include "uv4XmlFunc.h"
 
 using namespace roomfix;
 
@@ -227,6 +228,10 @@ TEST_F(RoomNoticesTest, TheAutomaticReplyStopsTypingAtOneHundredButTakesEmoticon
     Click(f.Skin().B_Emotion);
     TEmotionForm2* picker = dynamic_cast<TfrmRoomForm*>(f.OwnerForm())->EmotionForm();
     ASSERT_TRUE(picker->Visible());
+    // Half its width left of the button (14, 234 in the skin), its bottom
+    // 10 pixels above the button's top.
+    EXPECT_EQ(picker->Left(), f.Left() + 14 - picker->Width() / 2);
+    EXPECT_EQ(picker->Top() + picker->Height(), f.Top() + 234 - 10);
     picker->OnSelEmotion()(picker, 1001, file);
     EXPECT_EQ(ed.WordLength(), 100);
     EXPECT_EQ(Text(f.Skin().L_Num->Text()), "0");
@@ -324,6 +329,46 @@ TEST_F(RoomNoticesTest, AnnouncementsBlankOrTooLongAreRefusedAndCtrlEnterSends) 
     }
   }
   EXPECT_EQ(peer->Received(20113).size(), sent);
+}
+
+TEST_F(RoomNoticesTest, TheAnnouncementsPickerOpensBelowItsButtonAndItsFontIsTheChatSetting) {
+  EnterNoticeRoom(227);
+  Click(Skin().B_Chat_RoomMessage);
+  ASSERT_EQ(RoomMessageWindows().size(), 1u);
+  TfrmRoomMessageForm& f = *RoomMessageWindows().back();
+  Click(f.Skin().B_Emotion);
+  TEmotionForm2* picker = Room().EmotionForm();
+  ASSERT_TRUE(picker->Visible());
+  // Half its width left of the button (76, 260, 26 high in the skin), its
+  // top 10 pixels below the button's bottom.
+  EXPECT_EQ(picker->Left(), f.Left() + 76 - picker->Width() / 2);
+  EXPECT_EQ(picker->Top(), f.Top() + 260 + 26 + 10);
+  picker->OnSelEmotion()(picker, 1001, EmotionFile());
+  EXPECT_NE(Text(f.Editor().XmlStr()).find("1001.gif"), std::string::npos);
+  // The font dialog starts with the editor's font; its choice goes to the
+  // editor and to the user settings' "Chat".
+  plat::RichFont chosen;
+  chosen.Name = u"黑体";
+  chosen.Size = 14;
+  chosen.Color = 0x0000FF;
+  chosen.Bold = true;
+  dialogs().QueueFont(chosen);
+  Click(f.Skin().B_Font);
+  ASSERT_EQ(dialogs().FontRequests().size(), 1u);
+  plat::RichFont now;
+  f.Editor().GetFont(now);
+  EXPECT_EQ(Text(now.Name), "黑体");
+  EXPECT_EQ(now.Size, 14);
+  TXmlFont stored;
+  XmlFunc.PathGetAttAsFont(*Common->UserSetXml, u"\\Chat", stored);
+  EXPECT_EQ(Text(stored.Name), "黑体");
+  EXPECT_EQ(stored.Size, 14);
+  EXPECT_NE(stored.Style & fsBold, 0);
+  // A second window of its own; closing frees the first at the next opening.
+  Click(f.Skin().B_Close);
+  Click(Skin().B_Chat_RoomMessage);
+  EXPECT_EQ(RoomMessageWindows().size(), 1u);
+  EXPECT_TRUE(RoomMessageWindows().back()->Visible());
 }
 
 TEST_F(RoomNoticesTest, APrefilledThankYouIsReadOnlyWithoutTheRightAndIsSentAsItStands) {
@@ -443,6 +488,9 @@ TEST_F(RoomNoticesTest, TheServersListOpensTheSceneListAndOkSendsWhatThePeerStor
     Click(e.Skin().B_Emotion);
     TEmotionForm2* picker = Room().EmotionForm();
     ASSERT_TRUE(picker->Visible());
+    // At the editor's client origin, 10 pixels lower.
+    EXPECT_EQ(picker->Left(), e.Left());
+    EXPECT_EQ(picker->Top(), e.Top() + 10);
     picker->OnSelEmotion()(picker, 1001, EmotionFile());
     Click(e.Skin().B_OK);
   });
@@ -525,9 +573,20 @@ TEST_F(RoomNoticesTest, TheLayoutListAsksFirstAndKeepsOkUntilTheServersListFills
   EXPECT_TRUE(Packs().TimerMessageForms().empty()) << "the answer filled the waiting list, no scene list";
   ASSERT_EQ(f->List().Items().size(), 1u);
   EXPECT_EQ(Text(f->List().Items()[0].Title), "整点广播");
-  WhenShown<TRoomMessageForm2>([](TRoomMessageForm2& e) {
+  WhenShown<TRoomMessageForm2>([this](TRoomMessageForm2& e) {
     EXPECT_EQ(Text(e.Item().Interval), "10");
     e.SetItem({u"夜", u"abc", u"晚安"});
+    // A picker of its own: half its width left of the button (12 from the
+    // left, its bottom 12 above the layout's 280), its top 10 below it.
+    e.EmotionClick();
+    TEmotionForm2* picker = e.Picker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_NE(picker, Room().EmotionForm());
+    EXPECT_TRUE(picker->Visible());
+    EXPECT_EQ(picker->Left(), e.Left() + 12 - picker->Width() / 2);
+    EXPECT_EQ(picker->Top(), e.Top() + 280 - 12 + 10);
+    picker->OnSelEmotion()(picker, 1002, EmotionFile());
+    EXPECT_EQ(Text(e.Item().Text), "晚安\n<img src=\"{APPDIR}/Emotion/1002.gif\">");
     e.OkClick();
   });
   f->AddClick();
@@ -537,7 +596,9 @@ TEST_F(RoomNoticesTest, TheLayoutListAsksFirstAndKeepsOkUntilTheServersListFills
   const std::string r = Report(35008, 1);
   EXPECT_TRUE(Clean(r)) << r;
   EXPECT_NE(r.find("\"title0\": \"整点广播\""), std::string::npos) << "the stored one kept: " << r;
-  EXPECT_NE(r.find("\"title1\": \"夜\", \"text1\": \"晚安\", \"interval1\": 10"), std::string::npos) << r;
+  EXPECT_NE(r.find("\"title1\": \"夜\", \"text1\": \"晚安\\n<img src=\\\"{APPDIR}/Emotion/1002.gif\\\">\", \"interval1\": 10"),
+            std::string::npos)
+      << r;
   // With no list waiting, the next answer opens a scene list.
   Room().RoomNet().SendGetTimerMessages();
   ASSERT_TRUE(Pump([&] { return !Packs().TimerMessageForms().empty(); }));
