@@ -336,13 +336,12 @@ TEST_F(HallTest, EnterRoomShowsTheCentredWaitBoxAndGivesUpAt6000ms) {
   EXPECT_FALSE(hall->Enabled());
   TfrmWaitForm& w = hall->WaitForm();
   ASSERT_TRUE(w.Visible());
-  // The pages' native views would cover the box: they step aside.
-  EXPECT_FALSE(hall->Skin().Web_Group->Obj()->Visible());
-  EXPECT_FALSE(hall->Skin().Web_RoomList->Obj()->Visible());
-  EXPECT_EQ(w.Left(), (hall->Width() - w.Width()) / 2);
-  EXPECT_EQ(w.Top(), (hall->Height() - w.Height()) / 2);
+  // A window of its own above every other (the pages' native views too),
+  // centred over the hall.
+  EXPECT_TRUE(w.GetWindow().Visible());
+  EXPECT_EQ(w.Left(), hall->Left() + (hall->Width() - w.Width()) / 2);
+  EXPECT_EQ(w.Top(), hall->Top() + (hall->Height() - w.Height()) / 2);
   EXPECT_EQ(w.Skin().L_Hint->Text(), u"正在连接服务器...");
-  EXPECT_EQ(hall->Controls().back(), &w) << "the box lies above the hall's scene";
   ASSERT_TRUE(peer.WaitReceived(10111, 1, 5000));
   EXPECT_EQ(peer.Find({"\"room\": 501,", "\"line_code\": 71", "\"errors\": []"}).size(), 1u) << peer.Received(10111)[0];
 
@@ -353,8 +352,7 @@ TEST_F(HallTest, EnterRoomShowsTheCentredWaitBoxAndGivesUpAt6000ms) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], u"连接服务器失败，请检查网络");
   EXPECT_FALSE(w.Visible());
-  EXPECT_TRUE(hall->Skin().Web_Group->Obj()->Visible());
-  EXPECT_TRUE(hall->Skin().Web_RoomList->Obj()->Visible());
+  EXPECT_FALSE(w.GetWindow().Visible());
   EXPECT_TRUE(hall->Enabled());
   EXPECT_EQ(Leaves(), 2u);
 

@@ -31,7 +31,9 @@ HALL_W, HALL_H = 960, 640
 GROUP = (10, 236)      # the group page's place in the hall
 ROOM_LIST = (240, 44)  # the room list's place in the hall
 LINK_H, LINK_GAP = 40, 8  # the pages' links: blocks 40 high, 8 apart
-B_CLOSE = (926 + 14, 6 + 11)
+# The close button's middle, from the hall's right edge and top (the title
+# bar's buttons keep their distance to the right edge of a maximised hall).
+B_CLOSE_FROM_RIGHT = (6 + 14, 6 + 11)
 QUIT_W, QUIT_H = 300, 160  # the quit dialog
 B_QUIT = (200 + 43, 120 + 13)
 GREEN, YELLOW, PURPLE = (46, 139, 87), (240, 192, 64), (106, 90, 205)
@@ -105,7 +107,9 @@ def main(argv):
         wait(pages_up, 40, "both pages (green group page, yellow room list)")
         # The hall takes input once it has hooked its pages, a while after
         # the login: its close button answers the pointer from then on.
-        b_close = (hall[0] + B_CLOSE[0] - 14, hall[1] + B_CLOSE[1] - 11, 28, 22)
+        hall_w = windows_named("聊天大厅")[0][1][2]
+        close_mid = (hall[0] + hall_w - B_CLOSE_FROM_RIGHT[0], hall[1] + B_CLOSE_FROM_RIGHT[1])
+        b_close = (close_mid[0] - 14, close_mid[1] - 11, 28, 22)
         wait_takes_pointer(png, b_close, (b_close[0] - 150, b_close[1] + 11), 20,
                            "the hall to take input (its close button answering the pointer)")
 
@@ -166,7 +170,7 @@ def main(argv):
 
         # The close button opens the quit dialog (centred on the screen);
         # its B_Quit ends the program: five logouts, status 0.
-        click(hall[0] + B_CLOSE[0], hall[1] + B_CLOSE[1])
+        click(*close_mid)
         quit_at = ((SCREEN_W - QUIT_W) // 2, (SCREEN_H - QUIT_H) // 2)
         quit_png = os.path.join(out_dir, "hall_quit_xvfb.png")
 

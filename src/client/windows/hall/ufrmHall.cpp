@@ -367,12 +367,7 @@ void TfrmHall::EnterRoom(Integer RoomID, bool Hidden) {
 void TfrmHall::ShowWait(const UnicodeString& Text) {
   TfrmWaitForm& w = *FWaitForm;
   w.SetHint(Text);
-  // The pages are native views above everything the hall draws: they step
-  // aside while the box shows, or it would be drawn beneath them.
-  SetPagesShown(false);
-  w.SetParent(this);  // last among the hall's controls: on top
-  w.SetBounds((Width() - w.Width()) / 2, (Height() - w.Height()) / 2, w.Width(), w.Height());
-  w.SetVisible(true);
+  w.ShowOver(*this);
   TsTimerEvent* ev = w.EventMng();
   ev->Clear();
   const std::weak_ptr<bool> alive = FAlive;
@@ -388,13 +383,7 @@ void TfrmHall::HideWait() {
   FRoomPending = false;
   FWaitForm->SetVisible(false);
   FWaitForm->EventMng()->SetEnabled(false);
-  SetPagesShown(true);
   SetEnabled(true);
-}
-
-void TfrmHall::SetPagesShown(bool Shown) {
-  FSkin->Web_Group->SetVisible(Shown);
-  FSkin->Web_RoomList->SetVisible(Shown);
 }
 
 void TfrmHall::OnWaitTimeout() {

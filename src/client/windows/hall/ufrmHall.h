@@ -140,8 +140,6 @@ class TfrmHall : public plat::Form, public IHallInterface {
  private:
   void BindButtons();
   void FormResized();
-  // Shows or hides both pages' native views.
-  void SetPagesShown(bool Shown);
   void ShowOwnUser();
   void ShowQuitDialog(bool FromQuitButton);
   UnicodeString PasswordDigest() const;
