@@ -130,7 +130,8 @@ or to "to": USER, the client logged in as that user):
         20107 (378) as sent from another room: sender at 12, UTF-8 name string[30]
         at 16, "mystery" at 47, "type" at 48, send time at 49, "room" at 57, kind
         at 126, UTF-8 HTML string[250] at 127 ({i} numbered from 1 in a burst
-        of "count" lines, sent back to back; "SENT" once all are on their way)
+        of "count" lines, sent back to back; "SENT" once all are on their way,
+        or with "acked": true once every message sent was acknowledged)
     {"push": "horn_html", "html": "<b>hi</b>"}   20110 (16 + n): n at 12, code page 936 HTML at 16 ("n" overrides)
     {"push": "horn_notice", "kind": 0, "text": "..."}   20111 (15 + 2n): kind at 12, n u16 at 13, UTF-16 at 15
     {"push": "luck", "winner": 20001, "name": "甲", "gift": 7, "count": 3}
@@ -1150,6 +1151,10 @@ class RoomServer:
                 line[126] = obj.get("kind", 0)
                 put_short_str(line, 127, 250, obj.get("html", "").replace("{i}", str(i)).encode("utf-8")[:250])
                 self.peer.send_pack(to, bytes(line))
+            if obj.get("acked"):
+                end = time.monotonic() + 60
+                while self.peer.pending_count() and time.monotonic() < end:
+                    time.sleep(0.001)
             emit("SENT", {"push": kind, "to": "%s:%d" % to, "count": count})
             return
         elif kind == "horn_html":
