@@ -19,7 +19,10 @@ View Look(TVideoPMicForm& Form) {
   View r;
   if (s.L_NickName) r.Nick = plat::ToUtf8(s.L_NickName->Caption());
   if (s.Img_UserType) r.TypePicture = plat::ToUtf8(s.Img_UserType->SkinFileName());
-  if (s.img_Video) r.VideoBack = plat::ToUtf8(s.img_Video->SkinFileName());
+  if (s.img_Video) {
+    r.VideoBack = plat::ToUtf8(s.img_Video->SkinFileName());
+    r.VideoBackLoaded = s.img_Video->HasInited();
+  }
   r.Vol = s.Vol ? s.Vol->Vol() : -1;
   r.AudioDown = s.B_Audio && s.B_Audio->IsDown();
   r.VideoDown = s.B_Video && s.B_Video->IsDown();

@@ -17,6 +17,8 @@ struct View {
   std::string Nick, TypePicture, VideoBack;
   int Vol = -1;
   bool AudioDown = false, VideoDown = false;
+  // The placeholder picture of img_Video was found and read.
+  bool VideoBackLoaded = false;
   std::vector<std::string> Missing;
 };
 

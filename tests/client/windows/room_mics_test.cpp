@@ -470,6 +470,7 @@ TEST_F(MicsTest, OpeningPlacesNamesAndAnnouncesTheWindowOrRefuses) {
   EXPECT_EQ(v.Nick, "甲");
   EXPECT_EQ(v.TypePicture, plat::AppPath() + "icon\\u_2.gif");
   EXPECT_EQ(v.VideoBack, "oem\\VideoClose_B.PNG");
+  EXPECT_TRUE(v.VideoBackLoaded);
   // The receiver: made, told who and where, started.
   const auto calls = journals[recvs.size() - 1].Calls();
   const std::vector<std::string> want = {"SetOnVideoFrame", "SetVolume 100", "SetUserID 20001", "SetUserID 10001",
