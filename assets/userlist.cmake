@@ -1,8 +1,9 @@
 # The room's user lists: the role, title and gift-star signs drawn beside
 # the users (icon/listicons.py writes their SVG sources), rendered and
-# turned into one-frame GIF by icon/pngtogif.py, and the stamps laid over a
-# user's row (Seal/<n>_2.png). The group signs u_<n>.gif are the room's
-# (room.cmake), the faces the profile windows' (profile.cmake).
+# turned into one-frame GIF by icon/pngtogif.py. The group signs u_<n>.gif
+# are the room's (room.cmake), the faces the profile windows'
+# (profile.cmake), the seals laid over a row (seal/<n>_2.png) the gift
+# windows' (gifts.cmake).
 find_program(PYTHON3 python3 REQUIRED)
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 function(_userlist_gif name)
@@ -23,7 +24,4 @@ foreach(_n 2 3 4 7 8 9 10 11 12 13 15 16 17 18 19 20 21 22 23)
 endforeach()
 foreach(_n 1 2 3 4 5)
   _userlist_gif(s_${_n})
-endforeach()
-foreach(_n 1 2 3 4 5 6)
-  dunso_asset_svg(Seal/${_n}_2.svg Seal/${_n}_2.png)
 endforeach()

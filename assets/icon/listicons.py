@@ -5,10 +5,9 @@ the users, besides the group signs of icons.py:
   u3_<n>   16 x 16 shields: the role signs (2 member, 3 temporary manager,
            4 fixed manager, 7..20 the room's roles) and the titles 21..23
   s_<n>    16 x 16 stars of the gift-star holders, 1..5
-  ../Seal/<n>_2   36 x 28 stamps laid over a user's row, 1..6
 
-The asset build renders them (the signs into one-frame GIF, the stamps
-into PNG). Run it after changing a picture; its output is kept beside it.
+The asset build renders them into one-frame GIF. Run it after changing a
+picture; its output is kept beside it.
 
 usage: listicons.py [FOLDER]   (default: this script's folder)
 """
@@ -27,7 +26,6 @@ SHIELDS = [  # number, sign, colour
     (21, "甲", "#e08a1e"), (22, "乙", "#d9731a"), (23, "丙", "#c85f16"),
 ]
 STARS = [(1, "#f4d03f"), (2, "#f5b041"), (3, "#eb984e"), (4, "#ec7063"), (5, "#af7ac5")]
-STAMPS = [(1, "赞"), (2, "萌"), (3, "酷"), (4, "囧"), (5, "壕"), (6, "帅")]
 
 
 def svg(w, h, body, comment):
@@ -49,25 +47,12 @@ def star(n, colour):
             'text-anchor="middle">%d</text>' % (colour, FONT, n))
 
 
-def stamp(sign):
-    return ('  <rect x="1.5" y="1.5" width="33" height="25" rx="5" fill="none" stroke="#d0312d" '
-            'stroke-width="2.4"/>\n'
-            '  <rect x="4.5" y="4.5" width="27" height="19" rx="3" fill="#d0312d" fill-opacity="0.12" '
-            'stroke="#d0312d" stroke-width="0.8"/>\n'
-            '  <text x="18" y="20" font-family="%s" font-size="15" font-weight="bold" fill="#d0312d" '
-            'text-anchor="middle" transform="rotate(-8 18 14)">%s</text>' % (FONT, sign))
-
-
 def write_all(folder):
     files = {}
     for n, sign, colour in SHIELDS:
         files[os.path.join(folder, "u3_%d.svg" % n)] = svg(16, 16, shield(sign, colour), "the role or title sign %d" % n)
     for n, colour in STARS:
         files[os.path.join(folder, "s_%d.svg" % n)] = svg(16, 16, star(n, colour), "the gift star %d" % n)
-    seals = os.path.join(folder, "..", "Seal")
-    os.makedirs(seals, exist_ok=True)
-    for n, sign in STAMPS:
-        files[os.path.join(seals, "%d_2.svg" % n)] = svg(36, 28, stamp(sign), "the stamp %d" % n)
     for path, text in files.items():
         with open(path, "w", encoding="utf-8") as f:
             f.write(text)
