@@ -466,6 +466,8 @@ TEST_F(RoomNoticesTest, TheServersListOpensTheSceneListAndOkSendsWhatThePeerStor
   // The stored list, as a manager edited it on the server.
   peer->Control(R"({"push": "timers", "send": false, "items": [{"title": "整点", "text": "第一条", "interval": 30},)"
                 R"( {"title": "二", "text": "第二条", "interval": 20}, {"title": "三", "text": "第三条", "interval": 40}]})");
+  // Stored before the request can come.
+  ASSERT_TRUE(Pump([&] { return !peer->Find({"STORED {\"push\": \"timers\""}).empty(); }));
   Room().RoomNet().SendGetTimerMessages();
   ASSERT_TRUE(Pump([&] { return !Packs().TimerMessageForms().empty(); }));
   TfrmRoomTimerMessageForm& f = *Packs().TimerMessageForms().back();
