@@ -74,13 +74,14 @@ void InstallRoomNoticeWindows(TfrmRoomForm& Room) {
     });
   });
   // The advanced settings' link: a new layout list that waits for the
-  // server's copy.
-  TimerMessagesWindowHook() = [](plat::Form* Owner) {
-    Guarded("the timed broadcasts list", [Owner] {
+  // server's copy. The room window owns it: the settings window may be
+  // freed while the list is still open.
+  TimerMessagesWindowHook() = [](plat::Form*) {
+    Guarded("the timed broadcasts list", [] {
       TNoticeWindows& s = State();
       TfrmRoomForm& r = *s.Room;
       s.Layout.reset();
-      s.Layout = std::make_unique<TRoomTimerMessageForm>(Owner, &r.RoomNet(), &r.Tables().Users, &r.Tables().Session);
+      s.Layout = std::make_unique<TRoomTimerMessageForm>(&r, &r.RoomNet(), &r.Tables().Users, &r.Tables().Session);
       s.Layout->RequestMessages();
       s.Layout->Show();
     });
