@@ -13,8 +13,9 @@ the owner's id and rising frame numbers read from the marks medl-send draws,
 and dragged by its title row. Then B_Mic is clicked: the microphone menu
 opens (private microphones are on in Config\\set.xml), its first item
 "公麦排麦" is chosen with the keyboard, the room server receives room
-command 2, queues the own user and the button shows B_Mic3. Last, B_avSet
-opens the audio/video menu, whose last item opens the settings window.
+command 2, queues the own user and the button shows B_Mic3. Then B_avSet
+opens the audio/video menu, whose last item opens the settings window, and
+B_PMicMng the private-microphone list window, which asks for the viewers.
 
   room_mics_xvfb.py BUILD_DIR SOURCE_DIR
 
@@ -38,6 +39,7 @@ ROOM_CAPTION = "测试房间(%d)" % USER
 PMIC_CAPTION = "VideoPMic"
 PMIC_W, PMIC_H, TITLE_ROWS, PICTURE_H = 293, 264, 22, 220
 AVSET_W, AVSET_H = 420, 350
+PMICMNG_W, PMICMNG_H = 300, 420
 AVSET_ITEMS = 5                       # "音视频设置..." is the menu's fifth item
 SHOTS = "/tmp/shots"
 
@@ -149,6 +151,21 @@ def main(argv):
         check(until(lambda: bool(settings()), 20), "B_avSet's menu opens the audio/video settings window")
         shot(png)
         shutil.copy(png, os.path.join(SHOTS, "n2-avset.png"))
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+
+        # The private-microphone manager: its list window asks for the
+        # connected viewers.
+        seen = {wid for wid, _ in windows_named("")}
+        asked = len(records(room_log, 42011))
+        b_pm = places["B_PMicMng"]
+        click(b_pm[0] + b_pm[2] // 2, b_pm[1] + b_pm[3] // 2)
+        check(until(lambda: len(records(room_log, 42011)) > asked, 20), "私麦管理 asks for the connected viewers")
+
+        def manager():
+            return [g for wid, g in windows_named("") if wid not in seen and (g[2], g[3]) == (PMICMNG_W, PMICMNG_H)]
+        check(until(lambda: bool(manager()), 20), "私麦管理 shows the list window")
+        shot(png)
+        shutil.copy(png, os.path.join(SHOTS, "n2-pmicmng.png"))
     finally:
         stop_group(proc)
         shutil.rmtree(work, ignore_errors=True)
