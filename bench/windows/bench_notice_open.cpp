@@ -4,13 +4,16 @@
 // of the same size, shown, painted once in one colour and destroyed.
 //
 // Needs a display; without one the program runs itself under xvfb-run.
+// BENCH_NOTICE_OPEN_PNG=<prefix> writes both windows' first frames instead.
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "forms.h"
+#include "gfx.h"
 #include "gtkBenchStart.h"
 #include "path.h"
 #include "uCommon.h"
@@ -121,8 +124,29 @@ BENCHMARK(BM_Gtk_TimerListOpen)->Unit(benchmark::kMillisecond)->Iterations(30)->
 
 }  // namespace
 
+// Each window's first frame as a picture, to look at.
+void WritePictures(const std::string& Prefix) {
+  const std::pair<const char*, std::unique_ptr<plat::Form> (*)()> windows[] = {{"roommessage", MakeAnnouncement},
+                                                                               {"timerlist", MakeTimerList}};
+  for (const auto& [name, make] : windows) {
+    auto f = make();
+    UntilFirstFrame(*f);
+    Settle();
+    const std::vector<Byte> png = plat::EncodePng(f->GetWindow().Surface());
+    if (FILE* out = std::fopen((Prefix + "_" + name + ".png").c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), out);
+      std::fclose(out);
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   if (!GtkBenchStart(argc, argv, "BENCH_NOTICE_OPEN_XVFB")) return 0;
+  // BENCH_NOTICE_OPEN_PNG=<prefix>: the windows' first frames, nothing timed.
+  if (const char* prefix = std::getenv("BENCH_NOTICE_OPEN_PNG")) {
+    WritePictures(prefix);
+    return 0;
+  }
   return RunWithRatios(
       argc, argv,
       {{"room_message_open",
