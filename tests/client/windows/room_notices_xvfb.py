@@ -19,6 +19,10 @@ XTest and into room 501 from the hall's room list. Then:
 The documents are read through the web process extension beside the views'
 guard, as the chat test does (DUNSO_WEBGUARD_DIR, DUNSO_DOM_DUMP).
 
+Last, the chat bar's announcement button opens the announcement editor
+(photographed, /tmp/shots/n4-roommessage.png); typed text, Enter (no line
+break) and Ctrl+Enter send the room broadcast 20113 with the text.
+
   room_notices_xvfb.py BUILD_DIR SOURCE_DIR DOMDUMP_MODULE GUARD_MODULE
 
 Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
@@ -34,7 +38,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (DESKTOP, Checks, click, enter_room, fail, fresh, push_record, read_banner,  # noqa: E402
-                       read_ui, records, region, run_files, screen_size, shot, skin_file, skipped,
+                       read_ui, records, region, room_skin, run_files, screen_size, shot, skin_file, skipped,
                        start_platform, stop_group, ui_layout, until, wait, window_named, window_geometry)
 
 USER = 10001
@@ -43,6 +47,8 @@ LIST_CAPTION = "房间定时广播"
 EDITOR_CAPTION = "编辑定时广播"
 TYPED = "<b>整点报时</b><script>document.title='x'</script>"
 WORDS = "整点报时"
+ANNOUNCE_CAPTION = "临时公告"
+ANNOUNCED = "Hello room 501"
 SHOTS = "/tmp/shots"
 
 
@@ -105,6 +111,8 @@ def main(argv):
 
     screen_size()
     list_ui = read_ui(skin_file(app, "RoomTimerMessageForm.UI"))
+    announce_ui = read_ui(skin_file(app, "RoomMessageForm.ui"))
+    room_ui = read_ui(skin_file(app, room_skin(screen_size()[0])))
     editor_ui = read_ui(skin_file(app, "RoomMessageForm2.UI"))
     picker_ui = read_ui(skin_file(app, "EmotionForm2.UI"))
     picker_bg = picker_ui.find("bg")
@@ -192,6 +200,36 @@ def main(argv):
         check("Emotion/" in doc.split(WORDS, 1)[-1][:600], "the played broadcast shows the emoticon's picture")
         shot(png)
         shutil.copy(png, os.path.join(SHOTS, "n4-timerplayed.png"))
+
+        # The announcement editor from the chat bar: typed text, Enter adds
+        # no break, Ctrl+Enter sends the room broadcast.
+        _, room_rect = window_named(ROOM_CAPTION)
+        rp = {k: (room_rect[0] + r[0], room_rect[1] + r[1], r[2], r[3])
+              for k, r in ui_layout(room_ui, room_rect[2], room_rect[3]).items()}
+        click(*centre(rp["B_Chat_RoomMessage"]))
+        if check(until(lambda: window_named(ANNOUNCE_CAPTION) is not None, 20),
+                 "the chat bar's announcement button opens the editor"):
+            time.sleep(0.5)
+            wid_m, mp = places(announce_ui, ANNOUNCE_CAPTION)
+            click(*centre(mp["E_Message"]))
+            subprocess.run(["xdotool", "type", "--delay", "40", ANNOUNCED], check=True)
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+            time.sleep(0.5)
+            shot(png)
+            g = window_geometry(wid_m)
+            if g:
+                subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (g[2], g[3], g[0], g[1]), "+repage",
+                                os.path.join(SHOTS, "n4-roommessage.png")], check=False)
+            check(colours(region(png, *mp["E_Message"])) > 3, "the editor shows the typed text")
+            before = len(records(room_log, 20113))
+            subprocess.run(["xdotool", "key", "ctrl+Return"], check=True)
+            check(until(lambda: len(records(room_log, 20113)) > before, 20), "Ctrl+Enter sends the broadcast (20113)")
+            got = records(room_log, 20113)
+            if len(got) > before:
+                text = got[-1]["fields"].get("text", "")
+                check(got[-1]["errors"] == [] and ANNOUNCED in text and "<br" not in text.lower(),
+                      "the broadcast holds the typed text without a line break: %r" % text[:200])
+            check(until(lambda: window_named(ANNOUNCE_CAPTION) is None, 10), "sending closes the editor")
     finally:
         stop_group(proc)
         shutil.rmtree(work, ignore_errors=True)
