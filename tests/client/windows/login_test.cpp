@@ -322,7 +322,7 @@ TEST_F(LoginTest, FindPasswordOpensTheLinePage) {
   EXPECT_EQ(opened[0].target, "http://127.0.0.70/findpass");
 }
 
-TEST_F(LoginTest, KeysMoveBetweenTheBoxesAndEnterLogsIn) {
+TEST_F(LoginTest, KeysMoveBetweenTheBoxesEnterLogsInAndEscapeGivesUp) {
   Start({{"一线", "127.0.0.71"}});
   TNetPeer hall("hall_server.py", {"--line", "127.0.0.71", "--refuse", "1"});
   Make();
@@ -341,5 +341,14 @@ TEST_F(LoginTest, KeysMoveBetweenTheBoxesAndEnterLogsIn) {
   plat::headless::Key(w, plat::kVkReturn);
   ASSERT_TRUE(hall.WaitReceived(10103, 1, 5000, manualpump::Tick));
   EXPECT_EQ(hall.Find({fixture::RunPy({"md5", "secret"}).substr(0, 32)}).size(), 1u);
+  // Escape in either box gives the login up, as the close button does.
+  for (const bool inPassword : {false, true}) {
+    SCOPED_TRACE(inPassword);
+    form->SetModalResult(plat::mrNone);
+    if (inPassword) S().E_UserPass->SetFocus();
+    else S().C_No->SetFocus();
+    plat::headless::Key(w, plat::kVkEscape);
+    EXPECT_EQ(form->ModalResult(), plat::mrCancel);
+  }
   secrets = {"secret"};
 }

@@ -126,6 +126,10 @@ void TfrmLoginForm::OnKey(Word& Key, bool InPassword) {
   if (Key == plat::kVkReturn) {
     Key = 0;
     DoLogin();
+  } else if (Key == plat::kVkEscape) {
+    // As B_Close: the login is given up, and with it the program.
+    Key = 0;
+    SetModalResult(plat::mrCancel);
   } else if (!InPassword && Key == plat::kVkDown && FSkin->E_UserPass) {
     Key = 0;
     FSkin->E_UserPass->SetFocus();
