@@ -21,7 +21,10 @@ guard, as the chat test does (DUNSO_WEBGUARD_DIR, DUNSO_DOM_DUMP).
 
 Last, the chat bar's announcement button opens the announcement editor
 (photographed, /tmp/shots/n4-roommessage.png); typed text, Enter (no line
-break) and Ctrl+Enter send the room broadcast 20113 with the text.
+break) and Ctrl+Enter send the room broadcast 20113 with the text. Then
+the advanced room settings' timed broadcasts link opens the layout list,
+which asks for the stored list (35006) and shows its rows (photographed,
+/tmp/shots/n4-layoutlist.png); its B_Cancel closes it.
 
   room_notices_xvfb.py BUILD_DIR SOURCE_DIR DOMDUMP_MODULE GUARD_MODULE
 
@@ -49,6 +52,9 @@ TYPED = "<b>整点报时</b><script>document.title='x'</script>"
 WORDS = "整点报时"
 ANNOUNCE_CAPTION = "临时公告"
 ANNOUNCED = "Hello room 501"
+ADV_CAPTION = "房间管理"
+ADV_DOWNS = 2                           # "房间管理" is the managers' menu's second item
+LAYOUT_SIZE = (420, 300)                # skin\xml\RoomTimerMessageForm.xml
 SHOTS = "/tmp/shots"
 
 
@@ -112,6 +118,7 @@ def main(argv):
     screen_size()
     list_ui = read_ui(skin_file(app, "RoomTimerMessageForm.UI"))
     announce_ui = read_ui(skin_file(app, "RoomMessageForm.ui"))
+    adv_ui = read_ui(skin_file(app, "RoomSetAdvForm.UI"))
     room_ui = read_ui(skin_file(app, room_skin(screen_size()[0])))
     editor_ui = read_ui(skin_file(app, "RoomMessageForm2.UI"))
     picker_ui = read_ui(skin_file(app, "EmotionForm2.UI"))
@@ -230,6 +237,31 @@ def main(argv):
                 check(got[-1]["errors"] == [] and ANNOUNCED in text and "<br" not in text.lower(),
                       "the broadcast holds the typed text without a line break: %r" % text[:200])
             check(until(lambda: window_named(ANNOUNCE_CAPTION) is None, 10), "sending closes the editor")
+
+        # The layout generation: the advanced settings' timed broadcasts
+        # link opens the layout list, which asks for the stored list first.
+        b_mng = rp["B_Mng"]
+        click(*centre(b_mng))
+        time.sleep(0.5)
+        for _ in range(ADV_DOWNS):
+            subprocess.run(["xdotool", "key", "Down"], check=True)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        if check(until(lambda: window_named(ADV_CAPTION) is not None, 20), "the managers' menu opens the advanced settings"):
+            _, ap = places(adv_ui, ADV_CAPTION)
+            asked = len(records(room_log, 35006))
+            click(*centre(ap["L_RoomMessage"]))
+            check(until(lambda: len(records(room_log, 35006)) > asked, 20), "the layout list asks for the stored list (35006)")
+            if check(until(lambda: window_named(LIST_CAPTION) is not None, 20), "the link opens the layout list"):
+                time.sleep(1)
+                wid_l, lrect = window_named(LIST_CAPTION)
+                shot(png)
+                subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (lrect[2], lrect[3], lrect[0], lrect[1]),
+                                "+repage", os.path.join(SHOTS, "n4-layoutlist.png")], check=False)
+                check((lrect[2], lrect[3]) == LAYOUT_SIZE, "the layout list takes its layout's size: %r" % (lrect[2:],))
+                lv = (lrect[0] + 12, lrect[1] + 42, LAYOUT_SIZE[0] - 114, LAYOUT_SIZE[1] - 108)
+                check(colours(region(png, *lv)) > 3, "the layout list shows the stored rows")
+                click(lrect[0] + LAYOUT_SIZE[0] - 48, lrect[1] + LAYOUT_SIZE[1] - 27)
+                check(until(lambda: window_named(LIST_CAPTION) is None, 10), "its B_Cancel closes it")
     finally:
         stop_group(proc)
         shutil.rmtree(work, ignore_errors=True)
