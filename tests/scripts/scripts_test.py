@@ -148,6 +148,41 @@ class TestScript(unittest.TestCase):
             tree.close()
 
 
+    def test_a_second_run_skips_the_checks_until_something_they_read_changes(self):
+        tree = Tree(project([PASS]))
+        try:
+            # A setup-deps that counts its runs.
+            tree.write("scripts/setup-deps", "#!/bin/sh\necho ran >> \"$(dirname \"$0\")/../setup-deps.count\"\n",
+                       mode=0o755)
+            tree.write("scripts/deps/base.txt", "cmake\n")
+
+            def runs():
+                path = os.path.join(tree.root, "setup-deps.count")
+                return len(open(path).read().split()) if os.path.exists(path) else 0
+            r = tree.run("scripts/run")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn("run: checking the system packages", r.stdout)
+            self.assertIn("run: configuring the build in build", r.stdout)
+            self.assertEqual(runs(), 1)
+            r = tree.run("scripts/run")
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn("run: packages and configuration unchanged since the last run", r.stdout)
+            self.assertEqual(runs(), 1)
+            # A package list changed: checked and configured again.
+            tree.write("scripts/deps/base.txt", "cmake\nninja-build\n")
+            r = tree.run("scripts/run")
+            self.assertIn("run: checking the system packages", r.stdout)
+            self.assertEqual(runs(), 2)
+            # Configured by hand in between: configured again, tests back on.
+            subprocess.run(["cmake", "-S", ".", "-B", "build", "-G", "Ninja", "-DDUNSO_TESTS=OFF"],
+                           cwd=tree.root, check=True, capture_output=True)
+            r = tree.run("scripts/run")
+            self.assertIn("run: configuring the build in build", r.stdout)
+            self.assertEqual(tree.cache("build", "DUNSO_TESTS"), "ON")
+        finally:
+            tree.close()
+
+
 # Fuzz targets that each find one kind of fault on the seed in their corpus
 # (fuzz/corpus/NAME/seed), and one that finds nothing.
 FUZZ_TREE = {
