@@ -604,6 +604,23 @@ TEST_F(RoomNoticesTest, TheLayoutListAsksFirstAndKeepsOkUntilTheServersListFills
   // With no list waiting, the next answer opens a scene list.
   Room().RoomNet().SendGetTimerMessages();
   ASSERT_TRUE(Pump([&] { return !Packs().TimerMessageForms().empty(); }));
+  // Four stored: the layout list's Add refuses too, and opens no editor.
+  peer->Control(R"({"push": "timers", "send": false, "items": [{"title": "1"}, {"title": "2"}, {"title": "3"},)"
+                R"( {"title": "4"}]})");
+  ASSERT_TRUE(Pump([&] { return peer->Find({"STORED {\"push\": \"timers\", \"count\": 4"}).size() == 1; }));
+  TimerMessagesWindowHook()(hall.get());
+  f = LayoutTimerList();
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(Pump([&] { return !f->Waiting(); }));
+  ASSERT_EQ(f->List().Items().size(), 4u);
+  dialogs().Reset();
+  f->AddClick();
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"定时广播已超过上限"}));
+  EXPECT_EQ(TRoomTimerMessageForm::OpenEditor(), nullptr);
+  EXPECT_EQ(f->List().Items().size(), 4u);
+  f->CancelClick();
+  EXPECT_FALSE(f->Visible());
+  EXPECT_EQ(LayoutTimerList(), nullptr);
 }
 
 // A layout without B_Cancel (the own camera's, through AdjustSkinPath).
