@@ -570,6 +570,25 @@ TEST_F(HornEditorTest, TheHornButtonOpensOneEditorThatKeepsItsTextAndCloses) {
   EXPECT_EQ(Text(Ed().Text2()), "abc");
 }
 
+TEST_F(HornEditorTest, ASkinWithoutARequiredObjectOpensNothingAndSaysWhich) {
+  const std::filesystem::path ui = dir.path() / "skin" / "ui" / "HornForm.ui";
+  std::string text;
+  {
+    std::ifstream in(ui, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  }
+  const std::size_t at = text.find("  object B_Color:");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, text.find("  end\n", at) + 6 - at);
+  fixture::WriteFile(ui, text);
+  Settle(230);
+  Skin().B_Chat_Horn->Click();
+  EXPECT_EQ(Room().Chat().HornForm(), nullptr);
+  EXPECT_EQ(log.Count("room: opener HornEditor: B_Color 未找到"), 1);
+}
+
 TEST_F(HornEditorTest, ASuperManagerMayChooseTheManagersLoudspeaker) {
   OpenEditor(234, {"--own-role", "17"});
   EXPECT_TRUE(Form().Skin().C_M->Enabled());
