@@ -246,6 +246,11 @@ TEST_F(RoomHornTest, TheContentIsFilledLastAndABadTimeLeavesTheTimeEmpty) {
       << LastHorn();
   EXPECT_NE(LastHorn().find("&lt;b&gt;x&lt;/b&gt;"), std::string::npos) << LastHorn();
   EXPECT_EQ(Count(LastHorn(), "UserID:"), 1u);
+  // A room link keeps its target, quoted or not.
+  l.html = "<a href=RoomID:502>go</a> <a href=\"RoomID:503\">on</a>";
+  ASSERT_EQ(Added(HornPack(l)), 1u);
+  EXPECT_NE(LastHorn().find("href=\"RoomID:502\""), std::string::npos) << LastHorn();
+  EXPECT_NE(LastHorn().find("href=\"RoomID:503\""), std::string::npos) << LastHorn();
   for (double t : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e300}) {
     l.time = t;
     l.html = "T" + std::to_string(HornLines());
