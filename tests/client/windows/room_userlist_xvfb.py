@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""The room's user lists end to end on a virtual X server: the client
+started the way scripts/run starts it (scripts/local-platform, whose room
+501 holds 30 users of mixed groups), logged in with XTest, room 501 entered
+from the hall's room list. Then:
+
+  - the lists are photographed (room_userlist_xvfb.png beside the test, and
+    a copy where DUNSO_SHOTS names a folder) and probed: List_User's rows
+    alternate the odd rows' light blue with the room's colour, and the tab
+    reads its count;
+  - typing a user's id into E_Find lights rows in the find colour;
+  - a click on Tab_Mng shows the managers' list, one on Tab_User the users'
+    again as before;
+  - a right click on a row opens the user menu 10 pixels below the pointer;
+  - a click on a row's face shows the user card at the row's top right.
+
+  room_userlist_xvfb.py BUILD_DIR SOURCE_DIR
+
+Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
+Exit 0 on success, 77 when a tool is missing, 1 on failure.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xvfb_util import (Checks, click, enter_room, fail, fresh, move, near, on_screen, read_banner,  # noqa: E402
+                       read_ui, records, region, room_skin, run_files, screen_size, shot, skin_file, skipped,
+                       start_platform, stop_group, ui_layout, until, wait, window_geometry, window_named)
+
+USER = 10001
+ROOM_CAPTION = "测试房间(%d)" % USER
+ODD = (239, 248, 255)      # odd rows
+FOUND = (252, 224, 146)    # rows whose id the find box holds
+SELECTED = (242, 219, 187)
+ROW = 48                   # rows of the room's user list
+LISTED = 29                # 30 users, one hidden
+
+
+def top_windows():
+    """The mapped top-level windows: {id: (left, top, width, height)}."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
+    found = {}
+    for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.M):
+        geo = window_geometry(m.group(1))
+        if geo is not None and geo[2] > 1 and geo[3] > 1:
+            found[m.group(1)] = geo
+    return found
+
+
+def count(rows, colour, tol=0):
+    return sum(1 for row in rows for p in row if near(p, colour, tol))
+
+
+def right_click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
+
+
+def main(argv):
+    if skipped("xwininfo", "xprop"):
+        return 77
+    build, source = argv[1], argv[2]
+    app, out_dir, work, png, run_dir, logs, hall_log, room_log = run_files(build, "room_userlist")
+    kept = fresh(os.path.join(out_dir, "room_userlist_xvfb.png"))
+    sw, sh = screen_size()
+    room_ui = read_ui(skin_file(app, room_skin(sw)))
+    check = Checks()
+
+    proc = start_platform(source, build, run_dir, logs, group=True)
+    try:
+        read_banner(proc, 6)
+        enter_room(app, png, hall_log)
+        wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
+        wait(lambda: window_named(ROOM_CAPTION), 20, "the room window captioned %s" % ROOM_CAPTION)
+        wait(lambda: window_named(ROOM_CAPTION)[1] == (0, 0, sw, sh), 10, "the room window maximised")
+        win = window_named(ROOM_CAPTION)[1]
+        places = {k: on_screen(win, r) for k, r in ui_layout(room_ui, win[2], win[3]).items()}
+        lu = places["List_User"]
+        # The list's rows, less the scroll bar.
+        rows_area = (lu[0] + 1, lu[1] + 1, lu[2] - 20, lu[3] - 2)
+
+        def odd_row_shown():
+            shot(png)
+            return near(region(png, lu[0] + 6, lu[1] + ROW + 3, 1, 1)[0][0], ODD, 2)
+        check(until(odd_row_shown, 30), "List_User draws its rows (the second one light blue)")
+        move(win[0] + win[2] // 2, win[1] + 10)
+        time.sleep(0.5)
+        shot(png)
+        shutil.copy(png, kept)
+        shots = os.environ.get("DUNSO_SHOTS")
+        if shots:
+            os.makedirs(shots, exist_ok=True)
+            shutil.copy(png, os.path.join(shots, "n1-userlist.png"))
+        before = region(png, *rows_area)
+        check(len({p for row in before[:ROW] for p in row}) > 20, "the first row shows face, names and icons")
+        check(count(before, FOUND) == 0, "no row lit while the find box is empty")
+        tab = places["Tab_User"]
+        check(len({p for row in region(png, *tab) for p in row}) > 3, "Tab_User shows its caption")
+
+        # The find box: the rows whose id is part of its text light up (the
+        # room owner's and the own user's, near the top of the list).
+        ef = places["E_Find"]
+        click(ef[0] + ef[2] // 2, ef[1] + ef[3] // 2)
+        subprocess.run(["xdotool", "type", "--delay", "40", "1000210001"], check=True)
+
+        def lit():
+            shot(png)
+            return count(region(png, *rows_area), FOUND) > 2 * 200
+        check(until(lit, 10), "E_Find typing lights the rows of the ids it holds")
+
+        # Tab_Mng shows the managers, Tab_User the users again (the lists
+        # begin alike, the managers sorting first: their scroll bars differ).
+        shot(png)
+        users_view = region(png, *lu)
+        tm = places["Tab_Mng"]
+        click(tm[0] + tm[2] // 2, tm[1] + tm[3] // 2)
+
+        def changed():
+            shot(png)
+            return region(png, *lu) != users_view
+        check(until(changed, 10), "Tab_Mng switches to the managers' list")
+        tu = places["Tab_User"]
+        click(tu[0] + tu[2] // 2, tu[1] + tu[3] // 2)
+        move(win[0] + win[2] // 2, win[1] + 10)
+        check(until(lambda: not changed(), 10), "Tab_User shows the users' list as it was")
+
+        # A right click on the third row: the user menu 10 pixels lower.
+        known = top_windows()
+        px, py = lu[0] + 120, lu[1] + 2 * ROW + 20
+        right_click(px, py)
+
+        def shown():
+            return [g for k, g in top_windows().items() if known.get(k) != g]
+
+        def menu():
+            return [g for g in shown() if g[0] == px and g[1] == py + 10]
+        check(until(lambda: menu(), 10), "the right click opens pop_User 10 pixels below the pointer (%r)" % shown())
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        until(lambda: not menu(), 5)
+
+        # A click on the second row's face: the card at the row's top right.
+        known = top_windows()
+        click(lu[0] + 30, lu[1] + ROW + 20)
+        row_right = lu[0] + lu[2]
+
+        def card():
+            # (the list's rows start a border's width inside its place)
+            return [g for g in shown() if abs(g[1] - (lu[1] + ROW)) <= 3 and row_right - 24 <= g[0] <= row_right]
+        check(until(lambda: card(), 10), "a face click shows the user card at the row's top right (%r)" % shown())
+        shot(png)
+        check(near(region(png, lu[0] + 6, lu[1] + ROW + 3, 1, 1)[0][0], SELECTED, 2), "the clicked row is selected")
+    finally:
+        stop_group(proc)
+        shutil.rmtree(work, ignore_errors=True)
+    return check.report()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
