@@ -57,7 +57,8 @@ def seal_form():
     w, h = sc_w + 20, 360
     cell = rect("Sealbg0", (0, 0, SEAL_CELL, SEAL_CELL), fill="#FFFFFFFF", stroke="#FFD6E2EE", hit=True, children=[
         image("Img_Seal0", (6, 6, 44, 44), r"seal\1_2.png", tag="Seal"),
-        Obj("GlowEffect0", "TvgGlowEffect", None, [("TagString", q("GlowEffect0")),
+        # Off until the pointer is over its cell: a glow costs a blur each paint.
+        Obj("GlowEffect0", "TvgGlowEffect", None, [("TagString", q("GlowEffect0")), ("Enabled", "False"),
                                                   ("Trigger", q("IsMouseOver=true"))]),
     ])
     grid = Obj("Sealbg", "TvgLayout", (0, 0, sc_w - 18, SEAL_CELL * 2), [("HitTest", "False")], [cell])
