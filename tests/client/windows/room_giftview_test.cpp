@@ -165,14 +165,14 @@ class GiftViewTest : public RoomTest {
   std::string PublicSince(std::size_t pub) {
     const std::string mark = "pubmark" + std::to_string(++marks);
     Room().AddPubHtml(plat::FromUtf8(mark));
-    EXPECT_TRUE(PublicHas(mark)) << mark;
+    EXPECT_TRUE(Pump([&] { return Public().find(mark) != std::string::npos; }, 15000)) << mark;
     const std::string all = Public();
     return all.substr(pub, all.rfind("<div>", all.find(mark)) - pub);
   }
   std::string PrivateSince(std::size_t priv) {
     const std::string mark = "privmark" + std::to_string(++marks);
     Room().AddHint(plat::FromUtf8(mark));
-    EXPECT_TRUE(PrivateHas(mark)) << mark;
+    EXPECT_TRUE(Pump([&] { return Private().find(mark) != std::string::npos; }, 15000)) << mark;
     const std::string all = Private();
     return all.substr(priv, all.rfind("<div>", all.find(mark)) - priv);
   }
@@ -273,6 +273,9 @@ TEST_F(GiftViewTest, TwoGiftsTakeTurnsAndARemovedOneLetsTheOtherShowOnTheNextTic
   Dispatch(GiftPack(kWu, kBing, kCar, 3, 3));    // B: three lines
   ASSERT_EQ(Queue().Count(), 2);
   EXPECT_EQ(Queue().Item(0).Key + 1, Queue().Item(1).Key);
+  // The ticks by hand only: the views' own pumping must not tick the queue.
+  ASSERT_TRUE(V().GiftShowTimer().GetEnabled());
+  V().GiftShowTimer().SetEnabled(false);
   // Tick by tick: which gift showed, and how many items are left.
   struct Want {
     const char* picture;
