@@ -579,6 +579,25 @@ TEST(UserListAssets, TheProgramFolderHoldsTheRowPictures) {
     EXPECT_NE(set.find("<UserType" + std::to_string(g) + " RGB=\"#"), std::string::npos) << g;
 }
 
+TEST_F(UserListTest, AHiddenUsersNameIsItalic) {
+  Enter();
+  TRoomUserInfo plain = User(20001, "同名");
+  TRoomUserInfo hidden = User(20002, "同名");
+  plain.UserType = hidden.UserType = 2;
+  hidden.Mystery = 1;
+  Arrive({plain});
+  Dispatch(UsersPacket(31012, {hidden}));  // the room's list carries hidden users
+  ASSERT_TRUE(Users().HasUser(20002));
+  // The same name drawn upright and slanted: the name rows differ, the
+  // background does not.
+  const plat::TBitmap32 a = Draw(20001, 1), b = Draw(20002, 1);
+  int differ = 0;
+  for (int y = 9; y < 25; ++y)
+    for (int x = 52; x < 100; ++x) differ += a.PixelS(x, y) != b.PixelS(x, y);
+  EXPECT_GT(differ, 10);
+  EXPECT_EQ(a.PixelS(5, 2), b.PixelS(5, 2));
+}
+
 // ---- Tooltips, the card, the mouse ------------------------------------------------------------
 
 TEST_F(UserListTest, TooltipsFollowTheColumnsOfTheRow) {
