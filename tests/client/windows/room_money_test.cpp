@@ -347,7 +347,9 @@ TEST_F(RoomMoneyTest, GiftsSetTheBalanceOfTheirCurrencyForGiverReceiverAndThirdU
       EXPECT_EQ(Labels(), labels);
     }
   }
-  // A giver or receiver the room does not know: nothing.
+  // A giver or receiver the room does not know: nothing. (The gift show
+  // queue, which replays the gifts above a line a tick, is emptied first.)
+  DmWindows().ClearGiftShow();
   const std::string before = State();
   Push(Gift(30000, kUser, kRose, 1));
   Push(Gift(kUser, 30000, kRose, 1));
