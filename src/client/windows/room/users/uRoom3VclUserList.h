@@ -9,11 +9,13 @@
 // four groups, then the sort index of the user type, of the VIP type, of
 // the room role, then the user id. A new user goes before the first row he
 // sorts before; a scan for that row stops at a row whose user the table no
-// longer knows (the new row is then appended). Each row's key is kept
-// beside it and renewed when the user's state changes (31015, 31018); while
-// the kept keys are in order (ids make them unique) a binary search finds
-// the same row as the scan, else the scan itself runs. A 31015 keeps a
-// listed user where he is, so it may leave rows out of order.
+// longer knows (the new row is then appended). Each row's key is kept, by
+// user id, and renewed when the user's state changes (31015, 31018); while
+// the rows stand in the order of their kept keys (ids make them unique) a
+// binary search finds the same row as the scan, else the scan itself runs.
+// A 31015 keeps a listed user where he is, so it may leave rows out of
+// order; a scan that finds them in order again goes back to the search.
+// Rows leave by id, without looking up their place.
 //
 // The part also keeps, in order, the calls the room window makes of it
 // (see uRoomPart.h). GUI thread only.
