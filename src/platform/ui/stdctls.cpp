@@ -136,7 +136,15 @@ void NativeMemo::SetText(const UnicodeString& t) {
 }
 
 void NativeMemo::AddLine(const UnicodeString& line) {
-  SetText(text_.empty() ? line : text_ + u"\n" + line);
+  if (line.empty() && text_.empty()) return;
+  // Only the new line goes to the widget: a long log stays cheap to extend.
+  const UnicodeString tail = text_.empty() ? line : u"\n" + line;
+  text_ += tail;
+  caret_ = int(text_.size());
+#ifdef DUNSO_HAVE_GTK
+  if (NativeWidget()) gtkctl::Append(*this, NativeFocusWidget(), tail);
+#endif
+  Changed();
 }
 
 void NativeMemo::InsertAtCaret(const UnicodeString& t) {

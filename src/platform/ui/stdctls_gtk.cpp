@@ -441,6 +441,17 @@ void SetBackground(GtkWidget* w, std::uint32_t argb) {
 
 void SetColor(NativeMemo& c, void* focus) { SetBackground(static_cast<GtkWidget*>(focus), c.Color()); }
 
+void Append(NativeMemo&, void* focus, const UnicodeString& tail) {
+  Pushing p;
+  GtkTextBuffer* b = gtk_text_view_get_buffer(GTK_TEXT_VIEW(focus));
+  const std::string t = ToUtf8(tail);
+  GtkTextIter end;
+  gtk_text_buffer_get_end_iter(b, &end);
+  gtk_text_buffer_insert(b, &end, t.c_str(), gssize(t.size()));
+  gtk_text_buffer_get_end_iter(b, &end);
+  gtk_text_buffer_place_cursor(b, &end);
+}
+
 void ScrollToEnd(NativeMemo&, void* focus) {
   auto* tv = GTK_TEXT_VIEW(focus);
   GtkTextBuffer* b = gtk_text_view_get_buffer(tv);

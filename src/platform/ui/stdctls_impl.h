@@ -24,6 +24,9 @@ void* Create(NativeImageView& c);
 void Push(NativeImageView& c, void* widget);
 void SetColor(NativeMemo& c, void* focus);
 void ScrollToEnd(NativeMemo& c, void* focus);
+// Adds tail at the end of the widget's text (which held the memo's text
+// without it) and puts the cursor after it.
+void Append(NativeMemo& c, void* focus, const UnicodeString& tail);
 void* Create(NativeButton& c);
 void Push(NativeButton& c, void* widget);
 void* Create(NativeCheckBox& c);
