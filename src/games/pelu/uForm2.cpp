@@ -186,6 +186,9 @@ void TForm2::Build() {
   BackImage->SetLeftTop(2, 26);
   if (!BackImage->LoadPicture(FCommon->SkinPath + "back.jpg")) Log("picture missing: back.jpg");
   BackImage->Bitmap().SetMasterAlpha(255);
+  // The table picture is a JPEG, opaque: it is copied, not blended, under
+  // what moves over it.
+  BackImage->Bitmap().SetDrawMode(plat::DrawMode::Opaque);
   Step(11);
   // 12. the random generator from the clock
   random_.seed(static_cast<std::uint32_t>(plat::GetTickCount64()));

@@ -540,6 +540,69 @@ TEST_F(D2Test, LargeLabelTextIsDrawnAtItsOpacity) {
   }
 }
 
+// A label repaints only where its text lies: a change elsewhere leaves it
+// alone. Its text follows a longer caption, a larger font, a new opacity
+// and a move, with nothing left where it was.
+TEST_F(D2Test, LabelRepaintsWhereItsTextLiesAndFollowsItsChanges) {
+  struct Counted : TD2_Lable2 {
+    using TD2_Lable2::TD2_Lable2;
+    int paints = 0;
+    void Paint(TD2_Canvas& c) override {
+      ++paints;
+      TD2_Lable2::Paint(c);
+    }
+  };
+  // the dark columns' span and the darkest value in a band of rows
+  const auto ink = [&](int y0, int y1, int& first, int& last) {
+    form->GetWindow().Update();
+    first = -1, last = -1;
+    int d = 255;
+    for (int x = 0; x < 300; ++x)
+      for (int y = y0; y < y1; ++y) {
+        const int v = int(W().Surface().Row(y)[x] & 0xFF);
+        d = std::min(d, v);
+        if (v < 200) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      }
+    return d;
+  };
+  Counted* l = m->Add<Counted>();
+  l->SetLocation({10, 40, 290, 80});
+  l->Font.Size = 20;
+  l->SetCaption("W");
+  TD2_Image* other = m->Add<TD2_Image>();
+  ASSERT_TRUE(other->Bitmap().SetSize(10, 10));
+  other->Bitmap().Clear(0xFF00FF00u);
+  other->SetLocation({200, 150, 210, 160});
+  int f = 0, last = 0;
+  ink(40, 80, f, last);
+  const int one = last - f;
+  l->paints = 0;
+  other->SetLeftTop(250, 150);
+  form->GetWindow().Update();
+  EXPECT_EQ(l->paints, 0);
+  // longer: the whole text shows
+  l->SetCaption("WWWWWWWW");
+  ink(40, 80, f, last);
+  EXPECT_GE(last - f, 7 * one);
+  // a larger font, then an opacity: the text redrawn each time
+  l->Font.Size = 28;
+  l->Changed();
+  int f2 = 0, last2 = 0;
+  const int full = ink(30, 90, f2, last2);
+  EXPECT_GT(last2 - f2, last - f);
+  l->Opacity = 100;
+  l->Changed();
+  const int faint = ink(30, 90, f2, last2);
+  EXPECT_GT(faint, full + 80);
+  // moved down: nothing left above
+  l->SetLeftTop(10, 120);
+  EXPECT_EQ(ink(30, 90, f2, last2), 255);
+  EXPECT_LT(ink(110, 180, f2, last2), 255);
+}
+
 TEST_F(D2Test, LabelAlignsItsText) {
   // the leftmost and rightmost dark columns of each alignment
   const auto ink = [&](int& first, int& last) {

@@ -227,19 +227,67 @@ void TD2_Lable::MouseUp(plat::MouseButton, unsigned, int, int) {
   Click();
 }
 
+const TD2_Lable::TMeasured& TD2_Lable::Measured() const {
+  if (!measured_.Valid || measured_.Caption != Caption || !(measured_.Font == Font)) {
+    measured_.Valid = false;
+    measured_.Caption = Caption;
+    measured_.Font = Font;
+    measured_.Text = plat::FromAnsi(Caption);
+    measured_.Size = plat::MeasureText(Font, measured_.Text);
+    measured_.Picture = plat::TBitmap32();
+    measured_.PictureValid = false;
+    measured_.Valid = true;
+  }
+  return measured_;
+}
+
+void TD2_Lable::TextOrigin(const TMeasured& M, int& X, int& Y) const {
+  const int tw = M.Size.Width, th = M.Size.Height;
+  Y = Top();
+  if (th < Height()) Y += (Height() - th) / 2;
+  X = Left();
+  if (Align == laRight && tw < Width()) X = Left() + Width() - tw;
+  if (Align == laCenter && tw < Width()) X = Left() + (Width() - tw) / 2;
+}
+
+plat::Rect TD2_Lable::PaintBounds() const {
+  const plat::Rect r = PixelRect();
+  if (Caption.empty()) return r;
+  try {
+    const TMeasured& m = Measured();
+    int x = 0, y = 0;
+    TextOrigin(m, x, y);
+    constexpr int kInk = 2;
+    return {x - kInk, y - kInk, x + m.Size.Width + kInk, y + m.Size.Height + kInk};
+  } catch (...) {
+    return r;
+  }
+}
+
 void TD2_Lable::Paint(TD2_Canvas& Canvas) {
   if (Caption.empty()) return;
   try {
-    const UnicodeString text = plat::FromAnsi(Caption);
-    const plat::TextSize ts = plat::MeasureText(Font, text);
-    const int tw = ts.Width, th = ts.Height;
-    int y = Top();
-    if (th < Height()) y += (Height() - th) / 2;
-    int x = Left();
-    if (Align == laRight && tw < Width()) x = Left() + Width() - tw;
-    if (Align == laCenter && tw < Width()) x = Left() + (Width() - tw) / 2;
+    const TMeasured& m = Measured();
+    int x = 0, y = 0;
+    TextOrigin(m, x, y);
     const std::uint8_t alpha = Font.Size >= kLargeText ? TextAlpha() : 255;
-    DrawLayerText(Canvas, x + Canvas.Ox, y + Canvas.Oy, Font, text, alpha);
+    if (alpha == 255) {
+      DrawLayerText(Canvas, x + Canvas.Ox, y + Canvas.Oy, Font, m.Text, alpha);
+      return;
+    }
+    if (alpha == 0 || m.Size.Width <= 0 || m.Size.Height <= 0) return;
+    // A text that fades is drawn once and blended at each opacity.
+    if (!m.PictureValid) {
+      measured_.PictureValid = true;
+      plat::TBitmap32& t = measured_.Picture;
+      if (!t.SetSize(m.Size.Width, m.Size.Height)) return;
+      t.Clear(Font.Color & 0x00FFFFFFu);
+      plat::DrawText(t, t.BoundsRect(), 0, 0, Font, m.Text);
+    }
+    if (m.Picture.Empty()) return;
+    const int px = x + Canvas.Ox, py = y + Canvas.Oy;
+    plat::StretchDraw(Canvas.Buffer, Canvas.Clip, {px, py, px + m.Size.Width, py + m.Size.Height}, m.Picture,
+                      m.Picture.BoundsRect(), plat::DrawSettings{plat::DrawMode::Blend, alpha, plat::StretchFilter::Nearest});
   } catch (...) {
     // a text that cannot be drawn leaves the layer empty
   }

@@ -110,6 +110,29 @@ class TD2_Lable : public TD2_Base {
   static constexpr int kLargeText = 13;
   virtual std::uint8_t TextAlpha() const { return 255; }
   bool NeedsTick() const override { return false; }
+  // Where its text goes (with a margin for the glyphs' ink), its location
+  // while it has none: a repaint elsewhere leaves the text alone, and a
+  // moved text repaints only where it was and where it goes.
+  plat::Rect PaintBounds() const override;
+  bool PaintsInsideBounds() const override { return true; }
+
+ private:
+  // The caption as text and its size, kept while caption and font stay.
+  struct TMeasured {
+    bool Valid = false;
+    AnsiString Caption;
+    plat::Font32 Font;
+    UnicodeString Text;
+    plat::TextSize Size;
+    // The text drawn once in the font's colour on a clear ground, for
+    // drawing it at an opacity (empty until first needed).
+    plat::TBitmap32 Picture;
+    bool PictureValid = false;
+  };
+  const TMeasured& Measured() const;
+  // Where the text's top-left goes.
+  void TextOrigin(const TMeasured& M, int& X, int& Y) const;
+  mutable TMeasured measured_;
 };
 
 class TD2_Lable2 : public TD2_Lable {
