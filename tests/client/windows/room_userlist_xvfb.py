@@ -4,8 +4,9 @@ started the way scripts/run starts it (scripts/local-platform, whose room
 501 holds 30 users of mixed groups), logged in with XTest, room 501 entered
 from the hall's room list. Then:
 
-  - the lists are photographed (room_userlist_xvfb.png beside the test, and
-    a copy where DUNSO_SHOTS names a folder) and probed: List_User's rows
+  - the lists are photographed (room_userlist_xvfb.png beside the test; where
+    DUNSO_SHOTS names a folder, copies of this one and of those after the
+    find and the card) and probed: List_User's rows
     alternate the odd rows' light blue with the room's colour, and the tab
     reads its count;
   - typing a user's id into E_Find lights rows in the find colour;
@@ -91,9 +92,12 @@ def main(argv):
         shot(png)
         shutil.copy(png, kept)
         shots = os.environ.get("DUNSO_SHOTS")
-        if shots:
-            os.makedirs(shots, exist_ok=True)
-            shutil.copy(png, os.path.join(shots, "n1-userlist.png"))
+
+        def keep(name):
+            if shots:
+                os.makedirs(shots, exist_ok=True)
+                shutil.copy(png, os.path.join(shots, name))
+        keep("n1-userlist.png")
         before = region(png, *rows_area)
         check(len({p for row in before[:ROW] for p in row}) > 20, "the first row shows face, names and icons")
         check(count(before, FOUND) == 0, "no row lit while the find box is empty")
@@ -110,6 +114,7 @@ def main(argv):
             shot(png)
             return count(region(png, *rows_area), FOUND) > 2 * 200
         check(until(lit, 10), "E_Find typing lights the rows of the ids it holds")
+        keep("n1-userlist-find.png")
 
         # Tab_Mng shows the managers, Tab_User the users again (the lists
         # begin alike, the managers sorting first: their scroll bars differ).
@@ -151,6 +156,7 @@ def main(argv):
             return [g for g in shown() if abs(g[1] - (lu[1] + ROW)) <= 3 and row_right - 24 <= g[0] <= row_right]
         check(until(lambda: card(), 10), "a face click shows the user card at the row's top right (%r)" % shown())
         shot(png)
+        keep("n1-userlist-card.png")
         check(near(region(png, lu[0] + 6, lu[1] + ROW + 3, 1, 1)[0][0], SELECTED, 2), "the clicked row is selected")
     finally:
         stop_group(proc)
