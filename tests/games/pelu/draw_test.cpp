@@ -1,8 +1,8 @@
 // The lamp-wheel table's draw on the headless backend and the virtual
-// clock, against the scripted game server (127.0.0.230-234): the lamp's run
+// clock, against the scripted game server (127.0.0.230-236): the lamp's run
 // with its step times, its stop and what it sends, the winner blink, the
-// history row, a desk state that moves the stop during the run, and the
-// sound switch.
+// history row, a desk state that moves the stop during the run, the sound
+// switch, and a whole round of the server in round mode.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -306,4 +306,42 @@ TEST_F(PeluDraw, SoundOffStopsTheTonesAndTheBackground) {
   EXPECT_FALSE(form->B_SoundOn->Visible());
   form->Tmo->SetEnabled(false);
   for (const char* f : files) fs::remove(AppDir() / "pelu" / "sound" / f);
+}
+
+// A round of the server in round mode: a bet on the area the seed's first
+// cell wins, the draw's desk state with the last ten cells, the lamp's run
+// to that cell, the stop's requests and their answers: the game
+// information reloads the history row, the winners list names the user
+// and the winners line shows it.
+TEST_F(PeluDraw, ARoundOfTheServerIsDrawnAndItsWinnerScrolls) {
+  StartLoggedIn("127.0.0.236", 10001,
+                {"--round", "--first-ms", "4000", "--bet-ms", "4000", "--confirm-s", "1", "--draw-ms", "60000",
+                 "--seed", "20"});
+  ASSERT_TRUE(PumpUntil([&] { return form->Common().CellTable[1].Brand == 1; }));
+  form->BetClick(5);  // the seed's first cell, 9, wins brand 1's small row
+  ASSERT_TRUE(PumpUntil([&] { return form->OwnNums[5]->Value() == 1000; }));
+  ASSERT_TRUE(PumpUntil([&] { return form->Desk.State == 1; }, 15000));
+  const kesh::TKeshDesk desk = form->Desk;
+  EXPECT_EQ(desk.WinCell, 9);
+  EXPECT_EQ(desk.History[9], 9) << "the drawn cell is the last of the ten";
+  for (const Integer c : desk.History) EXPECT_TRUE(c >= 0 && c < 32) << c;
+  // the round clock starts the lamp; the virtual clock runs it to the end
+  auto& loop = plat::GuiManualLoop();
+  for (int i = 0; i < 4000 && !form->Tmo->GetEnabled(); ++i) loop.RunFor(10);
+  ASSERT_TRUE(form->Tmo->GetEnabled());
+  ASSERT_TRUE(RunUntilStopped());
+  EXPECT_EQ(form->LampPos, 9);
+  ASSERT_TRUE(PumpUntil([&] { return form->Common().Winners[0].Amount > 0; }));
+  EXPECT_EQ(Utf8Of(form->Common().Winners[0].Name), "user10001");
+  EXPECT_EQ(form->Common().Winners[0].Amount, 5000);
+  EXPECT_TRUE(form->MarqueeTimer->GetEnabled());
+  loop.RunFor(50);
+  EXPECT_EQ(Utf8Of(form->L_Marquee->Caption), "user10001 赚了 5000");
+  EXPECT_EQ(peer->Received(kesh::cmdDrawDone).size(), 1u);
+  EXPECT_EQ(peer->Received(kesh::cmdWinnersReq).size(), 1u);
+  for (int i = 0; i < 10; ++i) {
+    const auto c = form->Common().CellTable[static_cast<std::size_t>(desk.History[static_cast<std::size_t>(9 - i)])];
+    EXPECT_EQ(form->HistoryImages[static_cast<std::size_t>(i)]->Bitmap().PixelS(5, 5), HistoryColour(c.Brand, c.Row))
+        << i;
+  }
 }
