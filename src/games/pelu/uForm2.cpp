@@ -1,5 +1,6 @@
 #include "uForm2.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -1446,7 +1447,8 @@ void TForm2::DoChat(const kesh::TKeshChat& C) {
 
 void TForm2::SendChatLine() {
   const UnicodeString& t = ChatInput.Text();
-  if (t.find_first_not_of(u" \t") == UnicodeString::npos) return;
+  // blanks and control characters only: nothing to say
+  if (std::all_of(t.begin(), t.end(), [](char16_t c) { return c <= u' '; })) return;
   const AnsiString text = plat::ToAnsi(t);
   if (text.size() > kesh::kMaxChatText) {
     // Not sent: it stays in the line for the user to shorten.
