@@ -14,7 +14,8 @@ views, against the local platform (its standard error kept in a file):
   photographed and probed), and after 6 s the message box "提示";
 - 刷新 with the page servers ended shows the client's own page in place of
   the room list (its colour probed);
-- 充值 without a browser on the machine shows a message box, and neither
+- 充值 without a browser (an xdg-open that fails as it does then, with the
+  whole address on its standard error) shows a message box, and neither
   the terminal (the platform's and the client's standard error) nor the
   client's log lines carry a web address with a query.
 
@@ -84,11 +85,19 @@ def main(argv):
     check = Checks()
     monitor = MonitorLog()
     errors = os.path.join(work, "stderr.txt")
+    # The desktop's opener as on a machine without a browser: it complains
+    # with the whole address on its standard error and fails.
+    tools = os.path.join(work, "bin")
+    os.makedirs(tools)
+    with open(os.path.join(tools, "xdg-open"), "w") as f:
+        f.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n")
+    os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+    env = dict(os.environ, PATH=tools + os.pathsep + os.environ.get("PATH", ""))
     status = None
     with open(errors, "w") as err:
         proc = subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
                                  "--run-dir", run_dir, "--log", logs], stdout=subprocess.PIPE, stderr=err,
-                                text=True)
+                                text=True, env=env)
     try:
         read_banner(proc)
         left, top = (SCREEN_W - LOGIN_W) // 2, (SCREEN_H - LOGIN_H) // 2
@@ -178,7 +187,7 @@ def main(argv):
                 shot(png)
                 keep(png, out_dir, "wait-timeout")
                 close_box(box_window)
-                until(lambda: message_box() is None, 5)
+                check(until(lambda: message_box() is None, 5), "Enter closes the message box")
         finally:
             for pid in halls:
                 os.kill(pid, signal.SIGCONT)
@@ -208,7 +217,7 @@ def main(argv):
             shot(png)
             keep(png, out_dir, "nobrowser")
             close_box(message_box())
-            until(lambda: message_box() is None, 5)
+            check(until(lambda: message_box() is None, 5), "Enter closes the message box")
         time.sleep(1)  # what the opener or the client would still write
         proc.send_signal(signal.SIGTERM)
         status = proc.wait(timeout=30)
