@@ -340,8 +340,8 @@ TEST_F(UserListTest, HiddenUsersAreListedForThemselvesAndWithRight23) {
     EXPECT_EQ(Text(Caption(Skin().Tab_Mng)), "管理/1");
     if (!c.right23) {
       // Becoming hidden takes the user out of all three lists.
-      Dispatch(MicState({0, 0, 0}, 2, {20006, 10001}));
-      ASSERT_EQ(MicRows(), (std::vector<int>{20006, 10001}));
+      Dispatch(MicState({0, 0, 0}, 3, {20006, 10001, 20006}));
+      ASSERT_EQ(MicRows(), (std::vector<int>{20006, 10001, 20006}));
       TRoomUserInfo u;
       ASSERT_TRUE(Users().GetUser(20006, u));
       u.Mystery = 1;

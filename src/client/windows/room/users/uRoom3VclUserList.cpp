@@ -183,7 +183,9 @@ void TRoom3VclUserList::DoUserState(const Byte* Data, Integer Len) {
   } else if (!IsListed(id)) {
     RemoveUser(FUsers, id);
     RemoveUser(FMngs, id);
-    if (TvgVclVirtualTree* mic = Tree(FMics)) mic->Remove(static_cast<int>(id));
+    // The order may name a user more than once.
+    if (TvgVclVirtualTree* mic = Tree(FMics))
+      while (mic->Find(static_cast<int>(id)) >= 0) mic->Remove(static_cast<int>(id));
   }
   if (FTables.Users.IsMng(id)) AddUser(FMngs, id, kRowHeight);
   else RemoveUser(FMngs, id);
