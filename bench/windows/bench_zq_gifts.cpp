@@ -1,0 +1,264 @@
+// The room window's dispatch of gifts for the effect player among chat:
+// 1,000 qualifying gifts (41003 of 520 of an effect gift) each followed by
+// a public chat line, dispatched as the room client hands them on and the
+// loop run until the public view has drawn the last chat line; against the
+// same run with 93-byte packets no part handles in place of the gifts.
+// Headless windows and views on the manual loop and the virtual clock.
+// Prints the longest single pass (dispatch or loop tick; want below 16 ms),
+// then runs 60 s of the virtual clock and prints how many players started
+// (one every 15 s), and "ratio zq_gift_dispatch <gifts / unhandled>" (goal:
+// at most 1.1).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clock.h"
+#include "dialogs.h"
+#include "gfx.h"
+#include "loop.h"
+#include "path.h"
+#include "proc.h"
+#include "shell.h"
+#include "text.h"
+#include "uCommon.h"
+#include "uDataMng.h"
+#include "uDbConfig.h"
+#include "uDm.h"
+#include "uRoom3VclView.h"
+#include "uRoomFormSkinMng.h"
+#include "uRoomTables.h"
+#include "uUserMng.h"
+#include "ufrmHall.h"
+#include "ufrmRoomForm.h"
+#include "uzqMng.h"
+#include "vg_objects.h"
+#include "vg_sceneclasses.h"
+#include "vg_v4.h"
+#include "vg_vclhosts.h"
+#include "webview_headless.h"
+#include "window.h"
+#include "room_packet.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr Cardinal kOwn = 10001, kGiver = 20001, kReceiver = 20002;
+constexpr Cardinal kGift = 6;
+constexpr int kLines = 1000;
+constexpr Cardinal kEffectCount = 520;
+constexpr Cardinal kUnhandled = 64000;
+
+using roompacket::Pk;
+
+class TQueueBench {
+ public:
+  TQueueBench() {
+    plat::UseUiBackend(plat::UiBackend::Headless);
+    plat::UseVirtualClock(5000);
+    plat::SelectLoop(plat::LoopBackend::Manual);
+    plat::SetupFonts();
+    vgRegisterSceneClasses();
+    vgRegisterV4Classes();
+    plat::SetShellBackend(&plat::RecordingShellBackend());
+    plat::HeadlessDialogBackend().SetScreenWidth(1366);
+    plat::headless::SetScreen({0, 0, 1366, 768}, {0, 0, 1366, 738});
+    char tmpl[] = "/tmp/dunso-bench-zq-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("no scratch folder");
+    FDir = tmpl;
+    fs::copy(fs::path(DUNSO_BUILD_DIR) / "app", FDir, fs::copy_options::recursive);
+    std::ofstream(FDir / "Config" / "server.xml")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<Server0><Name value=\"一线\"/><host "
+           "value=\"127.0.0.1\"/></Server0>\n</root>\n";
+    const std::string app = FDir.string() + "/";
+    ::setenv("DUNSO_APPDIR", app.c_str(), 1);
+    plat::ClearPathCache();
+    FSession = std::make_unique<TCommon>(app);
+    Common = FSession.get();
+    FData = std::make_unique<Tdm>(*FSession);
+    dm = FData.get();
+    TCommon& c = *FSession;
+    c.CurLine = c.ConfigMng->Lines[0];
+    c.UserID = kOwn;
+    TRoomUserInfo me = User(kOwn, "小明");
+    me.Write(c.MyUser);
+    FHall = std::make_unique<TfrmHall>(nullptr);
+    TUserMng& users = FHall->UserMng();
+    users.Add(me);
+    users.Add(User(kGiver, "送花的人"));
+    users.Add(User(kReceiver, "主播"));
+    const std::span<Byte> img(c.DbConfig);
+    // One effect gift at its id's slot.
+    dbconfig::PutU32(img, dbconfig::kGifts.Offset, kGift);
+    TGiftInfo g;
+    g.Id = static_cast<Word>(kGift);
+    g.Price = 50;
+    g.Name.Set("钻戒");
+    g.UnitName.Set("枚");
+    g.EffectFlag = 1;
+    g.Write(img.subspan(dbconfig::kGifts.Offset + 4 + (kGift - 1) * TGiftInfo::Size, TGiftInfo::Size));
+    Room().Tables().Gifts.LoadFromImage(c.DbConfig);
+    dm->N_UserSet_DisableAni.Checked = false;
+    // The player: a program of the folder that ends at once.
+    std::ofstream(FDir / "zq") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(FDir / "zq", fs::perms::owner_all);
+  }
+  ~TQueueBench() {
+    FHall.reset();
+    HallWindows() = THallWindows{};
+    dm = nullptr;
+    FData.reset();
+    Common = nullptr;
+    FSession.reset();
+    plat::SetShellBackend(nullptr);
+    std::error_code ec;
+    fs::remove_all(FDir, ec);
+  }
+
+  TfrmRoomForm& Room() { return FHall->RoomForm(); }
+  const fs::path& Folder() const { return FDir; }
+  TRoom3VclView& View() { return Room().View(); }
+  TvgWeb& Pub() { return *Room().Skin().Web_Pub; }
+  // The public view's page.
+  plat::HeadlessWebView& Page() {
+    std::vector<plat::Control*> todo{Pub().BaseObj()};
+    while (!todo.empty()) {
+      plat::Control* c = todo.back();
+      todo.pop_back();
+      if (!c) continue;
+      if (auto* web = dynamic_cast<plat::WebControl*>(c)) return dynamic_cast<plat::HeadlessWebView&>(web->View());
+      todo.insert(todo.end(), c->Controls().begin(), c->Controls().end());
+    }
+    throw std::runtime_error("a chat panel without its view");
+  }
+  void Dispatch(const std::vector<Byte>& p) { Room().DoPack(0, 0, p.data(), static_cast<Integer>(p.size())); }
+  static void Tick() { plat::GuiManualLoop().RunFor(1); }
+
+ private:
+  static TRoomUserInfo User(Cardinal id, const char* nick) {
+    TRoomUserInfo u;
+    u.UserID = id;
+    u.NickName.Set(nick);
+    u.HeaderIndex = 1001;
+    u.UserType = 2;
+    return u;
+  }
+
+  fs::path FDir;
+  std::unique_ptr<TCommon> FSession;
+  std::unique_ptr<Tdm> FData;
+  std::unique_ptr<TfrmHall> FHall;
+};
+
+// A public chat line of the giver.
+std::vector<Byte> ChatLine(int i) {
+  const UnicodeString text = u"<Chat><0 Class=\"TEXT\" Text=\"line " + plat::U(std::to_string(i)) + u"\"/></Chat>";
+  std::vector<Byte> p(38 + 2 * text.size());
+  Pk head(33001, p.size());
+  p = head.U32(12, kGiver).U32(20, 0).U32(32, static_cast<Cardinal>(text.size())).b;
+  p[24] = 1;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    p[36 + 2 * k] = static_cast<Byte>(text[k]);
+    p[37 + 2 * k] = static_cast<Byte>(text[k] >> 8);
+  }
+  return p;
+}
+
+struct TRun {
+  double Total = 0;    // microseconds until the last line is drawn
+  double Longest = 0;  // the longest single pass
+  std::size_t Players = 0;
+};
+
+TRun Run(bool Gifts) {
+  TQueueBench bench;
+  std::vector<std::vector<Byte>> packets;
+  for (int i = 0; i < kLines; ++i) {
+    if (Gifts)
+      packets.push_back(
+          Pk(41003, 93).U32(12, kGiver).U32(16, kReceiver).U32(20, kGift).U32(24, kEffectCount).U32(28, 1).b);
+    else
+      packets.push_back(Pk(kUnhandled, 93).b);
+    packets.push_back(ChatLine(i));
+  }
+  const std::size_t before = bench.Page().AppendedLog().size();
+  TRun r;
+  const auto start = Clock::now();
+  auto pass = [&](auto&& work) {
+    const auto t0 = Clock::now();
+    work();
+    r.Longest = std::max(r.Longest, std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  };
+  for (const auto& p : packets) pass([&] { bench.Dispatch(p); });
+  const std::string last = "line " + std::to_string(kLines - 1);
+  // Each appended line is looked at once.
+  std::size_t seen = before;
+  bool found = false;
+  auto drawn = [&] {
+    const auto& log = bench.Page().AppendedLog();
+    for (; seen < log.size() && !found; ++seen) found = log[seen].find(last) != std::string::npos;
+    return found;
+  };
+  for (int t = 0; t < 100000 && !drawn(); ++t) pass([] { TQueueBench::Tick(); });
+  r.Total = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  // A minute of the virtual clock: the queue starts one player every 15 s.
+  const std::size_t started = bench.Room().DeMng().Players().size();
+  plat::GuiManualLoop().RunFor(60000);
+  r.Players = bench.Room().DeMng().Players().size() - started;
+  for (int pid : bench.Room().DeMng().Players()) plat::WaitProcess(pid, 5000);
+  return r;
+}
+
+std::vector<TRun> g_ours, g_anchor;
+
+void BM_GiftsAmongChat(benchmark::State& state) {
+  for (auto _ : state) {
+    const TRun r = Run(true);
+    state.SetIterationTime(r.Total / 1e6);
+    g_ours.push_back(r);
+  }
+}
+BENCHMARK(BM_GiftsAmongChat)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+void BM_UnhandledAmongChat(benchmark::State& state) {
+  for (auto _ : state) {
+    const TRun r = Run(false);
+    state.SetIterationTime(r.Total / 1e6);
+    g_anchor.push_back(r);
+  }
+}
+BENCHMARK(BM_UnhandledAmongChat)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<TRun> v) {
+  std::sort(v.begin(), v.end(), [](const TRun& a, const TRun& b) { return a.Total < b.Total; });
+  return v[v.size() / 2].Total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  if (!g_ours.empty() && !g_anchor.empty()) {
+    double longest = 0;
+    for (const TRun& r : g_ours) longest = std::max(longest, r.Longest);
+    std::printf("zq_gifts: %d gifts of %u among %d chat lines: %.1f ms until the last line (unhandled packets "
+                "instead: %.1f ms); longest single pass %.2f ms (want below 16); players started in 60 s: %zu "
+                "(one every 15 s)\n",
+                kLines, kEffectCount, kLines, Median(g_ours) / 1000, Median(g_anchor) / 1000, longest / 1000,
+                g_ours.back().Players);
+    std::printf("ratio zq_gift_dispatch %.3f\n", Median(g_ours) / Median(g_anchor));
+  }
+  return 0;
+}
