@@ -114,6 +114,10 @@ or to "to": USER, the client logged in as that user):
     {"push": "arrive", "users": [[10009, "nick"], {"id": 10010, "nick": "x", "car": 3}], "count": 2}
         31013 with the users as in the user list ("count" overrides the count field)
     {"push": "arrive_burst", "count": 500}   one 31013 per user, send time in Money
+    {"push": "gift_burst", "count": 1000, "giver": 20001, "receiver": 10001, "gift": 7, "gifts": 520}
+        "count" gifts 41003 of "gifts" each, every one followed by a public
+        chat line of the giver ("gift line {i}"), sent back to back; prints
+        "SENT" once all are on their way
     {"push": "leave", "user": 10009}       31014 (16)
     {"push": "state", "user": {"id": 10009, "mic": 2}, "port": 7000}
         31015 (92 bytes): the user id at 12, the record's bytes 48-123 at 16, the port at 90
@@ -1103,6 +1107,19 @@ class RoomServer:
                               obj.get("from_balance", 0.0), obj.get("to_balance", 0.0))
         elif kind == "arrive":
             msg = users_packet(31013, o["room"], [user_of(u) for u in obj["users"]], obj.get("count"))
+        elif kind == "gift_burst":
+            # Gifts for the effect player among chat, as a busy room sends them.
+            count = int(obj.get("count", 100))
+            giver = obj.get("giver", 20001) & 0xFFFFFFFF
+            for i in range(1, count + 1):
+                gift = room_records.build("gift", {"giver": giver, "receiver": obj.get("receiver", o["user"]),
+                                                   "gift": obj.get("gift", 7), "count": obj.get("gifts", 520),
+                                                   "total": obj.get("gifts", 520)}, room, giver)
+                self.peer.send_pack(to, bytes(gift))
+                line = '<Chat><0 Class="TEXT" Text="gift line %d"/></Chat>' % i
+                self.peer.send_pack(to, bytes(chat_packet(room, giver, 0, line)))
+            emit("SENT", {"push": kind, "to": "%s:%d" % to, "count": count})
+            return
         elif kind == "arrive_burst":
             # One 31013 per arrival, each carrying its send time (monotonic
             # seconds) in the Money field, for hand-over latency figures.
