@@ -3,8 +3,9 @@
 way scripts/run starts it (scripts/local-platform), logged in with XTest and
 room 501 entered from the hall's room list. The chat bar's B_Chat_Horn opens
 the horn editor; XTest types a text into E_Message, picks an emoticon from
-the picker B_Emotion opens, adds a room link with B_RoomLink, picks C_B (the
-big loudspeaker) and clicks B_Send. The room server reads the request 20107
+the picker B_Emotion opens, a red from the colour dialog of B_Color, adds a
+room link with B_RoomLink, picks C_B (the big loudspeaker) and clicks
+B_Send. The room server reads the request 20107
 field by field, answers 20108 and sends the line to every client; the bar
 web_Horn then shows it with the big loudspeaker's picture (probed for its
 colours). A click on the line's "[进入房间]" link enters its room again
@@ -30,7 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (Checks, click, enter_room, fail, fresh, on_screen, read_banner,  # noqa: E402
                        read_ui, records, region, room_skin, run_files, screen_size, shot, skin_file, skipped,
                        push_record, start_platform, stop_group, ui_layout, until, wait, wait_takes_pointer, window_named,
-                       window_geometry)
+                       window_geometry, windows_named)
 
 USER = 10001
 ROOM_CAPTION = "测试房间(%d)" % USER
@@ -39,6 +40,10 @@ TYPED = "hello horn "
 OTHER_ROOM = 502
 # The big loudspeaker's picture (icon/x_b.svg): its fill.
 BIG_HORN = (0xF2, 0x8C, 0x5C)
+# GTK's colour chooser (the default theme): a red of its palette and the
+# Select button, from the dialog's top-left and bottom-right corners.
+PALETTE_RED = (249, 96)
+SELECT_FROM_CORNER = (50, 25)
 # Links in the bar (config/view_xlb.css).
 LINK = (0x00, 0x55, 0xCC)
 # The width at the view's right edge where its own buttons show.
@@ -151,6 +156,18 @@ def main(argv):
             cells = ui_layout(picker_ui, picker_w, picker_h)["VT0"]
             click(pgeo[0] + cells[0] + 14, pgeo[1] + cells[1] + 14)
             check(until(lambda: not mapped_of_size(picker_w, picker_h), 10), "a pick hides the picker")
+        # The colour dialog: a red of GTK's palette, then Select.
+        before = {w for w, _ in windows_named("")}
+        click(*centre(ed_places["B_Color"]))
+
+        def colour_dialog():
+            return [(w, g) for w, g in windows_named("") if w not in before and g[2] < sw and g[3] < sh]
+        if check(until(colour_dialog, 15), "B_Color opens the colour dialog"):
+            dg = colour_dialog()[0][1]
+            time.sleep(0.5)
+            click(dg[0] + PALETTE_RED[0], dg[1] + PALETTE_RED[1])
+            click(dg[0] + dg[2] - SELECT_FROM_CORNER[0], dg[1] + dg[3] - SELECT_FROM_CORNER[1])
+            check(until(lambda: not colour_dialog(), 10), "Select closes the colour dialog")
         click(*centre(ed_places["B_RoomLink"]))
         click(*centre(ed_places["C_B"]))
         time.sleep(0.5)
@@ -170,6 +187,8 @@ def main(argv):
             check(TYPED.strip() in html and "RoomID:501" in html and "Emotion" in html,
                   "the HTML holds the text, the emoticon and the room link (%r)" % html)
             check(len(html.encode("utf-8")) <= 250, "the HTML fits 250 bytes")
+            check("color:#000000" not in html.split(">")[0],
+                  "the colour chosen in the dialog is the text's colour (%r)" % html.split(">")[0])
         check(until(lambda: window_named(EDITOR_CAPTION) is None, 10), "sending hides the editor")
 
         # The line in the bar, with the big loudspeaker's picture.
