@@ -93,6 +93,9 @@ def templates():
                                    ("{OpenAudioRecDir}", "#0000ff"))))
     # A gift given without choosing its receiver first.
     t.append(("give_no_user", chat(("{Sys4}", "#000000"), ("请先在赠送对象中选择一位用户", "#c00000"))))
+    # The own chest opened: what it held.
+    t.append(("box_OpenAns", chat(time_piece(), ("{Sys4}", "#000000"), ("恭喜您打开宝箱，获得 ", "#d2691e"),
+                                  ("{Money}", "#d00000", 9, True), (" 澜石币！", "#d2691e"))))
     t += chat_view_templates()
     t += gift_view_templates()
     t += horn_templates()

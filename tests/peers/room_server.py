@@ -129,6 +129,10 @@ or to "to": USER, the client logged in as that user):
     {"push": "big", "size": 60000}
     {"push": "raw", "hex": "..."}
     {"push": "horn_answer", "result": 0, "money": 900.0}
+    {"push": "answer", "request": 46003, "hex": "...", "others_hex": "..."}
+        the packet sent to the asker whenever that request arrives without
+        errors (and to the room's other clients, when given); the money
+        requests 20116, 20103 and 20114 are checked field by field
         sets what later loudspeaker requests are answered with (sends nothing)
     {"push": "horn", "from": 10002, "name": "房主小李", "kind": 1, "html": "<b>hi</b>", "count": 1}
         20107 (378) as sent from another room: sender at 12, UTF-8 name string[30]
@@ -230,6 +234,7 @@ A session: start the server, then log in to its room.
 """
 
 import json
+import math
 import os
 import socket
 import struct
@@ -251,6 +256,8 @@ HEADER_ONLY = {30103: "leave", 30104: "keepalive", 30105: "welcome", 31022: "mic
 GIFT_REQUESTS = {41001: (137, "gift"), 41011: (29, "gift to a group"), 41014: (28, "firework"),
                  41041: (124, "find-a-person gift"), 36001: (32, "dice"), 41031: (28, "seal")}
 ONE_VALUE = {10105, 42001, 42003, 42004, 45011, 45031, 46001, 48001, 50001, 51001}
+# Money requests: size and what they are (the amount must be a number above 0).
+MONEY_REQUESTS = {20116: (32, "exchange"), 20103: (28, "points exchange"), 20114: (32, "transfer")}
 
 LOGIN_SIZE = 1342
 ROOM_AT = 140            # the room record inside the login answer
@@ -440,6 +447,9 @@ class RoomServer:
         # sender's money less 10 a line.
         self.horn_answer = None
         self.horn_balance = None
+        # Answers set by "answer" control lines, by the request they answer:
+        # the bytes for the asker and those for the room's other clients.
+        self.answers = {}
         # The room record as the clients last heard it, and the lists the
         # managers request (50001) is answered with.
         self.room_sent = None
@@ -665,11 +675,30 @@ class RoomServer:
                 f.fields["ids"] = list(struct.unpack_from("<%dI" % k, msg, 30))
         elif cmd == 20107:
             self.horn_request(f, addr)
+        elif cmd in MONEY_REQUESTS:
+            f.size(MONEY_REQUESTS[cmd][0])
+            self.header(f, addr=addr)
+            f.fields["what"] = MONEY_REQUESTS[cmd][1]
+            if cmd == 20114:
+                f.u32("target", 20)
+            amount = f.f64("amount", 24 if cmd == 20114 else 20)
+            if cmd == 20116:
+                mode = f.u32("mode", 28)
+                if mode is not None and mode > 1:
+                    f.fail("mode %d is not 0 or 1" % mode)
+            if amount is not None and not (math.isfinite(amount) and amount > 0):
+                f.fail("amount %r is not a number above 0" % amount)
         elif cmd in GIFT_REQUESTS:
             answer = self.gift_request(cmd, f, msg, addr)
         else:
             f.fields["raw"] = msg.hex()
         f.report(cmd, addr)
+        if not f.errors and cmd in self.answers:
+            mine, others = self.answers[cmd]
+            peer.send_pack(addr, mine)
+            if others:
+                for a in [a for a in self.clients if a != addr]:
+                    peer.send_pack(a, others)
         if answer is not None:
             peer.send_pack(addr, bytes(answer))
         if cmd == 30103 and not f.errors:
@@ -1152,6 +1181,10 @@ class RoomServer:
             struct.pack_into("<III", msg, 0, 35009, 0, o["room"])
             for i in range(12, size):
                 msg[i] = (i * 7) & 0xFF
+        elif kind == "answer":
+            self.answers[int(obj["request"])] = (bytes.fromhex(obj["hex"]), bytes.fromhex(obj.get("others_hex", "")))
+            emit("SENT", {"push": kind, "request": int(obj["request"])})
+            return
         elif kind == "horn_answer":
             self.horn_answer = {k: v for k, v in obj.items() if k in ("result", "money")}
             emit("SENT", {"push": kind})

@@ -353,6 +353,7 @@ void TRoomSessionPacks::DoUserIp(Bytes p) {
 }
 
 void TRoomSessionPacks::DoPayOffer(Bytes p) {
+  if (!TfrmPayForm::OfferIsValid(p.first<TfrmPayForm::kOfferSize>())) return;
   TfrmPayForm& f = Keep(FPayForms, &FRoom);
   f.Fill(p.first<TfrmPayForm::kOfferSize>());
   f.ShowPart();

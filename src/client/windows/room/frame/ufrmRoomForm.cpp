@@ -53,6 +53,7 @@
 #include "uRoomNoticeWindows.h"
 #include "ufrmRunwayForm.h"
 #include "ufrmScore2MoneyForm.h"
+#include "ufrmTransMoneyForm.h"
 #include "ufrmSealForm.h"
 #include "ufrmWinForm.h"
 #include "uzqMng.h"
@@ -206,6 +207,7 @@ TfrmRoomForm::TfrmRoomForm(plat::Form* Owner, const TRoomTables& Tables, TLocalV
       t->SetValue(static_cast<Single>(PlayVol));
   });
   SetCaption(u"房间");
+  InstallTransMoneyWindow();
   Timer_FlashTimer = std::make_unique<TsTimer>();
   Timer_FlashTimer->SetInterval(kFlashTimerMs);
   Timer_FlashTimer->SetOnTimer([this](TsTimer*) { OnFlashTimer(); });
@@ -261,6 +263,7 @@ TfrmRoomForm::~TfrmRoomForm() {
   RemoveRoomSetWindows();
   RemoveRoomNoticeWindows();
   RemoveAvSetWindow();
+  RemoveTransMoneyWindow();
   Timer_FlashTimer.reset();
   // The own camera's callbacks reach the slots through this window: they
   // end before the slots go.

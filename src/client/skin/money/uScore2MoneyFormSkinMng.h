@@ -1,0 +1,33 @@
+// Skin binder of the points exchange: loads skin\ui\Score2MoneyForm.UI onto
+// the window and finds its named objects (bg, B_Close, B_All, B_Cancel and
+// B_Ok are required). Owned by the window; GUI thread only.
+#pragma once
+
+#include "uSkinMng.h"
+
+class TvgText;
+
+class TScore2MoneyFormSkinMng : public TSkinMng {
+ public:
+  static constexpr const char* kSkinFile = "skin\\ui\\Score2MoneyForm.UI";
+
+  explicit TScore2MoneyFormSkinMng(TComponent* AOwner = nullptr) : TSkinMng(AOwner) {}
+  void LoadScore2MoneySkin(plat::Control& Host);
+
+  TvgVisualObject* bg = nullptr;
+  TvgVisualObject* B_Close = nullptr;
+  TvgVisualObject* Rectangle0 = nullptr;
+  TvgVisualObject* Rectangle1 = nullptr;
+  TvgText* Text1 = nullptr;
+  TvgText* Text3 = nullptr;
+  TvgText* L_Score = nullptr;
+  TvgText* Text4 = nullptr;
+  TvgText* Text5 = nullptr;
+  TvgText* Text6 = nullptr;
+  TvgVisualObject* E_Score = nullptr;
+  TvgVisualObject* B_All = nullptr;
+  TvgVisualObject* B_Cancel = nullptr;
+  TvgVisualObject* B_Ok = nullptr;
+  TvgText* Text0 = nullptr;
+  TvgVisualObject* Image40 = nullptr;
+};
