@@ -182,7 +182,7 @@ class RoundTest(unittest.TestCase):
             server.close()
 
     def test_the_bank_passes_to_the_user_and_back(self):
-        server = Server("127.0.0.235", "--first-ms", "3000", "--bet-ms", "3000", "--confirm-s", "1",
+        server = Server("127.0.0.235", "--first-ms", "3000", "--bet-ms", "5000", "--confirm-s", "1",
                         "--draw-ms", "1000", "--seed", "5", "--crowd", "1", "--crowd-chat", "1",
                         "--coins", "2000000", "--deposit", "1000000")
         client = Client(server)

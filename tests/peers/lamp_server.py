@@ -574,10 +574,10 @@ class Rounds:
         other clients ignore it)."""
         with self.lock:
             coins = self.coins_of(who)
-            if not self.open:
-                error = 6
-            elif who == self.banker:
+            if who == self.banker:
                 error = 4
+            elif not self.open:
+                error = 6
             elif not amount > 0:
                 error = 1
             elif amount > coins:
