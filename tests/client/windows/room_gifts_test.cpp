@@ -71,6 +71,10 @@ class RoomGiftsTest : public RoomTest {
     const std::size_t n = peer->Received(10105).size();
     Room().RoomNet().SendGetUserInfo(kUser);
     ASSERT_TRUE(peer->WaitReceived(10105, n + 1, 10000, [] { manualpump::Tick(); }));
+    // The peer answers every gift with a 41003 that sets the balances: those
+    // answers are in before the test sets a balance of its own.
+    const std::size_t gifts = peer->Find({"GIFT {"}).size();
+    ASSERT_TRUE(Pump([&] { return dm->RoomCalls().CallsOf("DoPack 41003 93").size() >= gifts; }));
   }
   // The giving requests the peer reported, as their lines.
   std::vector<std::string> Requests() {
@@ -79,11 +83,17 @@ class RoomGiftsTest : public RoomTest {
       for (const auto& l : peer->Received(cmd)) r.push_back(l);
     return r;
   }
+  // How often the private view shows a text, once the lines given to it
+  // so far are drawn (the views draw on their next tick).
   std::size_t Hints(const std::string& text) {
+    for (int i = 0; i < 3; ++i) manualpump::Tick();
     const std::string all = Private();
     std::size_t n = 0;
     for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
     return n;
+  }
+  bool HintsReach(const std::string& text, std::size_t n) {
+    return Pump([&] { return Hints(text) == n; }, 3000);
   }
   void SetMoney(double money, double gold) {
     Users().SetUserMoney(kUser, money);
@@ -201,7 +211,7 @@ TEST_F(RoomGiftsTest, AClickRunsTheChecksInOrderAndSendsWhatThePeerAccepts) {
       EXPECT_EQ(after.size(), before.size()) << "nothing is sent";
     }
     if (r.hint[0]) {
-      EXPECT_TRUE(PrivateHas(r.hint) && Hints(r.hint) == hints + 1) << r.hint;
+      EXPECT_TRUE(HintsReach(r.hint, hints + 1)) << r.hint;
     }
   }
 }
@@ -287,7 +297,7 @@ TEST_F(RoomGiftsTest, WishAndFindTextsAreAskedForAndHeldToFiftyUnits) {
       EXPECT_EQ(all.size(), before);
     }
     if (r.hint[0]) {
-      EXPECT_TRUE(PrivateHas(r.hint) && Hints(r.hint) == hints + 1);
+      EXPECT_TRUE(HintsReach(r.hint, hints + 1));
     }
     // A cancelled wish still ends on the first preset; a find message never
     // touches the box.
@@ -346,8 +356,7 @@ TEST_F(RoomGiftsTest, TheChequeAsksForAnAmountInTenThousandsThatFitsThirtyTwoBit
   Bar().ClearTargets();
   const std::size_t hints = Hints("请先在赠送对象中选择一位用户");
   Bar().GiftClick(kCheque);
-  EXPECT_TRUE(PrivateHas("请先在赠送对象中选择一位用户"));
-  EXPECT_EQ(Hints("请先在赠送对象中选择一位用户"), hints + 1);
+  EXPECT_TRUE(HintsReach("请先在赠送对象中选择一位用户", hints + 1));
 }
 
 TEST_F(RoomGiftsTest, TheDiceNeedMoreThanAThousandAndThrowOneTo217) {
@@ -373,7 +382,7 @@ TEST_F(RoomGiftsTest, TheDiceNeedMoreThanAThousandAndThrowOneTo217) {
       EXPECT_NE(l.find("\"errors\": []"), std::string::npos) << l;
     } else {
       EXPECT_EQ(peer->Received(36001).size(), before);
-      EXPECT_TRUE(PrivateHas("虚拟币不足，请充值") && Hints("虚拟币不足，请充值") == hints + 1);
+      EXPECT_TRUE(HintsReach("虚拟币不足，请充值", hints + 1));
     }
   }
 }
