@@ -1,7 +1,8 @@
 // Start of the benchmarks that draw with GTK: without a display the program
 // runs itself again under xvfb-run; then the GTK backend and the GLib loop
-// are chosen. Returns false when there is no display to draw on (the
-// benchmark then prints nothing and ends with status 0).
+// are chosen. Without any display to draw on the benchmark cannot measure:
+// it says so and ends with status 1, so that scripts/bench lists it among
+// the failures instead of passing it without a figure.
 #pragma once
 
 #include <cstdio>
@@ -22,14 +23,14 @@ inline bool GtkBenchStart(int argc, char** argv, const char* again_var) {
     args.push_back(nullptr);
     execvp("xvfb-run", args.data());
     std::fprintf(stderr, "no display and no xvfb-run\n");
-    return false;
+    std::exit(1);
   }
   setenv("NO_AT_BRIDGE", "1", 1);
   unsetenv("DUNSO_HEADLESS");
   plat::UseUiBackend(plat::UiBackend::Gtk);
   if (plat::ActiveUiBackend() != plat::UiBackend::Gtk) {
     std::fprintf(stderr, "no display\n");
-    return false;
+    std::exit(1);
   }
   plat::SelectLoop(plat::LoopBackend::GLib);
   return true;

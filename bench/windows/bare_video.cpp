@@ -5,7 +5,7 @@
 // main loop. Prints "READY" once the windows stand and, when its standard
 // input ends, "PAINTED a b c" (frames painted per window).
 //
-//   bench_bare_video HOST W H PORT:USER PORT:USER PORT:USER
+//   windows_bare_video HOST W H PORT:USER PORT:USER PORT:USER
 // The project's headers before Xlib's, whose macros they would meet.
 #include "intf.h"
 #include "net.h"
@@ -57,7 +57,7 @@ void OnFrame(void* owner, const TVideoFrame* f, Integer size) {
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    std::fprintf(stderr, "usage: bench_bare_video HOST W H PORT:USER PORT:USER PORT:USER\n");
+    std::fprintf(stderr, "usage: windows_bare_video HOST W H PORT:USER PORT:USER PORT:USER\n");
     return 2;
   }
   plat::Ipv4 host = 0;

@@ -2,7 +2,7 @@
 // two web views at the hall's page places and sizes, loading the two page
 // addresses given on the command line, then idle until SIGTERM.
 //
-//   bench_bare_webview GROUP_URL ROOM_LIST_URL
+//   windows_bare_webview GROUP_URL ROOM_LIST_URL
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 

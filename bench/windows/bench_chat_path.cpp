@@ -2,7 +2,7 @@
 // everybody) pushed by the room server one right after the other, from the
 // control line leaving for the server until the public view shows the last
 // line, against the same lines' HTML handed to the same kind of view (the
-// anchor bench_bare_chatview: the chat views' settings, base document and
+// anchor windows_bare_chatview: the chat views' settings, base document and
 // style sheet, the client's append call) one per 1 ms tick, which is the
 // rate the client's views take lines over from its network side.
 //

@@ -3,7 +3,7 @@
 // after the other, from the control line leaving for the server until the
 // room's loudspeaker bar web_Horn shows the last line, against the same
 // lines' HTML handed to the same kind of view at the bar's place (the anchor
-// bench_bare_chatview: the views' settings and the client's append call)
+// windows_bare_chatview: the views' settings and the client's append call)
 // one per 1 ms tick, which is the rate the client's views take lines over
 // from its network side.
 //

@@ -1,7 +1,7 @@
 // Live video in the three microphone slots: the client in room 501 on the
 // local platform, the three slots fed 320x240 at 25 frames a second by
 // medl-send (users 20001-20003 through the platform's relays), against a
-// bare loop in the same run (bench_bare_video) receiving the same streams,
+// bare loop in the same run (windows_bare_video) receiving the same streams,
 // decoding them with the codec library (libavcodec, yuvcast) and painting
 // each frame with cairo into a window of a slot's video size. Over ten
 // seconds it takes each program's CPU seconds per second (from /proc) and
@@ -171,7 +171,7 @@ void BM_VideoSlots(benchmark::State& state) {
       state.SkipWithError(why.c_str());
       break;
     }
-    Child bare(DUNSO_BUILD_DIR "/bench/windows/bench_bare_video",
+    Child bare(DUNSO_BUILD_DIR "/bench/windows/windows_bare_video",
                {"127.0.0.31", std::to_string(video.w), std::to_string(video.h), "6001:20001", "6002:20002",
                 "6003:20003"});
     bare.Line();  // READY

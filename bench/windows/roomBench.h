@@ -420,7 +420,7 @@ inline std::string IntoRoom501(Display* d, Platform& p, const std::string& sourc
   return why;
 }
 
-// The anchor (bench_bare_room): an undecorated window at the room window's
+// The anchor (windows_bare_room): an undecorated window at the room window's
 // place with two web views at the chat views' places, each loading a
 // document of its own against the application folder (the icons its lines
 // name). Started with input, it takes "load private|public PATH" lines.

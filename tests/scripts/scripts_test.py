@@ -13,7 +13,7 @@ import textwrap
 import unittest
 
 TOP = None
-SCRIPTS = ["scripts/test", "scripts/run", "scripts/fuzz", "scripts/lib/build-modes.sh",
+SCRIPTS = ["scripts/test", "scripts/run", "scripts/fuzz", "scripts/bench", "scripts/lib/build-modes.sh",
            "cmake/DunsoHelpers.cmake"]
 
 
@@ -284,6 +284,57 @@ class FuzzScript(unittest.TestCase):
             self.assertEqual(r.last, "fuzz: 1 targets ran clean")
         finally:
             tree.close()
+
+
+def bench_project(programs, listed):
+    """A project whose Release build puts the given shell programs in
+    build-bench/bench and lists the names in `listed` as its benchmarks."""
+    lines = ["cmake_minimum_required(VERSION 3.25)", "project(t LANGUAGES NONE)"]
+    for name, body in programs.items():
+        lines.append('file(WRITE ${CMAKE_BINARY_DIR}/bench/%s "#!/bin/sh\\n%s\\n")' % (name, body))
+        lines.append("file(CHMOD ${CMAKE_BINARY_DIR}/bench/%s FILE_PERMISSIONS OWNER_READ OWNER_WRITE "
+                     "OWNER_EXECUTE)" % name)
+    lines.append('file(WRITE ${CMAKE_BINARY_DIR}/bench/benchmarks.txt "%s")' % "".join(
+        "${CMAKE_BINARY_DIR}/bench/%s\\n" % n for n in listed))
+    return {"CMakeLists.txt": "\n".join(lines) + "\n"}
+
+
+class BenchScript(unittest.TestCase):
+    def run_bench(self, programs, listed):
+        tree = Tree(bench_project(programs, listed))
+        try:
+            env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            r = subprocess.run([os.path.join(tree.root, "scripts/bench")], cwd=tree.root, capture_output=True,
+                               text=True, timeout=400, env=env, stdin=subprocess.DEVNULL)
+            return r, r.stdout.split("== ratios\n", 1)[-1]
+        finally:
+            tree.close()
+
+    def test_a_failing_benchmark_is_listed_after_every_ratio_and_fails_the_run(self):
+        r, tail = self.run_bench({
+            "bench_a": "echo ratio a_first 1.10",
+            "bench_b": "echo ratio b_partial 2.00; echo cannot open display >&2; exit 3",
+            "bench_c": "printf '\\\\033[0mratio c_last 0.50\\\\n'",
+            # A helper that another benchmark launches: named like one but not
+            # listed, it must not run (it would fail without its arguments).
+            "bench_helper": "echo ratio helper_ran 9.99; exit 1",
+        }, ["bench_b", "bench_c", "bench_a"])
+        out = r.stdout + r.stderr
+        self.assertNotEqual(r.returncode, 0, out)
+        self.assertEqual(tail.splitlines(), ["ratio a_first 1.10", "ratio b_partial 2.00", "ratio c_last 0.50",
+                                             "== failed", "bench_b (status 3)"], out)
+        self.assertNotIn("helper_ran", out)
+
+    def test_all_passing_and_a_listed_program_not_built(self):
+        for name, listed, status, last in [
+            ("all pass", ["bench_a"], 0, "ratio a_first 1.10"),
+            ("one not built", ["bench_a", "bench_gone"], 1, "bench_gone (not built)"),
+        ]:
+            with self.subTest(name):
+                r, tail = self.run_bench({"bench_a": "echo ratio a_first 1.10"}, listed)
+                self.assertEqual(r.returncode, status, r.stdout + r.stderr)
+                self.assertEqual(tail.splitlines()[-1], last, r.stdout)
+                self.assertIn("ratio a_first 1.10", tail)
 
 
 if __name__ == "__main__":
