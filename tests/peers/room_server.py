@@ -443,6 +443,8 @@ class RoomServer:
         for i, (uid, password) in enumerate(o.get("accounts", []), 1):
             self.accounts.setdefault(uid, (password, o["session_key"] + i))
         self.clients = {}
+        # The room's gift pool, grown by every gift given (sent in 41003 at 85).
+        self.gift_pool = 0.0
         # The loudspeaker's answers: the horn_answer control values, else the
         # sender's money less 10 a line.
         self.horn_answer = None
