@@ -14,7 +14,7 @@ drops a record of a wrong size, which is what a test of that wants):
 
 Types: u8, u16, u32, i32 (little-endian integers), f32, f64 (IEEE floats),
 "str N" (a length byte and up to N bytes of UTF-8), "gbk N" (the same in
-code page 936), "hex N" (N bytes given as hex, zero-padded), "ids" (a list
+code page 936), "utf16 N" (up to N UTF-16 units, zero-filled), "hex N" (N bytes given as hex, zero-padded), "ids" (a list
 of user ids: a u16 count, then the u32 ids; the packet grows to hold them). The default
 "own" is the user id the server was started for. Every record starts with
 its command at 0 and the room id at 8.
@@ -90,12 +90,28 @@ RECORDS = {
     "dice_own": (36002, 41, [("user", 12, "u32", OWN), ("money", 16, "f64", 990.0), ("error", 32, "u8", 0)],
                  "the own dice result"),
     "chests": (41002, 17, [("count", 12, "u32", 3), ("error", 16, "u8", 0)], "the own chest count"),
+    "runway": (41004, 273, [("room", 12, "u32", 501), ("room_name", 16, "str 60", "欢乐大厅"),
+                            ("sender", 77, "u32", 20001), ("hidden", 81, "u8", 0), ("receiver", 82, "u32", OWN),
+                            ("gift", 86, "u32", 5), ("kind", 90, "u8", 1), ("user_type", 91, "u8", 2),
+                            ("sender_nick", 95, "str 30", "甲"), ("receiver_nick", 126, "str 30", "小明"),
+                            ("count", 157, "u32", 1), ("time", 161, "f64", 45000.5),
+                            ("message", 173, "utf16 50", "")],
+               "a gift broadcast of the whole platform for the runway (kinds 1, 2 and 8 are shown)"),
+    "city": (41005, 100, [("gift", 12, "u32", 5), ("sender", 16, "u32", 20001), ("receiver", 20, "u32", OWN),
+                          ("sender_nick", 24, "str 30", "甲"), ("receiver_nick", 55, "str 30", "小明"),
+                          ("count", 88, "u32", 99), ("time", 92, "f64", 45000.5)],
+             "the city's latest large gift"),
+    "box_open": (44002, 33, [("user", 12, "u32", OWN), ("error", 16, "u8", 0), ("money", 17, "f32", 50.0),
+                             ("balance", 21, "f32", 1050.0), ("count", 25, "u32", 1), ("pool", 29, "f32", 9950.0)],
+                 "the answer to opening a chest: the money won, the opener's balance, the own count, the pool"),
+    "box_opened": (44003, 55, [("user", 12, "u32", 20001), ("pool", 51, "f32", 9900.0)],
+                   "someone opened a chest: the pool"),
     "gift": (41003, 93, [("giver", 12, "u32", 20001), ("receiver", 16, "u32", OWN), ("gift", 20, "u32", 1),
                          ("count", 24, "i32", 1), ("total", 28, "i32", 1), ("amount", 33, "i32", 0),
                          ("giver_balance", 37, "f64", 900.0),
                          ("giver_score", 45, "f64", 100.0), ("receiver_balance", 53, "f64", 1500.0),
                          ("receiver_score", 61, "f64", 700.0), ("third_balance", 69, "f64", 0.0),
-                         ("third_score", 77, "f64", 0.0)],
+                         ("third_score", 77, "f64", 0.0), ("pool", 85, "f64", 0.0)],
              "a gift given: this gift's count, the receiver's running total of the gift, the amount of an "
              "amount gift (balances of giver, receiver and the room's third user)"),
     "group_gift": (41011, 29, [("giver", 12, "u32", 20001), ("group", 20, "u8", 5), ("gift", 21, "u32", 5),
@@ -104,7 +120,8 @@ RECORDS = {
     "batch_gift": (41037, 30, [("giver", 12, "u32", 20001), ("gift", 20, "u32", 5), ("count", 24, "i32", 1),
                                ("receivers", 28, "ids", [OWN, 20002])],
                    "a gift of count to each of the receivers"),
-    "gift_group": (41012, 46, [("user", 12, "u32", OWN), ("money", 25, "f64", 800.0), ("error", 45, "u8", 0)],
+    "gift_group": (41012, 46, [("user", 12, "u32", OWN), ("money", 25, "f64", 800.0), ("boxes", 41, "u32", 0),
+                               ("error", 45, "u8", 0)],
                    "the balance after a gift to a group"),
     "gift_balance": (41013, 45, [("user", 16, "u32", OWN), ("money", 29, "f64", 800.0), ("score", 37, "f64", 550.0)],
                      "balance and score after a gift"),
@@ -192,6 +209,14 @@ def _put(msg, at, kind, value, name):
         return
     form, n = kind.split()
     n = int(n)
+    if form == "utf16":
+        if not isinstance(value, str):
+            raise ValueError("%s is a text: %r" % (name, value))
+        data = value.encode("utf-16-le")
+        if len(data) > 2 * n:
+            raise ValueError("%s holds %d units" % (name, n))
+        msg[at:at + len(data)] = data
+        return
     if form == "hex":
         data = bytes.fromhex(value)
         if len(data) > n:

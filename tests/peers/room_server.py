@@ -130,9 +130,14 @@ or to "to": USER, the client logged in as that user):
     {"push": "raw", "hex": "..."}
     {"push": "horn_answer", "result": 0, "money": 900.0}
     {"push": "answer", "request": 46003, "hex": "...", "others_hex": "..."}
+    {"push": "answer", "request": 44001, "record": "box_open", "fields": {...},
+     "others_record": "box_opened", "others_fields": {...}}
         the packet sent to the asker whenever that request arrives without
         errors (and to the room's other clients, when given); the money
-        requests 20116, 20103 and 20114 are checked field by field
+        requests 20116, 20103 and 20114 are checked field by field; no
+        client needs to be there yet
+    {"push": "login_fields", "boxes": 3, "pool": 9999.0, "city": {"gift": 5, "count": 99}}
+        the chest count, prize pool and city record of later login answers
         sets what later loudspeaker requests are answered with (sends nothing)
     {"push": "horn", "from": 10002, "name": "房主小李", "kind": 1, "html": "<b>hi</b>", "count": 1}
         20107 (378) as sent from another room: sender at 12, UTF-8 name string[30]
@@ -452,6 +457,9 @@ class RoomServer:
         # Answers set by "answer" control lines, by the request they answer:
         # the bytes for the asker and those for the room's other clients.
         self.answers = {}
+        # The login answers' chest count (99), prize pool (1245) and city
+        # record (1253), set by a "login_fields" control line.
+        self.login_fields = {}
         # The room record as the clients last heard it, and the lists the
         # managers request (50001) is answered with.
         self.room_sent = None
@@ -507,6 +515,13 @@ class RoomServer:
             put_short_str(answer, ROOM_AT + 693, 100, o["room_pic"].encode("gbk"))
             struct.pack_into("<H", answer, ROOM_AT + 1086, o["base_port"])
             struct.pack_into("<3H", answer, 1235, *o["slot_ports"])
+        if ok:
+            lf = self.login_fields
+            struct.pack_into("<I", answer, 99, lf.get("boxes", 0) & 0xFFFFFFFF)
+            struct.pack_into("<d", answer, 1245, float(lf.get("pool", 0.0)))
+            if "city" in lf:
+                city = room_records.build("city", lf["city"], o["room"], o["user"])
+                answer[1253:1253 + 88] = city[12:100]
         answer[1341] = result
         if ok:
             self.room_sent = bytes(answer[ROOM_AT:ROOM_AT + ROOM_RECORD])
@@ -1055,6 +1070,25 @@ class RoomServer:
             return None
         return parse_addr(to)
 
+    def store_answer(self, obj):
+        """Keeps an answer for later requests ("answer": the packet as hex or
+        as a named record with its fields, and what the room's other clients
+        get), or the chest count, prize pool and city record of the login
+        answers ("login_fields"); nothing needs a client yet."""
+        o = self.o
+        if obj["push"] == "login_fields":
+            self.login_fields = {k: obj[k] for k in ("boxes", "pool", "city") if k in obj}
+            emit("STORED", {"push": "login_fields"})
+            return
+
+        def packet(hex_key, record_key, fields_key):
+            if record_key in obj:
+                return room_records.build(obj[record_key], obj.get(fields_key, {}), o["room"], o["user"])
+            return bytes.fromhex(obj.get(hex_key, ""))
+        request = int(obj["request"])
+        self.answers[request] = (packet("hex", "record", "fields"), packet("others_hex", "others_record", "others_fields"))
+        emit("STORED", {"push": "answer", "request": request})
+
     def control(self, obj):
         o = self.o
         if obj.get("push") == "timers":
@@ -1063,6 +1097,9 @@ class RoomServer:
             if not obj.get("send", True):
                 emit("STORED", {"push": "timers", "count": struct.unpack_from("<I", self.timer_block, 0)[0]})
                 return
+        if obj.get("push") in ("answer", "login_fields"):
+            self.store_answer(obj)
+            return
         to = self.target_of(obj)
         if to is None:
             emit("ERROR", {"text": "no client to push to"})
@@ -1183,10 +1220,6 @@ class RoomServer:
             struct.pack_into("<III", msg, 0, 35009, 0, o["room"])
             for i in range(12, size):
                 msg[i] = (i * 7) & 0xFF
-        elif kind == "answer":
-            self.answers[int(obj["request"])] = (bytes.fromhex(obj["hex"]), bytes.fromhex(obj.get("others_hex", "")))
-            emit("SENT", {"push": kind, "request": int(obj["request"])})
-            return
         elif kind == "horn_answer":
             self.horn_answer = {k: v for k, v in obj.items() if k in ("result", "money")}
             emit("SENT", {"push": kind})

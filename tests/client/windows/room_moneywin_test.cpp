@@ -322,7 +322,7 @@ TEST_F(RoomMoneyWinTest, TheWageSheetShowsTheOfferAndCollectsTheWage) {
 TEST_F(RoomMoneyWinTest, TheManagersMenuAsksForTheOfferAndThePeersAnswerOpensTheSheet) {
   Enter(215, 0, 0, 0);
   peer->Control("{\"push\": \"answer\", \"request\": 46003, \"hex\": \"" + Hex(Offer(0, 321, 4)) + "\"}");
-  ASSERT_TRUE(Pump([&] { return !peer->Find({"SENT {\"push\": \"answer\""}).empty(); }));
+  ASSERT_TRUE(Pump([&] { return !peer->Find({"STORED {\"push\": \"answer\""}).empty(); }));
   // The own user as a fixed manager (room role 4).
   TRoomUserInfo me;
   ASSERT_TRUE(Room().Tables().Users.GetUser(kUser, me));

@@ -525,4 +525,42 @@ TEST_F(RoomPanelsTest, AmountsThatAreNotNumbersAreNeitherStoredNorShownAndLogged
   EXPECT_EQ(lines, 6) << "money, balance and pool of 44002, pool of 44003, 41003 and the login";
 }
 
+// ---- The room server's records --------------------------------------------------------
+
+TEST_F(RoomPanelsTest, TheRoomServersLoginPushesAndChestAnswerReachThePanels) {
+  OpenWithGifts();
+  peer = RoomServer(205);
+  peer->Control("{\"push\": \"login_fields\", \"boxes\": 4, \"pool\": 800.0, \"city\": {\"gift\": 5, \"count\": 12}}");
+  peer->Control("{\"push\": \"answer\", \"request\": 44001, \"record\": \"box_open\", \"fields\": {\"money\": 25.0, "
+                "\"balance\": 77.0, \"count\": 3, \"pool\": 900.0}}");
+  ASSERT_TRUE(Pump([&] { return peer->Find({"STORED {\"push\": \"answer\""}).size() == 1; }));
+  EnterAndSettle(*peer, 205);
+  TBoxFormSkinMng& box = Room().Box().Skin();
+  EXPECT_EQ(T(box.L_BoxCount), "4");
+  EXPECT_EQ(T(Room().City().Skin().L_Count), "送出((12))");
+  Advance(1100);
+  EXPECT_DOUBLE_EQ(Pool(), 800);
+  // A runway broadcast, then the chest opened through the server's answer.
+  peer->Control("{\"push\": \"record\", \"name\": \"runway\", \"fields\": {\"sender_nick\": \"推送\", \"kind\": 2, "
+                "\"gift\": 9, \"message\": \"新年快乐\"}}");
+  ASSERT_TRUE(Pump([&] { return Run().Waiting() == 1; }));
+  Room().Tables().Users.SetBoxCount(kUser, 4);
+  box.B_Open->Click();
+  ASSERT_TRUE(Pump([&] { return T(box.L_BoxCount) == "3"; }));
+  EXPECT_DOUBLE_EQ(Room().Tables().Users.GetUserMoney(kUser), 77);
+  Advance(1100);
+  EXPECT_DOUBLE_EQ(Pool(), 900);
+  // The pool of a gift.
+  peer->Control("{\"push\": \"record\", \"name\": \"gift\", \"fields\": {\"pool\": 950.0}}");
+  ASSERT_TRUE(Pump([&] {
+    Advance(50);
+    return Pool() == 950;
+  }));
+  // Counts of 41002 and 41012.
+  peer->Control("{\"push\": \"chests\", \"count\": 6}");
+  ASSERT_TRUE(Pump([&] { return T(box.L_BoxCount) == "6"; }));
+  peer->Control("{\"push\": \"gift_group\", \"boxes\": 2}");
+  ASSERT_TRUE(Pump([&] { return T(box.L_BoxCount) == "2"; }));
+}
+
 }  // namespace

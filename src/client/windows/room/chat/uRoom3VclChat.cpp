@@ -380,10 +380,14 @@ void TRoom3VclChat::DoPack(Cardinal Cmd, const Byte* Data, Integer Len) {
         FTables.Users.SetUserInfo(r);
       }
       Note("RefreshCar");
+      TRoomOpenerTable::Instance().Open(RoomOpeners::kCarRefresh);
       return;
     }
     case kCmdCarSold:
-      if (Len == kCarSoldSize && FCarOpened) Note("RefreshCar");
+      if (Len == kCarSoldSize && FCarOpened) {
+        Note("RefreshCar");
+        TRoomOpenerTable::Instance().Open(RoomOpeners::kCarRefresh);
+      }
       return;
     case kCmdLoginAnswer:
     default:

@@ -45,6 +45,9 @@ inline constexpr const char* kHornEditor = "HornEditor";
 inline constexpr const char* kSealForm = "SealForm";
 // The car and VIP window.
 inline constexpr const char* kCarForm = "CarForm";
+// The car and VIP window's own-car panel, refreshed after a car answer
+// (nothing while the window was never opened).
+inline constexpr const char* kCarRefresh = "CarRefresh";
 // The automatic-reply editor, modal: true when the reply was confirmed.
 inline constexpr const char* kAutoReplyEditor = "AutoReplyEditor";
 // The room menus' temporary-announcement action: the announcement editor,

@@ -54,6 +54,7 @@
 #include "ufrmRunwayForm.h"
 #include "ufrmScore2MoneyForm.h"
 #include "ufrmTransMoneyForm.h"
+#include "ufrmCarForm.h"
 #include "ufrmSealForm.h"
 #include "ufrmWinForm.h"
 #include "uzqMng.h"
@@ -252,6 +253,7 @@ void TfrmRoomForm::CreateParts() {
   FDeMng = std::make_unique<TzqMng>();
   FSessionPacks = std::make_unique<TRoomSessionPacks>(*this);
   FMoneyPacks = std::make_unique<TRoomMoneyPacks>(*this);
+  RegisterCarFormOpeners(*this, FTables);
 }
 
 TfrmRoomForm::~TfrmRoomForm() {
@@ -264,6 +266,7 @@ TfrmRoomForm::~TfrmRoomForm() {
   RemoveRoomNoticeWindows();
   RemoveAvSetWindow();
   RemoveTransMoneyWindow();
+  UnregisterCarFormOpeners();
   Timer_FlashTimer.reset();
   // The own camera's callbacks reach the slots through this window: they
   // end before the slots go.

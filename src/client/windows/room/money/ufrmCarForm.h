@@ -1,0 +1,83 @@
+// The car and VIP shop: two pages of offers (cars and VIP levels, each an
+// icon view drawn by the window from a cache of 40 pictures: cars 0 to 29,
+// VIP levels 0 to 9), and the panels of the own car and VIP identity.
+// Clicking an offer asks Yes or No, then the room server (45011, 45031).
+//
+// The chat bar's car button opens it through the openers table
+// (RegisterCarFormOpeners, by the room window): made on first use, its own
+// panels refreshed and shown on every click, hidden by B_Close, freed with
+// the room window; the car answers refresh the car panel. GUI thread only.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "bitmap32.h"
+#include "types.h"
+#include "uCarFormSkinMng.h"
+#include "uRoomPart.h"
+
+struct TRoomTables;
+struct TIconViewPaintInfo;
+class TvgVclIconView;
+
+class TfrmCarForm : public TRoomPartForm {
+ public:
+  static constexpr int kItemWidth = 152;
+  static constexpr int kItemHeight = 100;
+  static constexpr int kColumns = 4;
+  static constexpr std::size_t kCarEntries = 30;
+  static constexpr std::size_t kVipEntries = 10;
+  static constexpr std::size_t kCacheEntries = kCarEntries + kVipEntries;
+  // The selected offer's frame (0x00BBGGRR $FFC156 as a straight colour).
+  static constexpr std::uint32_t kFrameColor = 0xFF56C1FFu;
+  static constexpr std::uint32_t kCaptionColor = 0xFF0000u;
+  static constexpr int kCaptionTop = 85;
+  static constexpr Integer kFirstVipType = 62;
+  static constexpr const char16_t* kAskCar = u"你确定要购买该座驾？";
+  static constexpr const char16_t* kAskVip = u"你确定要购买该会员？";
+  static constexpr const char16_t* kAskCaption = u"提示";
+  static constexpr const char16_t* kAlreadyHigh = u"您已经是高级身份！";
+  static constexpr const char16_t* kNoMoney = u"金币不足请充值!";
+  static constexpr const char16_t* kNotLower = u"请购买不低于您当前会员级别的身份!";
+
+  // Throws ESkinError when the skin cannot be used.
+  TfrmCarForm(plat::Form* Owner, const TRoomTables& Tables);
+  ~TfrmCarForm() override;
+
+  void InitOwnPanels();
+  void RefreshCar();
+  void RefreshVip();
+  void CarClick(Integer ID);
+  void VipClick(Integer N);
+  // An offer's caption: its name and price in units of 10^8 or 10^4; the
+  // name alone for a price that is not a number.
+  static UnicodeString CarCaption(const UnicodeString& Name, double Price);
+  static UnicodeString VipCaption(const UnicodeString& Name, double Price);
+
+  TCarFormSkinMng& Skin() { return *FSkin; }
+  // A cached picture (0: the big one, 1: the small one); null past the cache.
+  const plat::TBitmap32* Cached(std::size_t Entry, int Which) const;
+
+ private:
+  void LoadCache();
+  void FillList(TvgVclIconView& List, bool Cars);
+  void DrawOffer(bool Cars, const TIconViewPaintInfo& Info);
+  // The car panel from the own record; Permanent: by the days (-1) rather
+  // than by the date. False when the car is not in the table.
+  bool FillCar(bool ByDays);
+  void FillVip(bool AtCreation);
+  void ShowPage(bool Cars);
+
+  const TRoomTables& FTables;
+  std::unique_ptr<TCarFormSkinMng> FSkin;
+  std::array<std::array<plat::TBitmap32, 2>, kCacheEntries> FCache;
+};
+
+// Registers the chat bar's openers of the shop (the shop made on first use
+// with Room as its owner) and of its car panel's refresh; the unregistering
+// frees the shop.
+void RegisterCarFormOpeners(plat::Form& Room, const TRoomTables& Tables);
+void UnregisterCarFormOpeners();
+// The shop, once made (null before).
+TfrmCarForm* CarFormWindow();
