@@ -12,9 +12,11 @@ room's data), logged in with XTest and room 501 entered from the hall.
   and the real effect player "zq" opens its window over the room.
 - A 41017 of two 500-times bonuses is pushed and the room photographed.
 - B_BGive opens batch giving; C_All and B_Send give one 41037.
+- The chat bar's seal button opens the seal picker for the chosen user; a
+  click on a seal stamps it (41031) and closes the picker.
 
 Photographs go to $DUNSO_SHOTS (default /tmp/shots) as n8-hint.png,
-n8-zq.png, n8-lucky.png and n8-batch.png.
+n8-zq.png, n8-lucky.png, n8-batch.png and n8-seal.png.
 
   room_gifts_xvfb.py BUILD_DIR SOURCE_DIR
 
@@ -36,6 +38,7 @@ USER = 10001
 ROOM_CAPTION = "测试房间(%d)" % USER
 HINT_CAPTION = "礼物说明"
 BATCH_CAPTION = "群刷礼物"
+SEAL_CAPTION = "印章"
 ROW = 48                       # rows of the room's user list
 EFFECT_GROUP = 1               # gift group of 钻戒 (id 6, an effect gift): its second cell
 EFFECT_GIFT = 6
@@ -56,6 +59,7 @@ def main(argv):
     sw, sh = screen_size()
     room_ui = read_ui(skin_file(app, room_skin(sw)))
     batch_ui = read_ui(skin_file(app, "BatchGiveForm.UI"))
+    seal_ui = read_ui(skin_file(app, "SealForm.UI"))
     control = os.path.join(run_dir, "platform", "room.ctl")
     check = Checks()
 
@@ -160,6 +164,26 @@ def main(argv):
                 check(got[-1]["errors"] == [] and f.get("users", 0) >= 1 and USER not in f.get("ids", []),
                       "the 41037 names the room's other users (%r)" % f)
             check(until(lambda: window_named(BATCH_CAPTION) is None, 10), "sending closes batch giving")
+
+        # The seal picker for the chosen user; its first seal stamped.
+        b_seal = places["B_Chat_Seal"]
+        click(b_seal[0] + b_seal[2] // 2, b_seal[1] + b_seal[3] // 2)
+        check(until(lambda: window_named(SEAL_CAPTION) is not None, 10), "the seal button opens the seal picker")
+        seal = window_named(SEAL_CAPTION)
+        if seal:
+            sp = {k: on_screen(seal[1], r) for k, r in ui_layout(seal_ui, seal[1][2], seal[1][3]).items()}
+            time.sleep(0.5)
+            shot(png)
+            save(png, "n8-seal.png")
+            grid, cell = sp["Sealbg"], sp["Sealbg0"]
+            click(grid[0] + cell[2] // 2, grid[1] + cell[3] // 2)
+            check(until(lambda: records(room_log, 41031), 10), "a click on a seal stamps it (41031)")
+            got = records(room_log, 41031)
+            if got:
+                f = got[-1]["fields"]
+                check(got[-1]["errors"] == [] and f.get("seal") == 201 and f.get("target") not in (None, 0, USER),
+                      "the 41031 stamps the group's first seal on the chosen user (%r)" % f)
+            check(until(lambda: window_named(SEAL_CAPTION) is None, 10), "stamping closes the seal picker")
     finally:
         stop_group(proc)
         shutil.rmtree(work, ignore_errors=True)
