@@ -17,6 +17,12 @@ one JSON line in the --log file, and answers by path:
   /slow/N/PIECE/MS        N bytes in pieces of PIECE bytes, MS ms apart
   /stall/N                announces 10 * N bytes, sends N, then waits
                           (until the client goes or 30 s)
+  /part/ANNOUNCED/SENT    announces ANNOUNCED bytes, sends SENT, then waits
+                          (until the client goes or 60 s)
+  /silent                 accepts and answers nothing (until the client
+                          goes or 60 s)
+  /dir/NAME               the file NAME of the --dir folder, with both
+                          headers (404 when it is not there)
   /redirect/K/REST        K redirects (302, relative Location) down to /REST
   /redirect-to/URL        302 to the URL-unquoted URL (for other schemes)
   /loop                   302 back to itself, for ever
@@ -26,6 +32,7 @@ exits when standard input closes.
 """
 import argparse
 import json
+import os
 import select
 import sys
 import threading
@@ -36,6 +43,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 LAST_MODIFIED = "Wed, 21 Oct 2015 07:28:00 GMT"
 LOG_LOCK = threading.Lock()
 LOG_FILE = None
+DIR = ""
 
 
 def pattern(start, count):
@@ -67,6 +75,13 @@ class Handler(BaseHTTPRequestHandler):
         for k, v in extra:
             self.send_header(k, v)
         self.end_headers()
+
+    def wait_for_client(self, seconds):
+        self.connection.settimeout(seconds)
+        try:
+            self.connection.recv(1)  # returns when the client goes
+        except OSError:
+            pass
 
     def send_pattern(self, count, piece=65536, pause=0.0):
         sent = 0
@@ -137,6 +152,25 @@ class Handler(BaseHTTPRequestHandler):
                 self.connection.recv(1)  # returns when the client goes
             except OSError:
                 pass
+        elif kind == "part" and len(p) == 3:
+            self.head(200, int(p[1]))
+            self.send_pattern(int(p[2]))
+            self.close_connection = True
+            self.wait_for_client(60)
+        elif kind == "silent":
+            self.close_connection = True
+            self.wait_for_client(60)
+        elif kind == "dir" and len(p) == 2 and DIR and p[1] not in (".", ".."):
+            try:
+                with open(os.path.join(DIR, urllib.parse.unquote(p[1])), "rb") as f:
+                    data = f.read()
+            except OSError:
+                page = b"not here"
+                self.head(404, len(page))
+                self.wfile.write(page)
+                return
+            self.head(200, len(data))
+            self.wfile.write(data)
         elif kind == "redirect" and len(p) >= 2:
             k = int(p[1])
             rest = "/".join(p[2:])
@@ -158,7 +192,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--host", default="127.0.0.1")
     ap.add_argument("--log", required=True)
+    ap.add_argument("--dir", default="")
     args = ap.parse_args()
+    global DIR
+    DIR = args.dir
     LOG_FILE = open(args.log, "a", encoding="utf-8")
     serve_until_stdin_closes(ThreadingHTTPServer((args.host, 0), Handler))
 

@@ -380,6 +380,7 @@ std::string ZipArchive::Impl::ReadDirectory(std::vector<ZipEntryInfo>& entries) 
     if (made_by >> 8 == kHostUnix) {
       const auto mode = static_cast<mode_t>(Le32(h + 38) >> 16);
       e.is_symlink = S_ISLNK(mode);
+      e.is_special = S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode);
       e.unix_mode = mode & 07777;
     }
     entries.push_back(std::move(e));

@@ -29,6 +29,7 @@ struct ZipEntryInfo {
   std::uint32_t crc = 0;
   bool is_dir = false;      // name ends in a separator
   bool is_symlink = false;  // Unix symbolic link entry
+  bool is_special = false;  // Unix device, pipe or socket entry
   bool encrypted = false;
   std::uint16_t method = 0;  // 0 stored, 8 deflated; others read through libzip
   std::uint32_t unix_mode = 0;  // permission bits from a Unix archiver, else 0

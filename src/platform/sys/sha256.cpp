@@ -1,5 +1,6 @@
 #include "sha256.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace plat {
@@ -62,6 +63,42 @@ std::array<std::uint8_t, 32> Sha256(std::string_view data) {
   std::array<std::uint8_t, 32> out{};
   for (int i = 0; i < 8; ++i)
     for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(h[i] >> (24 - 8 * j));
+  return out;
+}
+
+Sha256Stream::Sha256Stream()
+    : h_{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19} {}
+
+void Sha256Stream::Update(std::string_view data) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
+  std::size_t left = data.size();
+  total_ += left;
+  if (used_ > 0) {
+    const std::size_t take = std::min(left, sizeof buf_ - used_);
+    std::memcpy(buf_ + used_, p, take);
+    used_ += take;
+    p += take;
+    left -= take;
+    if (used_ < sizeof buf_) return;
+    Block(h_, buf_);
+    used_ = 0;
+  }
+  for (; left >= 64; p += 64, left -= 64) Block(h_, p);
+  std::memcpy(buf_, p, left);
+  used_ = left;
+}
+
+std::array<std::uint8_t, 32> Sha256Stream::Final() {
+  std::uint8_t last[128] = {};
+  std::memcpy(last, buf_, used_);
+  last[used_] = 0x80;
+  const std::size_t blocks = used_ + 9 <= 64 ? 1 : 2;
+  const std::uint64_t bits = total_ * 8;
+  for (int i = 0; i < 8; ++i) last[blocks * 64 - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  for (std::size_t i = 0; i < blocks; ++i) Block(h_, last + 64 * i);
+  std::array<std::uint8_t, 32> out{};
+  for (int i = 0; i < 8; ++i)
+    for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(h_[i] >> (24 - 8 * j));
   return out;
 }
 

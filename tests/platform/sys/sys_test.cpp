@@ -95,6 +95,20 @@ TEST(PlatSys, Sha256AgreesWithOpenssl) {
   }
 }
 
+// The digest of data fed in pieces of any size, across block edges, is
+// the digest of the whole.
+TEST(PlatSys, Sha256StreamMatchesTheWholeDigest) {
+  for (const std::size_t n : {0, 55, 64, 65, 127, 128, 1000, 70000}) {
+    std::string data(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<char>((i * 13 + n) & 0xFF);
+    for (const std::size_t piece : {1, 7, 63, 64, 65, 4096}) {
+      plat::Sha256Stream s;
+      for (std::size_t at = 0; at < n; at += piece) s.Update(std::string_view(data).substr(at, piece));
+      EXPECT_EQ(s.Final(), plat::Sha256(data)) << n << " bytes in pieces of " << piece;
+    }
+  }
+}
+
 TEST(PlatSys, FindsAndEndsOwnProcessByExeName) {
   TempDir dir;
   const std::string exe = dir / "PrimTestSleeper.exe";

@@ -13,12 +13,14 @@
 #include "uDataMng.h"
 #include "uDbConfig.h"
 #include "uDm.h"
+#include "uGameLauncher.h"
 #include "uHallFormSkinMng.h"
 #include "uHallNetMng.h"
 #include "uLocalVideoForm.h"
 #include "uLoginForm.h"
 #include "uMessageMng2.h"
 #include "uPollex3_Intf.h"
+#include "uQuillet_Intf.h"
 #include "uPortConst.h"
 #include "uUserMng.h"
 #include "uv4Zlib.h"
@@ -153,6 +155,7 @@ TfrmHall::TfrmHall(plat::Form* Owner) : FSession(*Common) {
   FWaitForm = std::make_unique<TfrmWaitForm>(this);
   FWaitForm->Skin().B_Close->OnClick = [this](TvgObject*) { HideWait(); };
   FWaitForm->Skin().B_Cancel->OnClick = [this](TvgObject*) { HideWait(); };
+  CreateGameLauncher();
   // The window's icon is the program's own (the tray's drawing).
   if (!FSession.TrayIconFile.empty()) (void)LoadIconFile(plat::ResolvePath(FSession.TrayIconFile));
   // Centred on the screen.
@@ -168,6 +171,9 @@ TfrmHall::~TfrmHall() {
   FRoomForm.reset();
   FLocalVideo.reset();
   FHallNet.reset();
+  if (FGameDownload) FGameDownload->Release();
+  timer_Game_Download.reset();
+  pnl_GameDownload.reset();
   FWaitForm.reset();
   FSkin.reset();
   FMngCmdMng.reset();
@@ -342,15 +348,6 @@ bool TfrmHall::OnRoomListBeforeNavigate(const Utf8String& Link) {
   }
   EnterRoom(room, hidden);
   return true;
-}
-
-void TfrmHall::RunGame(const UnicodeString& Link) {
-  // A page's script can navigate again and again: only the latest links
-  // are kept.
-  constexpr std::size_t kGameLinksKept = 64;
-  if (FGameLinks.size() >= kGameLinksKept) FGameLinks.erase(FGameLinks.begin());
-  FGameLinks.push_back(Link);
-  plat::LogLine("hall: game link " + plat::UrlForLog(plat::ToUtf8(Link)));
 }
 
 // ---- Rooms and the wait box --------------------------------------------------------

@@ -39,6 +39,10 @@ class TColorBarMng;
 class TUserGroupMng;
 class TMessageMng2;
 class TfrmHall;
+class TsTimer;
+namespace gamelaunch {
+struct TGameDownloadState;
+}  // namespace gamelaunch
 
 // Windows of other units that the hall opens. Each is filled by the unit
 // that builds the window; an empty one falls back as its comment says.
@@ -86,7 +90,12 @@ class TfrmHall : public plat::Form, public IHallInterface {
   void ShowWait(const UnicodeString& Text);
   void HideWait();
   void OnWaitTimeout();
+  // The games launcher: starts the game a link names, or downloads and
+  // installs it first (the download panel shows meanwhile and the hall
+  // takes no input).
   void RunGame(const UnicodeString& Link);
+  // The download watch, once a second while a download runs.
+  void timer_Game_DownloadTimer();
   static void STDCALL OnHallPack(void* Owner, Cardinal IP, Word Port, const void* Data, Integer Size);
 
   // Link handlers of the two pages: true cancels the navigation.
@@ -133,6 +142,15 @@ class TfrmHall : public plat::Form, public IHallInterface {
   TRoomCmdMng& RoomCmdMng() { return *FRoomCmdMng; }
   TUserGroupMng& UserGroupMng() { return *FUserGroupMng; }
   TMessageMng2& MessageMng() { return *FMessageMng; }
+  // The download watch (its tag counts the ticks) and its panel.
+  std::unique_ptr<TsTimer> timer_Game_Download;
+  std::unique_ptr<TfrmWaitForm> pnl_GameDownload;
+  // Ticks without a new byte after which a started download counts as
+  // stalled; a download that never starts ends after kGameSilentTicks.
+  static constexpr Integer kGameStallTicks = 30;
+  static constexpr Integer kGameSilentTicks = 10;
+  // The running game download (null at rest).
+  const gamelaunch::TGameDownloadState* GameDownload() const { return FGameDownload.get(); }
   // Links handed to the games launcher, in order.
   const std::vector<UnicodeString>& GameLinks() const { return FGameLinks; }
   bool RoomRequestPending() const { return FRoomPending; }
@@ -143,6 +161,8 @@ class TfrmHall : public plat::Form, public IHallInterface {
   void ShowOwnUser();
   void ShowQuitDialog(bool FromQuitButton);
   UnicodeString PasswordDigest() const;
+  void CreateGameLauncher();
+  void EndGameDownload(bool Failed);
   UnicodeString PageQuery(const char16_t* Format) const;
   void DoLoginAnswer(const Byte* Data, Integer Size);
   void DoOwnProfile(const Byte* Data, Integer Size);
@@ -172,6 +192,14 @@ class TfrmHall : public plat::Form, public IHallInterface {
   std::unique_ptr<TfrmRoomForm> FRoomForm;
   std::unique_ptr<TfrmWaitForm> FWaitForm;
   std::vector<UnicodeString> FGameLinks;
+  // The running game download and the link it installs.
+  std::unique_ptr<gamelaunch::TGameDownloadState> FGameDownload;
+  UnicodeString FGameDownloadLink;
+  Integer FGameDownloadCode = 0;
+  Utf8String FGameDownloadHost, FGameDownloadSha256;
+  Integer FGameLastReceived = 0, FGameStallTicks = 0;
+  // The link whose installation just ended: its re-run downloads nothing.
+  UnicodeString FGameInstalledLink;
   // The group page as the hall loaded it, until its load passed the hook.
   Utf8String FGroupPageUrl;
   int FBaseWidth = 0, FBaseHeight = 0;  // the size the scene is laid out for

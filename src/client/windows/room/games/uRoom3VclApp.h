@@ -1,12 +1,54 @@
-// The room's application buttons: games and tools started from the room.
-// Until the part is built it keeps, in order, what the room window asks
-// of it (see uRoomPart.h). GUI thread only.
+// The room's application buttons: the five game buttons (the game starts
+// from the program folder, or the hall's launcher downloads it), the score
+// exchange, the user centre page, the dice and the seal eraser with its
+// gift hint. GUI thread only.
 #pragma once
+
+#include <functional>
+#include <random>
+
 #include "types.h"
 #include "uRoomPart.h"
 
+class TvgVisualObject;
+
 class TRoom3VclApp : public TRoomSkinPart {
  public:
+  // The dice: the own balance must be above this; the stake it sends.
+  static constexpr double kDiceMinMoney = 1000;
+  static constexpr Cardinal kDiceStake = 10;
+  static constexpr double kDigMinMoney = 100000;
+
+  // Binds the buttons of the skin.
   TRoom3VclApp(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables);
   void Init();
+  // Every room packet; the game windows this part owns take theirs.
+  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len) { TRoomPartLog::DoPack(Cmd, Data, Len); }
+
+  // The dice's value for a uniform r in [0, 1): Round(r × 216) + 1, halves
+  // to even.
+  static Cardinal DiceValue(double R);
+  // The uniform numbers the dice draws (tests give their own).
+  std::function<double()> Random;
+
+  // The buttons' actions.
+  void GameClick(const char16_t* Exe, Integer ID, Integer Type, const char* Params, Integer Port, Integer LinkPort);
+  void B_App_DiceClick();
+  void B_App_WBClick();
+  void B_App_EraserClick();
+  void B_App_UserCenterClick();
+  void B_App_Score2MoneyClick();
+  void B_App_EraserEnter();
+  void B_App_EraserLeave();
+
+  // The last erase request: own id, target id.
+  Cardinal EraseFrom() const { return FEraseFrom; }
+  Cardinal EraseTarget() const { return FEraseTarget; }
+
+ private:
+  TvgVisualObject* Button(const char* Name);
+  double OwnMoney() const;
+
+  std::mt19937_64 FRandom{std::random_device{}()};
+  Cardinal FEraseFrom = 0, FEraseTarget = 0;
 };
