@@ -13,12 +13,20 @@
 // so 5,000 messages need at least 5,000 / 51 ticks, about 98 ms. It is
 // reported as a benchmark of its own (manual time, nothing run) so the
 // ratio line compares like with like.
+//
+// The burst is bounded by the reliable layer itself (at most 64 fragments
+// in flight, the rest let out as acknowledgements come back), not by the
+// pump: "pelu_pump_burst_window_share" is the burst against the same 5,000
+// messages sent the same way with nobody draining the client's queue, the
+// time until the queue holds them all (1.0: the pump adds nothing to what
+// the send window allows).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clock.h"
@@ -78,6 +86,27 @@ void BM_PumpBurst(benchmark::State& state) {
   }
 }
 
+void BM_LayerBurst(benchmark::State& state) {
+  for (auto _ : state) {
+    TqzudpServer server;
+    server.Init(200);
+    server.SetActive(true);
+    Tkesh_NetMng net;
+    net.ServerIP = plat::kIpv4Loopback;
+    net.ServerPort = server.GetPort();
+    std::vector<std::vector<Byte>> msgs;
+    for (int i = 0; i < kBurst; ++i) msgs.push_back(BetNotify(static_cast<Cardinal>(i), i % 8, 10.0 * (i % 5)));
+    const Cardinal client = plat::kIpv4Loopback;
+    const Word port = net.LocalPort();
+    const auto t0 = Clock::now();
+    for (const auto& m : msgs) server.SendPack(client, port, m.data(), static_cast<Integer>(m.size()), 100);
+    const auto deadline = t0 + std::chrono::seconds(30);
+    while (net.QueuedCount() < kBurst && Clock::now() < deadline) std::this_thread::yield();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    if (net.QueuedCount() != kBurst) state.SkipWithError("not every notification arrived");
+  }
+}
+
 void BM_PumpDrain(benchmark::State& state) {
   auto& loop = plat::SelectLoop(plat::LoopBackend::GLib);
   for (auto _ : state) {
@@ -116,10 +145,13 @@ int main(int argc, char** argv) {
   TqzStartup startup;
   benchmark::RegisterBenchmark("BM_PumpBurst", BM_PumpBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("BM_PumpDrain", BM_PumpDrain)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+  benchmark::RegisterBenchmark("BM_LayerBurst", BM_LayerBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   benchmark::RegisterBenchmark("BM_PumpBound", BM_PumpBound)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   return RunWithRatios(argc, argv,
                        {{"pelu_pump_burst_5000", {"BM_PumpBurst/iterations:1/manual_time",
                                                   "BM_PumpBound/iterations:1/manual_time"}},
+                        {"pelu_pump_burst_window_share", {"BM_PumpBurst/iterations:1/manual_time",
+                                                          "BM_LayerBurst/iterations:1/manual_time"}},
                         {"pelu_pump_drain_5000", {"BM_PumpDrain/iterations:1/manual_time",
                                                   "BM_PumpBound/iterations:1/manual_time"}}});
 }

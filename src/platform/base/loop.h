@@ -10,9 +10,11 @@
 //
 // Timers behave as window-message timers do: a timer that is due fires once,
 // however long the loop was held up (it never catches up with missed
-// periods; the next period counts from the firing), and a timer is never
-// called again while its own call is still running, even when that call
-// runs a nested loop. Posted work runs in the order it was posted, also
+// periods), and a timer is never called again while its own call is still
+// running, even when that call runs a nested loop. Periods are kept on a
+// fixed grid from the start (start + k * interval): a late call does not push
+// the later ones back, and the periods that fell due before a call ended are
+// dropped. Posted work runs in the order it was posted, also
 // inside nested loops.
 #pragma once
 

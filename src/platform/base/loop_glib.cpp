@@ -21,8 +21,15 @@ struct PostSource {
   GlibLoop* loop;
 };
 
-struct TimerData {
-  Task fn;
+// A repeating timer on a fixed grid of deadlines (start + k * interval, in
+// microseconds of the monotonic clock): a tick dispatched late does not move
+// the ones after it, and the ticks that fell due before its call ended are
+// skipped, not replayed.
+struct TimerSource {
+  GSource base;
+  gint64 interval_us;
+  gint64 deadline_us;
+  Task* fn;
 };
 
 class GlibLoop final : public Loop {
@@ -54,12 +61,15 @@ class GlibLoop final : public Loop {
 
   TimerId StartTimer(std::uint32_t interval_ms, Task fn) override {
     if (timers_.size() >= max_timers_) return 0;
-    // A timeout source is not dispatched again while its callback runs (GLib
-    // blocks a source during its own dispatch unless it may recurse), and
-    // after each call it is next due one interval from then: no catching up.
-    GSource* source = g_timeout_source_new(interval_ms == 0 ? 1 : interval_ms);
-    g_source_set_callback(source, &TimerCallback, new TimerData{std::move(fn)},
-                          [](gpointer p) { delete static_cast<TimerData*>(p); });
+    // The source is not dispatched again while its callback runs (GLib
+    // blocks a source during its own dispatch unless it may recurse).
+    static GSourceFuncs funcs = {nullptr, nullptr, &TimerDispatch, &TimerFinalize, nullptr, nullptr};
+    GSource* source = g_source_new(&funcs, sizeof(TimerSource));
+    auto* t = reinterpret_cast<TimerSource*>(source);
+    t->interval_us = static_cast<gint64>(interval_ms == 0 ? 1 : interval_ms) * 1000;
+    t->deadline_us = g_get_monotonic_time() + t->interval_us;
+    t->fn = new Task(std::move(fn));
+    g_source_set_ready_time(source, t->deadline_us);
     g_source_set_name(source, "plat timer");
     g_source_attach(source, ctx_);
     const TimerId id = NextTimerId();
@@ -104,9 +114,24 @@ class GlibLoop final : public Loop {
  private:
   static constexpr int kMaxPendingIterations = 1000;
 
-  static gboolean TimerCallback(gpointer data) {
-    RunGuarded(static_cast<TimerData*>(data)->fn, "timer");
+  static gboolean TimerDispatch(GSource* source, GSourceFunc, gpointer) {
+    auto* t = reinterpret_cast<TimerSource*>(source);
+    // The task lives until the source is finalized, which GLib holds off
+    // until this dispatch returns, so the call may stop its own timer.
+    RunGuarded(*t->fn, "timer");
+    if (g_source_is_destroyed(source)) return G_SOURCE_REMOVE;
+    // The next deadline on the grid after the call's end.
+    const gint64 end = g_get_monotonic_time();
+    gint64 next = t->deadline_us + t->interval_us;
+    if (next <= end) next += ((end - next) / t->interval_us + 1) * t->interval_us;
+    t->deadline_us = next;
+    g_source_set_ready_time(source, next);
     return G_SOURCE_CONTINUE;
+  }
+  static void TimerFinalize(GSource* source) {
+    auto* t = reinterpret_cast<TimerSource*>(source);
+    delete t->fn;
+    t->fn = nullptr;
   }
 
   static gboolean PostPrepare(GSource* source, gint* timeout) {

@@ -136,8 +136,14 @@ class ManualLoopImpl final : public ManualLoop {
     RunGuarded(*fn, "timer");
     auto it = timers_.find(id);
     if (it != timers_.end()) {
-      it->second.running = false;
-      it->second.due = GetTickCount64() + it->second.interval;
+      // The next due time stays on the timer's grid: the first one after
+      // the call's end (periods missed before then are skipped).
+      Timer& t = it->second;
+      const std::uint64_t end = GetTickCount64();
+      std::uint64_t next = t.due + t.interval;
+      if (next <= end) next += ((end - next) / t.interval + 1) * t.interval;
+      t.running = false;
+      t.due = next;
     }
     return true;
   }

@@ -65,9 +65,44 @@ TEST_F(ManualLoopTest, AStalledLoopDoesNotCatchUp) {
   GuiLoop().ProcessPending();
   EXPECT_EQ(count, 1);
   Pump().RunFor(9);
-  EXPECT_EQ(count, 1);  // the next period counts from the late firing
+  EXPECT_EQ(count, 1);  // the next period is the next one on the grid
   Pump().RunFor(1);
   EXPECT_EQ(count, 2);
+}
+
+// A late or long call does not move the later periods: they stay on the
+// timer's grid (start + k * interval), and the periods missed before the
+// call ended are dropped, not replayed.
+TEST_F(ManualLoopTest, PeriodsStayOnTheirGridAfterLateAndLongCalls) {
+  struct Case {
+    const char* name;
+    std::uint64_t stall;     // the loop held up this long before it runs
+    std::uint64_t busy;      // the first call keeps the clock running this long
+    std::vector<std::uint64_t> fired;  // call times within 450 ms
+  };
+  for (const Case& c : std::vector<Case>{
+           {"on time", 0, 0, {100, 200, 300, 400}},
+           {"stalled 250 ms", 250, 0, {250, 300, 400}},
+           {"first call 30 ms", 0, 30, {100, 200, 300, 400}},
+           {"first call 130 ms", 0, 130, {100, 300, 400}},
+           {"stalled 150 ms, first call 160 ms", 150, 160, {150, 400}},
+       }) {
+    SCOPED_TRACE(c.name);
+    UseVirtualClock(kStart);
+    SelectLoop(LoopBackend::Manual);
+    std::vector<std::uint64_t> fired;
+    const std::uint64_t busy = c.busy;
+    GuiLoop().StartTimer(100, [&, busy] {
+      fired.push_back(Elapsed());
+      if (fired.size() == 1 && busy) AdvanceVirtualClock(busy);
+    });
+    if (c.stall) {
+      AdvanceVirtualClock(c.stall);
+      GuiLoop().ProcessPending();
+    }
+    Pump().RunFor(static_cast<std::uint32_t>(450 - Elapsed()));
+    EXPECT_EQ(fired, c.fired);
+  }
 }
 
 TEST_F(ManualLoopTest, ATimerIsNotReenteredByANestedLoop) {
