@@ -48,10 +48,16 @@ void Tv4HashCore::GrowIndex() {
   std::free(old);
 }
 
+void Tv4HashCore::SetInline(Cardinal Size) {
+  if (HasNodes() || Size == 0 || Size > kMaxInline) return;
+  _Inline = Size;
+  _Stride = sizeof(Node) + (Size + alignof(Node) - 1) / alignof(Node) * alignof(Node);
+}
+
 Cardinal Tv4HashCore::NewNode() {
   if (!_FreeNodes) {
     if (_Slabs.size() >= (std::size_t{0xFFFFFFFFu} >> SlabBits)) throw std::bad_alloc();
-    auto* slab = static_cast<Node*>(Src.Get(SlabNodes * sizeof(Node)));
+    auto* slab = static_cast<Node*>(Src.Get(SlabNodes * _Stride));
     try {
       _Slabs.push_back(slab);
     } catch (...) {
@@ -60,7 +66,7 @@ Cardinal Tv4HashCore::NewNode() {
     }
     const auto first = static_cast<Cardinal>((_Slabs.size() - 1) << SlabBits) + 1;
     for (Cardinal i = SlabNodes; i-- > 0;) {
-      slab[i].Next = _FreeNodes;
+      At(first + i)->Next = _FreeNodes;
       _FreeNodes = first + i;
     }
   }
@@ -113,16 +119,12 @@ void Tv4HashCore::Erase(Node* N) {
 
 void Tv4HashCore::Clear() {
   if (!_Buckets) return;
-  for (Cardinal b = 0; b < BucketCount; ++b) {
-    for (Cardinal id = _Buckets[b]; id;) {
-      Node* n = At(id);
-      const Cardinal next = n->Next;
-      n->Next = _FreeNodes;
-      _FreeNodes = id;
-      id = next;
-    }
-    _Buckets[b] = 0;
-  }
+  // Every node is free again: chain them in slab order (one pass over the
+  // slabs, not a walk along the buckets' chains).
+  const auto total = static_cast<Cardinal>(_Slabs.size() << SlabBits);
+  for (Cardinal id = 1; id <= total; ++id) At(id)->Next = id < total ? id + 1 : 0;
+  _FreeNodes = total ? 1 : 0;
+  std::memset(_Buckets, 0, BucketCount * sizeof(Cardinal));
   std::memset(_Index, 0, (_Mask + 1) * sizeof(Slot));
   _Count = 0;
 }
@@ -183,17 +185,34 @@ void Tv4Hash::FreeAllObj() {
 
 // ----- Tv4MemHash ---------------------------------------------------------------------------
 
+void Tv4MemHash::FreeCopy(Tv4HashCore::Node* N) {
+  if (N->Value == _Core.InlineFor(N, N->Size)) return;
+  _Core.Src.Free(N->Value);
+  --_Outside;
+}
+
 void Tv4MemHash::Add(Cardinal Key, const void* Src, Integer Size) {
   if (Tv4HashCore::Node* n = _Core.Find(Key)) {
-    _Core.Src.Free(n->Value);
+    FreeCopy(n);
     _Core.Erase(n);
   }
   if (!Src) return;
+  if (Size <= 0 || Size > Tv4MemMng::MaxSize) return;
+  // The first copy of a hash on the heap sets the size kept in the nodes.
+  if (!_Core.HasNodes() && !_Core.Src.UseMemMng()) _Core.SetInline(static_cast<Cardinal>(Size));
+  const auto size = static_cast<Cardinal>(Size);
+  if (_Core.HasInline(size)) {
+    Tv4HashCore::Node* n = _Core.Insert(Key, nullptr, size);
+    n->Value = _Core.InlineFor(n, size);
+    std::memcpy(n->Value, Src, size);
+    return;
+  }
   void* copy = _Core.Src.TryGet(Size);
   if (!copy) return;
   std::memcpy(copy, Src, static_cast<std::size_t>(Size));
   try {
-    _Core.Insert(Key, copy, static_cast<Cardinal>(Size));
+    _Core.Insert(Key, copy, size);
+    ++_Outside;
   } catch (...) {
     _Core.Src.Free(copy);
     throw;
@@ -203,7 +222,7 @@ void Tv4MemHash::Add(Cardinal Key, const void* Src, Integer Size) {
 Boolean Tv4MemHash::Remove(Cardinal Key) {
   Tv4HashCore::Node* n = _Core.Find(Key);
   if (!n) return false;
-  _Core.Src.Free(n->Value);
+  FreeCopy(n);
   _Core.Erase(n);
   return true;
 }
@@ -216,10 +235,12 @@ Boolean Tv4MemHash::GetValue(Cardinal Key, void*& Ptr) {
 }
 
 void Tv4MemHash::Clear() {
-  _Core.ForEach([&](const Tv4HashCore::Node* n) {
-    _Core.Src.Free(n->Value);
-    return true;
-  });
+  // Copies kept inside the nodes go with them; only the others are freed.
+  if (_Outside)
+    _Core.ForEach([&](Tv4HashCore::Node* n) {
+      FreeCopy(n);
+      return true;
+    });
   _Core.Clear();
 }
 

@@ -5,6 +5,12 @@
 // that is the order of every snapshot and of the block files. A separate
 // open-addressing index finds a key's entry in one probe however long the
 // bucket chains grow.
+//
+// A memory hash on the heap whose first copy is small keeps every copy of
+// that size inside its node (the nodes' slabs are then that much wider):
+// one allocation per 128 entries instead of one per entry, and a lookup
+// lands on the copy with the node. Copies of other sizes, and every copy of
+// a hash on the library's memory manager, are blocks of their own.
 #pragma once
 
 #include <cstddef>
@@ -60,6 +66,18 @@ class Tv4HashCore {
       }
   }
 
+  // Room for copies of Size bytes inside every node; only before the first
+  // node exists, and only for sizes up to kMaxInline.
+  static constexpr Cardinal kMaxInline = 256;
+  void SetInline(Cardinal Size);
+  bool HasNodes() const { return !_Slabs.empty(); }
+  // Whether the nodes have room for a copy of Size bytes.
+  bool HasInline(Cardinal Size) const { return _Inline && Size == _Inline; }
+  // The copy room of N, or nullptr when the nodes have none for Size bytes.
+  void* InlineFor(Node* N, Cardinal Size) const {
+    return HasInline(Size) ? reinterpret_cast<Byte*>(N) + sizeof(Node) : nullptr;
+  }
+
   Integer GetKeyA(_pKeyA& Items);
   void FreeKeyA(_pKeyA Items) { Src.Free(Items); }
   Integer GetKeyA2k(_TKeyA2k& Buf) const;
@@ -73,7 +91,8 @@ class Tv4HashCore {
   static constexpr Cardinal SlabNodes = 1u << SlabBits;
 
   Node* At(Cardinal Id) const {
-    return _Slabs[(Id - 1) >> SlabBits] + ((Id - 1) & (SlabNodes - 1));
+    return reinterpret_cast<Node*>(reinterpret_cast<Byte*>(_Slabs[(Id - 1) >> SlabBits]) +
+                                   ((Id - 1) & (SlabNodes - 1)) * _Stride);
   }
   std::size_t Home(Cardinal k) const {
     return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> _Shift);
@@ -88,6 +107,8 @@ class Tv4HashCore {
   unsigned _Shift = 0;
   Cardinal _Count = 0;
   Cardinal _FreeNodes = 0;
+  std::size_t _Stride = sizeof(Node);  // bytes per node in a slab
+  Cardinal _Inline = 0;                // copy size kept in the nodes (0: none)
   std::vector<Node*> _Slabs;
 };
 
@@ -132,7 +153,11 @@ class Tv4MemHash : public TIntfImpl<Iv4MemHash> {
   Integer GetKeyA2k(_TKeyA2k& Buf) override { return _Core.GetKeyA2k(Buf); }
 
  private:
+  // Gives back N's copy unless it sits inside the node.
+  void FreeCopy(Tv4HashCore::Node* N);
+
   Tv4HashCore _Core;
+  std::size_t _Outside = 0;  // copies in blocks of their own
 };
 
 extern "C" {

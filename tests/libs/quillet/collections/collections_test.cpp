@@ -323,6 +323,57 @@ TEST(MemHash, HeapCopiesWhenAskedBeforeUse) {
   EXPECT_FALSE(h->GetUseMemMng());
 }
 
+// A heap hash keeps copies of its first copy's size inside its nodes; the
+// entries must behave as separate copies whatever their size and however
+// they come and go (replaced by other sizes, removed, cleared, refilled
+// past several slabs of nodes).
+TEST(MemHash, HeapCopiesOfTheFirstSizeBehaveAsOwnCopies) {
+  auto h = MakeIntf<Tv4MemHash>();
+  h->SetUseMemMng(false);
+  std::map<Cardinal, std::string> model;
+  std::mt19937 rng(66);
+  auto add = [&](Cardinal key, std::size_t size) {
+    std::string rec(size, '\0');
+    for (char& c : rec) c = static_cast<char>(rng());
+    std::string src = rec;
+    h->Add(key, src.data(), static_cast<Integer>(size));
+    src.assign(size, 'X');  // the hash holds a copy, not the caller's bytes
+    model[key] = rec;
+  };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(static_cast<Integer>(model.size()), h->GetCount());
+    for (const auto& [key, rec] : model) {
+      void* v = nullptr;
+      ASSERT_TRUE(h->GetValue(key, v)) << key;
+      ASSERT_EQ(rec, std::string(static_cast<const char*>(v), rec.size())) << key;
+    }
+    _pKeyA items = nullptr;
+    const Integer n = h->GetKeyA(items);
+    ASSERT_EQ(static_cast<Integer>(model.size()), n);
+    for (Integer i = 0; i < n; ++i) {
+      const std::string& rec = model.at(items[i].key);
+      EXPECT_EQ(rec, std::string(static_cast<const char*>(items[i].Value), rec.size()));
+    }
+    h->FreeKeyA(items);
+  };
+  for (Cardinal k = 1; k <= 1000; ++k) add(k * 7919u, 129);
+  check("1,000 records of the first size");
+  for (Cardinal k = 1; k <= 1000; k += 3) add(k * 7919u, k % 2 ? 40 : 300);  // other sizes replace some
+  for (Cardinal k = 2; k <= 1000; k += 5) {
+    EXPECT_TRUE(h->Remove(k * 7919u));
+    model.erase(k * 7919u);
+  }
+  check("replaced by other sizes and removed");
+  for (Cardinal k = 2; k <= 1000; k += 10) add(k * 7919u, 129);  // reuse of freed nodes
+  check("freed nodes reused");
+  h->Clear();
+  model.clear();
+  check("cleared");
+  for (Cardinal k = 1; k <= 300; ++k) add(k, k % 4 ? 129 : 8);
+  check("refilled");
+}
+
 TEST_F(BlockFiles, MemHashSavesInIterationOrder) {
   auto h = MakeIntf<Tv4MemHash>();
   const Cardinal recs[][2] = {{5, 500}, {305, 30500}, {1, 100}};
