@@ -124,7 +124,9 @@ GtkWidget* BuildItem(PopupMenu& menu, MenuItem& item) {
   } else {
     row = gtk_menu_item_new_with_label(ToUtf8(item.Caption).c_str());
   }
-  gtk_widget_set_sensitive(row, item.Enabled);
+  // An owner-drawn separator is a plain row holding the hook's picture: left
+  // sensitive, the keyboard and the pointer would stop on it.
+  gtk_widget_set_sensitive(row, item.Enabled && !item.IsLine());
   bool children = false;
   for (int i = 0; i < item.Count(); ++i) children = children || item.Items(i)->Visible;
   if (children) {

@@ -13,7 +13,9 @@ from the hall's room list. Then:
   - a click on Tab_Mng shows the managers' list, one on Tab_User the users'
     again as before;
   - a right click on a row opens the user menu 10 pixels below the pointer;
-  - a click on a row's face shows the user card at the row's top right.
+  - a click on a row's face shows the user card at the row's top right;
+  - on the last row (a guest) the menu's "踢出房间", clicked, sends room
+    command 8 on that guest.
 
   room_userlist_xvfb.py BUILD_DIR SOURCE_DIR
 
@@ -39,6 +41,8 @@ FOUND = (252, 224, 146)    # rows whose id the find box holds
 SELECTED = (242, 219, 187)
 ROW = 48                   # rows of the room's user list
 LISTED = 29                # 30 users, one hidden
+GUEST = 30019              # the users' list's last row
+KICK_ROW_Y = 217           # "踢出房间" in that guest's menu: its row's middle below the menu's top
 
 
 def top_windows():
@@ -158,6 +162,34 @@ def main(argv):
         shot(png)
         keep("n1-userlist-card.png")
         check(near(region(png, lu[0] + 6, lu[1] + ROW + 3, 1, 1)[0][0], SELECTED, 2), "the clicked row is selected")
+
+        # The list's last row (a guest, whom the room owner may manage): its
+        # menu offers "踢出房间", chosen with the keyboard; the room server
+        # receives room command 8 on that guest.
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        subprocess.run(["xdotool", "mousemove", str(lu[0] + 100), str(lu[1] + 100),
+                        "click", "--repeat", "40", "--delay", "30", "5"], check=True)
+        time.sleep(0.5)
+        known = top_windows()
+        right_click(lu[0] + 120, lu[1] + lu[3] - 30)
+        check(until(lambda: shown(), 10), "the last row's right click opens pop_User")
+        opened = shown()
+        if opened:
+            mx, my = opened[0][0], opened[0][1]
+            time.sleep(0.3)
+            move(mx + 40, my + KICK_ROW_Y)
+            time.sleep(0.3)
+            shot(png)
+            keep("n1-usermenu.png")
+            click(mx + 40, my + KICK_ROW_Y)
+
+        def kicked():
+            return [r for r in records(room_log, 34001) if r["fields"].get("code") == 8]
+        check(until(lambda: kicked(), 10), "踢出房间 sends room command 8")
+        got = kicked()
+        if got:
+            check(got[-1]["errors"] == [] and got[-1]["fields"].get("target") == GUEST,
+                  "the command names the guest %d (%r)" % (GUEST, got[-1]))
     finally:
         stop_group(proc)
         shutil.rmtree(work, ignore_errors=True)

@@ -7,6 +7,7 @@
 // xvfb-run (run_xvfb.sh). Exit 0 on success, 77 without a display.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +111,42 @@ bool MenuOnScreen(TrayIcon& icon) {
   return smoke::Failures() == 0;
 }
 
+// An owner-drawn menu's separator row is passed over by the keyboard, as
+// the toolkit's own separators are: Down from the first item reaches the
+// item after the line.
+bool OwnerDrawnLineIsPassedOver() {
+  PopupMenu menu;
+  menu.OwnerDraw = true;
+  int picked = -1;
+  const auto measure = [](MenuItem*, TBitmap32&, int& w, int&) { w = std::max(w, 120); };
+  const auto draw = [](MenuItem*, TBitmap32& c, const Rect& r, bool) { c.FillRect(r, 0xFFE0E0E0u); };
+  for (const char16_t* caption : {u"第一项", u"-", u"第三项"}) {
+    MenuItem* item = menu.Items().Add(caption, [&, caption](MenuItem*) { picked = caption[1] == u'一' ? 0 : 2; });
+    item->OnMeasureItem = measure;
+    item->OnAdvancedDrawItem = draw;
+  }
+  PointerTo(20, 20, false);
+  menu.Popup(200, 150);
+  const auto shown = [&] {
+    GtkWidget* row = menuprobe::MenuRow(menu, 2);
+    return row && gtk_widget_get_mapped(row);
+  };
+  smoke::Pump(GuiLoop(), 2000, shown);
+  auto* shell = static_cast<GtkMenuShell*>(menu.NativeMenu());
+  smoke::Check(shell != nullptr && shown(), "the owner-drawn menu shows");
+  if (!shell) return false;
+  gtk_menu_shell_select_first(shell, TRUE);
+  smoke::Check(gtk_menu_shell_get_selected_item(shell) == menuprobe::MenuRow(menu, 0), "the first item is selected");
+  g_signal_emit_by_name(shell, "move-current", GTK_MENU_DIR_NEXT);
+  smoke::Check(gtk_menu_shell_get_selected_item(shell) == menuprobe::MenuRow(menu, 2),
+               "Down passes over the owner-drawn line to the third item");
+  g_signal_emit_by_name(shell, "activate-current", TRUE);
+  smoke::Pump(GuiLoop(), 1000, [&] { return picked >= 0; });
+  smoke::Check(picked == 2, "Enter chooses the third item");
+  smoke::Pump(GuiLoop(), 1000, [&] { return !menu.IsOpen(); });
+  return smoke::Failures() == 0;
+}
+
 // The yes/no question on screen: found among the top-level windows by its
 // caption, with the question text, answered through its own buttons.
 GtkWidget* FindQuestion() {
@@ -173,6 +210,7 @@ int main() {
   icon.SetHint(u"abc(10001)");
   icon.SetVisible(true);
   if (!MenuOnScreen(icon)) return Fail("the tray menu");
+  if (!OwnerDrawnLineIsPassedOver()) return Fail("the owner-drawn menu's line");
   if (!QuestionOnScreen()) return Fail("the yes/no question");
 
   // While the box shows, look for it among the top-level windows, then ask
