@@ -115,6 +115,16 @@ struct UdpSocket::PeerSources {
   static std::uint64_t Key(Ipv4 ip, std::uint16_t port) { return std::uint64_t{ip} << 16 | port; }
   mutable std::mutex mu;
   std::unordered_map<std::uint64_t, Ipv4> local;
+  // The peer noted last and its local address, as in the map: a run of
+  // datagrams from one peer looks the map up once. kNoPeer after a peer is
+  // forgotten.
+  static constexpr std::uint64_t kNoPeer = ~std::uint64_t{0};
+  std::uint64_t last_key = kNoPeer;
+  Ipv4 last_local = 0;
+  void Forget(std::uint64_t key) {
+    local.erase(key);
+    last_key = kNoPeer;
+  }
 };
 
 namespace {
@@ -238,7 +248,7 @@ int UdpSocket::SendMsg(msghdr& m, Ipv4 ip, std::uint16_t port) {
       m.msg_control = nullptr;
       m.msg_controllen = 0;
       std::lock_guard lock(sources_->mu);
-      sources_->local.erase(PeerSources::Key(ip, port));
+      sources_->Forget(PeerSources::Key(ip, port));
       continue;
     }
     return errno;
@@ -302,7 +312,7 @@ int UdpSocket::SendToMany(const UdpTarget* targets, std::size_t count, const voi
         msgs[at].msg_hdr.msg_control = nullptr;
         msgs[at].msg_hdr.msg_controllen = 0;
         std::lock_guard lock(sources_->mu);
-        sources_->local.erase(PeerSources::Key(targets[i + at].ip, targets[i + at].port));
+        sources_->Forget(PeerSources::Key(targets[i + at].ip, targets[i + at].port));
         continue;
       }
       if (r < 0 && errno != EAGAIN && first_error == 0) first_error = errno;
@@ -356,23 +366,8 @@ UdpReceive UdpSocket::Receive(void* buffer, std::size_t capacity) {
       r.ip = from.sin_addr.s_addr;
       r.port = ntohs(from.sin_port);
       if (sources_) {
-        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
-          if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
-          in_pktinfo info;
-          std::memcpy(&info, CMSG_DATA(c), sizeof info);
-          // The local address the datagram is for (the interface's own
-          // address when it came as a broadcast).
-          const Ipv4 local = info.ipi_spec_dst.s_addr;
-          const std::uint64_t key = PeerSources::Key(r.ip, r.port);
-          std::lock_guard lock(sources_->mu);
-          auto it = sources_->local.find(key);
-          if (it != sources_->local.end()) {
-            it->second = local;
-          } else {
-            if (sources_->local.size() >= PeerSources::kMaxPeers) sources_->local.clear();
-            sources_->local.emplace(key, local);
-          }
-        }
+        std::lock_guard lock(sources_->mu);
+        NoteSource(m, r.ip, r.port);
       }
       return r;
     }
@@ -385,6 +380,101 @@ UdpReceive UdpSocket::Receive(void* buffer, std::size_t capacity) {
     }
     return r;
   }
+}
+
+void UdpSocket::NoteSource(msghdr& m, Ipv4 ip, std::uint16_t port) {
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+    in_pktinfo info;
+    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+    // The local address the datagram is for (the interface's own address
+    // when it came as a broadcast).
+    const Ipv4 local = info.ipi_spec_dst.s_addr;
+    const std::uint64_t key = PeerSources::Key(ip, port);
+    if (key == sources_->last_key && local == sources_->last_local) continue;
+    auto it = sources_->local.find(key);
+    if (it != sources_->local.end()) {
+      it->second = local;
+    } else {
+      if (sources_->local.size() >= PeerSources::kMaxPeers) sources_->local.clear();
+      sources_->local.emplace(key, local);
+    }
+    sources_->last_key = key;
+    sources_->last_local = local;
+  }
+}
+
+struct UdpReceiveBatch::Headers {
+  explicit Headers(std::size_t n)
+      : msgs(new mmsghdr[n]), iov(new iovec[n]), from(new sockaddr_in[n]), control(new PktInfoControl[n]) {}
+  std::unique_ptr<mmsghdr[]> msgs;
+  std::unique_ptr<iovec[]> iov;
+  std::unique_ptr<sockaddr_in[]> from;
+  std::unique_ptr<PktInfoControl[]> control;
+};
+
+UdpReceiveBatch::UdpReceiveBatch(std::size_t slots, std::size_t capacity)
+    : slots_(slots ? slots : 1),
+      capacity_(capacity),
+      data_(new std::uint8_t[slots_ * capacity_ + 1]),
+      results_(new UdpReceive[slots_]),
+      headers_(std::make_unique<Headers>(slots_)) {}
+
+UdpReceiveBatch::~UdpReceiveBatch() = default;
+
+std::size_t UdpSocket::ReceiveMany(UdpReceiveBatch& batch, UdpReceive& failure) {
+  batch.count_ = 0;
+  failure = UdpReceive{};
+  if (fd_ < 0) {
+    failure.status = UdpReceive::Status::kError;
+    failure.error = EBADF;
+    return 0;
+  }
+  UdpReceiveBatch::Headers& h = *batch.headers_;
+  const std::size_t n = batch.slots_;
+  for (std::size_t i = 0; i < n; ++i) {
+    h.iov[i] = {batch.data_.get() + i * batch.capacity_, batch.capacity_};
+    h.msgs[i] = {};
+    msghdr& m = h.msgs[i].msg_hdr;
+    m.msg_name = &h.from[i];
+    m.msg_namelen = sizeof h.from[i];
+    m.msg_iov = &h.iov[i];
+    m.msg_iovlen = 1;
+    if (sources_) {
+      m.msg_control = h.control[i].buf;
+      m.msg_controllen = sizeof h.control[i].buf;
+    }
+  }
+  int got;
+  for (;;) {
+    // MSG_TRUNC: each message's length is the datagram's real length.
+    got = recvmmsg(fd_, h.msgs.get(), static_cast<unsigned>(n), MSG_TRUNC | MSG_DONTWAIT, nullptr);
+    if (got >= 0 || errno != EINTR) break;
+  }
+  if (got <= 0) {
+    if (got == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+      failure.status = UdpReceive::Status::kWouldBlock;
+    } else {
+      failure.status = UdpReceive::Status::kError;
+      failure.error = errno;
+    }
+    return 0;
+  }
+  std::unique_lock<std::mutex> lock;
+  if (sources_) lock = std::unique_lock(sources_->mu);
+  for (int i = 0; i < got; ++i) {
+    msghdr& m = h.msgs[i].msg_hdr;
+    UdpReceive& r = batch.results_[i];
+    r = UdpReceive{};
+    r.size = h.msgs[i].msg_len;
+    const bool cut = r.size > batch.capacity_ || (m.msg_flags & MSG_TRUNC) != 0;
+    r.status = cut ? UdpReceive::Status::kTruncated : UdpReceive::Status::kData;
+    r.ip = h.from[i].sin_addr.s_addr;
+    r.port = ntohs(h.from[i].sin_port);
+    if (sources_) NoteSource(m, r.ip, r.port);
+  }
+  batch.count_ = static_cast<std::size_t>(got);
+  return batch.count_;
 }
 
 // ---- TcpStream -------------------------------------------------------------

@@ -72,6 +72,34 @@ struct UdpReceive {
   int error = 0;         // kError
 };
 
+// Datagrams taken off a socket by one system call (UdpSocket::ReceiveMany):
+// up to Slots() of them, each in a slot of Capacity() bytes. A datagram
+// larger than a slot is consumed and reported as kTruncated.
+class UdpReceiveBatch {
+ public:
+  UdpReceiveBatch(std::size_t slots, std::size_t capacity);
+  ~UdpReceiveBatch();
+  UdpReceiveBatch(const UdpReceiveBatch&) = delete;
+  UdpReceiveBatch& operator=(const UdpReceiveBatch&) = delete;
+
+  std::size_t Slots() const { return slots_; }
+  std::size_t Capacity() const { return capacity_; }
+  // Datagrams held since the last ReceiveMany, in arrival order.
+  std::size_t Count() const { return count_; }
+  const UdpReceive& Result(std::size_t i) const { return results_[i]; }
+  const std::uint8_t* Data(std::size_t i) const { return data_.get() + i * capacity_; }
+
+ private:
+  friend class UdpSocket;
+  struct Headers;
+  const std::size_t slots_;
+  const std::size_t capacity_;
+  std::size_t count_ = 0;
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::unique_ptr<UdpReceive[]> results_;
+  std::unique_ptr<Headers> headers_;
+};
+
 // A non-blocking IPv4 datagram socket. Move-only; closes on destruction.
 //
 // A socket bound to the wildcard address answers each peer from the local
@@ -118,6 +146,11 @@ class UdpSocket {
   // Receives one datagram without waiting. A datagram larger than the
   // buffer is consumed and reported as kTruncated, never delivered cut.
   UdpReceive Receive(void* buffer, std::size_t capacity);
+  // Receives as many datagrams as are queued, up to the batch's slots,
+  // with one system call and without waiting. Returns their number; 0 when
+  // none was taken, with failure's status kWouldBlock or kError (an error
+  // met after some datagrams is reported by the next call).
+  std::size_t ReceiveMany(UdpReceiveBatch& batch, UdpReceive& failure);
 
   int Handle() const { return fd_; }
 
@@ -128,6 +161,9 @@ class UdpSocket {
   Ipv4 SourceFor(Ipv4 ip, std::uint16_t port) const;
   // Sends with msg, from the peer's source address when one is known.
   int SendMsg(msghdr& msg, Ipv4 ip, std::uint16_t port);
+  // Remembers the local address a received datagram was for (its
+  // IP_PKTINFO control message); sources_ is locked by the caller.
+  void NoteSource(msghdr& m, Ipv4 ip, std::uint16_t port);
 
   int fd_ = -1;
   std::unique_ptr<PeerSources> sources_;  // wildcard sockets only

@@ -78,6 +78,78 @@ TEST(NetUdp, ExchangeReportsSourceAndDetectsOversizedDatagrams) {
   EXPECT_EQ(r.size, 0u);
 }
 
+// Many datagrams taken per call: every queued datagram comes once, in
+// arrival order, with its own source and size; one larger than a slot is
+// reported cut (with its real size) without touching its neighbours; and a
+// wildcard socket learns where each peer reached it, as one read at a time
+// does.
+TEST(NetUdp, ReceiveManyTakesQueuedDatagramsInOrderWithTheirSources) {
+  UdpSocket server;
+  ASSERT_EQ(server.Open({}), 0);
+  const std::uint16_t port = server.LocalPort();
+  const Ipv4 reached[] = {MakeIpv4(127, 0, 0, 2), MakeIpv4(127, 0, 0, 3)};
+  UdpSocket clients[2];
+  for (auto& c : clients) ASSERT_EQ(c.Open({.bind_ip = kIpv4Loopback}), 0);
+  struct Sent {
+    std::size_t client;
+    std::string text;
+  };
+  std::vector<Sent> sent;
+  for (std::size_t i = 0; i < 21; ++i) {
+    const std::size_t c = i % 2;
+    // Sizes 0 to 20 bytes: 17 and more do not fit a 16-byte slot.
+    std::string text(i, static_cast<char>('a' + i));
+    ASSERT_EQ(clients[c].SendTo(reached[c], port, text.data(), text.size()), 0);
+    sent.push_back({c, text});
+  }
+  UdpReceiveBatch batch(8, 16);
+  std::vector<std::size_t> counts;
+  std::size_t next = 0;
+  for (int wait = 0; next < sent.size() && wait < 400;) {
+    UdpReceive failure;
+    const std::size_t n = server.ReceiveMany(batch, failure);
+    if (n == 0) {
+      ASSERT_EQ(failure.status, UdpReceive::Status::kWouldBlock);
+      ++wait;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    counts.push_back(n);
+    ASSERT_EQ(batch.Count(), n);
+    for (std::size_t i = 0; i < n && next < sent.size(); ++i, ++next) {
+      SCOPED_TRACE(next);
+      const UdpReceive& r = batch.Result(i);
+      const Sent& want = sent[next];
+      EXPECT_EQ(r.ip, kIpv4Loopback);
+      EXPECT_EQ(r.port, clients[want.client].LocalPort());
+      EXPECT_EQ(r.size, want.text.size());
+      if (want.text.size() > 16) {
+        EXPECT_EQ(r.status, UdpReceive::Status::kTruncated);
+      } else {
+        ASSERT_EQ(r.status, UdpReceive::Status::kData);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(batch.Data(i)), r.size), want.text);
+      }
+    }
+  }
+  EXPECT_EQ(next, sent.size());
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts.front(), 8u);  // all were queued: a full batch per call
+  UdpReceive failure;
+  EXPECT_EQ(server.ReceiveMany(batch, failure), 0u);
+  EXPECT_EQ(failure.status, UdpReceive::Status::kWouldBlock);
+  // The answers go out from the addresses the peers reached.
+  char buf[16];
+  for (std::size_t c = 0; c < 2; ++c) {
+    ASSERT_EQ(server.SendTo(kIpv4Loopback, clients[c].LocalPort(), "back", 4), 0);
+    UdpReceive r;
+    for (int wait = 0; wait < 200 && (r = clients[c].Receive(buf, sizeof buf)).status == UdpReceive::Status::kWouldBlock;
+         ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(r.status, UdpReceive::Status::kData);
+    EXPECT_EQ(r.ip, reached[c]);
+  }
+}
+
 // A socket bound to the wildcard address answers each peer from the address
 // the peer reached it at, on every way of sending; the system's own choice
 // for loopback would be 127.0.0.1 for all of them.

@@ -1,4 +1,5 @@
 // The raw UDP socket and the endpoint over it.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -113,6 +114,8 @@ void TqnUDPSocket::Close() {
   thread_.Stop();
   std::unique_lock lock(socket_lock_);
   socket_.Close();
+  // Datagrams of the closed socket are never delivered.
+  if (batch_) batch_at_ = batch_->Count();
   proxy_socket_.Close();
   relayed_ = false;
   relay_ip_ = 0;
@@ -243,7 +246,23 @@ std::size_t TqnUDPSocket::SendBufMany(const plat::UdpTarget* targets, std::size_
 
 int TqnUDPSocket::RecvBuf(void* buf, int size) {
   if (size < 0) size = 0;
-  const plat::UdpReceive r = socket_.Receive(buf, static_cast<std::size_t>(size));
+  const auto capacity = static_cast<std::size_t>(size);
+  if (!batch_ || batch_at_ >= batch_->Count()) {
+    if (!batch_ || batch_->Capacity() != capacity) {
+      const int slots = std::clamp(kRecvBatchBytes / std::max(size, 1), 1, kRecvBatch);
+      batch_ = std::make_unique<plat::UdpReceiveBatch>(static_cast<std::size_t>(slots), capacity);
+    }
+    batch_at_ = 0;
+    plat::UdpReceive failure;
+    if (socket_.ReceiveMany(*batch_, failure) == 0) return RecvDone(failure, buf);
+  }
+  const std::size_t i = batch_at_++;
+  const plat::UdpReceive& r = batch_->Result(i);
+  if (r.status == plat::UdpReceive::Status::kData) std::memcpy(buf, batch_->Data(i), r.size);
+  return RecvDone(r, buf);
+}
+
+int TqnUDPSocket::RecvDone(const plat::UdpReceive& r, void* buf) {
   int err = 0;
   switch (r.status) {
     case plat::UdpReceive::Status::kWouldBlock:
@@ -298,7 +317,13 @@ int v4RelayUnwrap(Byte* buf, std::size_t size, Cardinal& ip, Word& port) {
 bool TqnUDPSocket::ReadTrampoline(void* self) {
   auto* s = static_cast<TqnUDPSocket*>(self);
   if (s->on_read_) return s->on_read_(s->on_read_owner_, *s);
-  char discard;  // nobody listens: take the datagram off the queue
+  // Nobody listens: datagrams taken before are dropped, then the next one
+  // is taken off the queue.
+  if (s->batch_ && s->batch_at_ < s->batch_->Count()) {
+    s->batch_at_ = s->batch_->Count();
+    return true;
+  }
+  char discard;
   return s->socket_.Receive(&discard, 0).status != plat::UdpReceive::Status::kWouldBlock;
 }
 

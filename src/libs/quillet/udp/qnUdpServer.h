@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
@@ -116,7 +117,12 @@ class TqnUDPSocket {
                           int size);
   // Reads one queued datagram into buf (the relay header removed): its
   // length, or kRecvNothing / kRecvDropped. Only for the read handler.
+  // The system is asked for up to kRecvBatch datagrams at a time; the
+  // ones not yet read wait here for the next calls.
   int RecvBuf(void* buf, int size);
+  // Room for the datagrams one system call takes (fewer for large reads).
+  static constexpr int kRecvBatch = 16;
+  static constexpr int kRecvBatchBytes = 131072;
 
  private:
   void Open();
@@ -125,6 +131,8 @@ class TqnUDPSocket {
   // Passes a failure to the error handler; returns the code it leaves.
   int ReportError(TUDPErrorKind kind, int code);
 
+  // The rest of RecvBuf for one receive outcome (data already in buf).
+  int RecvDone(const plat::UdpReceive& r, void* buf);
   static bool ReadTrampoline(void* self);
   static void TimeOutTrampoline(void* self);
 
@@ -158,6 +166,9 @@ class TqnUDPSocket {
   plat::UdpSocket socket_;
   plat::TcpStream proxy_socket_;
   plat::ReceiveThread thread_;
+  // Datagrams taken by the last system call; receive thread only.
+  std::unique_ptr<plat::UdpReceiveBatch> batch_;
+  std::size_t batch_at_ = 0;
 };
 
 // The code both raw UDP endpoints share. The variant fixes the class name

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "log.h"
@@ -132,6 +134,62 @@ TEST_P(EndpointKinds, OversizedAndEmptyDatagramsAreNotDelivered) {
   ASSERT_TRUE(e.inbox.Pop(d));
   EXPECT_EQ(d.data, "after");  // nothing cut, nothing empty came first
   EXPECT_FALSE(e.inbox.Pop(d, 100));
+}
+
+// Datagrams that queue up while the callback is busy are still handed over
+// one per call, in arrival order, each with its own source, whatever their
+// sizes (the largest of the kind among them; few enough to fit the
+// socket's receive buffer).
+TEST_P(EndpointKinds, AQueuedBurstComesOnePerCallInOrderWithItsSource) {
+  struct Held {
+    udptest::Inbox inbox;
+    std::mutex m;
+    std::condition_variable cv;
+    bool first = true, go = false, held = false;
+    static void OnRead(void* data, Cardinal ip, Word port, const void* buf, Integer size) {
+      auto* me = static_cast<Held*>(data);
+      me->inbox.Push(ip, port, buf, size);
+      std::unique_lock lock(me->m);
+      if (!std::exchange(me->first, false)) return;
+      me->held = true;
+      me->cv.notify_all();
+      me->cv.wait(lock, [me] { return me->go; });
+    }
+  } h;
+  TIntf<Iv4BaseudpServer> udp = Make(GetParam().factory);
+  udp->SetOnRead(&Held::OnRead, &h);
+  udp->SetActive(true);
+  ASSERT_TRUE(udp->GetActive());
+  udptest::Peer peers[2];
+  peers[0].Send(plat::kIpv4Loopback, udp->GetPort(), "hold");
+  {
+    std::unique_lock lock(h.m);
+    ASSERT_TRUE(h.cv.wait_for(lock, std::chrono::seconds(10), [&] { return h.held; }));
+  }
+  std::vector<std::pair<int, std::string>> sent;
+  for (int i = 0; i < 30; ++i) {
+    std::string text = "datagram " + std::to_string(i);
+    if (i == 7) text.assign(GetParam().largest, 'L');
+    peers[i % 3 == 0].Send(plat::kIpv4Loopback, udp->GetPort(), text);
+    sent.emplace_back(i % 3 == 0, text);
+  }
+  {
+    std::lock_guard lock(h.m);
+    h.go = true;
+  }
+  h.cv.notify_all();
+  Datagram d;
+  ASSERT_TRUE(h.inbox.Pop(d));
+  EXPECT_EQ(d.data, "hold");
+  for (const auto& [peer, text] : sent) {
+    SCOPED_TRACE(text.substr(0, 12));
+    ASSERT_TRUE(h.inbox.Pop(d));
+    EXPECT_EQ(d.data, text);
+    EXPECT_EQ(d.ip, plat::kIpv4Loopback);
+    EXPECT_EQ(d.port, peers[peer].Port());
+  }
+  EXPECT_FALSE(h.inbox.Pop(d, 100));
+  udp->SetActive(false);
 }
 
 TEST_P(EndpointKinds, PortHeldByAnotherSocketLeavesEndpointInactiveWithLogLine) {
