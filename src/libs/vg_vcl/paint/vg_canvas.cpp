@@ -72,6 +72,18 @@ Single TvgCanvas::TextWidth(const UnicodeString& AText) {
   return vgRectWidthOf(r);
 }
 
+void TvgCanvas::TextAdvances(const UnicodeString& AText, std::vector<Single>& Out) {
+  Out.assign(AText.size() + 1, 0);
+  for (std::size_t i = 0; i < AText.size();) {
+    const bool pair = AText[i] >= 0xD800 && AText[i] < 0xDC00 && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 &&
+                      AText[i + 1] < 0xE000;
+    const std::size_t next = i + (pair ? 2 : 1);
+    Out[next] = TextWidth(AText.substr(0, next));
+    if (pair) Out[i + 1] = Out[i];
+    i = next;
+  }
+}
+
 void TvgCanvas::FillArc(const TvgPoint& Center, const TvgPoint& Radius, Single StartAngle, Single SweepAngle,
                         Single AOpacity) {
   TvgPathData p;

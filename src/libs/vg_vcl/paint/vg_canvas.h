@@ -100,6 +100,12 @@ class TvgCanvas : public TPersistent {
   // (also reached through TvgBitmap::Assign(canvas)).
   void AssignToBitmap(TvgBitmap& Dest);
   Single TextWidth(const UnicodeString& AText);
+  // The width of one line of text before each of its UTF-16 positions:
+  // Out[k] is the width of the characters that end at or before k (the
+  // second half of a pair gets its first half's value). One layout of the
+  // whole line where the canvas can; the widths are the advances the line
+  // is drawn with.
+  virtual void TextAdvances(const UnicodeString& AText, std::vector<Single>& Out);
   void FillArc(const TvgPoint& Center, const TvgPoint& Radius, Single StartAngle, Single SweepAngle, Single AOpacity);
   void DrawArc(const TvgPoint& Center, const TvgPoint& Radius, Single StartAngle, Single SweepAngle, Single AOpacity);
   void DrawRectSides(const TvgRect& ARect, Single xRadius, Single yRadius, TvgCorners ACorners, Single AOpacity,

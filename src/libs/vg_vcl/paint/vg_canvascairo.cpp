@@ -523,6 +523,66 @@ class TvgCanvasCairo final : public TvgCanvas {
     ARect = ink;
   }
 
+  // One layout of the line; each glyph's advance counted to the first
+  // character of its cluster (a combining mark adds nothing to the letter
+  // it sits on), summed in the text's order.
+  void TextAdvances(const UnicodeString& AText, std::vector<Single>& Out) override {
+    cairo_t* cr = MeasureContext();
+    PangoLayout* layout = MakeLayout(cr, AText, {0, 0, 10000, 20}, false, vgTextAlignNear);
+    const char* text = pango_layout_get_text(layout);
+    const std::size_t bytes = std::strlen(text);
+    // The character each byte of the layout's text belongs to.
+    std::vector<int> charAt(bytes + 1, 0);
+    int count = 0;
+    for (const char* p = text; *p; p = g_utf8_next_char(p)) {
+      const std::size_t from = std::size_t(p - text), to = std::min(bytes, std::size_t(g_utf8_next_char(p) - text));
+      for (std::size_t k = from; k < to; ++k) charAt[k] = count;
+      ++count;
+    }
+    std::vector<int> advance(std::size_t(count), 0);
+    bool fits = true;
+    PangoLayoutIter* it = pango_layout_get_iter(layout);
+    do {
+      PangoLayoutRun* run = pango_layout_iter_get_run_readonly(it);
+      if (!run) continue;
+      const PangoItem* item = run->item;
+      for (int g = 0; g < run->glyphs->num_glyphs; ++g) {
+        const long at = long(item->offset) + run->glyphs->log_clusters[g];
+        if (at < 0 || std::size_t(at) >= bytes) {
+          fits = false;
+          break;
+        }
+        advance[std::size_t(charAt[std::size_t(at)])] += run->glyphs->glyphs[g].geometry.width;
+      }
+    } while (fits && pango_layout_iter_next_run(it));
+    pango_layout_iter_free(it);
+    g_object_unref(layout);
+    // One character of the layout per character of the text (a pair is
+    // one); anything else is measured the slow way.
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < AText.size(); ++chars)
+      i += AText[i] >= 0xD800 && AText[i] < 0xDC00 && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 &&
+                   AText[i + 1] < 0xE000
+               ? 2
+               : 1;
+    if (!fits || chars != advance.size()) {
+      TvgCanvas::TextAdvances(AText, Out);
+      return;
+    }
+    Out.assign(AText.size() + 1, 0);
+    long sum = 0;
+    std::size_t c = 0;
+    for (std::size_t i = 0; i < AText.size(); ++c) {
+      const bool pair = AText[i] >= 0xD800 && AText[i] < 0xDC00 && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 &&
+                        AText[i + 1] < 0xE000;
+      const std::size_t next = i + (pair ? 2 : 1);
+      sum += advance[c];
+      Out[next] = static_cast<Single>(double(sum) / PANGO_SCALE);
+      if (pair) Out[i + 1] = Out[i];
+      i = next;
+    }
+  }
+
   bool TextToPath(TvgPathData& Path, const TvgRect& ARect, const UnicodeString& AText, bool WordWrap,
                   TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign) override {
     Path.Clear();

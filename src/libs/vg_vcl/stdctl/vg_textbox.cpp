@@ -300,14 +300,20 @@ const std::vector<Single>& TvgTextBox::Widths() {
   if (!FWidths.empty()) return FWidths;
   TvgCanvas& cv = vgMeasureCanvas(this);
   cv.Font()->Assign(FFont.get());
-  FWidths.assign(FText.size() + 1, 0);
   // Each character boundary gets the width of the text before it; the
-  // second half of a pair shares its first half's place.
-  UnicodeString shown;
-  for (std::size_t i = 0; i < FText.size();) {
+  // second half of a pair shares its first half's place. The line is laid
+  // out once, as it is drawn.
+  if (!FPassword) {
+    cv.TextAdvances(FText, FWidths);
+    return FWidths;
+  }
+  std::vector<Single> mask;
+  cv.TextAdvances(DisplayText(), mask);
+  FWidths.assign(FText.size() + 1, 0);
+  std::size_t shown = 0;
+  for (std::size_t i = 0; i < FText.size(); ++shown) {
     const std::size_t next = vgNextCharPos(FText, i);
-    shown += FPassword ? UnicodeString(1, FPasswordChar) : FText.substr(i, next - i);
-    const Single w = cv.TextWidth(shown);
+    const Single w = shown + 1 < mask.size() ? mask[shown + 1] : mask.back();
     for (std::size_t k = i + 1; k <= next; ++k) FWidths[k] = w;
     if (next > i + 1) FWidths[i + 1] = FWidths[i];
     i = next;

@@ -319,6 +319,42 @@ TEST(VgCanvasText, MeasureWrapAndOutline) {
   EXPECT_EQ(right, 0);
 }
 
+// The advances of a line laid out once equal the widths of its prefixes
+// (as a text box's caret stands after each character), pairs counted as one
+// character whose second half shares the first half's place; a lone half
+// and an embedded zero still give one value a position.
+TEST(VgCanvasText, AdvancesOfALineAreItsPrefixWidths) {
+  TvgBitmap b(10, 10);
+  TvgCanvas* c = b.Canvas();
+  c->Font()->SetFamily(plat::Utf8ToAnsi("宋体"));
+  c->Font()->SetSize(12);
+  const std::u16string lines[] = {u"",
+                                  u"Hello, world",
+                                  plat::U("今天天气不错"),
+                                  plat::U("a小b明 c"),
+                                  u"x\U0001F600y\U00020000",
+                                  std::u16string(u"a\xD800" u"b", 3),
+                                  std::u16string(u"a\0b", 3),
+                                  plat::U("e\u0301te")};
+  for (const std::u16string& line : lines) {
+    SCOPED_TRACE(plat::ToUtf8(line));
+    std::vector<Single> got;
+    c->TextAdvances(line, got);
+    ASSERT_EQ(got.size(), line.size() + 1);
+    EXPECT_EQ(got[0], 0);
+    for (std::size_t k = 1; k <= line.size(); ++k) {
+      const bool highHalf = k < line.size() && line[k - 1] >= 0xD800 && line[k - 1] < 0xDC00 &&
+                            line[k] >= 0xDC00 && line[k] < 0xE000;
+      if (highHalf) {
+        EXPECT_EQ(got[k], got[k - 1]) << k;
+        continue;
+      }
+      EXPECT_NEAR(got[k], c->TextWidth(line.substr(0, k)), 0.75f) << k;
+      EXPECT_GE(got[k], got[k - 1]) << k;
+    }
+  }
+}
+
 namespace {
 
 // The pixels of a wrapped, top-aligned text laid out in box on a 200 x 100
