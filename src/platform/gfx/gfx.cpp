@@ -53,7 +53,29 @@ void PremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n)
   }
 }
 
+namespace {
+
+// Every channel value v of every alpha a, unpremultiplied: rounded up, so
+// that premultiplying again gives the same value back. Edges and shadows
+// of a see-through window are thousands of such pixels at every frame.
+struct UnpremultiplyTable {
+  std::uint8_t v[256][256];
+  UnpremultiplyTable() {
+    for (std::uint32_t a = 0; a < 256; ++a)
+      for (std::uint32_t c = 0; c < 256; ++c)
+        v[a][c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a - 1) / a));
+  }
+};
+
+const UnpremultiplyTable& Unpremultiplied() {
+  static const UnpremultiplyTable table;
+  return table;
+}
+
+}  // namespace
+
 void UnpremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n) {
+  const UnpremultiplyTable& t = Unpremultiplied();
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t c = src[i], a = c >> 24;
     if (a == 255) {
@@ -61,9 +83,9 @@ void UnpremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t 
     } else if (a == 0) {
       dst[i] = 0;
     } else {
-      // Rounded up, so that premultiplying again gives the same value back.
-      auto ch = [a](std::uint32_t v) { return std::min<std::uint32_t>(255, (v * 255 + a - 1) / a); };
-      dst[i] = (a << 24) | (ch((c >> 16) & 0xFF) << 16) | (ch((c >> 8) & 0xFF) << 8) | ch(c & 0xFF);
+      const std::uint8_t* ch = t.v[a];
+      dst[i] = (a << 24) | (std::uint32_t(ch[(c >> 16) & 0xFF]) << 16) | (std::uint32_t(ch[(c >> 8) & 0xFF]) << 8) |
+               ch[c & 0xFF];
     }
   }
 }
