@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "log.h"
@@ -385,12 +388,56 @@ void TvgObject::GetChildren(const std::function<void(TComponent*)>& proc) {
 
 // ---- Streaming -----------------------------------------------------------------------------
 
+namespace {
+
+// The trees of the scene texts read last, by their whole text: a window
+// opened again reads the same file, and reading its text is a good part of
+// opening it. Keyed by the text itself, an entry cannot outlive a change
+// of the file. A few entries of a bounded size each.
+class TvgTextTreeCache {
+ public:
+  static constexpr std::size_t kEntries = 16;
+  static constexpr std::size_t kMaxText = 1u << 20;
+
+  std::shared_ptr<const TvgTextObject> Find(std::string_view text) {
+    const std::lock_guard<std::mutex> lock(FLock);
+    for (auto it = FEntries.begin(); it != FEntries.end(); ++it)
+      if (it->first == text) {
+        FEntries.splice(FEntries.begin(), FEntries, it);
+        return FEntries.front().second;
+      }
+    return nullptr;
+  }
+  void Keep(std::string_view text, std::shared_ptr<const TvgTextObject> tree) {
+    if (text.size() > kMaxText) return;
+    const std::lock_guard<std::mutex> lock(FLock);
+    FEntries.emplace_front(std::string(text), std::move(tree));
+    if (FEntries.size() > kEntries) FEntries.pop_back();
+  }
+
+ private:
+  std::mutex FLock;
+  std::list<std::pair<std::string, std::shared_ptr<const TvgTextObject>>> FEntries;
+};
+
+TvgTextTreeCache& TextTrees() {
+  static TvgTextTreeCache cache;
+  return cache;
+}
+
+}  // namespace
+
 TvgLoadResult TvgObject::LoadFromText(std::string_view text) {
   TvgLoadResult r;
-  TvgTextObject tree;
-  r.Text = vgReadObjectText(text, tree);
-  if (!r.Text.Ok()) return r;
-  r.Report = vgTextTreeToObject(tree, *this, TvgNames::Keep);
+  std::shared_ptr<const TvgTextObject> tree = TextTrees().Find(text);
+  if (!tree) {
+    auto read = std::make_shared<TvgTextObject>();
+    r.Text = vgReadObjectText(text, *read);
+    if (!r.Text.Ok()) return r;
+    TextTrees().Keep(text, read);
+    tree = std::move(read);
+  }
+  r.Report = vgTextTreeToObject(*tree, *this, TvgNames::Keep);
   return r;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "text.h"
 #include "vg_fake_scene.h"
@@ -124,6 +125,45 @@ TEST_F(VgObject, UiFileIsFoundBesideOrUnderTheProgramFolder) {
 
   fs::current_path(cwd);
   fs::remove_all(dir);
+}
+
+// A file read again (a window opened once more) gives the same tree, and a
+// file changed since, by a single byte or at its end, gives the changed
+// one; what the first window did to its objects reaches no later one.
+TEST_F(VgObject, ATextReadAgainGivesItsTreeAndAChangedTextItsNewOne) {
+  std::ifstream in(kFixture, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NE(text.find("Ignored"), std::string::npos);
+  TTestShape first(nullptr);
+  ASSERT_TRUE(first.LoadFromText(text).Ok());
+  const AnsiString dump = first.SaveToText();
+  first.DeleteChildren();
+  first.SetName("changed");
+
+  TTestShape again(nullptr);
+  ASSERT_TRUE(again.LoadFromText(text).Ok());
+  EXPECT_EQ(again.SaveToText(), dump);
+
+  std::string edited = text;
+  const std::size_t at = edited.find("RoomSkin");
+  ASSERT_NE(at, std::string::npos);
+  edited[at] = 'D';
+  TTestShape other(nullptr);
+  ASSERT_TRUE(other.LoadFromText(edited).Ok());
+  EXPECT_NE(other.SaveToText().find("DoomSkin"), std::string::npos);
+  EXPECT_EQ(other.SaveToText().find("RoomSkin"), std::string::npos);
+
+  // Texts that cannot be read are refused each time, and a good text
+  // after them is read as before.
+  const std::string broken = text.substr(0, text.size() / 2);
+  for (int i = 0; i < 2; ++i) {
+    TTestShape bad(nullptr);
+    EXPECT_FALSE(bad.LoadFromText(broken).Ok());
+    EXPECT_EQ(bad.ChildrenCount(), 0);
+  }
+  TTestShape last(nullptr);
+  ASSERT_TRUE(last.LoadFromText(text).Ok());
+  EXPECT_EQ(last.SaveToText(), dump);
 }
 
 TEST_F(VgObject, TextThatDoesNotParseLeavesTheObjectEmpty) {
