@@ -53,17 +53,19 @@ std::string CssColour(std::uint32_t bgr) {
 class GtkRichEdit final : public RichEdit {
  public:
   GtkRichEdit() {
-    scroll_ = gtk_scrolled_window_new(nullptr, nullptr);
-    g_object_ref_sink(scroll_);
-    // Scrolls to the caret, but shows no bars.
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroll_), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
-    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scroll_), GTK_SHADOW_NONE);
+    // The text view scrolls itself to the caret and by the wheel, and shows
+    // no bars: it is hosted as it is, with adjustments of its own (a
+    // scrolled window around it would make two scroll bars and their parts
+    // for nothing, the most of what an editor costs to open).
     view_ = gtk_text_view_new();
+    widget_ = view_;
+    g_object_ref_sink(widget_);
+    gtk_scrollable_set_hadjustment(GTK_SCROLLABLE(view_), gtk_adjustment_new(0, 0, 0, 0, 0, 0));
+    gtk_scrollable_set_vadjustment(GTK_SCROLLABLE(view_), gtk_adjustment_new(0, 0, 0, 0, 0, 0));
+    gtk_widget_add_events(view_, GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view_), GTK_WRAP_WORD_CHAR);
     gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view_), 2);
     gtk_text_view_set_right_margin(GTK_TEXT_VIEW(view_), 2);
-    gtk_container_add(GTK_CONTAINER(scroll_), view_);
-    gtk_widget_show(view_);
     buf_ = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view_));
     g_object_ref(buf_);  // the model's picture outlives a hosting control's widgets
     css_ = gtk_css_provider_new();
@@ -77,6 +79,7 @@ class GtkRichEdit final : public RichEdit {
     gtk_target_list_unref(targets);
 
     g_signal_connect(view_, "key-press-event", G_CALLBACK(&GtkRichEdit::OnKeyPress), this);
+    g_signal_connect(view_, "scroll-event", G_CALLBACK(&GtkRichEdit::OnScroll), this);
     g_signal_connect(view_, "paste-clipboard", G_CALLBACK(&GtkRichEdit::OnPaste), this);
     g_signal_connect(view_, "cut-clipboard", G_CALLBACK(&GtkRichEdit::OnCut), this);
     g_signal_connect(view_, "copy-clipboard", G_CALLBACK(&GtkRichEdit::OnCopy), this);
@@ -96,15 +99,15 @@ class GtkRichEdit final : public RichEdit {
     for (auto& [_, pb] : pixbufs_) g_object_unref(pb.second);
     g_object_unref(css_);
     g_object_unref(buf_);
-    g_object_unref(scroll_);
+    g_object_unref(widget_);
   }
 
   void* TakeWidget() override {
     if (taken_) return nullptr;
     taken_ = true;
-    return scroll_;
+    return widget_;
   }
-  // The text view inside the scrolled window holds the keyboard.
+  // The text view holds the keyboard.
   void* FocusWidget() const override { return view_; }
 
  protected:
@@ -311,13 +314,38 @@ class GtkRichEdit final : public RichEdit {
     self->reading_ = false;
   }
 
+  // The wheel moves the lines by about two thirds of a page's root, as a
+  // scrolled window would; at either end the event goes on to the window.
+  static gboolean OnScroll(GtkWidget* w, GdkEventScroll* e, GtkRichEdit*) {
+    GtkAdjustment* v = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(w));
+    if (!v) return FALSE;
+    double dy = 0;
+    if (e->direction == GDK_SCROLL_UP) {
+      dy = -1;
+    } else if (e->direction == GDK_SCROLL_DOWN) {
+      dy = 1;
+    } else if (e->direction == GDK_SCROLL_SMOOTH) {
+      double dx = 0;
+      if (!gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &dx, &dy)) return FALSE;
+    } else {
+      return FALSE;
+    }
+    const double page = gtk_adjustment_get_page_size(v), lower = gtk_adjustment_get_lower(v);
+    const double upper = std::max(lower, gtk_adjustment_get_upper(v) - page);
+    const double now = gtk_adjustment_get_value(v);
+    const double to = std::clamp(now + dy * std::pow(std::max(page, 1.0), 2.0 / 3.0), lower, upper);
+    if (to == now) return FALSE;
+    gtk_adjustment_set_value(v, to);
+    return TRUE;
+  }
+
   static void OnViewDestroyed(GtkWidget*, GtkRichEdit* self) {
     g_signal_handlers_disconnect_by_data(self->view_, self);
     self->view_ = nullptr;
   }
 
-  GtkWidget* scroll_ = nullptr;
-  GtkWidget* view_ = nullptr;  // null once a hosting control destroyed it
+  GtkWidget* widget_ = nullptr;  // the view, held until the editor goes
+  GtkWidget* view_ = nullptr;    // null once a hosting control destroyed it
   GtkTextBuffer* buf_ = nullptr;
   GtkCssProvider* css_ = nullptr;
   // Pixbufs of the pictures in the buffer, each kept with its picture.

@@ -157,6 +157,31 @@ int main() {
   Pump(200);
   Check(plat::ToUtf8(edit.XmlStr()) == xml, "XmlStr read back into the editor gives the same message");
 
+  // A text longer than the editor, the caret at its end: the wheel scrolls
+  // the lines up and down again.
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "word" + std::to_string(i) + " ";
+  model.Clear();
+  model.InsertText(plat::FromUtf8(words));
+  Pump(300);
+  const plat::Rect inner{52, 52, 348, 168};
+  auto lines = [&] { return v2xtest::Shot("richedit_gtk_scroll"); };
+  const plat::Bitmap32 atEnd = lines();
+  auto differ = [&](const plat::Bitmap32& a, const plat::Bitmap32& b) {
+    int n = 0;
+    for (int y = inner.Top; y < inner.Bottom; ++y)
+      for (int x = inner.Left; x < inner.Right; ++x) n += v2xtest::At(a, x, y) != v2xtest::At(b, x, y);
+    return n;
+  };
+  v2xtest::MovePointer(Dpy(), 40 + 10 + 150, 40 + 10 + 60);
+  for (int i = 0; i < 12; ++i) v2xtest::Click(Dpy(), 40 + 10 + 150, 40 + 10 + 60, 4);
+  const plat::Bitmap32 atTop = lines();
+  const int up = differ(atEnd, atTop);
+  Check(up > 200, "the wheel scrolls the editor's lines up (" + std::to_string(up) + " pixels changed)");
+  for (int i = 0; i < 12; ++i) v2xtest::Click(Dpy(), 40 + 10 + 150, 40 + 10 + 60, 5);
+  const int down = differ(atTop, lines());
+  Check(down > 200, "and down again (" + std::to_string(down) + " pixels changed)");
+
   form.Hide();
   fs::remove_all(root);
   return smoke::Failures() == 0 ? 0 : 1;
