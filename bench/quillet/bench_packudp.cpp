@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <map>
@@ -27,6 +28,8 @@
 #include <vector>
 
 #include "net.h"
+#include "qnUdpServerC.h"
+#include "uPackUdpWire.h"
 #include "uQuillet_Intf.h"
 #include "uv4PackUdpServer.h"
 
@@ -46,6 +49,8 @@ class TLossyUdp : public TIntfImpl<Iv4BaseudpServer> {
  public:
   TLossyUdp(double loss, unsigned seed) : loss_(loss), rng_(seed) {
     __Get_qn_udp_ServerC(inner_.put());
+    // As the server's own Open sizes its transport's receive buffer.
+    static_cast<Tv4QnUdpServerC*>(inner_.get())->Socket().SetRecvBufDatagram(packudp::kDataRoom);
     inner_->SetOnRead(&TLossyUdp::OnRead, this);
   }
   ~TLossyUdp() override { inner_->SetActive(false); }
@@ -237,14 +242,41 @@ double CeilingSeconds(const TCase& c) {
   return static_cast<double>(c.count * ChunksOf(c.size)) / kCeilingChunksPerSecond;
 }
 
+// The system's count of UDP datagrams dropped for a full receive buffer
+// (RcvbufErrors of /proc/net/snmp; -1 when it cannot be read). It counts
+// every socket of the network namespace, so other programs' drops show too.
+long long UdpReceiveBufferDrops() {
+  std::FILE* f = std::fopen("/proc/net/snmp", "r");
+  if (!f) return -1;
+  char names[1024], values[1024];
+  long long drops = -1;
+  while (drops < 0 && std::fgets(names, sizeof names, f) && std::fgets(values, sizeof values, f)) {
+    if (std::strncmp(names, "Udp:", 4) != 0) continue;
+    // The field's place in the name line gives its place in the value line.
+    int at = -1, i = 0;
+    for (char* t = std::strtok(names, " \n"); t; t = std::strtok(nullptr, " \n"), ++i)
+      if (std::strcmp(t, "RcvbufErrors") == 0) at = i;
+    i = 0;
+    for (char* t = std::strtok(values, " \n"); t && at >= 0; t = std::strtok(nullptr, " \n"), ++i)
+      if (i == at) drops = std::atoll(t);
+  }
+  std::fclose(f);
+  return drops;
+}
+
+std::map<std::string, long long> g_drops;
+
 void BM_Ceiling(benchmark::State& state, const TCase& c) {
   double total = 0;
   TBurner burn(c.loaded);
+  const long long drops_before = UdpReceiveBufferDrops();
   for (auto _ : state) {
     const double s = RunPackUdp(c.size, c.count, c.loss);
     state.SetIterationTime(s);
     total += s;
   }
+  const long long drops_after = UdpReceiveBufferDrops();
+  if (drops_before >= 0 && drops_after >= 0) g_drops[c.name] = drops_after - drops_before;
   const double per = total / static_cast<double>(state.iterations());
   g_seconds[std::string("ceiling_") + c.name] = per;
   state.counters["share_of_ceiling"] = CeilingSeconds(c) / per;
@@ -425,6 +457,8 @@ int main(int argc, char** argv) {
     auto o = g_seconds.find(std::string("ceiling_") + c.name);
     if (o == g_seconds.end() || o->second <= 0) continue;
     std::printf("share of ceiling %s: %.1f%%\n", c.name, 100.0 * CeilingSeconds(c) / o->second);
+    if (auto d = g_drops.find(c.name); d != g_drops.end())
+      std::printf("receive-buffer drops %s: %lld\n", c.name, d->second);
     std::printf("ratio packudp_vs_ceiling_%s %.3f\n", c.name, o->second / CeilingSeconds(c));
   }
   // The 99th-percentile delay from SendPack to arrival over the 2 ms goal.

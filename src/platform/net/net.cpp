@@ -404,6 +404,20 @@ void UdpSocket::NoteSource(msghdr& m, Ipv4 ip, std::uint16_t port) {
   }
 }
 
+int UdpReceiveBufferFor(int payload_bytes, int datagram_bytes) {
+  if (datagram_bytes <= 0 || payload_bytes <= 0) return payload_bytes;
+  const std::size_t count = std::max(1, payload_bytes / datagram_bytes);
+  // The charge of one queued datagram: its data area (datagram, IP and UDP
+  // headers, headroom and the shared info block, from a power-of-two slab)
+  // and the buffer head.
+  constexpr std::size_t kAround = 28 + 64 + 320;
+  constexpr std::size_t kHead = 320;
+  const std::size_t charge = std::bit_ceil(static_cast<std::size_t>(datagram_bytes) + kAround) + kHead;
+  const std::size_t ask = (count * charge + 1) / 2;  // the system doubles it
+  constexpr std::size_t kMost = 64u << 20;
+  return static_cast<int>(std::clamp<std::size_t>(ask, static_cast<std::size_t>(payload_bytes), kMost));
+}
+
 struct UdpReceiveBatch::Headers {
   explicit Headers(std::size_t n)
       : msgs(new mmsghdr[n]), iov(new iovec[n]), from(new sockaddr_in[n]), control(new PktInfoControl[n]) {}

@@ -72,6 +72,13 @@ struct UdpReceive {
   int error = 0;         // kError
 };
 
+// The receive buffer size to ask a socket for so that it holds as many
+// datagrams of datagram_bytes as payload_bytes hold counting payload only:
+// the system charges each queued datagram its whole kernel buffer (more than
+// twice a 1 KB payload) and doubles the size asked for. payload_bytes itself
+// when datagram_bytes is 0 or less.
+int UdpReceiveBufferFor(int payload_bytes, int datagram_bytes);
+
 // Datagrams taken off a socket by one system call (UdpSocket::ReceiveMany):
 // up to Slots() of them, each in a slot of Capacity() bytes. A datagram
 // larger than a slot is consumed and reported as kTruncated.

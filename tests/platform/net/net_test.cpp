@@ -15,6 +15,7 @@
 #include <string>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace plat;
@@ -148,6 +149,28 @@ TEST(NetUdp, ReceiveManyTakesQueuedDatagramsInOrderWithTheirSources) {
     ASSERT_EQ(r.status, UdpReceive::Status::kData);
     EXPECT_EQ(r.ip, reached[c]);
   }
+}
+
+// The receive buffer sized for a payload figure holds that many datagrams
+// while nobody reads: 49,152 bytes of 926-byte datagrams are 53 of them,
+// and 8,192 bytes of 100-byte ones 81.
+TEST(NetUdp, AReceiveBufferSizedForDatagramsHoldsAsManyAsItsPayloadFigure) {
+  for (const auto& [payload, datagram] : {std::pair{49152, 926}, std::pair{8192, 100}, std::pair{65536, 1400}}) {
+    SCOPED_TRACE(std::to_string(payload) + " / " + std::to_string(datagram));
+    const int ask = UdpReceiveBufferFor(payload, datagram);
+    EXPECT_GE(ask, payload);
+    UdpSocket in, out;
+    ASSERT_EQ(in.Open({.bind_ip = kIpv4Loopback, .receive_buffer = ask}), 0);
+    ASSERT_EQ(out.Open({.bind_ip = kIpv4Loopback}), 0);
+    const int count = payload / datagram;
+    const std::string text(static_cast<std::size_t>(datagram), 'd');
+    for (int i = 0; i < count; ++i) ASSERT_EQ(out.SendTo(kIpv4Loopback, in.LocalPort(), text.data(), text.size()), 0);
+    std::vector<char> buf(2048);
+    int held = 0;
+    while (in.Receive(buf.data(), buf.size()).status == UdpReceive::Status::kData) ++held;
+    EXPECT_EQ(held, count);
+  }
+  EXPECT_EQ(UdpReceiveBufferFor(49152, 0), 49152);
 }
 
 // A socket bound to the wildcard address answers each peer from the address

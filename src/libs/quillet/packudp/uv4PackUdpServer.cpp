@@ -165,6 +165,9 @@ void Tv4PackUdpServer::Open(Integer ResendIntervalMs) {
   interval_.store(std::clamp<Integer>(ResendIntervalMs, 100, 300));
   TIntf<Iv4BaseudpServer> t;
   __Get_qn_udp_ServerC(t.put());
+  // The receive buffer holds as many full data datagrams as its recorded
+  // size does in payload bytes.
+  if (t) static_cast<Tv4QnUdpServerC*>(t.get())->Socket().SetRecvBufDatagram(packudp::kDataRoom);
   Attach(std::move(t));
 }
 

@@ -95,7 +95,7 @@ void TqnUDPSocket::Open() {
     if (const int e = socket_.SetSendBuffer(buffer_size_))
       throw TUDPException(udptext::Message("设置发送缓冲区错误。错误码是%d", e));
     send_buf_size_ = buffer_size_;
-    if (const int e = socket_.SetReceiveBuffer(buffer_size_))
+    if (const int e = socket_.SetReceiveBuffer(plat::UdpReceiveBufferFor(buffer_size_, recv_datagram_.load())))
       throw TUDPException(udptext::Message("设置接收缓冲区出错。错误码是%d", e));
     recv_buf_size_ = buffer_size_;
     active_.store(true);

@@ -99,6 +99,11 @@ class TqnUDPSocket {
 
   int GetSendBufSize() const { return send_buf_size_; }
   int GetRecvBufSize() const { return recv_buf_size_; }
+  // The size of the datagrams the receive buffer is meant for (0: none).
+  // With one set, the system is asked at the next opening for room for as
+  // many of them as the recorded size holds counting payload bytes only;
+  // GetRecvBufSize still gives the recorded size.
+  void SetRecvBufDatagram(int bytes) { recv_datagram_.store(bytes); }
   // Source of the last datagram read.
   Cardinal GetRemoteIP() const { return remote_ip_.load(std::memory_order_relaxed); }
   Word GetRemotePort() const { return remote_port_.load(std::memory_order_relaxed); }
@@ -144,6 +149,7 @@ class TqnUDPSocket {
   std::atomic<int> timeout_ms_{-1};
   int send_buf_size_ = 8192;
   int recv_buf_size_ = 8192;
+  std::atomic<int> recv_datagram_{0};
   std::atomic<Cardinal> remote_ip_{0};
   std::atomic<Word> remote_port_{0};
 
