@@ -133,7 +133,8 @@ or to "to": USER, the client logged in as that user):
     {"push": "answer", "request": 44001, "record": "box_open", "fields": {...},
      "others_record": "box_opened", "others_fields": {...}}
         the packet sent to the asker whenever that request arrives without
-        errors (and to the room's other clients, when given); the money
+        errors (and to the room's other clients, when given), then the
+        records of "more": [{"record": "runway", "fields": {...}}, ...]; the money
         requests 20116, 20103 and 20114 are checked field by field; no
         client needs to be there yet
     {"push": "login_fields", "boxes": 3, "pool": 9999.0, "city": {"gift": 5, "count": 99}}
@@ -712,7 +713,8 @@ class RoomServer:
         f.report(cmd, addr)
         if not f.errors and cmd in self.answers:
             mine, others = self.answers[cmd]
-            peer.send_pack(addr, mine)
+            for p in mine:
+                peer.send_pack(addr, p)
             if others:
                 for a in [a for a in self.clients if a != addr]:
                     peer.send_pack(a, others)
@@ -1086,7 +1088,11 @@ class RoomServer:
                 return room_records.build(obj[record_key], obj.get(fields_key, {}), o["room"], o["user"])
             return bytes.fromhex(obj.get(hex_key, ""))
         request = int(obj["request"])
-        self.answers[request] = (packet("hex", "record", "fields"), packet("others_hex", "others_record", "others_fields"))
+        mine = [packet("hex", "record", "fields")]
+        # Records sent after the answer, in order ("more": [{"record": ..., "fields": ...}]).
+        for m in obj.get("more", []):
+            mine.append(room_records.build(m["record"], m.get("fields", {}), o["room"], o["user"]))
+        self.answers[request] = ([p for p in mine if p], packet("others_hex", "others_record", "others_fields"))
         emit("STORED", {"push": "answer", "request": request})
 
     def control(self, obj):

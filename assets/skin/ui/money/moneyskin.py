@@ -68,12 +68,12 @@ def runway():
 
 
 def city():
-    w, h = 420, 80
+    w, h = 500, 46
     labels = [
-        text("L_sUserID", (4, 4, 150, 20), "{sNickNameID}", color="#FF1E6FD9"),
-        text("L_Count", (156, 4, 60, 20), "送出({Count})", color=RED),
-        text("L_dUserID", (4, 26, 150, 20), "给 {dNickNameID}", color="#FF1E6FD9"),
-        text("L_Time", (156, 26, 150, 20), "{Time}前", color=GREY),
+        text("L_sUserID", (0, 2, 150, 20), "{sNickNameID}", color="#FF1E6FD9"),
+        text("L_Count", (150, 2, 80, 20), "送出({Count})", color=RED),
+        text("L_dUserID", (230, 2, 150, 20), "给 {dNickNameID}", color="#FF1E6FD9"),
+        text("L_Time", (380, 2, 150, 20), "{Time}前", color=GREY),
     ]
     return scene("CityForm", w, h, [
         Obj("bg", "TvgRectangle", (0, 0, w, h), [("Align", "vaClient"), ("Fill.Color", q("#FFF4F8FC")),
@@ -81,23 +81,24 @@ def city():
         Obj("Rectangle0", "TvgRectangle", (0, 0, w, 2), [("HitTest", "False"), ("Align", "vaTop"),
                                                          ("Fill.Color", q("#FF5B8DB8")),
                                                          ("Stroke.Color", q("#00000000"))]),
-        hidden(rect("R_bg", (w + 1, 16, 310, 50), fill="#00FFFFFF", stroke="#00FFFFFF", children=labels)),
+        hidden(rect("R_bg", (w + 1, 12, 530, 24), fill="#00FFFFFF", stroke="#00FFFFFF", children=labels)),
     ])
 
 
 def box():
-    w, h = 160, 80
-    num = Obj("N_Money", "TvgNum", (44, 30, 110, 16), [("HitTest", "False"),
+    w, h = 306, 46
+    num = Obj("N_Money", "TvgNum", (84, 6, 120, 16), [("HitTest", "False"),
                                                       ("v4ResName", q(r"skin\ui\money\boxnum.png")),
                                                       ("Count", 10)])
     return scene("BoxForm", w, h, [
         Obj("bg", "TvgRectangle", (0, 0, w, h), [("Align", "vaClient"), ("Fill.Color", q("#FFFDF3E7")),
                                                  ("Stroke.Color", q("#FFE0B070"))]),
-        image("Box_bg", (6, 8, 36, 36), r"skin\ui\money\chest.png"),
-        text("Text0", (44, 6, 60, 20), "奖池", color=GREY),
+        image("Box_bg", (4, 5, 36, 36), r"skin\ui\money\chest.png"),
+        text("Text0", (44, 4, 40, 18), "奖池", color=GREY),
         num,
-        text("L_BoxCount", (6, 50, 36, 20), "0", color=RED, align="vgTextAlignCenter"),
-        button("B_Open", (60, 52, 84, 22), "开宝箱"),
+        text("Text1", (44, 24, 60, 18), "我的宝箱", color=GREY),
+        text("L_BoxCount", (106, 24, 40, 18), "0", color=RED),
+        button("B_Open", (220, 11, 78, 24), "开宝箱"),
     ])
 
 
@@ -213,13 +214,12 @@ def car_form():
         text("Text6", (170, 54, 60, 20), "剩余天数", color=GREY),
         text("T_VipDays", (230, 54, 100, 20), "无"),
     ]
-    car_page = Obj("p_car", "TvgLayout", (0, 0, lw, 300), [("HitTest", "False")], [
-        Obj("List_Car", "TvgIconView", (0, 0, lw, 300), []),
-    ])
-    vip_page = hidden(Obj("p_Vip", "TvgLayout", (0, 0, lw, 300), [("HitTest", "False")], [
-        Obj("List_Vip", "TvgIconView", (0, 0, lw, 300), []),
-    ]))
+    # The pages' lists sit on the window itself (the pages mark their place).
+    car_page = Obj("p_car", "TvgLayout", (0, 0, lw, 300), [("HitTest", "False")], [])
+    vip_page = hidden(Obj("p_Vip", "TvgLayout", (0, 0, lw, 300), [("HitTest", "False")], []))
     items = Obj("p_Items", "TvgLayout", (10, 64, lw, 300), [("HitTest", "False")], [car_page, vip_page])
+    lists = [Obj("List_Car", "TvgIconView", (10, 64, lw, 300), []),
+             hidden(Obj("List_Vip", "TvgIconView", (10, 64, lw, 300), []))]
     own = rect("p_bg", (10, 370, w - 20, 90), children=[
         Obj("Rectangle3", "TvgRectangle", (0, 0, 340, 90), [("HitTest", "False"), ("Fill.Color", q("#20FFFFFF")),
                                                           ("Stroke.Color", q(FRAME))], own_car),
@@ -235,6 +235,7 @@ def car_form():
         rect("Rectangle1", (lw + 14, 64, w - lw - 24, 300), fill="#30FFFFFF"),
         text("L_Caption", (lw + 18, 70, w - lw - 30, 40), "点击商品即可购买", color=GREY, size=11),
         items,
+    ] + lists + [
         own,
     ]
     return frame("CarForm", w, h, "座驾商城", body)

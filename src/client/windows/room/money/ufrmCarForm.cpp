@@ -75,6 +75,7 @@ TfrmCarForm::TfrmCarForm(plat::Form* Owner, const TRoomTables& Tables)
   FillList(*s.List_Vip, false);
   GetWindow().SetTaskbarEntry(false);
   InitOwnPanels();
+  ShowPage(true);
   CentreOnScreen(*this);
 }
 
@@ -90,8 +91,11 @@ TfrmCarForm::~TfrmCarForm() {
 }
 
 void TfrmCarForm::ShowPage(bool Cars) {
-  if (FSkin->p_car) FSkin->p_car->SetVisible(Cars);
-  if (FSkin->p_Vip) FSkin->p_Vip->SetVisible(!Cars);
+  TCarFormSkinMng& s = *FSkin;
+  if (s.p_car) s.p_car->SetVisible(Cars);
+  if (s.p_Vip) s.p_Vip->SetVisible(!Cars);
+  if (auto* o = s.FindObj("List_Car", false)) o->SetVisible(Cars);
+  if (auto* o = s.FindObj("List_Vip", false)) o->SetVisible(!Cars);
 }
 
 void TfrmCarForm::LoadCache() {
@@ -127,6 +131,11 @@ const plat::TBitmap32* TfrmCarForm::Cached(std::size_t Entry, int Which) const {
 }
 
 void TfrmCarForm::FillList(TvgVclIconView& List, bool Cars) {
+  List.OnV2DrawItem = [this, Cars](TvgVclIconView*, const TIconViewPaintInfo& Info) { DrawOffer(Cars, Info); };
+  List.OnV2Click = [this, Cars](TvgVclIconView*, int ID, int, const UnicodeString&) {
+    if (Cars) CarClick(ID);
+    else VipClick(ID);
+  };
   List.Clear();
   List.SetItemWidth(kItemWidth);
   List.SetItemHeight(kItemHeight);
@@ -139,11 +148,7 @@ void TfrmCarForm::FillList(TvgVclIconView& List, bool Cars) {
     for (const TVipInfo& v : Records(FTables.Vips.Table()))
       List.Add(v.Id, 0, plat::FromUtf8(v.Name.view()), TvItemHint(UnicodeString()));
   }
-  List.OnV2DrawItem = [this, Cars](TvgVclIconView*, const TIconViewPaintInfo& Info) { DrawOffer(Cars, Info); };
-  List.OnV2Click = [this, Cars](TvgVclIconView*, int ID, int, const UnicodeString&) {
-    if (Cars) CarClick(ID);
-    else VipClick(ID);
-  };
+  List.Tree().InvalidateAll();
 }
 
 UnicodeString TfrmCarForm::CarCaption(const UnicodeString& Name, double Price) {
@@ -193,6 +198,7 @@ void TfrmCarForm::CarClick(Integer ID) {
   plat::QuestionRequest q;
   q.Caption = kAskCaption;
   q.Text = kAskCar;
+  q.DefaultYes = true;
   if (!plat::Dialogs().AskYesNo(q)) return;
   if (TRoom3NetMng* net = moneyroom::Net()) net->SendBuyCar(static_cast<Cardinal>(ID));
 }
@@ -208,6 +214,7 @@ void TfrmCarForm::VipClick(Integer N) {
   plat::QuestionRequest q;
   q.Caption = kAskCaption;
   q.Text = kAskVip;
+  q.DefaultYes = true;
   if (!plat::Dialogs().AskYesNo(q)) return;
   // The price is that of the record at position N - 1, which is the
   // clicked level while the server keeps the table in order.
