@@ -788,6 +788,9 @@ TEST_F(GiftViewTest, AChallengeFromInvitationToResult) {
 
 TEST_F(GiftViewTest, TheChallengeWindowsWithoutTheirOpenersAreLogged) {
   Settle(249);
+  // The application page registers both: taken away, a click is logged.
+  TRoomOpenerTable::Instance().Unregister(RoomOpeners::kShowGuess);
+  TRoomOpenerTable::Instance().Unregister(RoomOpeners::kShowResult);
   PushAndSettle({R"({"push": "guess_invite", "challenger": 20001, "stake": 1, "number": 3})",
                  R"({"push": "guess_result", "a": 20001, "b": 10001, "result": 2, "amount": 5})"});
   PushAndSettle({R"({"push": "guess_invite", "challenger": 20001, "stake": 1, "number": 9})"});

@@ -11,11 +11,15 @@
 #include "uQuillet_Intf.h"
 #include "uRoom3NetMng.h"
 #include "uRoomFormSkinMng.h"
+#include "uRoomOpeners.h"
 #include "uRoomTables.h"
 #include "uUserMng.h"
+#include "ufrmAcceptGuessForm.h"
 #include "ufrmGiftHintForm.h"
+#include "ufrmGuessWinForm.h"
 #include "ufrmHall.h"
 #include "ufrmRoomForm.h"
+#include "ufrmStartGuessForm.h"
 #include "vg_visual.h"
 #include "window.h"
 
@@ -46,6 +50,7 @@ TRoom3VclApp::TRoom3VclApp(plat::Form& Owner, IRoomInterface* Room, TRoomFormSki
     if (TvgVisualObject* b = Button(g.Name))
       b->OnClick = [this, g](TvgObject*) { GameClick(g.Exe, g.ID, g.Type, g.Params, g.Port, g.LinkPort); };
   if (TvgVisualObject* b = Button("B_App_Dice")) b->OnClick = [this](TvgObject*) { B_App_DiceClick(); };
+  if (TvgVisualObject* b = Button("B_App_Guess")) b->OnClick = [this](TvgObject*) { B_App_GuessClick(); };
   if (TvgVisualObject* b = Button("B_App_WB")) b->OnClick = [this](TvgObject*) { B_App_WBClick(); };
   if (TvgVisualObject* b = Button("B_App_UserCenter")) b->OnClick = [this](TvgObject*) { B_App_UserCenterClick(); };
   if (TvgVisualObject* b = Button("B_App_Score2Money")) b->OnClick = [this](TvgObject*) { B_App_Score2MoneyClick(); };
@@ -56,7 +61,44 @@ TRoom3VclApp::TRoom3VclApp(plat::Form& Owner, IRoomInterface* Room, TRoomFormSki
   }
 }
 
-void TRoom3VclApp::Init() { Note("Init"); }
+TRoom3VclApp::~TRoom3VclApp() {
+  TRoomOpenerTable::Instance().Unregister(RoomOpeners::kShowGuess);
+  TRoomOpenerTable::Instance().Unregister(RoomOpeners::kShowResult);
+}
+
+void TRoom3VclApp::Init() {
+  Note("Init");
+  // The chat view's challenge link and result broadcasts open these.
+  TRoomOpenerTable::Instance().Register(RoomOpeners::kShowGuess, [this](const TRoomOpenArgs& a) {
+    if (!FAcceptGuess) FAcceptGuess = std::make_unique<TfrmAcceptGuessForm>(&FOwner, FTables);
+    FAcceptGuess->ShowGuess(a.Amount);
+    FAcceptGuess->ShowAt(a.X, a.Y);
+    return true;
+  });
+  TRoomOpenerTable::Instance().Register(RoomOpeners::kShowResult, [this](const TRoomOpenArgs& a) {
+    GuessWin().ShowResult(a.Won, a.Amount);
+    GuessWin().ShowPart();
+    return true;
+  });
+}
+
+TfrmGuessWinForm& TRoom3VclApp::GuessWin() {
+  if (!FGuessWin) FGuessWin = std::make_unique<TfrmGuessWinForm>(&FOwner);
+  return *FGuessWin;
+}
+
+void TRoom3VclApp::B_App_GuessClick() {
+  if (!FStartGuess) FStartGuess = std::make_unique<TfrmStartGuessForm>(&FOwner, FRoom, FTables);
+  TfrmStartGuessForm& w = *FStartGuess;
+  // Centred on the button, its bottom 10 pixels above the button.
+  if (TvgVisualObject* b = Button("B_App_Guess")) {
+    const TvgPoint at = FSkin->LocalToScreen(
+        b->LocalToAbsolute({static_cast<Single>(-(w.Width() / 2)), static_cast<Single>(-w.Height() - 10)}));
+    w.SetBounds(static_cast<int>(at.X), static_cast<int>(at.Y), w.Width(), w.Height());
+  }
+  if (FSkin->E_Chat_Content) FSkin->E_Chat_Content->SetFocus();
+  w.ShowPart();
+}
 
 TvgVisualObject* TRoom3VclApp::Button(const char* Name) { return FSkin ? FSkin->FindObj(Name, false) : nullptr; }
 

@@ -5,12 +5,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "types.h"
 #include "uRoomPart.h"
 
 class TvgVisualObject;
+class TfrmStartGuessForm;
+class TfrmAcceptGuessForm;
+class TfrmGuessWinForm;
 
 class TRoom3VclApp : public TRoomSkinPart {
  public:
@@ -20,7 +24,10 @@ class TRoom3VclApp : public TRoomSkinPart {
   static constexpr double kDigMinMoney = 100000;
 
   // Binds the buttons of the skin.
+  // Registers the challenge windows' openers (ShowGuess, ShowResult) for
+  // its life.
   TRoom3VclApp(plat::Form& Owner, IRoomInterface* Room, TRoomFormSkinMng* Skin, const TRoomTables& Tables);
+  ~TRoom3VclApp() override;
   void Init();
   // Every room packet; the game windows this part owns take theirs.
   void DoPack(Cardinal Cmd, const Byte* Data, Integer Len) { TRoomPartLog::DoPack(Cmd, Data, Len); }
@@ -34,6 +41,7 @@ class TRoom3VclApp : public TRoomSkinPart {
   // The buttons' actions.
   void GameClick(const char16_t* Exe, Integer ID, Integer Type, const char* Params, Integer Port, Integer LinkPort);
   void B_App_DiceClick();
+  void B_App_GuessClick();
   void B_App_WBClick();
   void B_App_EraserClick();
   void B_App_UserCenterClick();
@@ -41,6 +49,12 @@ class TRoom3VclApp : public TRoomSkinPart {
   void B_App_EraserEnter();
   void B_App_EraserLeave();
 
+  // The challenge windows, each made on first use (null before).
+  TfrmStartGuessForm* StartGuessForm() const { return FStartGuess.get(); }
+  TfrmAcceptGuessForm* AcceptGuessForm() const { return FAcceptGuess.get(); }
+  TfrmGuessWinForm* GuessWinForm() const { return FGuessWin.get(); }
+  // The result popup, made now when it was not.
+  TfrmGuessWinForm& GuessWin();
   // The last erase request: own id, target id.
   Cardinal EraseFrom() const { return FEraseFrom; }
   Cardinal EraseTarget() const { return FEraseTarget; }
@@ -49,6 +63,9 @@ class TRoom3VclApp : public TRoomSkinPart {
   TvgVisualObject* Button(const char* Name);
   double OwnMoney() const;
 
+  std::unique_ptr<TfrmStartGuessForm> FStartGuess;
+  std::unique_ptr<TfrmAcceptGuessForm> FAcceptGuess;
+  std::unique_ptr<TfrmGuessWinForm> FGuessWin;
   std::mt19937_64 FRandom{std::random_device{}()};
   Cardinal FEraseFrom = 0, FEraseTarget = 0;
 };
