@@ -222,6 +222,13 @@ TEST_F(GamesTest, TheWatchShowsTheProgressAndGivesUpOnSilenceAndStalls) {
   EXPECT_EQ(TickToEnd(), 1);
   EXPECT_EQ(FailBoxes(), 1u);
   EXPECT_EQ(Requests("/status/404/10"), 1u);
+  // So does a body shorter than announced, although bytes had arrived.
+  Setup(4015, Url("/short/10000/5000"));
+  Run(Link(4015));
+  WaitSettled();
+  EXPECT_EQ(TickToEnd(), 1);
+  EXPECT_EQ(FailBoxes(), 2u);
+  EXPECT_TRUE(hall->Enabled());
   // 1,500 of 10,240 bytes (the downloader reports whole read steps of
   // 1,025 bytes).
   Setup(4015, Url("/part/10240/1500"));
@@ -234,7 +241,7 @@ TEST_F(GamesTest, TheWatchShowsTheProgressAndGivesUpOnSilenceAndStalls) {
   // Then nothing more arrives: thirty ticks later the watch gives up.
   const int ticks = TickToEnd(60);
   EXPECT_EQ(ticks, TfrmHall::kGameStallTicks);
-  EXPECT_EQ(FailBoxes(), 2u);
+  EXPECT_EQ(FailBoxes(), 3u);
   EXPECT_TRUE(hall->Enabled());
   EXPECT_FALSE(hall->pnl_GameDownload->Visible());
   EXPECT_EQ(Requests("/part/10240/1500"), 1u);
@@ -245,10 +252,10 @@ TEST_F(GamesTest, TheWatchShowsTheProgressAndGivesUpOnSilenceAndStalls) {
   for (int i = 1; i <= 10; ++i) Tick();
   EXPECT_TRUE(Watching());
   EXPECT_TRUE(hall->pnl_GameDownload->Visible());
-  EXPECT_EQ(FailBoxes(), 2u);
+  EXPECT_EQ(FailBoxes(), 3u);
   Tick();
   EXPECT_FALSE(Watching());
-  EXPECT_EQ(FailBoxes(), 3u);
+  EXPECT_EQ(FailBoxes(), 4u);
   EXPECT_TRUE(hall->Enabled());
 
   // No element for the game: nothing is asked of any server.
@@ -256,7 +263,7 @@ TEST_F(GamesTest, TheWatchShowsTheProgressAndGivesUpOnSilenceAndStalls) {
   Setup(4015, "");
   Run(Link(4015));
   EXPECT_EQ(TickToEnd(), 11);
-  EXPECT_EQ(FailBoxes(), 4u);
+  EXPECT_EQ(FailBoxes(), 5u);
   EXPECT_EQ(Requests(""), before);
 
   EXPECT_FALSE(std::filesystem::exists(Started("", "Hornfray")));
