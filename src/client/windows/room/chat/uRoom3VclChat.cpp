@@ -17,6 +17,7 @@
 #include "uMessageMng2.h"
 #include "uRoom3NetMng.h"
 #include "uRoomFormSkinMng.h"
+#include "uRoomGuard.h"
 #include "uRoomOpeners.h"
 #include "uRoomTables.h"
 #include "uUserMng.h"
@@ -63,15 +64,7 @@ class TTargetItems final : public TComboObjects {
 
 // A tool's work: what it throws is logged, never carried into the scene.
 std::function<void(TvgObject*)> Action(const char* Name, std::function<void()> Work) {
-  return [Name, Work = std::move(Work)](TvgObject*) {
-    try {
-      Work();
-    } catch (const std::exception& e) {
-      plat::LogLine(std::string("chat bar: ") + Name + ": " + e.what());
-    } catch (...) {
-      plat::LogLine(std::string("chat bar: ") + Name + ": unknown exception");
-    }
-  };
+  return roomguard::Action("chat bar", Name, std::move(Work));
 }
 
 plat::RichFont FromXmlFont(const TXmlFont& x, plat::RichFont f) {

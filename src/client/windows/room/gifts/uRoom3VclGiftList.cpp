@@ -20,6 +20,7 @@
 #include "uPollex3_Intf.h"
 #include "uRoom3NetMng.h"
 #include "uRoomFormSkinMng.h"
+#include "uRoomGuard.h"
 #include "uRoomShared.h"
 #include "uRoomTables.h"
 #include "uUserMng.h"
@@ -67,13 +68,7 @@ Int64 TypedNumber(const UnicodeString& Text) {
 // the scene.
 template <class F>
 void Safely(const char* Name, F&& Work) {
-  try {
-    Work();
-  } catch (const std::exception& e) {
-    plat::LogLine(std::string("gift bar: ") + Name + ": " + e.what());
-  } catch (...) {
-    plat::LogLine(std::string("gift bar: ") + Name + ": unknown exception");
-  }
+  roomguard::Run("gift bar", Name, std::forward<F>(Work));
 }
 
 }  // namespace

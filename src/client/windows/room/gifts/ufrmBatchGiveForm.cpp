@@ -15,6 +15,7 @@
 #include "uDialogPlace.h"
 #include "uPollex3_Intf.h"
 #include "uRoom3NetMng.h"
+#include "uRoomGuard.h"
 #include "uRoomTables.h"
 #include "uUserMng.h"
 #include "vg_buttons.h"
@@ -46,13 +47,7 @@ Int64 TypedCount(const UnicodeString& Text) {
 
 template <class F>
 void Safely(const char* Name, F&& Work) {
-  try {
-    Work();
-  } catch (const std::exception& e) {
-    plat::LogLine(std::string("batch giving: ") + Name + ": " + e.what());
-  } catch (...) {
-    plat::LogLine(std::string("batch giving: ") + Name + ": unknown exception");
-  }
+  roomguard::Run("batch giving", Name, std::forward<F>(Work));
 }
 
 }  // namespace

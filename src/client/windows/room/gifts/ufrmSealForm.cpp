@@ -14,6 +14,7 @@
 #include "uDialogPlace.h"
 #include "uDm.h"
 #include "uRoom3NetMng.h"
+#include "uRoomGuard.h"
 #include "uRoomOpeners.h"
 #include "uRoomTables.h"
 #include "uUserMng.h"
@@ -32,13 +33,7 @@ UnicodeString Dec(long long v) { return plat::U(std::to_string(v)); }
 
 template <class F>
 void Safely(const char* Name, F&& Work) {
-  try {
-    Work();
-  } catch (const std::exception& e) {
-    plat::LogLine(std::string("seal picker: ") + Name + ": " + e.what());
-  } catch (...) {
-    plat::LogLine(std::string("seal picker: ") + Name + ": unknown exception");
-  }
+  roomguard::Run("seal picker", Name, std::forward<F>(Work));
 }
 
 }  // namespace

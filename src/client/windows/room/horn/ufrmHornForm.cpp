@@ -11,6 +11,7 @@
 #include "uEmotionForm2.h"
 #include "uPollex3_Intf.h"
 #include "uRoom3NetMng.h"
+#include "uRoomGuard.h"
 #include "uRoomTables.h"
 #include "uUserMng.h"
 #include "uv4XmlFunc.h"
@@ -23,15 +24,7 @@ namespace {
 
 // A button's work: what it throws is logged, never carried into the scene.
 std::function<void(TvgObject*)> Action(const char* Name, std::function<void()> Work) {
-  return [Name, Work = std::move(Work)](TvgObject*) {
-    try {
-      Work();
-    } catch (const std::exception& e) {
-      plat::LogLine(std::string("horn editor: ") + Name + ": " + e.what());
-    } catch (...) {
-      plat::LogLine(std::string("horn editor: ") + Name + ": unknown exception");
-    }
-  };
+  return roomguard::Action("horn editor", Name, std::move(Work));
 }
 
 UnicodeString ReplaceAll(UnicodeString s, std::u16string_view What, std::u16string_view With) {

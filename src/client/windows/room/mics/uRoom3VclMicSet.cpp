@@ -14,6 +14,7 @@
 #include "uDm.h"
 #include "uRoom3NetMng.h"
 #include "uRoomFormSkinMng.h"
+#include "uRoomGuard.h"
 #include "uRoomTables.h"
 #include "uUserMng.h"
 #include "ufrmRoomForm.h"
@@ -28,15 +29,7 @@ namespace {
 // A button's or slider's work: what it throws is logged, never carried
 // into the scene.
 std::function<void(TvgObject*)> Action(const char* Name, std::function<void()> Work) {
-  return [Name, Work = std::move(Work)](TvgObject*) {
-    try {
-      Work();
-    } catch (const std::exception& e) {
-      plat::LogLine(std::string("microphone buttons: ") + Name + ": " + e.what());
-    } catch (...) {
-      plat::LogLine(std::string("microphone buttons: ") + Name + ": unknown exception");
-    }
-  };
+  return roomguard::Action("microphone buttons", Name, std::move(Work));
 }
 
 void Release(TvgVisualObject* Obj) {
