@@ -218,6 +218,11 @@ TInstallResult InstallArchive(TCommon& C, Integer Code, const std::string& Zip, 
       plat::LogLine("games: the archive of game " + std::to_string(Code) + " holds a refused entry");
       return TInstallResult::Refused;
     }
+    // An entry that cannot be read would stop the extraction half-way.
+    if (e.encrypted) {
+      plat::LogLine("games: the archive of game " + std::to_string(Code) + " holds an encrypted entry");
+      return TInstallResult::Failed;
+    }
     paths.push_back(*rel);
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
