@@ -305,12 +305,14 @@ Form::~Form() {
 }
 
 void Form::SetBounds(int left, int top, int width, int height) {
+  const bool moved = left != Left() || top != Top();
   Control::SetBounds(left, top, width, height);
   if (!inBoundsChange_) {
     inBoundsChange_ = true;
     window_->SetBounds({Left(), Top(), Left() + Width(), Top() + Height()});
     inBoundsChange_ = false;
   }
+  if (moved) FormMoved();
 }
 
 void Form::SetVisible(bool on) {
@@ -558,6 +560,7 @@ void Form::OnMoved(int x, int y) {
   inBoundsChange_ = true;
   Control::SetBounds(x, y, Width(), Height());
   inBoundsChange_ = false;
+  FormMoved();
 }
 
 void Form::OnResized(int w, int h) {

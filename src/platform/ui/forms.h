@@ -236,6 +236,9 @@ class Form : public Control, private WindowEvents {
     (void)active;
     (void)other;
   }
+  // The form moved on the screen (the program's SetBounds or the user's
+  // drag); windows that stand over it follow here.
+  virtual void FormMoved() {}
 
  private:
   friend class Control;

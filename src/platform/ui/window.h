@@ -146,6 +146,10 @@ class Window {
   // picture takes it away.
   virtual void SetIcon(const Bitmap32& picture) { icon_ = picture; }
   const Bitmap32& Icon() const { return icon_; }
+  // A window kept above `owner` (and minimised with it) by the window
+  // system; nullptr: none. The owner must outlive the tie or end it first.
+  virtual void SetTransientFor(Window* owner) { transientFor_ = owner; }
+  Window* TransientFor() const { return transientFor_; }
 
   // Marks part of the window as needing paint; the paint comes later from
   // the loop, once for everything marked until then.
@@ -165,6 +169,7 @@ class Window {
   bool inputEnabled_ = true;
   bool dialogFrame_ = false;
   Bitmap32 icon_;
+  Window* transientFor_ = nullptr;
 };
 
 enum class UiBackend { Gtk, Headless };

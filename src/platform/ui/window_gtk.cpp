@@ -304,6 +304,11 @@ class GtkWin final : public WindowBase {
     gtk_window_set_icon(GTK_WINDOW(w_), pb);
     g_object_unref(pb);
   }
+  void SetTransientFor(Window* owner) override {
+    Window::SetTransientFor(owner);
+    auto* o = dynamic_cast<GtkWin*>(owner);
+    gtk_window_set_transient_for(GTK_WINDOW(w_), o ? GTK_WINDOW(o->w_) : nullptr);
+  }
   void SetTaskbarEntry(bool on) override {
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w_), !on);
     gtk_window_set_skip_pager_hint(GTK_WINDOW(w_), !on);

@@ -25,6 +25,7 @@
 #include "vg_listbox.h"
 #include "vg_textbox.h"
 #include "vg_v4button.h"
+#include "window.h"
 
 using namespace roomfix;
 using roompacket::Pk;
@@ -906,6 +907,14 @@ TEST_F(RoomGiftsTest, ThePopupQueuesAPagePerBigBonusPagesEveryThreeSecondsAndHid
   TfrmWinForm& w = Room().WinForm();
   TWinFormSkinMng& s = w.Skin();
   auto give = [&](const std::vector<Byte>& p) { w.DoPack(41017, p.data(), static_cast<Integer>(p.size())); };
+  // Where the popup stands in room-window coordinates; its window is there
+  // on the screen.
+  auto at = [&] {
+    int x = w.RoomLeft(), y = w.RoomTop();
+    Room().ClientToScreen(x, y);
+    EXPECT_EQ(std::make_pair(w.Left(), w.Top()), std::make_pair(x, y)) << "the window is off its room place";
+    return std::make_pair(w.RoomLeft(), w.RoomTop());
+  };
   // No big bonus: no page, but the page timer runs.
   give(Lucky(kOther, "user0", kCar, 0, 3, 4));
   EXPECT_EQ(w.PageCount(), 0);
@@ -919,7 +928,7 @@ TEST_F(RoomGiftsTest, ThePopupQueuesAPagePerBigBonusPagesEveryThreeSecondsAndHid
   give(Lucky(kOther, "user0", 99, 2));
   EXPECT_EQ(w.PageCount(), 0);
   // Two big bonuses: two pages, the first shown at once with a shake.
-  w.SetBounds(40, 50, w.Width(), w.Height());
+  w.SetRoomBounds(40, 50, w.Width(), w.Height());
   give(Lucky(kOther, "user0", kCar, 2));
   ASSERT_EQ(w.PageCount(), 2);
   EXPECT_EQ(w.PageIndex(), 0);
@@ -940,14 +949,14 @@ TEST_F(RoomGiftsTest, ThePopupQueuesAPagePerBigBonusPagesEveryThreeSecondsAndHid
                                         {37, 50}, {40, 50}, {40, 47}, {37, 47}, {37, 50}, {40, 50}};
   for (const auto& [x, y] : places) {
     plat::GuiManualLoop().RunFor(20);
-    EXPECT_EQ(std::make_pair(w.Left(), w.Top()), std::make_pair(x, y));
+    EXPECT_EQ(at(), std::make_pair(x, y));
   }
   EXPECT_FALSE(w.Shaking());
   // A shake asked for while one runs is skipped.
   w.Shake();
   w.Shake();
   plat::GuiManualLoop().RunFor(240);
-  EXPECT_EQ(std::make_pair(w.Left(), w.Top()), std::make_pair(40, 50));
+  EXPECT_EQ(at(), std::make_pair(40, 50));
   // The second page 3 s after the first; its colour marks 500 times.
   plat::GuiManualLoop().RunFor(3000 - 480 - 1);
   EXPECT_EQ(w.PageIndex(), 0);
@@ -988,6 +997,68 @@ TEST_F(RoomGiftsTest, ThePopupQueuesAPagePerBigBonusPagesEveryThreeSecondsAndHid
   EXPECT_TRUE(w.Visible());
   plat::GuiManualLoop().RunFor(1);
   EXPECT_FALSE(w.Visible());
+}
+
+TEST_F(RoomGiftsTest, ThePopupIsAWindowOverTheRoomThatFollowsItAndDragsOnlyWithinIt) {
+  Enter(107);
+  TfrmWinForm& w = Room().WinForm();
+  TWinFormSkinMng& s = w.Skin();
+  // The room's chat views are native and would cover a control drawn in the
+  // room window: the popup is a window of its own, tied above the room's,
+  // that never takes the activation.
+  EXPECT_TRUE(w.IsForm());
+  EXPECT_EQ(w.GetWindow().TransientFor(), &Room().GetWindow());
+  EXPECT_TRUE(w.GetWindow().NoActivate());
+  auto screenOf = [&](int x, int y) {
+    Room().ClientToScreen(x, y);
+    return std::make_pair(x, y);
+  };
+  auto place = [&] { return std::make_pair(w.Left(), w.Top()); };
+  Room().Show();
+  plat::Window* active = plat::ActiveWindow();
+  ASSERT_EQ(active, &Room().GetWindow());
+  const auto p = Lucky(kOther, "user0", kRose, 1);
+  w.SetRoomBounds(40, 50, w.Width(), w.Height());
+  w.DoPack(41017, p.data(), static_cast<Integer>(p.size()));
+  ASSERT_TRUE(w.Visible());
+  ASSERT_TRUE(w.GetWindow().Visible());
+  EXPECT_EQ(plat::ActiveWindow(), active) << "the popup took the activation";
+  EXPECT_EQ(place(), screenOf(40, 50));
+  plat::GuiManualLoop().RunFor(240);  // the shake ends where it began
+  // The room window moves (its own SetBounds, the user's drag): the popup
+  // keeps its place on it.
+  Room().SetBounds(Room().Left() + 100, Room().Top() + 30, Room().Width(), Room().Height());
+  EXPECT_EQ(place(), screenOf(40, 50));
+  Room().GetWindow().SetBounds({Room().Left() - 7, Room().Top() + 11, Room().Left() - 7 + Room().Width(),
+                                Room().Top() + 11 + Room().Height()});
+  EXPECT_EQ(place(), screenOf(40, 50));
+  EXPECT_EQ(std::make_pair(w.RoomLeft(), w.RoomTop()), std::make_pair(40, 50));
+  // The drag band: the top 30 pixels short of the last 50. The popup goes
+  // with the pointer but stays inside the room window.
+  const int maxX = Room().Width() - w.Width(), maxY = Room().Height() - w.Height();
+  struct Drag {
+    int bandX, bandY, dx, dy;
+    std::pair<int, int> room;
+  };
+  const Drag drags[] = {
+      {5, 5, 20, 10, {60, 60}},                         // within
+      {5, 29, -1000, -1000, {0, 0}},                    // past the top left corner
+      {5, 5, 100000, 100000, {maxX, maxY}},             // past the bottom right one
+      {5, 30, 20, 20, {40, 50}},                        // below the band: no drag
+      {w.Width() - 50, 5, 20, 20, {40, 50}},            // the band's right end: no drag
+  };
+  for (const Drag& d : drags) {
+    SCOPED_TRACE(std::to_string(d.bandX) + "," + std::to_string(d.bandY) + " by " + std::to_string(d.dx));
+    w.SetRoomBounds(40, 50, w.Width(), w.Height());
+    const auto [px, py] = screenOf(40 + d.bandX, 50 + d.bandY);
+    plat::headless::SetPointerPos(px, py);
+    s.bg->OnMouseDown(s.bg, mbLeft, {}, static_cast<Single>(d.bandX), static_cast<Single>(d.bandY));
+    plat::headless::SetPointerPos(px + d.dx, py + d.dy);
+    s.bg->OnMouseMove(s.bg, {}, 0, 0, 0, 0);
+    s.bg->OnMouseUp(s.bg, mbLeft, {}, 0, 0);
+    EXPECT_EQ(std::make_pair(w.RoomLeft(), w.RoomTop()), d.room);
+    EXPECT_EQ(place(), screenOf(d.room.first, d.room.second));
+  }
 }
 
 TEST_F(RoomGiftsTest, ThePopupKeepsAtMostAHundredPagesABroadcastAndAThousandInAll) {

@@ -10,13 +10,16 @@ room's data), logged in with XTest and room 501 entered from the hall.
 - 520 is typed into the count box and the cell of an effect gift clicked:
   the room server checks the 41001 and answers with a 41003 of count 520,
   and the real effect player "zq" opens its window over the room.
-- A 41017 of two 500-times bonuses is pushed and the room photographed.
+- A 41017 of two 500-times bonuses is pushed: the lucky-gift popup, a
+  window of its own, shows at the public chat view's corner, its ground
+  seen on the screen over the view (probed), and the room is photographed.
 - B_BGive opens batch giving; C_All and B_Send give one 41037.
 - The chat bar's seal button opens the seal picker for the chosen user; a
   click on a seal stamps it (41031) and closes the picker.
 
 Photographs go to $DUNSO_SHOTS (default /tmp/shots) as n8-hint.png,
-n8-zq.png, n8-lucky.png, n8-batch.png and n8-seal.png.
+n8-zq.png, n8-lucky.png (also as n13-lucky.png), n8-batch.png and
+n8-seal.png.
 
   room_gifts_xvfb.py BUILD_DIR SOURCE_DIR
 
@@ -24,6 +27,7 @@ Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -39,6 +43,7 @@ ROOM_CAPTION = "测试房间(%d)" % USER
 HINT_CAPTION = "礼物说明"
 BATCH_CAPTION = "群刷礼物"
 SEAL_CAPTION = "印章"
+LUCKY_CAPTION = "幸运礼物中奖啦"
 ROW = 48                       # rows of the room's user list
 EFFECT_GROUP = 1               # gift group of 钻戒 (id 6, an effect gift): its second cell
 EFFECT_GIFT = 6
@@ -136,9 +141,32 @@ def main(argv):
 
         # A lucky prize of two 500-times bonuses.
         push_record(control, {"push": "lucky", "user": 20001, "name": "主播小张", "gift": 7, "prizes": 2})
-        time.sleep(1.5)
+        check(until(lambda: window_named(LUCKY_CAPTION) is not None, 10), "a lucky prize shows the lucky-gift popup")
+        time.sleep(1.0)  # past the shake
         shot(png)
         save(png, "n8-lucky.png")
+        save(png, "n13-lucky.png")
+        lucky = window_named(LUCKY_CAPTION)
+        if lucky:
+            # A window of its own at the public chat view's top left corner,
+            # its red ground on the screen where the view would cover a
+            # control drawn in the room window.
+            lx, ly, lw, lh = lucky[1]
+            pub = places["Web_Pub"]
+            check(abs(lx - (pub[0] + 10)) <= 1 and abs(ly - pub[1]) <= 1 and lx + lw <= pub[0] + pub[2],
+                  "the popup stands over the public view's corner (at %d,%d, the view at %d,%d)"
+                  % (lx, ly, pub[0], pub[1]))
+            ground = region(png, lx + 3, ly + lh // 2, 1, 1)[0][0]
+            check(ground[0] > 150 and ground[1] < 90 and ground[2] < 90,
+                  "the popup's red ground shows over the chat view (%r)" % (ground,))
+            # Tied to the room window, kept off the task bar and the focus.
+            props = subprocess.run(["xprop", "-id", lucky[0], "WM_TRANSIENT_FOR", "_NET_WM_STATE", "WM_HINTS"],
+                                   capture_output=True, text=True).stdout
+            room_id = window_named(ROOM_CAPTION)[0]
+            owner = re.search(r"WM_TRANSIENT_FOR\(WINDOW\): window id # (0x[0-9a-f]+)", props)
+            check(owner is not None and int(owner.group(1), 16) == int(room_id, 16),
+                  "the popup is transient for the room window (%s, the room %s)" % (props.strip(), room_id))
+            check("_NET_WM_STATE_SKIP_TASKBAR" in props, "the popup has no task bar entry (%s)" % props.strip())
 
         # Batch giving: everybody, then send.
         bg = places["B_BGive"]

@@ -417,7 +417,7 @@ TEST_F(RoomMoneyTest, ALuckyPrizeShowsThePopupInFrontAtThePublicViewsCorner) {
   const TRect view = Skin().Web_Pub->AbsDispRect();
   const auto& w = Room().WinForm();
   EXPECT_EQ(PopupCalls(), (std::vector<std::string>{"BringToFront",
-                                                 "SetBounds " + std::to_string(view.Left + 10) + "," +
+                                                 "SetRoomBounds " + std::to_string(view.Left + 10) + "," +
                                                      std::to_string(view.Top) + "," + std::to_string(w.Width()) + "," +
                                                      std::to_string(w.Height()),
                                                  "Show"}));

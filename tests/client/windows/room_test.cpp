@@ -144,7 +144,7 @@ TEST_F(RoomTest, PartsAreMadeAndResetInTheirOrder) {
       "TfrmRoomMessage3Form.Create", "TfrmRunwayForm.Create",  "TfrmBoxForm.Create",   "TfrmBoxForm.Show",
       "TfrmBoxForm.SetRoomIntf",     "TfrmCityForm.Create",    "TRoom3VclGiftList.Create", "TRoom3VclView.Create",
       "TRoom3VclChat.Create",        "TRoom3VclMicSet.Create", "TRoom3VclUserList.Create", "TRoom3VclXiaolaba.Create",
-      "TRoom3VclApp.Create",         "TfrmWinForm.Create",     "TfrmWinForm.SetBounds 0,0," + std::to_string(Room().WinForm().Width()) + "," +
+      "TRoom3VclApp.Create",         "TfrmWinForm.Create",     "TfrmWinForm.SetRoomBounds 0,0," + std::to_string(Room().WinForm().Width()) + "," +
           std::to_string(Room().WinForm().Height()), "TPMicMng.Create",
       "TPMicMng.SetRoomIntf",        "TzqMng.Create"};
   want.insert(want.end(), rest.begin(), rest.end());

@@ -484,3 +484,32 @@ TEST_F(UiTest, UrgencyIsKeptUntilSwitchedOff) {
   w->SetUrgent(true);
   EXPECT_FALSE(second->Urgent());
 }
+
+namespace {
+
+// A form that counts the moves it is told of.
+class MoveCounter : public Form {
+ public:
+  int moves = 0;
+
+ protected:
+  void FormMoved() override { ++moves; }
+};
+
+}  // namespace
+
+TEST_F(UiTest, AFormIsToldOfEveryMoveButNotOfAResize) {
+  MoveCounter f;
+  f.SetBounds(10, 20, 100, 80);
+  EXPECT_EQ(f.moves, 1) << "the program's own move";
+  f.SetBounds(10, 20, 120, 90);
+  EXPECT_EQ(f.moves, 1) << "a resize in place";
+  // The window system moves it (the user's drag).
+  f.GetWindow().SetBounds({30, 40, 150, 130});
+  EXPECT_EQ(f.moves, 2);
+  EXPECT_EQ(std::make_pair(f.Left(), f.Top()), std::make_pair(30, 40));
+  f.GetWindow().BeginSystemMove(40, 50);
+  headless::MouseMove(f.GetWindow(), 15, 12);  // screen (45,52)
+  EXPECT_EQ(f.moves, 3);
+  EXPECT_EQ(std::make_pair(f.Left(), f.Top()), std::make_pair(35, 42));
+}

@@ -305,7 +305,7 @@ void TRoomMoneyPacks::DoLuckyPrize(Bytes p) {
   TfrmWinForm& popup = FRoom.WinForm();
   const TRect view = FRoom.Skin().Web_Pub->AbsDispRect();
   popup.BringToFront();
-  popup.SetBounds(view.Left + kLuckyPopupGapX, view.Top, popup.Width(), popup.Height());
+  popup.SetRoomBounds(view.Left + kLuckyPopupGapX, view.Top, popup.Width(), popup.Height());
   popup.SetVisible(true);
 }
 

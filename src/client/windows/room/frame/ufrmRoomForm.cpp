@@ -247,7 +247,7 @@ void TfrmRoomForm::CreateParts() {
   FXiaolaba = std::make_unique<TRoom3VclXiaolaba>(*this, this, FSkin.get(), FTables);
   FApp = std::make_unique<TRoom3VclApp>(*this, this, FSkin.get(), FTables);
   FWinForm = std::make_unique<TfrmWinForm>(*this);
-  FWinForm->SetBounds(0, 0, FWinForm->Width(), FWinForm->Height());
+  FWinForm->SetRoomBounds(0, 0, FWinForm->Width(), FWinForm->Height());
   FPMicMng = std::make_unique<TPMicMng>();
   FPMicMng->SetRoomIntf(this);
   FDeMng = std::make_unique<TzqMng>();
@@ -635,6 +635,10 @@ void TfrmRoomForm::OnFlashTimer() {
   if (!FFlashPending || plat::ActiveWindow() != &GetWindow()) return;
   GetWindow().SetUrgent(false);
   FFlashPending = false;
+}
+
+void TfrmRoomForm::FormMoved() {
+  if (FWinForm) FWinForm->FollowRoom();
 }
 
 void TfrmRoomForm::ActivationChanged(bool Active, plat::Form* Other) {

@@ -215,6 +215,8 @@ class TfrmRoomForm : public plat::Form, public IRoomInterface {
 
  protected:
   void ActivationChanged(bool Active, plat::Form* Other) override;
+  // Windows that stand over the room window (the lucky-gift popup) follow it.
+  void FormMoved() override;
 
  private:
   // The session's handlers work on the window's parts and state.

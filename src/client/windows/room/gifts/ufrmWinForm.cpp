@@ -41,21 +41,23 @@ UnicodeString General(double v) {
 
 }  // namespace
 
-TfrmWinForm::TfrmWinForm(plat::Control& Parent) : TRoomPanelPart("TfrmWinForm", Parent, 0x00000000u) {
-  if (auto* room = dynamic_cast<TfrmRoomForm*>(&Parent)) FTables = &room->Tables();
+TfrmWinForm::TfrmWinForm(plat::Form& Room) : TRoomPartForm("TfrmWinForm", &Room, kCaption, 0, 0), FRoom(Room) {
+  if (auto* room = dynamic_cast<TfrmRoomForm*>(&Room)) FTables = &room->Tables();
   Init();
 }
 
-TfrmWinForm::TfrmWinForm(plat::Control& Parent, const TRoomTables& Tables)
-    : TRoomPanelPart("TfrmWinForm", Parent, 0x00000000u), FTables(&Tables) {
+TfrmWinForm::TfrmWinForm(plat::Form& Room, const TRoomTables& Tables)
+    : TRoomPartForm("TfrmWinForm", &Room, kCaption, 0, 0), FRoom(Room), FTables(&Tables) {
   Init();
 }
 
 void TfrmWinForm::Init() {
+  // Borderless, above the room window, never the focus, no task bar entry.
+  GetWindow().SetTaskbarEntry(false);
+  GetWindow().SetNoActivate(true);
+  GetWindow().SetTransientFor(&FRoom.GetWindow());
   FSkin = std::make_unique<TWinFormSkinMng>(nullptr);
-  FQuiet = true;
   FSkin->LoadWinSkin(*this);
-  FQuiet = false;
   if (dm) dm->AddSkinBg(FSkin->bg);
   FSkin->B_Up->OnClick = [this](TvgObject*) { PrevPage(); };
   FSkin->B_Down->OnClick = [this](TvgObject*) { NextPage(); };
@@ -73,6 +75,7 @@ void TfrmWinForm::Init() {
 }
 
 TfrmWinForm::~TfrmWinForm() {
+  GetWindow().SetTransientFor(nullptr);
   FTimer.reset();
   FShakeTimer.reset();
   if (dm && FSkin) dm->RemoveSkinBg(FSkin->bg);
@@ -83,27 +86,27 @@ TsTimerEvent* TfrmWinForm::EventMng() const { return FSkin->EventMng(); }
 
 bool TfrmWinForm::PageTimerEnabled() const { return FTimer && FTimer->GetEnabled(); }
 
-void TfrmWinForm::PaintBackground(plat::Bitmap32&, int, int, const plat::Rect&) {
-  // The scene covers the whole panel.
+void TfrmWinForm::SetRoomBounds(int left, int top, int width, int height) {
+  Note("SetRoomBounds " + std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(width) + "," +
+       std::to_string(height));
+  Place(left, top);
 }
 
-void TfrmWinForm::SetBounds(int left, int top, int width, int height) {
-  if (FQuiet) plat::Control::SetBounds(left, top, width, height);
-  else TRoomPanelPart::SetBounds(left, top, width, height);
+void TfrmWinForm::Place(int left, int top) {
+  FRoomLeft = left;
+  FRoomTop = top;
+  int x = left, y = top;
+  FRoom.ClientToScreen(x, y);
+  plat::Form::SetBounds(x, y, Width(), Height());
 }
 
-void TfrmWinForm::MoveQuietly(int left, int top, int width, int height) {
-  FQuiet = true;
-  SetBounds(left, top, width, height);
-  FQuiet = false;
-}
+void TfrmWinForm::FollowRoom() { Place(FRoomLeft, FRoomTop); }
 
 void TfrmWinForm::BringToFront() {
   Note("BringToFront");
-  if (plat::Control* p = Parent()) {
-    SetParent(nullptr);
-    SetParent(p);
-  }
+  // The window system keeps it above the room window; the tie is said
+  // again here (nothing changes when it holds).
+  GetWindow().SetTransientFor(&FRoom.GetWindow());
 }
 
 void TfrmWinForm::DoPack(Cardinal Cmd, const Byte* Data, Integer Len) {
@@ -235,7 +238,7 @@ void TfrmWinForm::ShakeStep() {
   static constexpr int kDx[4] = {0, -kShakeOffset, 0, kShakeOffset};
   static constexpr int kDy[4] = {-kShakeOffset, 0, kShakeOffset, 0};
   const int m = FShakeStep % 4;
-  MoveQuietly(Left() + kDx[m], Top() + kDy[m], Width(), Height());
+  Place(FRoomLeft + kDx[m], FRoomTop + kDy[m]);
   if (++FShakeStep >= kShakeSteps) {
     FShakeStep = -1;
     FShakeTimer->SetEnabled(false);
@@ -245,8 +248,8 @@ void TfrmWinForm::ShakeStep() {
 void TfrmWinForm::DragStart(Single X, Single Y) {
   if (Y >= kDragBand || X >= Width() - kDragRight) return;
   plat::PointerPos(FDragX, FDragY);
-  FDragLeft = Left();
-  FDragTop = Top();
+  FDragLeft = FRoomLeft;
+  FDragTop = FRoomTop;
   FDragging = true;
 }
 
@@ -256,9 +259,7 @@ void TfrmWinForm::DragMove() {
   plat::PointerPos(x, y);
   int left = FDragLeft + x - FDragX, top = FDragTop + y - FDragY;
   // Inside the room window.
-  if (plat::Control* p = Parent()) {
-    left = std::clamp(left, 0, std::max(0, p->Width() - Width()));
-    top = std::clamp(top, 0, std::max(0, p->Height() - Height()));
-  }
-  MoveQuietly(left, top, Width(), Height());
+  left = std::clamp(left, 0, std::max(0, FRoom.Width() - Width()));
+  top = std::clamp(top, 0, std::max(0, FRoom.Height() - Height()));
+  Place(left, top);
 }

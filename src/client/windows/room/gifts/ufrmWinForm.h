@@ -1,11 +1,16 @@
-// The lucky-gift popup: a small skinned panel inside the room window (a
-// control with its own scene, not a window) that shows the 500-times
+// The lucky-gift popup: a small skinned window that shows the 500-times
 // bonuses of lucky gifts as numbered pages. Each 41017 adds one page per
 // 500-times bonus; the pages show one after another every kPageMs, a page
 // of 500 times or more shakes the popup (twelve kShakeStepMs loop steps,
 // never a blocking wait), B_Up and B_Down page back and forth, and the
 // popup hides a few seconds after the last page. Its top band drags it
 // within the room window.
+//
+// The room window's chat views are native views above everything drawn
+// inside the room window, so the popup is a borderless window of its own,
+// kept above the room window by the window system, that never takes the
+// focus and has no task bar entry. It is placed in room-window coordinates
+// and follows the room window when that moves.
 //
 // The room window makes it once, hidden at (0, 0), offers it every room
 // packet and clears it on each reset. GUI thread only.
@@ -23,7 +28,7 @@ class TsTimer;
 class TsTimerEvent;
 struct TRoomTables;
 
-class TfrmWinForm : public TRoomPanelPart {
+class TfrmWinForm : public TRoomPartForm {
  public:
   static constexpr Cardinal kCmdLucky = 41017;
   static constexpr Integer kLuckySize = 89;
@@ -46,17 +51,19 @@ class TfrmWinForm : public TRoomPanelPart {
   static constexpr int kDragRight = 50;
   static constexpr int kRowGap = 2;
   static constexpr const char16_t* kMysteryName = u"神秘人";
+  // The window's title (its skin's heading).
+  static constexpr const char16_t* kCaption = u"幸运礼物中奖啦";
 
-  // The room window's tables (Parent must then be the room window).
-  explicit TfrmWinForm(plat::Control& Parent);
+  // The room window's tables (Room must then be the room window).
+  explicit TfrmWinForm(plat::Form& Room);
   // Throws ESkinError when the skin cannot be used.
-  TfrmWinForm(plat::Control& Parent, const TRoomTables& Tables);
+  TfrmWinForm(plat::Form& Room, const TRoomTables& Tables);
   ~TfrmWinForm() override;
 
   void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
   void AddBonus(const Byte* Data, Integer Len);
   void Clear();
-  // Puts the popup above the room window's other panels.
+  // Puts the popup above the room window and its views.
   void BringToFront();
 
   void ShowNext();
@@ -73,10 +80,16 @@ class TfrmWinForm : public TRoomPanelPart {
   // The popup's own delayed steps (tests look at them).
   TsTimerEvent* EventMng() const;
 
-  void PaintBackground(plat::Bitmap32& surface, int ox, int oy, const plat::Rect& dirty) override;
-  // The room window's placing is kept as a call (see uRoomPart.h); the
-  // popup's own moves (its skin's size, shaking, dragging) are not.
-  void SetBounds(int left, int top, int width, int height) override;
+  // Places the popup in room-window coordinates (the width and height are
+  // its skin's). The room window's placing is kept as a call (see
+  // uRoomPart.h); the popup's own moves (shaking, dragging) are not.
+  void SetRoomBounds(int left, int top, int width, int height);
+  // Where the popup stands in room-window coordinates.
+  int RoomLeft() const { return FRoomLeft; }
+  int RoomTop() const { return FRoomTop; }
+  // Puts the popup on the screen where its room-window place is now (the
+  // room window calls it when it moves).
+  void FollowRoom();
 
  private:
   void Init();
@@ -85,15 +98,16 @@ class TfrmWinForm : public TRoomPanelPart {
   void DragMove();
 
   std::unique_ptr<TWinFormSkinMng> FSkin;
+  plat::Form& FRoom;
   const TRoomTables* FTables = nullptr;
   std::vector<std::array<Byte, kLuckySize>> FPages;
   int FIndex = -1;
   std::unique_ptr<TsTimer> FTimer;
   std::unique_ptr<TsTimer> FShakeTimer;
   int FShakeStep = -1;
-  void MoveQuietly(int left, int top, int width, int height);
+  void Place(int left, int top);
 
-  bool FQuiet = false;
+  int FRoomLeft = 0, FRoomTop = 0;
   bool FDragging = false;
   int FDragX = 0, FDragY = 0, FDragLeft = 0, FDragTop = 0;
 };
