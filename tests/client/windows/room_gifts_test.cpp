@@ -1009,6 +1009,17 @@ TEST_F(RoomGiftsTest, ThePopupIsAWindowOverTheRoomThatFollowsItAndDragsOnlyWithi
   EXPECT_TRUE(w.IsForm());
   EXPECT_EQ(w.GetWindow().TransientFor(), &Room().GetWindow());
   EXPECT_TRUE(w.GetWindow().NoActivate());
+  // Its corners are the ground's rounded ones: the corner pixels are not
+  // the window's, the edges' middles and the centre are.
+  const auto& shape = dynamic_cast<plat::WindowBase&>(w.GetWindow()).Shape();
+  auto inShape = [&](int x, int y) {
+    return std::any_of(shape.begin(), shape.end(), [&](const plat::Rect& r) { return r.Contains(x, y); });
+  };
+  const int W = w.Width(), H = w.Height();
+  for (const auto& [x, y] : {std::pair{0, 0}, {W - 1, 0}, {0, H - 1}, {W - 1, H - 1}})
+    EXPECT_FALSE(inShape(x, y)) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{W / 2, 0}, {0, H / 2}, {W - 1, H / 2}, {W / 2, H - 1}, {W / 2, H / 2}})
+    EXPECT_TRUE(inShape(x, y)) << x << "," << y;
   auto screenOf = [&](int x, int y) {
     Room().ClientToScreen(x, y);
     return std::make_pair(x, y);

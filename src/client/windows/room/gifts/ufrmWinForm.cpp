@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -31,6 +32,22 @@ constexpr std::size_t kMoneyAt = 57;
 constexpr std::size_t kBigCountAt = 73;
 constexpr std::size_t kMultiplierAt = 85;
 
+// The window's shape for a ground of w x h with rounded corners: a row of
+// pixels a line for the corners' height, then the middle in one piece.
+std::vector<plat::Rect> RoundedShape(int w, int h, double rx, double ry) {
+  if (w <= 0 || h <= 0 || rx <= 0 || ry <= 0) return {};
+  std::vector<plat::Rect> rows;
+  const int band = std::min(static_cast<int>(std::ceil(ry)), h / 2);
+  for (int y = 0; y < band; ++y) {
+    const double dy = (ry - (y + 0.5)) / ry;
+    const int in = static_cast<int>(std::lround(rx - rx * std::sqrt(std::max(0.0, 1 - dy * dy))));
+    rows.push_back({in, y, w - in, y + 1});
+    rows.push_back({in, h - 1 - y, w - in, h - y});
+  }
+  rows.push_back({0, band, w, h - band});
+  return rows;
+}
+
 UnicodeString Dec(long long v) { return plat::U(std::to_string(v)); }
 
 UnicodeString General(double v) {
@@ -58,6 +75,10 @@ void TfrmWinForm::Init() {
   GetWindow().SetTransientFor(&FRoom.GetWindow());
   FSkin = std::make_unique<TWinFormSkinMng>(nullptr);
   FSkin->LoadWinSkin(*this);
+  // Outside the ground's rounded corners is not the popup's: the room shows
+  // there, as under the rest of the room's panels.
+  if (auto* ground = dynamic_cast<TvgRectangle*>(FSkin->bg))
+    GetWindow().SetShape(RoundedShape(Width(), Height(), ground->xRadius(), ground->yRadius()));
   if (dm) dm->AddSkinBg(FSkin->bg);
   FSkin->B_Up->OnClick = [this](TvgObject*) { PrevPage(); };
   FSkin->B_Down->OnClick = [this](TvgObject*) { NextPage(); };
