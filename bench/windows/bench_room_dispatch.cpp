@@ -11,44 +11,21 @@
 // Also times 1,000 gifts to the own user (41003, each with a new own
 // balance) until the balance labels show the last balance.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "clock.h"
-#include "dialogs.h"
-#include "gfx.h"
-#include "loop.h"
-#include "path.h"
-#include "shell.h"
+#include "headlessRoom.h"
 #include "text.h"
-#include "uCommon.h"
-#include "uDataMng.h"
-#include "uDbConfig.h"
-#include "uDm.h"
-#include "uRoomFormSkinMng.h"
-#include "uRoomTables.h"
-#include "uUserMng.h"
-#include "ufrmHall.h"
-#include "ufrmRoomForm.h"
-#include "vg_objects.h"
-#include "vg_sceneclasses.h"
-#include "vg_v4.h"
-#include "window.h"
 #include "room_packet.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr Cardinal kOwn = 10001;
@@ -59,91 +36,30 @@ constexpr int kBalances = 1000;
 
 using roompacket::Pk;
 
-// The client as the room window sees it: a scratch copy of the built
-// program folder, the session, the data module and the hall with its room
-// window, on the manual loop and the virtual clock, headless.
-class TRoomBench {
+// The room with four users and two gifts, one of them with an effect; every
+// user holds a balance.
+class TRoomBench : public headlessroom::TRoom {
  public:
-  TRoomBench() {
-    plat::UseUiBackend(plat::UiBackend::Headless);
-    plat::UseVirtualClock(5000);
-    plat::SelectLoop(plat::LoopBackend::Manual);
-    plat::SetupFonts();
-    vgRegisterSceneClasses();
-    vgRegisterV4Classes();
-    plat::SetShellBackend(&plat::RecordingShellBackend());
-    plat::HeadlessDialogBackend().SetScreenWidth(1366);
-    plat::headless::SetScreen({0, 0, 1366, 768}, {0, 0, 1366, 738});
-    char tmpl[] = "/tmp/dunso-bench-room-XXXXXX";
-    if (!mkdtemp(tmpl)) throw std::runtime_error("no scratch folder");
-    FDir = tmpl;
-    fs::copy(fs::path(DUNSO_BUILD_DIR) / "app", FDir, fs::copy_options::recursive);
-    std::ofstream(FDir / "Config" / "server.xml")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n<Server0><Name value=\"一线\"/><host "
-           "value=\"127.0.0.1\"/></Server0>\n</root>\n";
-    const std::string app = FDir.string() + "/";
-    ::setenv("DUNSO_APPDIR", app.c_str(), 1);
-    plat::ClearPathCache();
-    FSession = std::make_unique<TCommon>(app);
-    Common = FSession.get();
-    FData = std::make_unique<Tdm>(*FSession);
-    dm = FData.get();
-    TCommon& c = *FSession;
-    c.CurLine = c.ConfigMng->Lines[0];
-    c.UserID = kOwn;
-    TRoomUserInfo me = User(kOwn, "小明");
-    me.Write(c.MyUser);
-    FHall = std::make_unique<TfrmHall>(nullptr);
-    // The users and the gifts of the room.
-    TUserMng& users = FHall->UserMng();
-    users.Add(me);
-    for (Cardinal id : kUsers) users.Add(User(id, ("user" + std::to_string(id)).c_str()));
-    const std::span<Byte> img(c.DbConfig);
-    dbconfig::PutU32(img, dbconfig::kGifts.Offset, 2);
-    auto gift = [&](std::size_t slot, Cardinal id, const char* name, Byte effect) {
+  TRoomBench() : TRoom("dunso-bench-room-XXXXXX", User(kOwn, "小明")) {
+    for (Cardinal id : kUsers) Users().Add(User(id, ("user" + std::to_string(id)).c_str()));
+    auto gift = [](Cardinal id, const char* name, Byte effect) {
       TGiftInfo g;
       g.Id = static_cast<Word>(id);
       g.Name.Set(name);
       g.UnitName.Set("个");
       g.EffectFlag = effect;
-      g.Write(img.subspan(dbconfig::kGifts.Offset + 4 + slot * TGiftInfo::Size, TGiftInfo::Size));
+      return g;
     };
-    gift(0, kGift, "玫瑰", 0);
-    gift(1, kEffectGift, "跑车", 1);
-    Room().Tables().Gifts.LoadFromImage(c.DbConfig);
-    dbconfig::PutU32(c.CurRoom, 5, kUsers[3]);
+    Gifts(2, {{0, gift(kGift, "玫瑰", 0)}, {1, gift(kEffectGift, "跑车", 1)}});
+    dbconfig::PutU32(Session().CurRoom, 5, kUsers[3]);
   }
-  ~TRoomBench() {
-    FHall.reset();
-    HallWindows() = THallWindows{};
-    dm = nullptr;
-    FData.reset();
-    Common = nullptr;
-    FSession.reset();
-    plat::SetShellBackend(nullptr);
-    std::error_code ec;
-    fs::remove_all(FDir, ec);
-  }
-
-  TfrmRoomForm& Room() { return FHall->RoomForm(); }
-  void Dispatch(const std::vector<Byte>& p) { Room().DoPack(0, 0, p.data(), static_cast<Integer>(p.size())); }
-  static void Tick() { plat::GuiManualLoop().RunFor(1); }
 
  private:
   static TRoomUserInfo User(Cardinal id, const char* nick) {
-    TRoomUserInfo u;
-    u.UserID = id;
-    u.NickName.Set(nick);
-    u.HeaderIndex = 1001;
-    u.UserType = 2;
+    TRoomUserInfo u = headlessroom::User(id, nick);
     u.Money = 1000;
     return u;
   }
-
-  fs::path FDir;
-  std::unique_ptr<TCommon> FSession;
-  std::unique_ptr<Tdm> FData;
-  std::unique_ptr<TfrmHall> FHall;
 };
 
 // The mix: every command of the window's switch that the session and the
