@@ -13,6 +13,7 @@
 #include <string>
 
 #include "forms.h"
+#include "formOpenBench.h"
 #include "gtkBenchStart.h"
 #include "path.h"
 #include "uCommon.h"
@@ -34,37 +35,13 @@ namespace {
 constexpr Cardinal kUsers = 2000;
 constexpr std::size_t kSeals = 170;
 
-bool Iterate() { return g_main_context_iteration(nullptr, FALSE); }
+using formopen::BareFirstFrame;
+using formopen::Settle;
 
-void Settle() {
-  for (int i = 0; i < 100000 && Iterate(); ++i) {
-  }
-}
-
-// The session and the room's tables: a full seal table in six groups, a
-// gift group, the users of a busy room.
-struct TBenchRoom {
-  std::unique_ptr<TCommon> Session;
-  TUserGroupMng Groups;
-  TGiftInfoMng Gifts;
-  TSealInfoMng Seals;
-  TCarMng Cars;
-  TVipMng Vips;
-  TConfigMng Config;
-  std::unique_ptr<TUserMng> Users;
-  std::unique_ptr<TMngCmdMng> MngCmds;
-  std::unique_ptr<TRoomCmdMng> RoomCmds;
-  std::unique_ptr<TMessageMng2> Messages;
-  std::unique_ptr<TRoomTables> Tables;
-
+// The room's tables: a full seal table in six groups, a gift group, the
+// users of a busy room.
+struct TBenchRoom : formopen::TBenchTables {
   TBenchRoom() {
-    const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
-    ::setenv("DUNSO_APPDIR", app.c_str(), 1);
-    plat::ClearPathCache();
-    vgRegisterSceneClasses();
-    vgRegisterV4Classes();
-    Session = std::make_unique<TCommon>(app);
-    Common = Session.get();
     const std::span<Byte> img(Session->DbConfig);
     dbconfig::PutU32(img, dbconfig::kGifts.Offset, 12);
     for (std::size_t i = 0; i < 12; ++i) {
@@ -86,7 +63,6 @@ struct TBenchRoom {
     Gifts.LoadFromImage(Session->DbConfig);
     Seals.LoadFromImage(Session->DbConfig);
     Groups.LoadFromImage(Session->DbConfig);
-    Users = std::make_unique<TUserMng>(Groups, Gifts);
     Users->Clear();
     for (Cardinal i = 0; i < kUsers; ++i) {
       TRoomUserInfo u;
@@ -95,11 +71,6 @@ struct TBenchRoom {
       u.UserType = static_cast<Byte>(1 + i % 3);
       Users->Add(u);
     }
-    MngCmds = std::make_unique<TMngCmdMng>(*Users);
-    RoomCmds = std::make_unique<TRoomCmdMng>(*Users);
-    Messages = std::make_unique<TMessageMng2>(app, Groups, Gifts, Cars, Vips);
-    Tables = std::make_unique<TRoomTables>(TRoomTables{*Session, *Users, Groups, Gifts, Seals, *MngCmds, *RoomCmds,
-                                                       Cars, Vips, Config, *Messages});
   }
 };
 
@@ -131,27 +102,6 @@ std::pair<int, int> SizeOf(std::unique_ptr<plat::Form> (*Make)()) {
   f.reset();
   Settle();
   return r;
-}
-
-bool GPainted = false;
-
-void BareFirstFrame(int Width, int Height) {
-  GPainted = false;
-  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_decorated(GTK_WINDOW(w), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(w), Width, Height);
-  gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
-  gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
-  g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
-                     cairo_set_source_rgb(cr, 0.2, 0.5, 0.85);
-                     cairo_paint(cr);
-                     GPainted = true;
-                     return TRUE;
-                   }),
-                   nullptr);
-  gtk_widget_show_all(w);
-  while (!GPainted) g_main_context_iteration(nullptr, TRUE);
-  gtk_widget_destroy(w);
 }
 
 void Ours(benchmark::State& state, std::unique_ptr<plat::Form> (*Make)()) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "forms.h"
+#include "formOpenBench.h"
 #include "gtkBenchStart.h"
 #include "path.h"
 #include "uCommon.h"
@@ -29,45 +30,16 @@
 
 namespace {
 
-bool Iterate() { return g_main_context_iteration(nullptr, FALSE); }
+using formopen::BareFirstFrame;
+using formopen::Settle;
 
-void Settle() {
-  for (int i = 0; i < 100000 && Iterate(); ++i) {
-  }
-}
-
-// The session and the room's tables, as the room window hands them to the
-// chat bar.
-struct Room {
-  std::unique_ptr<TCommon> Session;
-  TUserGroupMng Groups;
-  TGiftInfoMng Gifts;
-  TSealInfoMng Seals;
-  TCarMng Cars;
-  TVipMng Vips;
-  TConfigMng Config;
-  std::unique_ptr<TUserMng> Users;
-  std::unique_ptr<TMngCmdMng> MngCmds;
-  std::unique_ptr<TRoomCmdMng> RoomCmds;
-  std::unique_ptr<TMessageMng2> Messages;
-  std::unique_ptr<TRoomTables> Tables;
+// The room's tables and its network client, as the room window hands them
+// to the chat bar.
+struct Room : formopen::TBenchTables {
   std::unique_ptr<TRoom3NetMng> Net;
 
   Room() {
-    const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
-    ::setenv("DUNSO_APPDIR", app.c_str(), 1);
-    plat::ClearPathCache();
-    vgRegisterSceneClasses();
-    vgRegisterV4Classes();
-    Session = std::make_unique<TCommon>(app);
-    Common = Session.get();
     Session->UserID = 10001;
-    Users = std::make_unique<TUserMng>(Groups, Gifts);
-    MngCmds = std::make_unique<TMngCmdMng>(*Users);
-    RoomCmds = std::make_unique<TRoomCmdMng>(*Users);
-    Messages = std::make_unique<TMessageMng2>(app, Groups, Gifts, Cars, Vips);
-    Tables = std::make_unique<TRoomTables>(
-        TRoomTables{*Session, *Users, Groups, Gifts, Seals, *MngCmds, *RoomCmds, Cars, Vips, Config, *Messages});
     Net = std::make_unique<TRoom3NetMng>(Session.get());
     Net->RoomID = 501;
   }
@@ -88,28 +60,6 @@ std::unique_ptr<TfrmHornForm> MakeEditor() {
 void UntilFirstFrame(TfrmHornForm& f) {
   f.ShowEditor();
   while (f.GetWindow().PaintCount() == 0) g_main_context_iteration(nullptr, TRUE);
-}
-
-bool GPainted = false;
-
-// A bare window of the size, shown and painted once.
-void BareFirstFrame(int Width, int Height) {
-  GPainted = false;
-  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_decorated(GTK_WINDOW(w), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(w), Width, Height);
-  gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
-  gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
-  g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
-                     cairo_set_source_rgb(cr, 0.2, 0.5, 0.85);
-                     cairo_paint(cr);
-                     GPainted = true;
-                     return TRUE;
-                   }),
-                   nullptr);
-  gtk_widget_show_all(w);
-  while (!GPainted) g_main_context_iteration(nullptr, TRUE);
-  gtk_widget_destroy(w);
 }
 
 void BM_Ours_HornOpen(benchmark::State& state) {

@@ -1,0 +1,88 @@
+// What the benchmarks of a room window's opening share: the session and
+// the room's tables as the room window hands them to its parts, the loop
+// left to finish its idle work outside the timed part, and the anchor: a
+// bare borderless GTK window of the measured window's size, shown, painted
+// once in one colour and destroyed.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+
+#include "path.h"
+#include "uCommon.h"
+#include "uConfig.h"
+#include "uDataMng.h"
+#include "uMessageMng2.h"
+#include "uRoomTables.h"
+#include "uUserMng.h"
+#include "vg_sceneclasses.h"
+#include "vg_v4.h"
+
+namespace formopen {
+
+// Lets the toolkit finish what it does from idle.
+inline void Settle() {
+  for (int i = 0; i < 100000 && g_main_context_iteration(nullptr, FALSE); ++i) {
+  }
+}
+
+// The session on the built program folder and the room's tables, empty;
+// a benchmark fills the tables it needs.
+struct TBenchTables {
+  std::unique_ptr<TCommon> Session;
+  TUserGroupMng Groups;
+  TGiftInfoMng Gifts;
+  TSealInfoMng Seals;
+  TCarMng Cars;
+  TVipMng Vips;
+  TConfigMng Config;
+  std::unique_ptr<TUserMng> Users;
+  std::unique_ptr<TMngCmdMng> MngCmds;
+  std::unique_ptr<TRoomCmdMng> RoomCmds;
+  std::unique_ptr<TMessageMng2> Messages;
+  std::unique_ptr<TRoomTables> Tables;
+
+  TBenchTables() {
+    const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
+    ::setenv("DUNSO_APPDIR", app.c_str(), 1);
+    plat::ClearPathCache();
+    vgRegisterSceneClasses();
+    vgRegisterV4Classes();
+    Session = std::make_unique<TCommon>(app);
+    Common = Session.get();
+    Users = std::make_unique<TUserMng>(Groups, Gifts);
+    MngCmds = std::make_unique<TMngCmdMng>(*Users);
+    RoomCmds = std::make_unique<TRoomCmdMng>(*Users);
+    Messages = std::make_unique<TMessageMng2>(app, Groups, Gifts, Cars, Vips);
+    Tables = std::make_unique<TRoomTables>(
+        TRoomTables{*Session, *Users, Groups, Gifts, Seals, *MngCmds, *RoomCmds, Cars, Vips, Config, *Messages});
+  }
+  TBenchTables(const TBenchTables&) = delete;
+  TBenchTables& operator=(const TBenchTables&) = delete;
+};
+
+// The anchor: a bare window of the size, shown and painted once.
+inline void BareFirstFrame(int Width, int Height) {
+  static bool painted;
+  painted = false;
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_decorated(GTK_WINDOW(w), FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(w), Width, Height);
+  gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
+  gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
+  g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
+                     cairo_set_source_rgb(cr, 0.2, 0.5, 0.85);
+                     cairo_paint(cr);
+                     painted = true;
+                     return TRUE;
+                   }),
+                   nullptr);
+  gtk_widget_show_all(w);
+  while (!painted) g_main_context_iteration(nullptr, TRUE);
+  gtk_widget_destroy(w);
+}
+
+}  // namespace formopen
