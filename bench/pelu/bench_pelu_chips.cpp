@@ -19,8 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -28,6 +26,7 @@
 
 #include "gfx.h"
 #include "gtkBenchStart.h"
+#include "peluTableBench.h"
 #include "loop.h"
 #include "uForm2.h"
 #include "v4RatioReporter.h"
@@ -35,7 +34,10 @@
 namespace {
 
 constexpr int kNotices = 1500;
-constexpr int kWidth = 755, kHeight = 620;
+using pelubench::kHeight;
+using pelubench::kWidth;
+using pelubench::Load;
+using pelubench::Surface;
 // The bet buttons' places (left, top, width) as the table lays them out.
 constexpr int kAreas[8][3] = {{90, 182, 140}, {234, 182, 140}, {377, 181, 140}, {520, 181, 140},
                               {91, 324, 140}, {234, 324, 140}, {377, 323, 140}, {520, 323, 140}};
@@ -78,29 +80,6 @@ struct Anchor {
 };
 Anchor g_anchor;
 
-cairo_surface_t* Surface(const plat::Bitmap32& b) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.Width, b.Height);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < b.Height; ++y)
-    plat::PremultiplyRow(b.Row(y), reinterpret_cast<std::uint32_t*>(data + y * stride), std::size_t(b.Width));
-  cairo_surface_mark_dirty(s);
-  return s;
-}
-
-bool Load(const std::string& path, plat::Bitmap32& out) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<Byte> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return !d.empty() && static_cast<bool>(plat::DecodePicture(d, out));
-}
-
-gboolean AnchorDraw(GtkWidget*, cairo_t* cr, gpointer) {
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, g_anchor.table, 0, 0);
-  cairo_paint(cr);
-  return TRUE;
-}
-
 bool MakeAnchor(const std::string& skin) {
   plat::Bitmap32 back, strip;
   if (!Load(skin + "back.jpg", back)) return false;
@@ -114,12 +93,7 @@ bool MakeAnchor(const std::string& skin) {
     g_anchor.chips.push_back(Surface(frame));
   }
   g_anchor.table = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-  g_anchor.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_decorated(GTK_WINDOW(g_anchor.window), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(g_anchor.window), kWidth, kHeight);
-  gtk_widget_set_app_paintable(g_anchor.window, TRUE);
-  g_signal_connect(g_anchor.window, "draw", G_CALLBACK(AnchorDraw), nullptr);
-  gtk_widget_show_all(g_anchor.window);
+  g_anchor.window = pelubench::ShowTableWindow(&g_anchor.table);
   return true;
 }
 
@@ -187,19 +161,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the table's pictures are missing in %s (build dunso_assets)\n", skin.c_str());
     return 0;
   }
-  TForm2::TOptions o;
-  o.Params = {"0|0|10001|secret"};  // no game server: nothing leaves
-  o.Sound = plat::SoundOutput::Device::None;
-  o.Terminate = [] {};
-  g_form = std::make_unique<TForm2>(std::move(o));
-  kesh::TKeshLoginAns ans;
-  ans.User.UserID = 10001;
-  ans.User.NickName = "user10001";
-  ans.User.Coins = 1e9;
-  ans.Desk.State = 0;
-  ans.Desk.RemainMs = 3600000;  // an hour of betting time: the clock clears no chips meanwhile
-  g_form->DoLoginAns(ans);
-  plat::GuiLoop().ProcessPending();
+  g_form = pelubench::StartTable();
   benchmark::Initialize(&argc, argv);
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -23,14 +23,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gfx.h"
 #include "gtkBenchStart.h"
+#include "peluTableBench.h"
 #include "loop.h"
 #include "text.h"
 #include "uForm2.h"
@@ -38,7 +37,10 @@
 
 namespace {
 
-constexpr int kWidth = 755, kHeight = 620;
+using pelubench::kHeight;
+using pelubench::kWidth;
+using pelubench::Load;
+using pelubench::Surface;
 constexpr int kBackX = 2, kBackY = 26;
 constexpr int kChatLines = 1000;
 const char* kMarqueeText = "user10001 赚了 50000";
@@ -56,22 +58,6 @@ void Paint() {
 
 // ----- The anchor's pictures and window -------------------------------------------
 
-cairo_surface_t* Surface(const plat::Bitmap32& b) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.Width, b.Height);
-  unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < b.Height; ++y)
-    plat::PremultiplyRow(b.Row(y), reinterpret_cast<std::uint32_t*>(data + y * stride), std::size_t(b.Width));
-  cairo_surface_mark_dirty(s);
-  return s;
-}
-
-bool Load(const std::string& path, plat::Bitmap32& out) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<Byte> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return !d.empty() && static_cast<bool>(plat::DecodePicture(d, out));
-}
-
 struct Anchor {
   GtkWidget* window = nullptr;
   cairo_surface_t* table = nullptr;  // what the window shows
@@ -81,13 +67,6 @@ struct Anchor {
   GtkWidget* chat_view = nullptr;
 };
 Anchor g_anchor;
-
-gboolean AnchorDraw(GtkWidget*, cairo_t* cr, gpointer) {
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, g_anchor.table, 0, 0);
-  cairo_paint(cr);
-  return TRUE;
-}
 
 bool MakeAnchor(const std::string& skin) {
   plat::Bitmap32 back, lamp;
@@ -99,12 +78,7 @@ bool MakeAnchor(const std::string& skin) {
   cairo_set_source_surface(cr, g_anchor.back, kBackX, kBackY);
   cairo_paint(cr);
   cairo_destroy(cr);
-  g_anchor.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_decorated(GTK_WINDOW(g_anchor.window), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(g_anchor.window), kWidth, kHeight);
-  gtk_widget_set_app_paintable(g_anchor.window, TRUE);
-  g_signal_connect(g_anchor.window, "draw", G_CALLBACK(AnchorDraw), nullptr);
-  gtk_widget_show_all(g_anchor.window);
+  g_anchor.window = pelubench::ShowTableWindow(&g_anchor.table);
   // The chat anchor: a read-only text view of the chat box's size.
   g_anchor.chat_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_decorated(GTK_WINDOW(g_anchor.chat_window), FALSE);
@@ -330,19 +304,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the table's pictures are missing in %s (build dunso_assets)\n", skin.c_str());
     return 0;
   }
-  TForm2::TOptions o;
-  o.Params = {"0|0|10001|secret"};  // no game server: nothing leaves
-  o.Sound = plat::SoundOutput::Device::None;
-  o.Terminate = [] {};
-  g_form = std::make_unique<TForm2>(std::move(o));
-  kesh::TKeshLoginAns ans;
-  ans.User.UserID = 10001;
-  ans.User.NickName = "user10001";
-  ans.User.Coins = 1e9;
-  ans.Desk.State = 0;
-  ans.Desk.RemainMs = 3600000;  // an hour of betting time: the clock changes nothing meanwhile
-  g_form->DoLoginAns(ans);
-  plat::GuiLoop().ProcessPending();
+  g_form = pelubench::StartTable();
   benchmark::Initialize(&argc, argv);
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
