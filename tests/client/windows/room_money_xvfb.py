@@ -9,8 +9,8 @@ hall's room list. Then:
   - two screenshots 400 ms apart: the runway banner moved; the chest panel
     shows its count and the pool in digits;
   - an XTest drag on the runway moves the room window;
-  - the chat bar's car button opens the shop (photographed) and B_Close
-    hides it;
+  - the chat bar's car button opens the shop, which draws its cars; the
+    first car clicked is framed; B_Close hides the shop;
   - B_Money2Money opens the exchange, 100 typed and B_Ok clicked: 20116
     with the amount 100 and mode 0;
   - "领工资" from the managers' menu: the wage sheet shows the peer's sums.
@@ -111,7 +111,19 @@ def main(argv):
         shot(png)
         keep(png, "shop")
         check(shop[2:] == (700, 470), "the shop has its skin's size (%r)" % (shop,))
-        close = on_screen(shop, ui_layout(read_ui(skin_file(app, "CarForm.UI")), shop[2], shop[3])["B_Close"])
+        shop_places = ui_layout(read_ui(skin_file(app, "CarForm.UI")), shop[2], shop[3])
+        list_car = on_screen(shop, shop_places["List_Car"])
+        check(colours(region(png, list_car[0], list_car[1], 152, 100)) > 8, "the shop draws its first car")
+        # The first car clicked: its frame shows it chosen.
+        click(list_car[0] + 76, list_car[1] + 40)
+        time.sleep(0.8)
+        shot(png)
+        keep(png, "shop-chosen")
+        cell = region(png, list_car[0], list_car[1], 152, 100)
+        check(any(p == (0x56, 0xC1, 0xFF) for row in cell for p in row), "the clicked car is framed")
+        time.sleep(0.5)
+        shop = window_named("座驾商城")[1]
+        close = on_screen(shop, shop_places["B_Close"])
         click(close[0] + close[2] // 2, close[1] + close[3] // 2)
         check(until(lambda: window_named("座驾商城") is None, 10), "B_Close hides the shop")
 

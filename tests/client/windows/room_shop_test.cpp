@@ -114,6 +114,9 @@ TEST_F(RoomShopTest, OffersListTheTablesAndDrawFramePicturesAndCaption) {
   OpenShop(221);
   EXPECT_TRUE(Shop().Visible());
   TvgVclIconView& cars = *S().List_Car;
+  // The window's own painting reaches the lists (a scene-only picture
+  // would leave them blank).
+  ASSERT_TRUE(Pump([&] { return cars.Tree().CellsDrawn() > 0; }));
   EXPECT_EQ(cars.ItemCount(), 3);
   EXPECT_EQ(cars.GetItemWidth(), 152);
   EXPECT_EQ(cars.GetItemHeight(), 100);

@@ -65,6 +65,10 @@ TfrmCarForm::TfrmCarForm(plat::Form* Owner, const TRoomTables& Tables)
   FSkin = std::make_unique<TCarFormSkinMng>(nullptr);
   FSkin->LoadCarSkin(*this);
   TCarFormSkinMng& s = *FSkin;
+  // The offer lists are drawn by the window beside its scene: the form
+  // shows its controls, not the scene's picture alone.
+  FSkin->SetTransparency(false);
+  SetLayered(false);
   DialogSkinCreated(this, s, s.bg);
   s.B_Close->OnClick = [this](TvgObject*) { TRoomPartForm::Hide(); };
   // The pages follow their tabs.
