@@ -100,25 +100,11 @@ void BM_HornPath(benchmark::State& state) {
     XCloseDisplay(d);
     return;
   }
-  const std::string lines = ControlLines();
+  const PushedLines what{ControlLines(), "SENT {\"push\": \"horn\"", "a bar in web_Horn before the lines",
+                         "the last loudspeaker line did not show"};
   const Rect horn = Inset(hornRect, 2);
   for (auto _ : state) {
-    Platform p;
-    std::string why = IntoRoom501(d, p, DUNSO_SOURCE_DIR, DUNSO_BUILD_DIR, kApp);
-    LogWatch room(p.RoomLog());
-    if (why.empty() && !WaitFor([&] { return room.Seen("\"cmd\": 31022,") && FrameUp(d, g); }, 60))
-      why = "the room did not open";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the start-up lines settle
-    if (why.empty() && BarShown(d, horn)) why = "a bar in web_Horn before the lines";
-    room.Mark();
-    const auto t0 = Clock::now();
-    if (why.empty() && !p.Push(lines)) why = "the control FIFO took no lines";
-    if (why.empty() && !WaitFor([&] { return BarShown(d, horn); }, 120, std::chrono::milliseconds(1)))
-      why = room.Seen("SENT {\"push\": \"horn\"") ? "the last loudspeaker line did not show"
-                                                  : "the room server did not send the lines";
-    const auto t1 = Clock::now();
-    p.Stop();
-    if (!EndRun(state, d, g, why, t0, t1)) break;
+    if (!PushedLinesRun(state, d, g, horn, what, DUNSO_SOURCE_DIR, DUNSO_BUILD_DIR, kApp)) break;
     state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsRate);
   }
   XCloseDisplay(d);

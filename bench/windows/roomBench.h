@@ -557,6 +557,41 @@ inline bool AnchorLinesRun(benchmark::State& state, Display* d, const RoomGeo& g
   return EndRun(state, d, g, why, t0, t1);
 }
 
+// What a run of pushed lines sends and says: the control lines, what the
+// room server logs as it sends them, and the skip reasons for a bar in the
+// view before the lines and for a last line that did not show.
+struct PushedLines {
+  std::string Lines;
+  std::string Sent;
+  const char* BarBefore;
+  const char* NotShown;
+};
+
+// One timed run of the client with lines pushed by the room server: the
+// local platform started and room 501 entered, the room's frame waited for
+// and the start-up lines left to settle, then the lines pushed; the time
+// runs from the push until a bar (the last line's) shows in target. As
+// EndRun: false to leave the loop.
+inline bool PushedLinesRun(benchmark::State& state, Display* d, const RoomGeo& g, Rect target,
+                           const PushedLines& what, const std::string& source, const std::string& build,
+                           const fs::path& app) {
+  Platform p;
+  std::string why = IntoRoom501(d, p, source, build, app);
+  LogWatch room(p.RoomLog());
+  if (why.empty() && !WaitFor([&] { return room.Seen("\"cmd\": 31022,") && FrameUp(d, g); }, 60))
+    why = "the room did not open";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the start-up lines settle
+  if (why.empty() && BarShown(d, target)) why = what.BarBefore;
+  room.Mark();
+  const auto t0 = Clock::now();
+  if (why.empty() && !p.Push(what.Lines)) why = "the control FIFO took no lines";
+  if (why.empty() && !WaitFor([&] { return BarShown(d, target); }, 120, std::chrono::milliseconds(1)))
+    why = room.Seen(what.Sent) ? what.NotShown : "the room server did not send the lines";
+  const auto t1 = Clock::now();
+  p.Stop();
+  return EndRun(state, d, g, why, t0, t1);
+}
+
 // Without a display: an Xvfb of the benchmark's own, as wide as the middle
 // room skin's background (so the window opens at the skin's size, not
 // maximised) and a little higher. Its pid; -1 when a display was given or
