@@ -70,17 +70,18 @@ class DialogBackend {
   virtual InputDialogResult ShowInput(const InputDialogRequest& request) = 0;
   // A modal message box with an OK button.
   virtual void ShowMessage(const MessageBoxRequest& request) = 0;
-  // A modal yes/no question; true when the user chose Yes. A backend without
-  // one answers No.
-  virtual bool AskYesNo(const QuestionRequest& /*request*/) { return false; }
+  // A modal yes/no question; true when the user chose Yes. Every backend
+  // answers it itself (a wrapper passes it on), so that a question is never
+  // answered No unseen.
+  virtual bool AskYesNo(const QuestionRequest& request) = 0;
   // Width of the primary screen in pixels.
   virtual Integer ScreenWidth() = 0;
   // The font dialog, preset with font; true and the choice in font when the
-  // user confirmed. A backend without one cancels.
-  virtual bool ShowFont(FontChoice& /*font*/) { return false; }
+  // user confirmed.
+  virtual bool ShowFont(FontChoice& font) = 0;
   // The colour dialog, preset with color (0x00BBGGRR); true and the choice
-  // in color when the user confirmed. A backend without one cancels.
-  virtual bool ShowColor(std::uint32_t& /*color*/) { return false; }
+  // in color when the user confirmed.
+  virtual bool ShowColor(std::uint32_t& color) = 0;
 };
 
 // Answers from a script, in order; records every request.

@@ -153,6 +153,39 @@ class GtkDialogs : public DialogBackend {
     return true;
   }
 
+  // GTK's font chooser for the face, size, weight and slant; the colour,
+  // underline and character set it does not offer stay as they came.
+  bool ShowFont(FontChoice& font) override {
+    GtkWidget* dialog = gtk_font_chooser_dialog_new(nullptr, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    PangoFontDescription* preset = pango_font_description_new();
+    pango_font_description_set_family(preset, ToUtf8(font.Name).c_str());
+    pango_font_description_set_size(preset, std::max(font.Size, 1) * PANGO_SCALE);
+    pango_font_description_set_weight(preset, font.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(preset, font.Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    gtk_font_chooser_set_font_desc(GTK_FONT_CHOOSER(dialog), preset);
+    pango_font_description_free(preset);
+    // The choice is read before RunDialog destroys the widget.
+    struct Chosen {
+      PangoFontDescription* desc = nullptr;
+    } chosen;
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer p) {
+                       auto* c = static_cast<Chosen*>(p);
+                       if (!c->desc) c->desc = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(d));
+                     }),
+                     &chosen);
+    const bool ok = RunDialog(dialog) == GTK_RESPONSE_OK && chosen.desc;
+    if (ok) {
+      if (const char* family = pango_font_description_get_family(chosen.desc)) font.Name = FromUtf8(family);
+      const int size = pango_font_description_get_size(chosen.desc) / PANGO_SCALE;
+      if (size > 0) font.Size = size;
+      font.Bold = pango_font_description_get_weight(chosen.desc) >= PANGO_WEIGHT_BOLD;
+      font.Italic = pango_font_description_get_style(chosen.desc) != PANGO_STYLE_NORMAL;
+    }
+    if (chosen.desc) pango_font_description_free(chosen.desc);
+    return ok;
+  }
+
   Integer ScreenWidth() override { return ScreenRect().Width(); }
 };
 

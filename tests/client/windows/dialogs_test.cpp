@@ -106,6 +106,42 @@ TEST_F(DialogsTest, InputTextAnswers) {
   EXPECT_TRUE(plat::HeadlessDialogBackend().Requests().empty()) << "the plain dialog was never asked";
 }
 
+// The client's backend answers nothing itself but the input questions:
+// yes/no questions, message boxes, the font and colour dialogs reach the
+// backend beneath it, whose answers come back (a question it kept would be
+// answered No unseen).
+TEST_F(DialogsTest, TheClientsBackendPassesEveryOtherDialogOn) {
+  Start({{"一线", "127.0.0.81"}});
+  UseSkinDialogs();
+  auto& below = plat::HeadlessDialogBackend();
+  below.Reset();
+  below.QueueYes();
+  below.QueueNo();
+  plat::QuestionRequest q;
+  q.Caption = u"提示";
+  q.Text = u"你确定要购买该座驾？";
+  EXPECT_TRUE(plat::Dialogs().AskYesNo(q));
+  EXPECT_FALSE(plat::Dialogs().AskYesNo(q));
+  ASSERT_EQ(below.Questions().size(), 2u);
+  EXPECT_EQ(below.Questions()[0].Text, q.Text);
+  plat::MessageBoxRequest m;
+  m.Text = u"金额错误";
+  plat::Dialogs().ShowMessage(m);
+  ASSERT_EQ(below.Messages().size(), 1u);
+  EXPECT_EQ(below.Messages()[0].Text, m.Text);
+  plat::FontChoice font;
+  font.Name = u"黑体";
+  below.QueueFont(font);
+  plat::FontChoice asked;
+  EXPECT_TRUE(plat::Dialogs().ShowFont(asked));
+  EXPECT_EQ(asked.Name, u"黑体");
+  below.QueueColor(0x0000FFu);
+  std::uint32_t colour = 0;
+  EXPECT_TRUE(plat::Dialogs().ShowColor(colour));
+  EXPECT_EQ(colour, 0x0000FFu);
+  below.Reset();
+}
+
 TEST_F(DialogsTest, RoomLinkTwiceInsertsTwiceAtTheCaret) {
   Start({{"一线", "127.0.0.81"}});
   UseSkinDialogs();

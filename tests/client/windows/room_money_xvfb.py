@@ -10,7 +10,8 @@ hall's room list. Then:
     shows its count and the pool in digits;
   - an XTest drag on the runway moves the room window;
   - the chat bar's car button opens the shop, which draws its cars; the
-    first car clicked is framed; B_Close hides the shop;
+    first car clicked is framed and asks, Enter (Yes) sends 45011; B_Close
+    hides the shop;
   - B_Money2Money opens the exchange, 100 typed and B_Ok clicked: 20116
     with the amount 100 and mode 0;
   - "领工资" from the managers' menu: the wage sheet shows the peer's sums.
@@ -121,6 +122,10 @@ def main(argv):
         keep(png, "shop-chosen")
         cell = region(png, list_car[0], list_car[1], 152, 100)
         check(any(p == (0x56, 0xC1, 0xFF) for row in cell for p in row), "the clicked car is framed")
+        # The click asks "你确定要购买该座驾？" (Yes the default): Enter buys.
+        if check(until(lambda: window_named("提示") is not None, 10), "the car click asks before buying"):
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+            check(until(lambda: records(room_log, 45011), 10), "Yes buys the car (45011)")
         time.sleep(0.5)
         shop = window_named("座驾商城")[1]
         close = on_screen(shop, shop_places["B_Close"])

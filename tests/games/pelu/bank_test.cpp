@@ -54,6 +54,8 @@ class TSlowBoxes : public plat::DialogBackend {
     return Answer;
   }
   Integer ScreenWidth() override { return 1280; }
+  bool ShowFont(plat::FontChoice&) override { return false; }
+  bool ShowColor(std::uint32_t&) override { return false; }
 };
 
 class PeluBank : public PeluTable {

@@ -191,6 +191,45 @@ bool QuestionOnScreen() {
   return smoke::Failures() == 0;
 }
 
+// The font dialog on screen: preset with the choice it is given; OK
+// returns the face, size, weight and slant shown, keeping the colour and
+// underline it does not offer; Cancel leaves the choice alone.
+bool FontOnScreen() {
+  for (const int response : {GTK_RESPONSE_OK, GTK_RESPONSE_CANCEL}) {
+    bool shown = false;
+    TimerId timer = 0;
+    timer = GuiLoop().StartTimer(300, [&] {
+      GList* all = gtk_window_list_toplevels();
+      GtkWidget* found = nullptr;
+      for (GList* l = all; l; l = l->next)
+        if (GTK_IS_FONT_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) found = GTK_WIDGET(l->data);
+      g_list_free(all);
+      if (!found) return;
+      GuiLoop().StopTimer(timer);
+      shown = true;
+      gtk_dialog_response(GTK_DIALOG(found), response);
+    });
+    FontChoice font;
+    font.Name = u"DejaVu Sans";
+    font.Size = 14;
+    font.Bold = true;
+    font.Color = 0x0000FFu;
+    font.Underline = true;
+    const FontChoice before = font;
+    const bool ok = Dialogs().ShowFont(font);
+    smoke::Check(shown, "the font dialog shows");
+    if (response == GTK_RESPONSE_OK) {
+      smoke::Check(ok, "OK confirms the font");
+      smoke::Check(font.Name == u"DejaVu Sans" && font.Size == 14 && font.Bold && !font.Italic,
+                   "the face, size and weight shown come back: " + ToUtf8(font.Name) + " " + std::to_string(font.Size));
+      smoke::Check(font.Color == 0x0000FFu && font.Underline, "colour and underline stay");
+    } else {
+      smoke::Check(!ok && font == before, "Cancel keeps the choice");
+    }
+  }
+  return smoke::Failures() == 0;
+}
+
 }  // namespace
 
 int main() {
@@ -212,6 +251,7 @@ int main() {
   if (!MenuOnScreen(icon)) return Fail("the tray menu");
   if (!OwnerDrawnLineIsPassedOver()) return Fail("the owner-drawn menu's line");
   if (!QuestionOnScreen()) return Fail("the yes/no question");
+  if (!FontOnScreen()) return Fail("the font dialog");
 
   // While the box shows, look for it among the top-level windows, then ask
   // the program to quit: the box's loop must end.

@@ -1,6 +1,6 @@
 // The client's dialog backend: the one-line and multi-line questions that
 // TCommon.InputText and InputMemo ask go to the skinned input dialogs;
-// message boxes, the font and colour dialogs and the screen size go on to the backend
+// message boxes, yes/no questions, the font and colour dialogs and the screen size go on to the backend
 // that was in use before. When an input dialog's skin cannot be used, the
 // question goes to that backend too (and a line is logged).
 //
@@ -16,6 +16,7 @@ class TSkinDialogs : public plat::DialogBackend {
 
   plat::InputDialogResult ShowInput(const plat::InputDialogRequest& Request) override;
   void ShowMessage(const plat::MessageBoxRequest& Request) override { FNext.ShowMessage(Request); }
+  bool AskYesNo(const plat::QuestionRequest& Request) override { return FNext.AskYesNo(Request); }
   Integer ScreenWidth() override { return FNext.ScreenWidth(); }
   bool ShowFont(plat::FontChoice& Font) override { return FNext.ShowFont(Font); }
   bool ShowColor(std::uint32_t& Color) override { return FNext.ShowColor(Color); }
