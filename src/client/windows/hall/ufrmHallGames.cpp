@@ -15,6 +15,7 @@
 #include "ufrmHall.h"
 #include "ufrmWaitForm.h"
 #include "vg_objects.h"
+#include "webview.h"
 #include "xml.h"
 
 namespace {
@@ -49,6 +50,7 @@ void TfrmHall::RunGame(const UnicodeString& Link) {
   constexpr std::size_t kGameLinksKept = 64;
   if (FGameLinks.size() >= kGameLinksKept) FGameLinks.erase(FGameLinks.begin());
   FGameLinks.push_back(Link);
+  plat::LogLine("hall: game link " + plat::UrlForLog(plat::ToUtf8(Link)));
   const bool rerun = !FGameInstalledLink.empty() && FGameInstalledLink == Link;
   FGameInstalledLink.clear();
 
