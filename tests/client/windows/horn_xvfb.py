@@ -28,13 +28,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (Checks, click, enter_room, fail, fresh, on_screen, read_banner,  # noqa: E402
-                       read_ui, records, region, room_skin, run_files, screen_size, shot, skin_file, skipped,
-                       push_record, start_platform, stop_group, ui_layout, until, wait, wait_takes_pointer, window_named,
-                       window_geometry, windows_named)
+from xvfb_util import (Checks, bg_size, centre, click, colours, enter_room_window, fail, fresh, keep_shot,  # noqa: E402
+                       mapped_of_size, on_screen, push_record, read_banner, read_ui, records, region, run_files,
+                       screen_size, shot, skin_file, skipped, start_platform, stop_group, ui_layout, until, wait,
+                       wait_takes_pointer, window_named, windows_named)
 
 USER = 10001
-ROOM_CAPTION = "测试房间(%d)" % USER
 EDITOR_CAPTION = "小喇叭"
 TYPED = "hello horn "
 OTHER_ROOM = 502
@@ -52,28 +51,6 @@ VIEW_BUTTONS = 75
 
 def near(p, q, tol=40):
     return all(abs(a - b) <= tol for a, b in zip(p, q))
-
-
-def centre(r):
-    return r[0] + r[2] // 2, r[1] + r[3] // 2
-
-
-def colours(rows):
-    return len({p for row in rows for p in row})
-
-
-def mapped_of_size(w, h):
-    """Top-level windows of this size that are mapped."""
-    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
-    found = []
-    for line in out.splitlines():
-        parts = line.split()
-        if not parts or not parts[0].startswith("0x") or ("%dx%d+" % (w, h)) not in line:
-            continue
-        geo = window_geometry(parts[0])
-        if geo is not None and geo[2:] == (w, h):
-            found.append((parts[0], geo))
-    return found
 
 
 def click_last_link(png, rect):
@@ -94,10 +71,7 @@ def click_last_link(png, rect):
 
 def keep(png, path, shots_name):
     shutil.copy(png, path)
-    shots = os.environ.get("SHOTS_DIR")
-    if shots:
-        os.makedirs(shots, exist_ok=True)
-        shutil.copy(png, os.path.join(shots, shots_name))
+    keep_shot(png, shots_name, os.environ.get("SHOTS_DIR"))
 
 
 def main(argv):
@@ -109,24 +83,16 @@ def main(argv):
     kept_line = fresh(os.path.join(out_dir, "horn_line_xvfb.png"))
 
     sw, sh = screen_size()
-    room_ui = read_ui(skin_file(app, room_skin(sw)))
     horn_ui = read_ui(skin_file(app, "HornForm.ui"))
-    horn_bg = horn_ui.find("bg")
-    horn_w, horn_h = int(float(horn_bg.props["Width"])), int(float(horn_bg.props["Height"]))
+    horn_w, horn_h = bg_size(horn_ui)
     picker_ui = read_ui(skin_file(app, "EmotionForm2.UI"))
-    picker_bg = picker_ui.find("bg")
-    picker_w, picker_h = int(float(picker_bg.props["Width"])), int(float(picker_bg.props["Height"]))
+    picker_w, picker_h = bg_size(picker_ui)
 
     check = Checks()
     proc = start_platform(source, build, run_dir, logs, group=True)
     try:
         read_banner(proc, 6)
-        enter_room(app, png, hall_log)
-        wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
-        wait(lambda: window_named(ROOM_CAPTION), 20, "the room window captioned %s" % ROOM_CAPTION)
-        wait(lambda: window_named(ROOM_CAPTION)[1] == (0, 0, sw, sh), 10, "the room window maximised")
-        win = window_named(ROOM_CAPTION)[1]
-        places = {k: on_screen(win, r) for k, r in ui_layout(room_ui, win[2], win[3]).items()}
+        win, places = enter_room_window(app, png, hall_log, room_log)
 
         # The horn button opens the editor: borderless, centred, the size of its bg.
         b_horn = places["B_Chat_Horn"]

@@ -30,19 +30,15 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (Checks, enter_room, on_screen, push_record, read_banner, read_ui, records,  # noqa: E402
-                       region, room_skin, run_files, screen_size, shot, skin_file, skipped, start_platform,
-                       stop_group, ui_layout, until, wait, window_named, windows_named)
+from xvfb_util import (Checks, enter_room_window, keep_shot, push_record, read_banner, region, run_files,  # noqa: E402
+                       shot, skipped, start_platform, stop_group, until, windows_named)
 
 USER = 10001
-ROOM_CAPTION = "测试房间(%d)" % USER
 ROSE = 5
 
 
 def save(png, name):
-    d = os.environ.get("DUNSO_SHOTS", "/tmp/shots")
-    os.makedirs(d, exist_ok=True)
-    shutil.copy(png, os.path.join(d, name))
+    keep_shot(png, name, os.environ.get("DUNSO_SHOTS", "/tmp/shots"))
 
 
 def rose_ink(rows):
@@ -72,20 +68,13 @@ def main(argv):
         return 77
     build, source = argv[1], argv[2]
     app, _, work, png, run_dir, logs, hall_log, room_log = run_files(build, "room_giftview")
-    sw, sh = screen_size()
-    room_ui = read_ui(skin_file(app, room_skin(sw)))
     control = os.path.join(run_dir, "platform", "room.ctl")
     check = Checks()
 
     proc = start_platform(source, build, run_dir, logs, group=True)
     try:
         read_banner(proc, 6)
-        enter_room(app, png, hall_log)
-        wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
-        wait(lambda: window_named(ROOM_CAPTION), 20, "the room window captioned %s" % ROOM_CAPTION)
-        wait(lambda: window_named(ROOM_CAPTION)[1] == (0, 0, sw, sh), 10, "the room window maximised")
-        win = window_named(ROOM_CAPTION)[1]
-        places = {k: on_screen(win, r) for k, r in ui_layout(room_ui, win[2], win[3]).items()}
+        win, places = enter_room_window(app, png, hall_log, room_log)
         pub, priv = inside(places["Web_Pub"]), inside(places["Web_Private"])
         time.sleep(1.0)
 

@@ -29,13 +29,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (Checks, click, drag, enter_room, fail, fresh, moving_picture, on_screen, read_banner,  # noqa: E402
-                       read_ui, records, region, room_skin, run_files, screen_size, shot, skin_file, skipped,
-                       start_platform, stop_group, ui_layout, until, wait, wait_takes_pointer, window_named,
-                       windows_named)
+from xvfb_util import (Checks, click, drag, enter_room_window, fail, fresh, keep_shot, moving_picture,  # noqa: E402
+                       read_banner, records, region, run_files, shot, skipped, start_platform, stop_group, until,
+                       wait_takes_pointer, window_named, windows_named)
 
 USER, OWNER = 10001, 20002
-ROOM_CAPTION = "测试房间(%d)" % USER
 PMIC_CAPTION = "VideoPMic"
 PMIC_W, PMIC_H, TITLE_ROWS, PICTURE_H = 293, 264, 22, 220
 AVSET_W, AVSET_H = 420, 350
@@ -64,19 +62,12 @@ def main(argv):
     build, source = argv[1], argv[2]
     app, out_dir, work, png, run_dir, logs, hall_log, room_log = run_files(build, "room_mics")
     kept = fresh(os.path.join(out_dir, "room_mics_xvfb.png"))
-    sw, sh = screen_size()
-    room_ui = read_ui(skin_file(app, room_skin(sw)))
     check = Checks()
 
     proc = start_platform(source, build, run_dir, logs, group=True)
     try:
         read_banner(proc, 6)
-        enter_room(app, png, hall_log)
-        wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
-        wait(lambda: window_named(ROOM_CAPTION), 20, "the room window captioned %s" % ROOM_CAPTION)
-        wait(lambda: window_named(ROOM_CAPTION)[1] == (0, 0, sw, sh), 10, "the room window maximised")
-        win = window_named(ROOM_CAPTION)[1]
-        places = {k: on_screen(win, r) for k, r in ui_layout(room_ui, win[2], win[3]).items()}
+        win, places = enter_room_window(app, png, hall_log, room_log)
 
         # The private microphone: asked for by the fixed manager's client,
         # answered for its owner, opened in its own window.
@@ -90,8 +81,7 @@ def main(argv):
         check(until(lambda: moving_picture(png, picture), 30), "the window shows the owner's live picture")
         shot(png)
         shutil.copy(png, kept)
-        os.makedirs(SHOTS, exist_ok=True)
-        shutil.copy(png, os.path.join(SHOTS, "n2-pmic.png"))
+        keep_shot(png, "n2-pmic.png", SHOTS)
         check(marker(png, picture, 1) == OWNER, "the picture carries the owner's id (%d)" % marker(png, picture, 1))
         first = marker(png, picture, 0)
         time.sleep(1)
@@ -133,7 +123,7 @@ def main(argv):
             after = region(png, *b_mic)
             return sum(1 for ra, rb in zip(before, after) for pa, pb in zip(ra, rb) if pa != pb) > 20
         check(until(changed, 20), "the queued user's B_Mic shows B_Mic3")
-        shutil.copy(png, os.path.join(SHOTS, "n2-mic-queued.png"))
+        keep_shot(png, "n2-mic-queued.png", SHOTS)
         check(window_named(PMIC_CAPTION) is not None, "the private window stays open (%r)" %
               (window_named(PMIC_CAPTION),))
 
@@ -150,7 +140,7 @@ def main(argv):
             return [g for wid, g in windows_named("") if wid not in seen and (g[2], g[3]) == (AVSET_W, AVSET_H)]
         check(until(lambda: bool(settings()), 20), "B_avSet's menu opens the audio/video settings window")
         shot(png)
-        shutil.copy(png, os.path.join(SHOTS, "n2-avset.png"))
+        keep_shot(png, "n2-avset.png", SHOTS)
         subprocess.run(["xdotool", "key", "Escape"], check=True)
 
         # The private-microphone manager: its list window asks for the
@@ -165,7 +155,7 @@ def main(argv):
             return [g for wid, g in windows_named("") if wid not in seen and (g[2], g[3]) == (PMICMNG_W, PMICMNG_H)]
         check(until(lambda: bool(manager()), 20), "私麦管理 shows the list window")
         shot(png)
-        shutil.copy(png, os.path.join(SHOTS, "n2-pmicmng.png"))
+        keep_shot(png, "n2-pmicmng.png", SHOTS)
     finally:
         stop_group(proc)
         shutil.rmtree(work, ignore_errors=True)

@@ -31,7 +31,6 @@ which asks for the stored list (35006) and shows its rows (photographed,
 Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
-import glob
 import html.parser
 import os
 import shutil
@@ -40,12 +39,12 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (DESKTOP, Checks, click, enter_room, fail, fresh, push_record, read_banner,  # noqa: E402
-                       read_ui, records, region, room_skin, run_files, screen_size, shot, skin_file, skipped,
-                       start_platform, stop_group, ui_layout, until, wait, window_named, window_geometry)
+from xvfb_util import (DESKTOP, ROOM_CAPTION, Checks, bg_size, centre, click, colours, dom_documents,  # noqa: E402
+                       enter_room_window, fail, fresh, push_record, read_banner, read_ui, records, region, room_skin,
+                       run_files, screen_size, shot, skin_file, skipped, start_platform, stop_group, ui_layout, until,
+                       web_guards, window_geometry, window_named)
 
 USER = 10001
-ROOM_CAPTION = "测试房间(%d)" % USER
 LIST_CAPTION = "房间定时广播"
 EDITOR_CAPTION = "编辑定时广播"
 TYPED = "<b>整点报时</b><script>document.title='x'</script>"
@@ -76,14 +75,6 @@ def tags(text):
     return p.tags
 
 
-def colours(rows):
-    return len({p for row in rows for p in row})
-
-
-def centre(r):
-    return r[0] + r[2] // 2, r[1] + r[3] // 2
-
-
 def places(ui, caption):
     wid, rect = window_named(caption)
     return wid, {k: (rect[0] + r[0], rect[1] + r[1], r[2], r[3]) for k, r in ui_layout(ui, rect[2], rect[3]).items()}
@@ -97,23 +88,10 @@ def main(argv):
     kept = fresh(os.path.join(out_dir, "room_notices_xvfb.png"))
     os.makedirs(SHOTS, exist_ok=True)
     control = os.path.join(run_dir, "platform", "room.ctl")
-    dumps, guards = os.path.join(work, "dom"), os.path.join(work, "guards")
-    os.makedirs(dumps)
-    os.makedirs(guards)
-    for module in (dumper, guard):
-        os.symlink(os.path.abspath(module), os.path.join(guards, os.path.basename(module)))
-    os.environ["DUNSO_WEBGUARD_DIR"] = guards
-    os.environ["DUNSO_DOM_DUMP"] = dumps
+    dumps = web_guards(work, dumper, guard)
 
     def documents():
-        texts = []
-        for path in glob.glob(os.path.join(dumps, "*.html")):
-            try:
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    texts.append(f.read())
-            except OSError:
-                pass
-        return texts
+        return dom_documents(dumps)
 
     screen_size()
     list_ui = read_ui(skin_file(app, "RoomTimerMessageForm.UI"))
@@ -122,16 +100,13 @@ def main(argv):
     room_ui = read_ui(skin_file(app, room_skin(screen_size()[0])))
     editor_ui = read_ui(skin_file(app, "RoomMessageForm2.UI"))
     picker_ui = read_ui(skin_file(app, "EmotionForm2.UI"))
-    picker_bg = picker_ui.find("bg")
-    picker_w, picker_h = int(float(picker_bg.props["Width"])), int(float(picker_bg.props["Height"]))
+    picker_w, picker_h = bg_size(picker_ui)
     check = Checks()
 
     proc = start_platform(source, build, run_dir, logs, group=True)
     try:
         read_banner(proc, 6)
-        enter_room(app, png, hall_log)
-        wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
-        wait(lambda: window_named(ROOM_CAPTION), 20, "the room window captioned %s" % ROOM_CAPTION)
+        enter_room_window(app, png, hall_log, room_log)
 
         # The stored broadcasts, sent by hand: the list opens with them.
         push_record(control, {"push": "timers", "send": False,

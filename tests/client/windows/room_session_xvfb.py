@@ -29,13 +29,12 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (Checks, enter_room, fail, fresh, on_screen, push_record, read_banner, read_ui,  # noqa: E402
-                       records, region, room_skin, run_files, screen_size, shot, skin_file, skipped, start_platform,
-                       stop_group, ui_layout, until, wait, window_named, windows_named)
+from xvfb_util import (ROOM_CAPTION, Checks, enter_room_window, fail, fresh, push_record, read_banner,  # noqa: E402
+                       records, region, run_files, shot, skipped, start_platform, stop_group, until, wait, window_named,
+                       windows_named)
 
 USER = 10001
 OWNER, MANAGER = 10002, 10003          # 房主小李 and 管理员阿强 of the local platform's room
-ROOM_CAPTION = "测试房间(%d)" % USER
 NEW_BALANCE, NEW_SCORE = 98765, 4321    # what the gift leaves the own user with
 
 
@@ -51,9 +50,6 @@ def main(argv):
     app, out_dir, work, png, run_dir, logs, hall_log, room_log = run_files(build, "room_session")
     kept = {k: fresh(os.path.join(out_dir, "room_session_xvfb_%s.png" % k)) for k in ("before", "after", "box")}
     control = os.path.join(run_dir, "platform", "room.ctl")
-
-    sw, sh = screen_size()
-    room_ui = read_ui(skin_file(app, room_skin(sw)))
 
     def room_window():
         found = window_named(ROOM_CAPTION)
@@ -73,12 +69,7 @@ def main(argv):
     try:
         read_banner(proc)
         # Login, then room 501 from the hall's room list.
-        enter_room(app, png, hall_log)
-        wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
-        wait(room_window, 20, "the room window captioned %s" % ROOM_CAPTION)
-        wait(lambda: room_window() == (0, 0, sw, sh), 10, "the room window maximised")
-        win = room_window()
-        places = {k: on_screen(win, r) for k, r in ui_layout(room_ui, win[2], win[3]).items()}
+        win, places = enter_room_window(app, png, hall_log, room_log)
         labels = [places[n] for n in ("L_UserMoney", "L_UserScore")]
 
         # A gift of the owner to the own user: the balance labels change.

@@ -23,19 +23,14 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (DESKTOP, Checks, click, enter_room, fail, fresh, on_screen, read_banner,  # noqa: E402
-                       read_ui, records, region, room_skin, run_files, screen_size, shot, skin_file, skipped,
-                       start_platform, stop_group, ui_layout, until, wait, wait_takes_pointer, window_named)
+from xvfb_util import (DESKTOP, Checks, click, colours, enter_room_window, fail, fresh, on_screen,  # noqa: E402
+                       read_banner, read_ui, records, region, run_files, shot, skin_file, skipped, start_platform,
+                       stop_group, ui_layout, until, wait_takes_pointer, window_named)
 
 USER = 10001
-ROOM_CAPTION = "测试房间(%d)" % USER
 SETTINGS_CAPTION = "房间设置"
 WELCOME = "Welcome to room 501"
 MENU_DOWNS = 3                          # "房间设置 " is the menu's third item
-
-
-def colours(rows):
-    return len({p for row in rows for p in row})
 
 
 def main(argv):
@@ -45,8 +40,6 @@ def main(argv):
     app, out_dir, work, png, run_dir, logs, hall_log, room_log = run_files(build, "room_settings")
     kept = fresh(os.path.join(out_dir, "room_settings_xvfb.png"))
 
-    sw, sh = screen_size()
-    room_ui = read_ui(skin_file(app, room_skin(sw)))
     set_ui = read_ui(skin_file(app, "RoomSetStdForm.UI"))
 
     check = Checks()
@@ -58,12 +51,7 @@ def main(argv):
         read_banner(proc, 6)
 
         # Login, then room 501 from the hall's room list.
-        enter_room(app, png, hall_log)
-        wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
-        wait(lambda: window_named(ROOM_CAPTION), 20, "the room window captioned %s" % ROOM_CAPTION)
-        wait(lambda: window_named(ROOM_CAPTION)[1] == (0, 0, sw, sh), 10, "the room window maximised")
-        win = window_named(ROOM_CAPTION)[1]
-        places = {k: on_screen(win, r) for k, r in ui_layout(room_ui, win[2], win[3]).items()}
+        win, places = enter_room_window(app, png, hall_log, room_log)
 
         # The managers' menu, its third item by the keyboard.
         b_mng = places["B_Mng"]

@@ -23,19 +23,17 @@ Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (Checks, click, enter_room, fail, fresh, move, near, on_screen, read_banner,  # noqa: E402
-                       read_ui, records, region, room_skin, run_files, screen_size, shot, skin_file, skipped,
-                       start_platform, stop_group, ui_layout, until, wait, window_geometry, window_named)
+from xvfb_util import (Checks, click, count, enter_room_window, fresh, keep_shot, move, near, read_banner,  # noqa: E402
+                       records, region, right_click, run_files, shot, skipped, start_platform, stop_group, top_windows,
+                       until)
 
 USER = 10001
-ROOM_CAPTION = "测试房间(%d)" % USER
 ODD = (239, 248, 255)      # odd rows
 FOUND = (252, 224, 146)    # rows whose id the find box holds
 SELECTED = (242, 219, 187)
@@ -45,44 +43,18 @@ GUEST = 30019              # the users' list's last row
 KICK_ROW_Y = 217           # "踢出房间" in that guest's menu: its row's middle below the menu's top
 
 
-def top_windows():
-    """The mapped top-level windows: {id: (left, top, width, height)}."""
-    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
-    found = {}
-    for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.M):
-        geo = window_geometry(m.group(1))
-        if geo is not None and geo[2] > 1 and geo[3] > 1:
-            found[m.group(1)] = geo
-    return found
-
-
-def count(rows, colour, tol=0):
-    return sum(1 for row in rows for p in row if near(p, colour, tol))
-
-
-def right_click(x, y):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
-
-
 def main(argv):
     if skipped("xwininfo", "xprop"):
         return 77
     build, source = argv[1], argv[2]
     app, out_dir, work, png, run_dir, logs, hall_log, room_log = run_files(build, "room_userlist")
     kept = fresh(os.path.join(out_dir, "room_userlist_xvfb.png"))
-    sw, sh = screen_size()
-    room_ui = read_ui(skin_file(app, room_skin(sw)))
     check = Checks()
 
     proc = start_platform(source, build, run_dir, logs, group=True)
     try:
         read_banner(proc, 6)
-        enter_room(app, png, hall_log)
-        wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
-        wait(lambda: window_named(ROOM_CAPTION), 20, "the room window captioned %s" % ROOM_CAPTION)
-        wait(lambda: window_named(ROOM_CAPTION)[1] == (0, 0, sw, sh), 10, "the room window maximised")
-        win = window_named(ROOM_CAPTION)[1]
-        places = {k: on_screen(win, r) for k, r in ui_layout(room_ui, win[2], win[3]).items()}
+        win, places = enter_room_window(app, png, hall_log, room_log)
         lu = places["List_User"]
         # The list's rows, less the scroll bar.
         rows_area = (lu[0] + 1, lu[1] + 1, lu[2] - 20, lu[3] - 2)
@@ -98,9 +70,7 @@ def main(argv):
         shots = os.environ.get("DUNSO_SHOTS")
 
         def keep(name):
-            if shots:
-                os.makedirs(shots, exist_ok=True)
-                shutil.copy(png, os.path.join(shots, name))
+            keep_shot(png, name, shots)
         keep("n1-userlist.png")
         before = region(png, *rows_area)
         check(len({p for row in before[:ROW] for p in row}) > 20, "the first row shows face, names and icons")

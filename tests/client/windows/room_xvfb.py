@@ -45,10 +45,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (DESKTOP, Checks, click, drag, enter_room, fail, fresh, hall_list,  # noqa: E402
-                       hall_list_shown, near, on_screen, push_record, read_banner, read_ui, records, region, room_skin,
-                       run_files, screen_size, skipped, shot, skin_file, start_platform, stop_group, takes_pointer,
-                       ui_layout, until, wait, window_named, xprop)
+from xvfb_util import (DESKTOP, Checks, centre, click, dominant, drag, enter_room, fail, fresh, hall_list,  # noqa: E402
+                       hall_list_shown, ink, near, on_screen, push_record, read_banner, read_ui, records, region,
+                       room_skin, run_files, screen_size, shot, skin_file, skipped, start_platform, stop_group,
+                       takes_pointer, ui_layout, until, wait, window_named, xprop)
 
 ROOM, USER = 501, 10001
 ROOM_CAPTION = "测试房间(%d)" % USER   # the room server's room name and the own id
@@ -59,25 +59,8 @@ CHAT_TO_ME = ('<?xml version="1.0" encoding="gb2312"?><Chat><0 Class="TEXT" Text
               'FontSize="9" FontColor="#000000" FontIsBold="0"/></Chat>')
 
 
-def centre(r):
-    return r[0] + r[2] // 2, r[1] + r[3] // 2
-
-
 def inset(r, d):
     return r[0] + d, r[1] + d, r[2] - 2 * d, r[3] - 2 * d
-
-
-def dominant(rows):
-    counts = {}
-    for row in rows:
-        for p in row:
-            counts[p] = counts.get(p, 0) + 1
-    return max(counts, key=counts.get)
-
-
-def ink(rows, paper, tol=40):
-    """How many pixels differ from the paper colour."""
-    return sum(1 for row in rows for p in row if not near(p, paper, tol))
 
 
 def main(argv):

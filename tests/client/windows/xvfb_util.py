@@ -4,11 +4,13 @@ ImageMagick and their pixels, waiting for a condition, the client's log
 lines from the monitor port, the peers' records in their logs, the local
 platform's run (its places, start, banner and end), the objects of a .UI
 skin file laid out at a window size, top-level windows found by their
-title (xwininfo, xprop), and the way from the login window into room 501."""
+title (xwininfo, xprop), and the way from the login window into room 501
+and its room window."""
 import ast
 import json
 import os
 import re
+import shutil
 import socket
 import subprocess
 import sys
@@ -82,6 +84,44 @@ def near(a, b, tol=12):
     return all(abs(x - y) <= tol for x, y in zip(a, b))
 
 
+def colours(rows):
+    """How many colours a region (rows of pixels) shows."""
+    return len({p for row in rows for p in row})
+
+
+def count(rows, colour, tol=0):
+    """How many pixels of a region are near the colour."""
+    return sum(1 for row in rows for p in row if near(p, colour, tol))
+
+
+def ink(rows, paper, tol=40):
+    """How many pixels of a region differ from the paper colour by more
+    than tol in some channel."""
+    return sum(1 for row in rows for p in row if any(abs(a - b) > tol for a, b in zip(p, paper)))
+
+
+def dominant(rows):
+    """The colour most pixels of a region show."""
+    counts = {}
+    for row in rows:
+        for p in row:
+            counts[p] = counts.get(p, 0) + 1
+    return max(counts, key=counts.get)
+
+
+def centre(r):
+    """The middle of a rectangle (left, top, width, height)."""
+    return r[0] + r[2] // 2, r[1] + r[3] // 2
+
+
+def keep_shot(png, name, folder):
+    """Copies the photograph into the folder (made when missing) as name;
+    nothing when folder is empty or None."""
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        shutil.copy(png, os.path.join(folder, name))
+
+
 def moving_picture(png, rect, seconds=1):
     """Whether the rectangle of the screen shows a moving picture of many
     colours: two photographs the seconds apart, the second with more than
@@ -135,7 +175,6 @@ class MonitorLog:
 def missing_tool(*more):
     """The first of the tools these tests need (and of the more given) that
     is not installed, or None."""
-    import shutil
     for tool in ("import", "convert", "xdotool") + more:
         if not shutil.which(tool):
             return tool
@@ -214,7 +253,6 @@ def reap(proc, status, work, monitor=None):
     """For a finally block: when the platform has not been seen to end
     (status None), SIGTERM to it, SIGKILL after a grace; then the monitor
     port closed, when there is one, and the work folder removed."""
-    import shutil
     import signal
     if status is None:
         proc.send_signal(signal.SIGTERM)
@@ -264,6 +302,10 @@ def type_login(user="10001", password="secret"):
 
 def move(x, y):
     subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+
+
+def right_click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "3"], check=True)
 
 
 def takes_pointer(png, rect, away, seconds=2):
@@ -467,6 +509,14 @@ def ui_layout(root, width, height):
     return out
 
 
+def bg_size(root):
+    """The width and height a scene's bg object is drawn at."""
+    bg = root.find("bg")
+    if bg is None:
+        fail("the scene has no bg")
+    return int(float(bg.props["Width"])), int(float(bg.props["Height"]))
+
+
 def skin_file(app, name):
     """A file of the application folder's skin\\ui, whatever the case of
     its name."""
@@ -527,6 +577,32 @@ def window_geometry(wid):
     v = {k: int(re.search(r"%s:\s+(-?\d+)" % k, out).group(1))
          for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
     return (v["Absolute upper-left X"], v["Absolute upper-left Y"], v["Width"], v["Height"])
+
+
+def top_windows():
+    """Every mapped top-level window larger than a pixel, titled or not:
+    {id: (left, top, width, height)}."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
+    found = {}
+    for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.M):
+        geo = window_geometry(m.group(1))
+        if geo is not None and geo[2] > 1 and geo[3] > 1:
+            found[m.group(1)] = geo
+    return found
+
+
+def mapped_of_size(w, h):
+    """Top-level windows of this size that are mapped: [(id, geometry)]."""
+    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
+    found = []
+    for line in out.splitlines():
+        parts = line.split()
+        if not parts or not parts[0].startswith("0x") or ("%dx%d+" % (w, h)) not in line:
+            continue
+        geo = window_geometry(parts[0])
+        if geo is not None and geo[2:] == (w, h):
+            found.append((parts[0], geo))
+    return found
 
 
 def xprop(wid, *props):
@@ -603,3 +679,52 @@ def enter_room(app, png, hall_log):
     wait_takes_pointer(png, b_close, (b_close[0] - 150, b_close[1] + b_close[3] // 2), 20,
                        "the hall to take input (its close button answering the pointer)")
     click(rl[0] + LINK_MARGIN + 60, rl[1] + LINK_MARGIN + LINK_H // 2)
+
+
+ROOM_CAPTION = "测试房间(10001)"      # the room window's title for the account type_login types
+
+
+def enter_room_window(app, png, hall_log, room_log):
+    """Enters room 501 (enter_room) and waits for the room's start-up
+    exchange (31022 at the room server) and for the room window, captioned
+    ROOM_CAPTION and maximised over the screen. Returns its geometry and
+    the places of its objects on the screen, laid out from the room skin
+    the client chooses for the screen: (win, places)."""
+    sw, sh = screen_size()
+    room_ui = read_ui(skin_file(app, room_skin(sw)))
+    enter_room(app, png, hall_log)
+    wait(lambda: records(room_log, 31022), 30, "the room's start-up exchange")
+    wait(lambda: window_named(ROOM_CAPTION), 20, "the room window captioned %s" % ROOM_CAPTION)
+    wait(lambda: window_named(ROOM_CAPTION)[1] == (0, 0, sw, sh), 10, "the room window maximised")
+    win = window_named(ROOM_CAPTION)[1]
+    return win, {k: on_screen(win, r) for k, r in ui_layout(room_ui, win[2], win[3]).items()}
+
+
+def web_guards(work, dumper, guard):
+    """Makes the client load the page dumper and the views' guard (the web
+    process extensions given) from a folder in work and write the web
+    views' documents into another (DUNSO_WEBGUARD_DIR, DUNSO_DOM_DUMP, set
+    for the processes started from here on); returns the documents'
+    folder, for dom_documents."""
+    dumps, guards = os.path.join(work, "dom"), os.path.join(work, "guards")
+    os.makedirs(dumps)
+    os.makedirs(guards)
+    for module in (dumper, guard):
+        os.symlink(os.path.abspath(module), os.path.join(guards, os.path.basename(module)))
+    os.environ["DUNSO_WEBGUARD_DIR"] = guards
+    os.environ["DUNSO_DOM_DUMP"] = dumps
+    return dumps
+
+
+def dom_documents(folder):
+    """The texts of the web views' documents the page dumper last wrote
+    into the folder (*.html); files being rewritten are passed over."""
+    import glob
+    texts = []
+    for path in glob.glob(os.path.join(folder, "*.html")):
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                texts.append(f.read())
+        except OSError:
+            pass
+    return texts
