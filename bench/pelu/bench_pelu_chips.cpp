@@ -154,13 +154,7 @@ void PrintIdleCpu() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!GtkBenchStart(argc, argv, "PELU_CHIPS_BENCH_AGAIN")) return 0;
-  setenv("DUNSO_APPDIR", DUNSO_APP_DIR "/", 1);
-  const std::string skin = std::string(DUNSO_APP_DIR) + "/pelu/skin/";
-  if (!MakeAnchor(skin)) {
-    std::fprintf(stderr, "the table's pictures are missing in %s (build dunso_assets)\n", skin.c_str());
-    return 0;
-  }
+  if (!pelubench::StartBench(argc, argv, "PELU_CHIPS_BENCH_AGAIN", MakeAnchor)) return 0;
   g_form = pelubench::StartTable();
   benchmark::Initialize(&argc, argv);
   TRatioReporter reporter;

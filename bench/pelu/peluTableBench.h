@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -15,12 +17,28 @@
 #include <vector>
 
 #include "gfx.h"
+#include "gtkBenchStart.h"
 #include "loop.h"
 #include "uForm2.h"
 
 namespace pelubench {
 
 constexpr int kWidth = 755, kHeight = 620;
+
+// The start of a table benchmark: a display (the program runs itself under
+// xvfb-run without one), the program folder, and the anchor made from the
+// table's pictures by MakeAnchor; false (the program then ends) when the
+// pictures are missing.
+inline bool StartBench(int argc, char** argv, const char* againVar, bool (*MakeAnchor)(const std::string& skin)) {
+  if (!GtkBenchStart(argc, argv, againVar)) return false;
+  setenv("DUNSO_APPDIR", DUNSO_APP_DIR "/", 1);
+  const std::string skin = std::string(DUNSO_APP_DIR) + "/pelu/skin/";
+  if (!MakeAnchor(skin)) {
+    std::fprintf(stderr, "the table's pictures are missing in %s (build dunso_assets)\n", skin.c_str());
+    return false;
+  }
+  return true;
+}
 
 // The table after the login answer of user 10001, with its pending work run.
 inline std::unique_ptr<TForm2> StartTable() {
