@@ -41,7 +41,7 @@ def login(group):
     if group in (1, 2):
         return chat(time_piece(), ("{Sys4}{UserTypePic}{UserTypeName} {NickNameIDA} 进入了房间 ", "#008000"),
                     ("{Welcome}", "#0000ff"))
-    if group in (3, 4, 5, 6):
+    if group in (3, 4, 5, 6, 8, 12, 16):
         return chat(time_piece(), ("{Sys4}{UserTypePic}", "#000000"),
                     ("{UserTypeName} {NickNameIDA} 进入了房间 ", "#0055cc", 9, True), ("{Welcome}", "#0000ff"))
     if group == 10:
@@ -61,7 +61,7 @@ def login(group):
 
 
 # Every user group the room data knows.
-GROUPS = [0, 1, 2, 3, 4, 5, 6, 10, 21, 22, 23, 24, 30, 50, 51, 60]
+GROUPS = [0, 1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 21, 22, 23, 24, 30, 50, 51, 60]
 
 
 def templates():
