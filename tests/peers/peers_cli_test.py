@@ -886,8 +886,9 @@ class HallAccounts(unittest.TestCase):
 # ----- the local platform's control FIFO ------------------------------------
 
 STANDIN = r'''#!/usr/bin/env python3
-# Stands in for the client: asks the hall for room 501, logs in to the room
-# server it names, prints the user list, and prints the next two pushes.
+# Stands in for the client: logs in as a guest, asks the hall for room 501,
+# logs in to the room server it names, prints the user list, and prints the
+# next two pushes.
 import hashlib, queue, struct, sys
 sys.path.insert(0, %(peers)r)
 import packudp
@@ -902,6 +903,13 @@ def wait(*cmds):
             return msg
 
 
+# A guest login (user 0) from an address of its own: the platform's guest.
+guests = queue.Queue()
+guest_peer = packudp.PackUdpPeer(("127.0.0.1", 0), lambda _p, _a, msg: guests.put(msg))
+guest_peer.send_pack(("127.0.0.21", 5202), struct.pack("<IIII", 10103, 0, 0, 0) + bytes(68))
+g = guests.get(timeout=60)
+print("STANDIN guest result %%d, user %%d" %% (g[12], struct.unpack_from("<I", g, 13)[0]), flush=True)
+guest_peer.close()
 peer.send_pack(("127.0.0.21", 5202), struct.pack("<IIIIIB3x", 10111, 0, 501, 10001, 501, 0))
 grant = wait(10112)
 room = (".".join(str(b) for b in grant[24:28]), struct.unpack_from("<H", grant, 28)[0])
@@ -1084,6 +1092,8 @@ class LocalPlatformControl(unittest.TestCase):
         try:
             self.assertEqual(next_line("local platform: room control: "), fifo)
             self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+            # The guest login of the login window is accepted.
+            self.assertEqual(next_line("STANDIN guest result "), "0, user 90001")
             self.assertEqual(next_line("STANDIN in room, result "), "0")
             # The demo room: the own user first, then users of several
             # groups, one of them with a car.
