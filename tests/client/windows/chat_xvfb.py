@@ -28,7 +28,6 @@ are kept beside the test (chat_xvfb_10001.png, chat_xvfb_10002.png).
 Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
-import glob
 import html.parser
 import json
 import os
@@ -40,9 +39,10 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (click, fail, missing_tool, read_ui, region, room_skin, shot, skin_file,  # noqa: E402
-                       start_platform, stop_group, type_login, ui_layout, until, wait, wait_takes_pointer,
-                       windows_named, window_geometry)
+from xvfb_util import (bg_size, centre, click, dom_documents, dominant, fail, hall_places, ink,  # noqa: E402
+                       mapped_of_size, missing_tool, push_record, read_ui, region, room_skin, shot, skin_file,
+                       start_platform, stop_group, type_login, ui_layout, until, wait, wait_takes_pointer, web_guards,
+                       windows_named)
 
 ROOM = 501
 USERS = (10001, 10002)
@@ -126,35 +126,9 @@ class Listener:
         self.sock.close()
 
 
-def mapped_of_size(w, h):
-    """Top-level windows of this size that are mapped."""
-    out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
-    found = []
-    for line in out.splitlines():
-        parts = line.split()
-        if not parts or not parts[0].startswith("0x") or ("%dx%d+" % (w, h)) not in line:
-            continue
-        geo = window_geometry(parts[0])
-        if geo is not None and geo[2:] == (w, h):
-            found.append((parts[0], geo))
-    return found
-
-
 def raise_focus(wid):
     subprocess.run(["xdotool", "windowraise", wid], check=True)
     subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
-
-
-def ink(rows, paper, tol=40):
-    return sum(1 for row in rows for p in row if any(abs(a - b) > tol for a, b in zip(p, paper)))
-
-
-def dominant(rows):
-    counts = {}
-    for row in rows:
-        for p in row:
-            counts[p] = counts.get(p, 0) + 1
-    return max(counts, key=counts.get)
 
 
 def main(argv):
@@ -175,14 +149,7 @@ def main(argv):
     run_dir, logs = os.path.join(work, "run"), os.path.join(work, "logs")
     room_log = os.path.join(logs, "room.log")
     control = os.path.join(run_dir, "platform", "room.ctl")
-    dumps = os.path.join(work, "dom")
-    guards = os.path.join(work, "guards")
-    os.makedirs(dumps)
-    os.makedirs(guards)
-    for module in (dumper, guard):
-        os.symlink(os.path.abspath(module), os.path.join(guards, os.path.basename(module)))
-    os.environ["DUNSO_WEBGUARD_DIR"] = guards
-    os.environ["DUNSO_DOM_DUMP"] = dumps
+    dumps = web_guards(work, dumper, guard)
 
     sw, sh = 1280, 800
     out = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
@@ -196,8 +163,7 @@ def main(argv):
     hall_ui = read_ui(skin_file(app, "HallForm.ui"))
     login_ui = read_ui(skin_file(app, "LoginForm.ui"))
     picker_ui = read_ui(skin_file(app, "EmotionForm2.UI"))
-    picker_bg = picker_ui.find("bg")
-    picker_w, picker_h = int(float(picker_bg.props["Width"])), int(float(picker_bg.props["Height"]))
+    picker_w, picker_h = bg_size(picker_ui)
 
     def records(cmd, kind="RECV "):
         if not os.path.exists(room_log):
@@ -207,19 +173,11 @@ def main(argv):
                 if line.startswith(kind) and marker in line]
 
     def push(obj):
-        with open(control, "w", encoding="utf-8") as f:
-            f.write(json.dumps(obj, ensure_ascii=False) + "\n")
+        push_record(control, obj)
 
     def documents():
         """The chat views' bodies as the web processes last wrote them."""
-        texts = []
-        for path in glob.glob(os.path.join(dumps, "*.html")):
-            try:
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    texts.append(f.read())
-            except OSError:
-                pass
-        return texts
+        return dom_documents(dumps)
 
     def room_window(user):
         found = windows_named("测试房间(%d)" % user)
@@ -253,6 +211,13 @@ def main(argv):
             logins = mapped_of_size(LOGIN_W, LOGIN_H)
             if not logins:
                 fail("no login window left for %d" % user)
+            # The first client's private-microphone window (it watches the
+            # local platform's private broadcaster) opens over the second
+            # login: hidden once it is there.
+            if user != USERS[0]:
+                until(lambda: windows_named("VideoPMic"), 20)
+            for wid, _ in windows_named("VideoPMic"):
+                subprocess.run(["xdotool", "windowunmap", str(wid)], check=False)
             raise_focus(logins[0][0])
             wait_takes_pointer(png, b_login, (b_login[0] - 20, b_login[1] - 20), 40,
                                "the login button of %d's window to take the pointer" % user)
@@ -263,8 +228,7 @@ def main(argv):
                 found = windows_named(HALL_CAPTION)
                 if not found:
                     return None
-                places = ui_layout(hall_ui, found[0][1][2], found[0][1][3])
-                return found[0], places
+                return found[0], hall_places(hall_ui, found[0][1])
 
             def hall_up():
                 h = hall()
@@ -297,13 +261,15 @@ def main(argv):
             return wid, {k: (geo[0] + r[0], geo[1] + r[1], r[2], r[3])
                          for k, r in ui_layout(room_ui, geo[2], geo[3]).items()}
 
-        def centre(r):
-            return r[0] + r[2] // 2, r[1] + r[3] // 2
-
         def view(rect):
             shot(png)
             rows = region(png, rect[0] + 3, rect[1] + 3, rect[2] - 6, rect[3] - 6)
             return rows, dominant(rows[len(rows) // 2:])
+
+        # Both clients' private-microphone windows hidden, off the views.
+        until(lambda: len(windows_named("VideoPMic")) >= len(USERS), 20)
+        for wid, _ in windows_named("VideoPMic"):
+            subprocess.run(["xdotool", "windowunmap", str(wid)], check=False)
 
         # The second window's public view before the chat, once the raised
         # window has settled (two photographs alike).

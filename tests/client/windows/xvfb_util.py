@@ -622,21 +622,28 @@ LINK_MARGIN, LINK_H = 8, 40
 YELLOW = (240, 192, 64)
 
 
-def hall_list(hall_ui):
-    """The hall window's geometry, its objects' places (laid out from
-    hall_ui, its skin) and its room list's rectangle on the screen; None
-    while the hall is not shown."""
-    found = window_named(HALL_CAPTION)
-    if not found:
-        return None
-    places = ui_layout(hall_ui, found[1][2], found[1][3])
+def hall_places(hall_ui, geo):
+    """The places of the hall's objects (laid out from hall_ui, its skin)
+    in a hall window of the geometry geo, relative to the window."""
+    places = ui_layout(hall_ui, geo[2], geo[3])
     # The title bar's buttons keep their distance to the right edge of a
     # hall wider than its skin (a maximised one).
-    dw = found[1][2] - int(float(hall_ui.find("bg").props["Width"]))
+    dw = geo[2] - int(float(hall_ui.find("bg").props["Width"]))
     for name in ("B_Skin", "B_Min", "B_Max", "B_Close"):
         if name in places:
             x, y, w, h = places[name]
             places[name] = (x + dw, y, w, h)
+    return places
+
+
+def hall_list(hall_ui):
+    """The hall window's geometry, its objects' places (hall_places) and its
+    room list's rectangle on the screen; None while the hall is not
+    shown."""
+    found = window_named(HALL_CAPTION)
+    if not found:
+        return None
+    places = hall_places(hall_ui, found[1])
     return found[1], places, on_screen(found[1], places["Web_RoomList"])
 
 
