@@ -29,9 +29,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (Checks, bg_size, centre, click, colours, enter_room_window, fail, fresh, keep_shot,  # noqa: E402
-                       mapped_of_size, on_screen, push_record, read_banner, read_ui, records, region, run_files,
-                       screen_size, shot, skin_file, skipped, start_platform, stop_group, ui_layout, until, wait,
-                       wait_takes_pointer, window_named, windows_named)
+                       mapped_of_size, on_screen, platform_run, push_record, read_banner, read_ui, records, region,
+                       run_files, screen_size, shot, skin_file, skipped, ui_layout, until, wait, wait_takes_pointer,
+                       window_named, windows_named)
 
 USER = 10001
 EDITOR_CAPTION = "小喇叭"
@@ -89,8 +89,7 @@ def main(argv):
     picker_w, picker_h = bg_size(picker_ui)
 
     check = Checks()
-    proc = start_platform(source, build, run_dir, logs, group=True)
-    try:
+    with platform_run(source, build, run_dir, logs, work) as proc:
         read_banner(proc, 6)
         win, places = enter_room_window(app, png, hall_log, room_log)
 
@@ -180,9 +179,6 @@ def main(argv):
             check(click_last_link(png, horn), "the pushed line shows its link")
             check(until(lambda: any(r["fields"].get("room") == OTHER_ROOM for r in records(hall_log, 10111)), 20),
                   "its link enters room %d (the hall records 10111 for it)" % OTHER_ROOM)
-    finally:
-        stop_group(proc)
-        shutil.rmtree(work, ignore_errors=True)
     return check.report()
 
 

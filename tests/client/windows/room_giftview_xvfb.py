@@ -24,14 +24,13 @@ Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (Checks, enter_room_window, keep_shot, push_record, read_banner, region, run_files,  # noqa: E402
-                       shot, skipped, start_platform, stop_group, until, windows_named)
+from xvfb_util import (Checks, enter_room_window, keep_shot, platform_run, push_record, read_banner,  # noqa: E402
+                       region, run_files, shot, skipped, until, windows_named)
 
 USER = 10001
 ROSE = 5
@@ -71,8 +70,7 @@ def main(argv):
     control = os.path.join(run_dir, "platform", "room.ctl")
     check = Checks()
 
-    proc = start_platform(source, build, run_dir, logs, group=True)
-    try:
+    with platform_run(source, build, run_dir, logs, work) as proc:
         read_banner(proc, 6)
         win, places = enter_room_window(app, png, hall_log, room_log)
         pub, priv = inside(places["Web_Pub"]), inside(places["Web_Private"])
@@ -123,9 +121,6 @@ def main(argv):
             os.path.join(run_dir, "temp")) else []
         check(any(f.startswith("prize_") and f.endswith(".jpg") for f in prizes),
               "the prize picture is saved in the program folder's temp folder (%r)" % prizes)
-    finally:
-        stop_group(proc)
-        shutil.rmtree(work, ignore_errors=True)
     return check.report()
 
 

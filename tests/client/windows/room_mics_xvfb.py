@@ -30,8 +30,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (Checks, click, drag, enter_room_window, fail, fresh, keep_shot, moving_picture,  # noqa: E402
-                       read_banner, records, region, run_files, shot, skipped, start_platform, stop_group, until,
-                       wait_takes_pointer, window_named, windows_named)
+                       platform_run, read_banner, records, region, run_files, shot, skipped, until, wait_takes_pointer,
+                       window_named, windows_named)
 
 USER, OWNER = 10001, 20002
 PMIC_CAPTION = "VideoPMic"
@@ -64,8 +64,7 @@ def main(argv):
     kept = fresh(os.path.join(out_dir, "room_mics_xvfb.png"))
     check = Checks()
 
-    proc = start_platform(source, build, run_dir, logs, group=True)
-    try:
+    with platform_run(source, build, run_dir, logs, work) as proc:
         read_banner(proc, 6)
         win, places = enter_room_window(app, png, hall_log, room_log)
 
@@ -156,9 +155,6 @@ def main(argv):
         check(until(lambda: bool(manager()), 20), "私麦管理 shows the list window")
         shot(png)
         keep_shot(png, "n2-pmicmng.png", SHOTS)
-    finally:
-        stop_group(proc)
-        shutil.rmtree(work, ignore_errors=True)
     return check.report()
 
 

@@ -40,9 +40,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (DESKTOP, ROOM_CAPTION, Checks, bg_size, centre, click, colours, dom_documents,  # noqa: E402
-                       enter_room_window, fail, fresh, push_record, read_banner, read_ui, records, region, room_skin,
-                       run_files, screen_size, shot, skin_file, skipped, start_platform, stop_group, ui_layout, until,
-                       web_guards, window_geometry, window_named)
+                       enter_room_window, fail, fresh, platform_run, push_record, read_banner, read_ui, records, region,
+                       room_skin, run_files, screen_size, shot, skin_file, skipped, ui_layout, until, web_guards,
+                       window_geometry, window_named)
 
 USER = 10001
 LIST_CAPTION = "房间定时广播"
@@ -103,8 +103,7 @@ def main(argv):
     picker_w, picker_h = bg_size(picker_ui)
     check = Checks()
 
-    proc = start_platform(source, build, run_dir, logs, group=True)
-    try:
+    with platform_run(source, build, run_dir, logs, work) as proc:
         read_banner(proc, 6)
         enter_room_window(app, png, hall_log, room_log)
 
@@ -237,9 +236,6 @@ def main(argv):
                 check(colours(region(png, *lv)) > 3, "the layout list shows the stored rows")
                 click(lrect[0] + LAYOUT_SIZE[0] - 48, lrect[1] + LAYOUT_SIZE[1] - 27)
                 check(until(lambda: window_named(LIST_CAPTION) is None, 10), "its B_Cancel closes it")
-    finally:
-        stop_group(proc)
-        shutil.rmtree(work, ignore_errors=True)
     return check.report()
 
 

@@ -24,8 +24,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (DESKTOP, Checks, click, colours, enter_room_window, fail, fresh, on_screen,  # noqa: E402
-                       read_banner, read_ui, records, region, run_files, shot, skin_file, skipped, start_platform,
-                       stop_group, ui_layout, until, wait_takes_pointer, window_named)
+                       platform_run, read_banner, read_ui, records, region, run_files, shot, skin_file, skipped,
+                       ui_layout, until, wait_takes_pointer, window_named)
 
 USER = 10001
 SETTINGS_CAPTION = "房间设置"
@@ -44,8 +44,7 @@ def main(argv):
 
     check = Checks()
 
-    proc = start_platform(source, build, run_dir, logs, group=True)
-    try:
+    with platform_run(source, build, run_dir, logs, work) as proc:
         # The banner: the servers' lines, among them the account's (a note
         # on what was not built may come first).
         read_banner(proc, 6)
@@ -92,9 +91,6 @@ def main(argv):
             check(WELCOME in rec["fields"].get("welcome", ""),
                   "the welcome typed is in the record (%r)" % rec["fields"].get("welcome"))
         check(until(lambda: window_named(SETTINGS_CAPTION) is None, 10), "B_OK closes the settings window")
-    finally:
-        stop_group(proc)
-        shutil.rmtree(work, ignore_errors=True)
     return check.report()
 
 

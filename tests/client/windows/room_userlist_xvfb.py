@@ -29,8 +29,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (Checks, click, count, enter_room_window, fresh, keep_shot, move, near, read_banner,  # noqa: E402
-                       records, region, right_click, run_files, shot, skipped, start_platform, stop_group, top_windows,
+from xvfb_util import (Checks, click, count, enter_room_window, fresh, keep_shot, move, near,  # noqa: E402
+                       platform_run, read_banner, records, region, right_click, run_files, shot, skipped, top_windows,
                        until)
 
 USER = 10001
@@ -51,8 +51,7 @@ def main(argv):
     kept = fresh(os.path.join(out_dir, "room_userlist_xvfb.png"))
     check = Checks()
 
-    proc = start_platform(source, build, run_dir, logs, group=True)
-    try:
+    with platform_run(source, build, run_dir, logs, work) as proc:
         read_banner(proc, 6)
         win, places = enter_room_window(app, png, hall_log, room_log)
         lu = places["List_User"]
@@ -160,9 +159,6 @@ def main(argv):
         if got:
             check(got[-1]["errors"] == [] and got[-1]["fields"].get("target") == GUEST,
                   "the command names the guest %d (%r)" % (GUEST, got[-1]))
-    finally:
-        stop_group(proc)
-        shutil.rmtree(work, ignore_errors=True)
     return check.report()
 
 

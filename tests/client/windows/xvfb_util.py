@@ -7,6 +7,7 @@ skin file laid out at a window size, top-level windows found by their
 title (xwininfo, xprop), and the way from the login window into room 501
 and its room window."""
 import ast
+import contextlib
 import json
 import os
 import re
@@ -263,6 +264,20 @@ def reap(proc, status, work, monitor=None):
     if monitor is not None:
         monitor.close()
     shutil.rmtree(work, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def platform_run(source, build, run_dir, logs, work, *extra):
+    """The local platform started in a process group of its own
+    (start_platform) for the body of a with block, which gets its process;
+    at the end, however the body left, it is stopped with everything it
+    started (stop_group) and the work folder is removed."""
+    proc = start_platform(source, build, run_dir, logs, *extra, group=True)
+    try:
+        yield proc
+    finally:
+        stop_group(proc)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def stop_group(proc, seconds=15):
