@@ -27,6 +27,8 @@ using namespace roombench;
 const fs::path kApp = fs::path(DUNSO_BUILD_DIR) / "app";
 constexpr int kLines = 2000;
 constexpr int kSender = 10002;  // the demo room's owner, in the user list
+// The bar is black text; the badges and bands of other lines are not.
+constexpr long kBarColour = 0x000000;
 const std::string kBar = "██████████";
 
 // The chat XML of line i (1-based): a numbered text, the last a bar.
@@ -93,7 +95,7 @@ void BM_ChatPath(benchmark::State& state) {
   Display* d = OpenRoomScreen(state, DUNSO_SOURCE_DIR, kApp, g);
   if (!d) return;
   const PushedLines what{ControlLines(), "SENT {\"push\": \"chat\"", "a bar in the public view before the chat",
-                         "the last chat line did not show"};
+                         "the last chat line did not show", kBarColour};
   const Rect pub = Inset(g.pub, 2);
   for (auto _ : state) {
     if (!PushedLinesRun(state, d, g, pub, what, DUNSO_SOURCE_DIR, DUNSO_BUILD_DIR, kApp)) break;
@@ -115,7 +117,7 @@ void BM_BareChatPath(benchmark::State& state) {
   BareRoom bare(BARE_PROGRAM, g, dir / "doc.html", dir / "doc.html", kApp);
   const std::string feed = "feed " + (dir / "lines.html").string() + "\n";
   for (auto _ : state) {
-    if (!AnchorLinesRun(state, d, g, bare, feed, "the anchor did not show its frame")) break;
+    if (!AnchorLinesRun(state, d, g, bare, feed, "the anchor did not show its frame", kBarColour)) break;
     state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsRate);
   }
   XCloseDisplay(d);

@@ -29,6 +29,8 @@ const fs::path kApp = fs::path(DUNSO_BUILD_DIR) / "app";
 constexpr int kLines = 1000;
 constexpr int kSender = 10002;  // the demo room's owner
 const std::string kSenderName = "房主小李";
+// The bar is black text; the badges and bands of other lines are not.
+constexpr long kBarColour = 0x000000;
 const std::string kBar = "██████";
 const std::string kText = "第{i}条：大家好，欢迎来到直播间";
 
@@ -101,7 +103,7 @@ void BM_HornPath(benchmark::State& state) {
     return;
   }
   const PushedLines what{ControlLines(), "SENT {\"push\": \"horn\"", "a bar in web_Horn before the lines",
-                         "the last loudspeaker line did not show"};
+                         "the last loudspeaker line did not show", kBarColour};
   const Rect horn = Inset(hornRect, 2);
   for (auto _ : state) {
     if (!PushedLinesRun(state, d, g, horn, what, DUNSO_SOURCE_DIR, DUNSO_BUILD_DIR, kApp)) break;
@@ -130,7 +132,7 @@ void BM_BareHornPath(benchmark::State& state) {
   BareRoom anchor(BARE_PROGRAM, bare, dir / "doc.html", dir / "horn.html", kApp);
   const std::string feed = "feed " + (dir / "lines.html").string() + "\n";
   for (auto _ : state) {
-    if (!AnchorLinesRun(state, d, bare, anchor, feed, "the anchor did not show its frame")) break;
+    if (!AnchorLinesRun(state, d, bare, anchor, feed, "the anchor did not show its frame", kBarColour)) break;
     state.counters["lines/s"] = benchmark::Counter(kLines, benchmark::Counter::kIsRate);
   }
   XCloseDisplay(d);

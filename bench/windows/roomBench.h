@@ -118,7 +118,7 @@ inline bool LineDrawn(Display* d, Rect band) {
 
 // A solid bar at least minW wide and minH high of one colour that is not the
 // paper, anywhere in the rectangle (the last line's row of full blocks).
-inline bool BarShown(Display* d, Rect r, int minW = 48, int minH = 8) {
+inline bool BarShown(Display* d, Rect r, int minW = 48, int minH = 8, long colour = -1) {
   const std::vector<unsigned> px = Grab(d, r);
   if (px.empty()) return false;
   int prevL = -1, prevR = -1, height = 0;
@@ -127,7 +127,7 @@ inline bool BarShown(Display* d, Rect r, int minW = 48, int minH = 8) {
     int bestL = -1, bestR = -1;
     for (int x = 0; x < r.w;) {
       const unsigned c = px[static_cast<std::size_t>(y) * r.w + x];
-      if (Near(c, 0xffffff, 80)) {
+      if (Near(c, 0xffffff, 80) || (colour >= 0 && !Near(c, static_cast<unsigned>(colour), 60))) {
         ++x;
         continue;
       }
@@ -153,7 +153,7 @@ inline bool BarShown(Display* d, Rect r, int minW = 48, int minH = 8) {
 }
 
 // A mapped top-level window whose title (_NET_WM_NAME) starts with prefix.
-inline bool FindWindow(Display* d, const std::string& prefix, Rect& where) {
+inline bool FindWindow(Display* d, const std::string& prefix, Rect& where, Window* id = nullptr) {
   Window root = 0, parent = 0, *kids = nullptr;
   unsigned n = 0;
   if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return false;
@@ -173,12 +173,27 @@ inline bool FindWindow(Display* d, const std::string& prefix, Rect& where) {
       XFree(data);
       if (title.rfind(prefix, 0) == 0) {
         where = {a.x, a.y, a.width, a.height};
+        if (id) *id = kids[i];
         found = true;
       }
     }
   }
   if (kids) XFree(kids);
   return found;
+}
+
+// Asks a window to close as the window manager's close button does
+// (WM_DELETE_WINDOW).
+inline void AskToClose(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, w, False, NoEventMask, &e);
+  XFlush(d);
 }
 
 inline void Key(Display* d, KeySym sym) {
@@ -542,15 +557,15 @@ inline bool EndRun(benchmark::State& state, Display* d, const RoomGeo& g, const 
 // (the last line's) shows in the public view. As EndRun: false to leave the
 // loop.
 inline bool AnchorLinesRun(benchmark::State& state, Display* d, const RoomGeo& g, BareRoom& bare,
-                           const std::string& command, const char* noFrame) {
+                           const std::string& command, const char* noFrame, long barColour = -1) {
   const Rect pub = Inset(g.pub, 2);
   std::string why = bare.Start(true) ? "" : "the anchor did not start";
   if (why.empty() && !WaitFor([&] { return FrameUp(d, g); }, 60)) why = noFrame;
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  if (why.empty() && BarShown(d, pub)) why = "a bar in the anchor's view before the lines";
+  if (why.empty() && BarShown(d, pub, 48, 8, barColour)) why = "a bar in the anchor's view before the lines";
   const auto t0 = Clock::now();
   if (why.empty() && !bare.Send(command)) why = "the anchor took no command";
-  if (why.empty() && !WaitFor([&] { return BarShown(d, pub); }, 120, std::chrono::milliseconds(1)))
+  if (why.empty() && !WaitFor([&] { return BarShown(d, pub, 48, 8, barColour); }, 120, std::chrono::milliseconds(1)))
     why = "the anchor did not show the last line";
   const auto t1 = Clock::now();
   bare.Stop();
@@ -565,6 +580,9 @@ struct PushedLines {
   std::string Sent;
   const char* BarBefore;
   const char* NotShown;
+  // The bar's colour (0xRRGGBB), so that the coloured badges and bands of
+  // the start-up lines are not taken for it; -1: any colour.
+  long BarColour = -1;
 };
 
 // One timed run of the client with lines pushed by the room server: the
@@ -580,12 +598,21 @@ inline bool PushedLinesRun(benchmark::State& state, Display* d, const RoomGeo& g
   LogWatch room(p.RoomLog());
   if (why.empty() && !WaitFor([&] { return room.Seen("\"cmd\": 31022,") && FrameUp(d, g); }, 60))
     why = "the room did not open";
+  // The local platform's private microphone opens its window over the
+  // public view for a manager: closed, as a user would, before the run.
+  Rect pmic{};
+  Window pmicWin = 0;
+  if (why.empty() && WaitFor([&] { return FindWindow(d, "VideoPMic", pmic, &pmicWin); }, 5)) {
+    AskToClose(d, pmicWin);
+    if (!WaitFor([&] { return !FindWindow(d, "VideoPMic", pmic); }, 10)) why = "the private microphone's window stayed";
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the start-up lines settle
-  if (why.empty() && BarShown(d, target)) why = what.BarBefore;
+  if (why.empty() && BarShown(d, target, 48, 8, what.BarColour)) why = what.BarBefore;
   room.Mark();
   const auto t0 = Clock::now();
   if (why.empty() && !p.Push(what.Lines)) why = "the control FIFO took no lines";
-  if (why.empty() && !WaitFor([&] { return BarShown(d, target); }, 120, std::chrono::milliseconds(1)))
+  if (why.empty() && !WaitFor([&] { return BarShown(d, target, 48, 8, what.BarColour); }, 120,
+                              std::chrono::milliseconds(1)))
     why = room.Seen(what.Sent) ? what.NotShown : "the room server did not send the lines";
   const auto t1 = Clock::now();
   p.Stop();
