@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "formOpenBench.h"
 #include "forms.h"
 #include "gfx.h"
 #include "gtkBenchStart.h"
@@ -26,12 +27,8 @@
 
 namespace {
 
-bool Iterate() { return g_main_context_iteration(nullptr, FALSE); }
-
-void Settle() {
-  for (int i = 0; i < 100000 && Iterate(); ++i) {
-  }
-}
+using formopen::BareFirstFrame;
+using formopen::Settle;
 
 TCommon& Session() {
   static std::unique_ptr<TCommon> s = [] {
@@ -65,28 +62,6 @@ std::pair<int, int> SizeOf(std::unique_ptr<plat::Form> (*Make)()) {
   f.reset();
   Settle();
   return r;
-}
-
-bool GPainted = false;
-
-// A bare window of the size, shown and painted once.
-void BareFirstFrame(int Width, int Height) {
-  GPainted = false;
-  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_decorated(GTK_WINDOW(w), FALSE);
-  gtk_window_set_default_size(GTK_WINDOW(w), Width, Height);
-  gtk_window_set_resizable(GTK_WINDOW(w), FALSE);
-  gtk_window_set_position(GTK_WINDOW(w), GTK_WIN_POS_CENTER);
-  g_signal_connect(w, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) -> gboolean {
-                     cairo_set_source_rgb(cr, 0.2, 0.5, 0.85);
-                     cairo_paint(cr);
-                     GPainted = true;
-                     return TRUE;
-                   }),
-                   nullptr);
-  gtk_widget_show_all(w);
-  while (!GPainted) g_main_context_iteration(nullptr, TRUE);
-  gtk_widget_destroy(w);
 }
 
 void Ours(benchmark::State& state, std::unique_ptr<plat::Form> (*Make)()) {
