@@ -20,7 +20,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from xvfb_util import (MonitorLog, click, end_client, fail, on_screen, pixel, read_ui, reap,  # noqa: E402
+from xvfb_util import (MonitorLog, click, end_client, fail, hall_places, on_screen, pixel, read_ui, reap,  # noqa: E402
                        records, run_files, shot, skin_file, skipped, start_platform, type_login, ui_layout, wait,
                        wait_takes_pointer, windows_named)
 
@@ -75,7 +75,8 @@ def main(argv):
         wait(lambda: hall_records(32001), 20, "the room configuration request")
         wait(lambda: window("聊天大厅") == (0, 0, SCREEN_W, SCREEN_H), 20, "the hall window maximised")
         hall = window("聊天大厅")
-        hall_ui = ui_layout(read_ui(skin_file(app, "HallForm.ui")), hall[2], hall[3])
+        # (the title bar's buttons keep their distance to the right edge)
+        hall_ui = hall_places(read_ui(skin_file(app, "HallForm.ui")), hall)
         b_hd = on_screen(hall, hall_ui["B_Hd"])
         # The face lies on its button; the close button shows when the hall
         # takes input.
