@@ -37,6 +37,7 @@ constexpr std::size_t kSeals = 170;
 
 using formopen::BareFirstFrame;
 using formopen::Settle;
+using formopen::UntilFirstFrame;
 
 // The room's tables: a full seal table in six groups, a gift group, the
 // users of a busy room.
@@ -79,12 +80,6 @@ TBenchRoom& Room() {
   return r;
 }
 
-// Shows the form and runs the loop until its window painted once.
-void UntilFirstFrame(plat::Form& f) {
-  f.Show();
-  while (f.GetWindow().PaintCount() == 0) g_main_context_iteration(nullptr, TRUE);
-}
-
 std::unique_ptr<plat::Form> MakeBatch() {
   auto f = std::make_unique<TfrmBatchGiveForm>(nullptr, *Room().Tables, nullptr);
   // Everybody chosen: the receivers of the whole room collected.
@@ -96,35 +91,14 @@ std::unique_ptr<plat::Form> MakeSeal() {
   return std::make_unique<TfrmSealForm>(nullptr, *Room().Tables, [] { return nullptr; }, [] { return nullptr; });
 }
 
-std::pair<int, int> SizeOf(std::unique_ptr<plat::Form> (*Make)()) {
-  auto f = Make();
-  const std::pair<int, int> r{f->Width(), f->Height()};
-  f.reset();
-  Settle();
-  return r;
+void Ours(benchmark::State& state, formopen::FormMaker Make) {
+  Room();
+  formopen::OursOpen(state, Make);
 }
 
-void Ours(benchmark::State& state, std::unique_ptr<plat::Form> (*Make)()) {
+void Bare(benchmark::State& state, formopen::FormMaker Make) {
   Room();
-  for (auto _ : state) {
-    auto f = Make();
-    UntilFirstFrame(*f);
-    state.PauseTiming();
-    f.reset();
-    Settle();
-    state.ResumeTiming();
-  }
-}
-
-void Bare(benchmark::State& state, std::unique_ptr<plat::Form> (*Make)()) {
-  Room();
-  const auto [w, h] = SizeOf(Make);
-  for (auto _ : state) {
-    BareFirstFrame(w, h);
-    state.PauseTiming();
-    Settle();
-    state.ResumeTiming();
-  }
+  formopen::BareOpen(state, Make);
 }
 
 void BM_Ours_BatchGiveOpen(benchmark::State& state) { Ours(state, MakeBatch); }

@@ -29,6 +29,7 @@ namespace {
 
 using formopen::BareFirstFrame;
 using formopen::Settle;
+using formopen::UntilFirstFrame;
 
 TCommon& Session() {
   static std::unique_ptr<TCommon> s = [] {
@@ -44,47 +45,19 @@ TCommon& Session() {
   return *s;
 }
 
-// Shows the form and runs the loop until its window painted once.
-void UntilFirstFrame(plat::Form& f) {
-  f.Show();
-  while (f.GetWindow().PaintCount() == 0) g_main_context_iteration(nullptr, TRUE);
-}
-
 std::unique_ptr<plat::Form> MakeAnnouncement() {
   return std::make_unique<TfrmRoomMessageForm>(nullptr, Session(), nullptr, nullptr);
 }
 std::unique_ptr<plat::Form> MakeTimerList() { return std::make_unique<TfrmRoomTimerMessageForm>(nullptr); }
 
-// The window's size, as its scene file makes it.
-std::pair<int, int> SizeOf(std::unique_ptr<plat::Form> (*Make)()) {
-  auto f = Make();
-  const std::pair<int, int> r{f->Width(), f->Height()};
-  f.reset();
-  Settle();
-  return r;
+void Ours(benchmark::State& state, formopen::FormMaker Make) {
+  Session();
+  formopen::OursOpen(state, Make);
 }
 
-void Ours(benchmark::State& state, std::unique_ptr<plat::Form> (*Make)()) {
+void Bare(benchmark::State& state, formopen::FormMaker Make) {
   Session();
-  for (auto _ : state) {
-    auto f = Make();
-    UntilFirstFrame(*f);
-    state.PauseTiming();
-    f.reset();
-    Settle();
-    state.ResumeTiming();
-  }
-}
-
-void Bare(benchmark::State& state, std::unique_ptr<plat::Form> (*Make)()) {
-  Session();
-  const auto [w, h] = SizeOf(Make);
-  for (auto _ : state) {
-    BareFirstFrame(w, h);
-    state.PauseTiming();
-    Settle();
-    state.ResumeTiming();
-  }
+  formopen::BareOpen(state, Make);
 }
 
 void BM_Ours_RoomMessageOpen(benchmark::State& state) { Ours(state, MakeAnnouncement); }

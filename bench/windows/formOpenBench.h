@@ -5,12 +5,15 @@
 // once in one colour and destroyed.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "forms.h"
 #include "path.h"
 #include "uCommon.h"
 #include "uConfig.h"
@@ -83,6 +86,47 @@ inline void BareFirstFrame(int Width, int Height) {
   gtk_widget_show_all(w);
   while (!painted) g_main_context_iteration(nullptr, TRUE);
   gtk_widget_destroy(w);
+}
+
+// A window of the measured kind, made as its opener makes it.
+using FormMaker = std::unique_ptr<plat::Form> (*)();
+
+// Shows the form and runs the loop until its window painted once.
+inline void UntilFirstFrame(plat::Form& f) {
+  f.Show();
+  while (f.GetWindow().PaintCount() == 0) g_main_context_iteration(nullptr, TRUE);
+}
+
+// The window's size, as its scene file makes it.
+inline std::pair<int, int> SizeOf(FormMaker Make) {
+  auto f = Make();
+  const std::pair<int, int> r{f->Width(), f->Height()};
+  f.reset();
+  Settle();
+  return r;
+}
+
+// Ours: the window made and shown until its first frame, freed untimed.
+inline void OursOpen(benchmark::State& state, FormMaker Make) {
+  for (auto _ : state) {
+    auto f = Make();
+    UntilFirstFrame(*f);
+    state.PauseTiming();
+    f.reset();
+    Settle();
+    state.ResumeTiming();
+  }
+}
+
+// The anchor: a bare window of the same size to its first frame.
+inline void BareOpen(benchmark::State& state, FormMaker Make) {
+  const auto [w, h] = SizeOf(Make);
+  for (auto _ : state) {
+    BareFirstFrame(w, h);
+    state.PauseTiming();
+    Settle();
+    state.ResumeTiming();
+  }
 }
 
 }  // namespace formopen
