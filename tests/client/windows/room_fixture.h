@@ -150,6 +150,12 @@ class RoomTest : public WindowsFixture {
   // The screen (its width for the dialogs too), a logged-in session on the
   // line `ip`, then the hall, which makes the room window.
   void Open(int screenWidth = 1366, int screenHeight = 768) {
+    // Opened again in one test: the hall and its room window go before the
+    // session they were made on.
+    if (hall) {
+      hall.reset();
+      HallWindows() = THallWindows{};
+    }
     vgRegisterV4Classes();
     plat::HeadlessDialogBackend().SetScreenWidth(screenWidth);
     plat::headless::SetScreen({0, 0, screenWidth, screenHeight}, {0, 0, screenWidth, screenHeight - 30});

@@ -67,6 +67,7 @@ class WindowsFixture : public ::testing::Test {
   }
   // Writes the server lines, then makes the session and data module.
   void Start(const Lines& lines) {
+    Stop();  // a second start in one test: the data module goes before its session
     fixture::WriteFile(dir.path() / "Config" / "server.xml", ServerXml(lines));
     plat::ClearPathCache();
     session = std::make_unique<TCommon>(dir.app());

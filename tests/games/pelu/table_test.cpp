@@ -127,8 +127,9 @@ TEST_F(PeluTable, ACommandLineUserIdThatIsNoNumberEndsTheProgramWithStatusTwo) {
 
 // The program itself: the same command line ends Pelu with status 2.
 TEST(PeluProgram, ExitsWithStatusTwoOnACommandLineUserIdThatIsNoNumber) {
-  const std::string cmd = std::string("env -u DISPLAY DUNSO_APPDIR=") + AppDir().string() + " " PELU_EXE
-                          " '16777343|0|x10001|pw' >/dev/null 2>&1";
+  // (the font libraries' caches live as long as the program: not leaks)
+  const std::string cmd = std::string("env -u DISPLAY LSAN_OPTIONS=suppressions=" PELU_LSAN_SUPP " DUNSO_APPDIR=") +
+                          AppDir().string() + " " PELU_EXE " '16777343|0|x10001|pw' >/dev/null 2>&1";
   const int st = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(st));
   EXPECT_EQ(WEXITSTATUS(st), 2);
