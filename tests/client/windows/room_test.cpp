@@ -503,6 +503,9 @@ TEST_F(RoomTest, EntryAnnouncements) {
     peer->Control(std::string(R"({"push": "arrive", "users": [)") + c.user + "]}");
     ASSERT_TRUE(Pump([&] { return hall->UserMng().HasUser(c.id); }));
     ASSERT_TRUE(PublicHas(std::to_string(c.id)));
+    // (a slow machine may show the arrival's line in pieces: its whole
+    // content is waited for before the line is read)
+    for (const char* h : c.has) Pump([&] { return Public().find(h) != std::string::npos; }, 10000);
     std::string line;
     for (const auto& l : View(Skin().Web_Pub).AppendedLog())
       if (l.find(std::to_string(c.id)) != std::string::npos) line = l;
