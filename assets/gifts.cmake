@@ -15,21 +15,4 @@ add_custom_command(OUTPUT ${_gift_ui}
   VERBATIM)
 set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS ${_gift_ui})
 
-set(_gift_pics_script ${DUNSO_ASSETS_DIR}/pic/giftpics.py)
-execute_process(COMMAND ${PYTHON3} ${_gift_pics_script} --list
-  OUTPUT_VARIABLE _gift_pics RESULT_VARIABLE _gift_rc OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT _gift_rc EQUAL 0)
-  message(FATAL_ERROR "${_gift_pics_script} --list failed")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_gift_pics_script})
-string(REPLACE "\n" ";" _gift_pics "${_gift_pics}")
-set(_gift_pic_files)
-foreach(_f ${_gift_pics})
-  list(APPEND _gift_pic_files ${DUNSO_APP_DIR}/${_f})
-endforeach()
-add_custom_command(OUTPUT ${_gift_pic_files}
-  COMMAND ${PYTHON3} ${_gift_pics_script} ${DUNSO_APP_DIR}
-  DEPENDS ${_gift_pics_script} ${DUNSO_ASSETS_DIR}/icon/pngtogif.py ${CMAKE_SOURCE_DIR}/cmake/pngread.py
-  COMMENT "Drawing the gift windows' pictures"
-  VERBATIM)
-set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS ${_gift_pic_files})
+dunso_asset_drawn(pic/giftpics.py "Drawing the gift windows' pictures")

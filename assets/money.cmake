@@ -46,21 +46,4 @@ add_custom_command(OUTPUT ${_runway_wav}
 set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS ${_runway_wav})
 
 # The shop's cars and VIP badges (car/shoppics.py draws them).
-set(_shop_pics_script ${DUNSO_ASSETS_DIR}/car/shoppics.py)
-execute_process(COMMAND ${PYTHON3} ${_shop_pics_script} --list
-  OUTPUT_VARIABLE _shop_pics RESULT_VARIABLE _shop_rc OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT _shop_rc EQUAL 0)
-  message(FATAL_ERROR "${_shop_pics_script} --list failed")
-endif()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_shop_pics_script})
-string(REPLACE "\n" ";" _shop_pics "${_shop_pics}")
-set(_shop_pic_files)
-foreach(_f ${_shop_pics})
-  list(APPEND _shop_pic_files ${DUNSO_APP_DIR}/${_f})
-endforeach()
-add_custom_command(OUTPUT ${_shop_pic_files}
-  COMMAND ${PYTHON3} ${_shop_pics_script} ${DUNSO_APP_DIR}
-  DEPENDS ${_shop_pics_script} ${DUNSO_ASSETS_DIR}/icon/pngtogif.py ${CMAKE_SOURCE_DIR}/cmake/pngread.py
-  COMMENT "Drawing the car shop's pictures"
-  VERBATIM)
-set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS ${_shop_pic_files})
+dunso_asset_drawn(car/shoppics.py "Drawing the car shop's pictures")

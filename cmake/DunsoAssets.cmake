@@ -6,6 +6,7 @@
 #   dunso_asset_svg(SOURCE OUT [WIDTH w] [HEIGHT h])
 #   dunso_asset_copy(SOURCE OUT)
 #   dunso_asset_zip(OUT LAYOUTS SOURCE...)
+#   dunso_asset_drawn(SCRIPT COMMENT)
 #
 # SOURCE is relative to assets/ (or absolute), OUT relative to the
 # application folder. Call them from assets/CMakeLists.txt or from a
@@ -79,4 +80,29 @@ function(dunso_asset_zip out)
     COMMENT "Packing ${out}"
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS "${dest}")
+endfunction()
+
+# The pictures a drawing script makes (one that prints the files it writes
+# with --list and writes them under the folder it is given, through
+# icon/svgpics.py): listed at configure time, drawn at build time.
+function(dunso_asset_drawn script comment)
+  set(_script ${DUNSO_ASSETS_DIR}/${script})
+  execute_process(COMMAND ${PYTHON3} ${_script} --list
+    OUTPUT_VARIABLE _pics RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "${_script} --list failed")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_script})
+  string(REPLACE "\n" ";" _pics "${_pics}")
+  set(_files)
+  foreach(_f ${_pics})
+    list(APPEND _files ${DUNSO_APP_DIR}/${_f})
+  endforeach()
+  add_custom_command(OUTPUT ${_files}
+    COMMAND ${PYTHON3} ${_script} ${DUNSO_APP_DIR}
+    DEPENDS ${_script} ${DUNSO_ASSETS_DIR}/icon/svgpics.py ${DUNSO_ASSETS_DIR}/icon/pngtogif.py
+            ${CMAKE_SOURCE_DIR}/cmake/pngread.py
+    COMMENT "${comment}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS ${_files})
 endfunction()

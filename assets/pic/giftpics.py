@@ -13,12 +13,11 @@ usage: giftpics.py OUTDIR      writes them under OUTDIR (the program folder)
        giftpics.py --list      prints their paths, one a line
 """
 import os
-import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PNGTOGIF = os.path.join(HERE, "..", "icon", "pngtogif.py")
+sys.path.insert(0, os.path.join(HERE, "..", "icon"))
+import svgpics  # noqa: E402
 
 # Gift pictures drawn here; 101 and 107 (png) come with the effect player's
 # files, and the chat views draw the GIFs of 105, 107, 109, 111 and 112.
@@ -95,30 +94,5 @@ def outputs():
     return out
 
 
-def render(svg, dest, tmp):
-    os.makedirs(os.path.dirname(dest), exist_ok=True)
-    src = os.path.join(tmp, "p.svg")
-    with open(src, "w", encoding="utf-8") as f:
-        f.write(svg)
-    png = dest if dest.endswith(".png") else os.path.join(tmp, "p.png")
-    subprocess.run(["rsvg-convert", "--format", "png", "--output", png, src], check=True)
-    if not dest.endswith(".png"):
-        subprocess.run([sys.executable, PNGTOGIF, png, dest], check=True)
-
-
-def main(argv):
-    if len(argv) != 2:
-        sys.stderr.write("usage: giftpics.py OUTDIR | --list\n")
-        return 2
-    pics = outputs()
-    if argv[1] == "--list":
-        sys.stdout.write("\n".join(pics) + "\n")
-        return 0
-    with tempfile.TemporaryDirectory() as tmp:
-        for rel, svg in pics.items():
-            render(svg, os.path.join(argv[1], rel), tmp)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(svgpics.main(sys.argv, "giftpics.py", outputs))
