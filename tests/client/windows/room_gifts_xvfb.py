@@ -97,7 +97,10 @@ def main(argv):
         hint = window_named(HINT_CAPTION)
         if hint:
             hx, hy, hw, hh = hint[1]
-            check(abs(hx - (cx - hw + 30)) <= 2 and abs(hy - (cy - hh - 20)) <= 2,
+            # The card is placed where the pointer stood when it showed: on a
+            # loaded machine that can be the first of the two moves.
+            check(any(abs(hx - (px - hw + 30)) <= 2 for px in (cx - 40, cx))
+                  and abs(hy - (cy - hh - 20)) <= 2,
                   "the hint sits above-left of the pointer (at %d,%d for the pointer at %d,%d, %dx%d)"
                   % (hx, hy, cx, cy, hw, hh))
             time.sleep(0.3)

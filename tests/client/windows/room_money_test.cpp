@@ -211,6 +211,9 @@ TEST_F(RoomMoneyTest, EachAnswerTakesOnlyItsLengthAndChangesWhatItNames) {
          EXPECT_EQ(U(kOther).Money, 301);
          EXPECT_EQ(U(kOther2).Score, 304);
          EXPECT_EQ(U(kThird).Money, 305);
+         // The gift's line comes from the show queue's timer: wait it out, or
+         // it lands in the middle of the next row.
+         EXPECT_TRUE(PublicHas("1个气球"));
        }},
       {"41015 another", Pk(41015, 33).U32(13, kOther).U32(17, kNoPicture).F64(25, 37),
        [&] { EXPECT_EQ(U(kOther).Money, 37); }},

@@ -117,11 +117,13 @@ def main(argv):
         check(colours(region(png, list_car[0], list_car[1], 152, 100)) > 8, "the shop draws its first car")
         # The first car clicked: its frame shows it chosen.
         click(list_car[0] + 76, list_car[1] + 40)
-        time.sleep(0.8)
-        shot(png)
+
+        def framed():
+            shot(png)
+            cell = region(png, list_car[0], list_car[1], 152, 100)
+            return any(p == (0x56, 0xC1, 0xFF) for row in cell for p in row)
+        check(until(framed, 10), "the clicked car is framed")
         keep(png, "shop-chosen")
-        cell = region(png, list_car[0], list_car[1], 152, 100)
-        check(any(p == (0x56, 0xC1, 0xFF) for row in cell for p in row), "the clicked car is framed")
         # The click asks "你确定要购买该座驾？" (Yes the default): Enter buys.
         if check(until(lambda: window_named("提示") is not None, 10), "the car click asks before buying"):
             subprocess.run(["xdotool", "key", "Return"], check=True)
