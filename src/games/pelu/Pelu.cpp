@@ -15,11 +15,13 @@
 #include "stopsignals.h"
 #include "uForm2.h"
 #include "uFrmLoginForm.h"
+#include "uStartPreload.h"
 #include "uqzStartup.h"
 #include "usersignal.h"
 
 int main(int argc, char** argv) {
   try {
+    TStartPreload preload;
     plat::UseWindowDialogs();
     plat::SetApplicationTitle(u"星轨车会");
     TqzStartup startup;

@@ -493,6 +493,8 @@ void TForm2::DoLoginAns(const kesh::TKeshLoginAns& A) {
   FNet->SendBankerListRequest();
   if (UserID() == 10000 && B_DeskSwitchOff) B_DeskSwitchOff->SetVisible(true);
   FWave->Play("BeiJing", true);
+  // the table is up: pictures decoded ahead of it are not needed again
+  DropPreloadedPictures();
 }
 
 void TForm2::FormShow() {
@@ -1408,9 +1410,8 @@ void TForm2::MarqueeTick(TsTimer*) {
   else if (MarqueeStep > 40 && MarqueeStep <= 65)
     L_Marquee->Opacity = 650 - MarqueeStep * 10;
   if (MarqueeStep < 66) {
-    L_Marquee->SetLocation({0, double(MarqueeTop), 877, double(MarqueeTop + 54)});
+    L_Marquee->SetLocation({0, double(MarqueeTop), 877, double(MarqueeTop + 54)});  // repaints
     MarqueeTop += 6;
-    L_Marquee->Changed();
   }
   if (MarqueeStep >= 66) {
     if (MarqueeIndex < 9 && w[static_cast<std::size_t>(MarqueeIndex + 1)].Amount != 0) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -631,6 +632,138 @@ TEST_F(D2Test, LabelAlignsItsText) {
   EXPECT_GE(l1, 246);
   EXPECT_LT(l1, 250);
   EXPECT_NEAR((f2 + l2) / 2.0, 150, 3);
+}
+
+// A label's text is laid out once and kept: after any change of caption,
+// font, colour, width or opacity it shows exactly what a label made with
+// the final settings shows, and solid text exactly what the text drawn in
+// place shows.
+TEST_F(D2Test, KeptLabelTextFollowsEveryChange) {
+  struct Look {
+    AnsiString caption = "W国";
+    int size = 20;
+    bool bold = false;
+    std::uint32_t color = 0x0000FF;
+    double right = 290;
+    int align = TD2_Lable::laCenter;
+    int opacity = 255;
+  };
+  const auto make = [&](const Look& k) {
+    TD2_Lable2* l = m->Add<TD2_Lable2>();
+    l->SetLocation({10, 40, k.right, 90});
+    l->Font.Size = k.size;
+    l->Font.Bold = k.bold;
+    l->Font.Color = k.color;
+    l->Align = k.align;
+    l->Opacity = k.opacity;
+    l->SetCaption(k.caption);
+    return l;
+  };
+  const auto shown = [&] {
+    W().Update();
+    std::vector<std::uint32_t> px;
+    for (int y = 30; y < 100; ++y) px.insert(px.end(), W().Surface().Row(y), W().Surface().Row(y) + 300);
+    return px;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(Look&);
+  } cases[] = {
+      {"caption", [](Look& k) { k.caption = plat::ToAnsi(u"WW国国"); }},
+      {"size", [](Look& k) { k.size = 28; }},
+      {"bold", [](Look& k) { k.bold = true; }},
+      {"colour", [](Look& k) { k.color = 0xFF0000; }},
+      {"width", [](Look& k) { k.right = 150; }},
+      {"opacity", [](Look& k) { k.opacity = 100; }},
+      {"opacity and caption", [](Look& k) { k.opacity = 60, k.caption = "12345"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Look before, after;
+    c.change(after);
+    TD2_Lable2* l = make(before);
+    const auto first = shown();
+    l->Font.Size = after.size;
+    l->Font.Bold = after.bold;
+    l->Font.Color = after.color;
+    l->Opacity = after.opacity;
+    l->SetWidth(after.right - 10);
+    l->SetCaption(after.caption);
+    l->Changed();
+    const auto changed = shown();
+    m->Delete(l);
+    TD2_Lable2* fresh = make(after);
+    const auto expected = shown();
+    m->Delete(fresh);
+    EXPECT_NE(first, expected);
+    EXPECT_TRUE(changed == expected);
+  }
+  // solid text: what the text drawn in place on the same ground gives
+  TD2_Lable* l = m->Add<TD2_Lable>();
+  l->SetLocation({12, 41, 290, 42});  // lower than the text: drawn from its top-left
+  l->Font.Color = 0x336699;
+  l->SetCaption(plat::ToAnsi(u"投注 Wg 12,345"));
+  W().Update();
+  plat::TBitmap32 expected;
+  ASSERT_TRUE(expected.SetSize(300, 200));
+  expected.Clear(kWhite);
+  plat::DrawText(expected, {0, 0, 300, 200}, 12, 41, l->Font, plat::FromAnsi(l->Caption));
+  int differing = 0, inked = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 300; ++x) {
+      differing += W().Surface().Row(y)[x] != expected.Row(y)[x];
+      inked += expected.Row(y)[x] != kWhite;
+    }
+  EXPECT_GT(inked, 50);
+  EXPECT_EQ(differing, 0);
+}
+
+// Pictures decoded ahead stand for their files only while each file is as
+// it was read: a file written again with another size, or removed, is
+// read anew (or missing), and none is used once they are dropped.
+TEST_F(D2Test, PreloadedPicturesFollowTheirFiles) {
+  namespace fs = std::filesystem;
+  const auto first = [](const plat::TBitmap32& b) { return b.Empty() ? 0u : b.Row(0)[0]; };
+  enum class Change { None, SameStamp, OtherSize, Removed, SameStampDropped };
+  struct Case {
+    Change change;
+    bool loads;
+    std::uint32_t colour;  // of the loaded picture's first pixel
+  } cases[] = {
+      {Change::None, true, kFrameColours[0]},
+      {Change::SameStamp, true, kFrameColours[0]},  // only the stamp tells: the picture read ahead
+      {Change::OtherSize, true, kFrameColours[5]},
+      {Change::Removed, false, 0},
+      {Change::SameStampDropped, true, kFrameColours[5]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.change));
+    const std::string file = StripFile("pre.bmp", 1, 10, 8);
+    PreloadLayerPictures({file});
+    ASSERT_EQ(PreloadedPictureCount(), 1u);
+    plat::Bitmap32 other = Strip(2, 10, 8);  // wider, in another colour
+    for (int y = 0; y < other.Height; ++y) std::fill_n(other.Row(y), other.Width, kFrameColours[5]);
+    if (c.change == Change::SameStamp || c.change == Change::SameStampDropped) {
+      const auto t = fs::last_write_time(file);
+      plat::Bitmap32 same = Strip(1, 10, 8);
+      for (int y = 0; y < same.Height; ++y) std::fill_n(same.Row(y), same.Width, kFrameColours[5]);
+      WriteBmp32(file, same);
+      fs::last_write_time(file, t);
+      if (c.change == Change::SameStampDropped) DropPreloadedPictures();
+    } else if (c.change == Change::OtherSize) {
+      WriteBmp32(file, other);
+    } else if (c.change == Change::Removed) {
+      fs::remove(file);
+    }
+    plat::TBitmap32 b;
+    EXPECT_EQ(LoadLayerPicture(file, b), c.loads);
+    if (c.loads) {
+      EXPECT_EQ(first(b), c.colour);
+      EXPECT_EQ(b.GetDrawMode(), plat::DrawMode::Blend);
+    }
+    DropPreloadedPictures();
+    EXPECT_EQ(PreloadedPictureCount(), 0u);
+  }
 }
 
 TEST_F(D2Test, ALayerMayDeleteItselfFromItsClick) {

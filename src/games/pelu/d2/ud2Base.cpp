@@ -174,7 +174,14 @@ void TD2_Manager::LayerChanged(TD2_Base* Layer, const plat::Rect& Now) {
                     layers_.back().get() == Layer && frame_.Width > 0;
   if (!over) {
     Unpend(Layer);
-    InvalidateLayerRect(plat::UnionRect(Layer->painted_, Now));
+    // a jump repaints where it was and where it goes, not all between
+    const plat::Rect& was = Layer->painted_;
+    if (!was.IsEmpty() && !Now.IsEmpty() && plat::IntersectRect(was, Now).IsEmpty()) {
+      InvalidateLayerRect(was);
+      InvalidateLayerRect(Now);
+    } else {
+      InvalidateLayerRect(plat::UnionRect(was, Now));
+    }
     return;
   }
   if (!Layer->pending_) {
@@ -327,16 +334,32 @@ void TD2_Manager::PaintBackground(plat::Bitmap32& surface, int ox, int oy, const
 }
 
 void TD2_Manager::Compose(plat::Bitmap32& surface, int ox, int oy, const plat::Rect& dirty) {
-  ImageControl::PaintBackground(surface, ox, oy, dirty);
   plat::Rect clip{dirty.Left + ox, dirty.Top + oy, dirty.Right + ox, dirty.Bottom + oy};
   clip = plat::IntersectRect(clip, {ox, oy, ox + Width(), oy + Height()});
   clip = plat::IntersectRect(clip, {0, 0, surface.Width, surface.Height});
-  if (clip.IsEmpty()) return;
+  if (clip.IsEmpty()) {
+    ImageControl::PaintBackground(surface, ox, oy, dirty);
+    return;
+  }
   TD2_Canvas canvas{surface, clip, ox + ox_, oy + oy_};
   // the dirty part in layer coordinates: a repaint of one chip's place
   // leaves out the many layers elsewhere without asking them
   const plat::Rect lc{clip.Left - canvas.Ox, clip.Top - canvas.Oy, clip.Right - canvas.Ox, clip.Bottom - canvas.Oy};
-  for (const auto& l : layers_) {
+  // What lies under the highest layer that covers the part (the table's
+  // picture) is not drawn: neither the control's picture nor lower layers.
+  std::size_t first = 0;
+  bool covered = false;
+  for (std::size_t i = layers_.size(); i-- > 0;) {
+    const TD2_Base* l = layers_[i].get();
+    if (l->Visible() && !l->pending_ && l->Covers(lc)) {
+      first = i;
+      covered = true;
+      break;
+    }
+  }
+  if (!covered) ImageControl::PaintBackground(surface, ox, oy, dirty);
+  for (std::size_t i = first; i < layers_.size(); ++i) {
+    TD2_Base* l = layers_[i].get();
     if (!l->Visible() || l->pending_) continue;
     if (l->culled_) {
       const plat::Rect& b = l->painted_;

@@ -62,6 +62,9 @@ class TD2_Base {
   virtual void MouseMove(unsigned Shift, int X, int Y);
   // Draws the layer; the manager calls it for visible layers only.
   virtual void Paint(TD2_Canvas& Canvas);
+  // Whether Paint sets every pixel of R (layer coordinates) without
+  // reading what lies below: the layers under it are left out there.
+  virtual bool Covers(const plat::Rect&) const { return false; }
 
   const TFloatRect& Location() const { return location_; }
   void SetLocation(const TFloatRect& R);

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "clock.h"
@@ -12,11 +16,90 @@
 
 // ---- pictures ----
 
+namespace {
+
+// When a file was last written and how long it was: a preloaded picture
+// stands for the file only while both are unchanged.
+struct TFileStamp {
+  std::uintmax_t Size = 0;
+  std::filesystem::file_time_type Written{};
+  bool operator==(const TFileStamp&) const = default;
+};
+
+bool StampOf(const Utf8String& Path, TFileStamp& Stamp) {
+  std::error_code ec;
+  const std::filesystem::path p(Path);
+  Stamp.Size = std::filesystem::file_size(p, ec);
+  if (ec) return false;
+  Stamp.Written = std::filesystem::last_write_time(p, ec);
+  return !ec;
+}
+
+struct TPreloaded {
+  TFileStamp Stamp;
+  plat::Bitmap32 Picture;
+};
+
+std::mutex& PreloadLock() {
+  static std::mutex m;
+  return m;
+}
+
+// by resolved path
+std::unordered_map<Utf8String, TPreloaded>& Preloaded() {
+  static std::unordered_map<Utf8String, TPreloaded> m;
+  return m;
+}
+
+bool TakePreloaded(const Utf8String& Path, plat::Bitmap32& Picture) {
+  {
+    std::lock_guard<std::mutex> g(PreloadLock());
+    if (Preloaded().empty()) return false;
+  }
+  TFileStamp now;
+  if (!StampOf(Path, now)) return false;
+  std::lock_guard<std::mutex> g(PreloadLock());
+  const auto it = Preloaded().find(Path);
+  if (it == Preloaded().end() || !(it->second.Stamp == now)) return false;
+  Picture = it->second.Picture;
+  return true;
+}
+
+}  // namespace
+
+void PreloadLayerPictures(const std::vector<Utf8String>& FileNames) {
+  for (const Utf8String& name : FileNames) {
+    if (name.empty()) continue;
+    const Utf8String path = plat::ResolvePath(name);
+    TPreloaded p;
+    std::vector<Byte> data;
+    // the stamp first: a file written meanwhile does not match it later
+    if (!StampOf(path, p.Stamp) || !plat::ReadFileBytes(path, data) || !plat::DecodePicture(data, p.Picture))
+      continue;
+    std::lock_guard<std::mutex> g(PreloadLock());
+    Preloaded()[path] = std::move(p);
+  }
+}
+
+void DropPreloadedPictures() {
+  std::unordered_map<Utf8String, TPreloaded> gone;
+  std::lock_guard<std::mutex> g(PreloadLock());
+  gone.swap(Preloaded());
+}
+
+std::size_t PreloadedPictureCount() {
+  std::lock_guard<std::mutex> g(PreloadLock());
+  return Preloaded().size();
+}
+
 bool LoadLayerPicture(const Utf8String& FileName, plat::TBitmap32& Bitmap) {
-  std::vector<Byte> data;
-  if (FileName.empty() || !plat::ReadFileBytes(plat::ResolvePath(FileName), data)) return false;
+  if (FileName.empty()) return false;
+  const Utf8String path = plat::ResolvePath(FileName);
   plat::Bitmap32 pic;
-  if (!plat::DecodePicture(data, pic)) return false;
+  if (!TakePreloaded(path, pic)) {
+    std::vector<Byte> data;
+    if (!plat::ReadFileBytes(path, data) || !plat::DecodePicture(data, pic)) return false;
+  }
   static_cast<plat::Bitmap32&>(Bitmap) = std::move(pic);
   Bitmap.ResetClipRect();
   Bitmap.SetDrawMode(plat::DrawMode::Blend);
@@ -42,6 +125,9 @@ std::vector<plat::TBitmap32> CutStrip(const plat::TBitmap32& Strip, int Frames) 
 void DrawLayerBitmap(TD2_Canvas& Canvas, int X, int Y, const plat::TBitmap32& B) {
   if (B.Empty()) return;
   const int x = X + Canvas.Ox, y = Y + Canvas.Oy;
+  // most layers lie outside a small repaint: no drawing set up for them
+  const plat::Rect& c = Canvas.Clip;
+  if (x >= c.Right || y >= c.Bottom || x + B.Width <= c.Left || y + B.Height <= c.Top) return;
   plat::StretchDraw(Canvas.Buffer, Canvas.Clip, {x, y, x + B.Width, y + B.Height}, B, B.BoundsRect(),
                     plat::DrawSettings::Of(B));
 }
@@ -53,24 +139,6 @@ plat::Font32 MakeFont(int size) {
   f.Name = u"宋体";
   f.Size = size;
   return f;
-}
-
-// Text with its top-left at canvas point (x, y); below 255 the text is
-// laid on its own bitmap first and blended at that alpha.
-void DrawLayerText(TD2_Canvas& c, int x, int y, const plat::Font32& font, const UnicodeString& text,
-                   std::uint8_t alpha) {
-  if (alpha == 255) {
-    plat::DrawText(c.Buffer, c.Clip, x, y, font, text);
-    return;
-  }
-  if (alpha == 0) return;
-  const plat::TextSize ts = plat::MeasureText(font, text);
-  plat::TBitmap32 t;
-  if (ts.Width <= 0 || ts.Height <= 0 || !t.SetSize(ts.Width, ts.Height)) return;
-  t.Clear(font.Color & 0x00FFFFFFu);
-  plat::DrawText(t, t.BoundsRect(), 0, 0, font, text);
-  plat::StretchDraw(c.Buffer, c.Clip, {x, y, x + ts.Width, y + ts.Height}, t, t.BoundsRect(),
-                    plat::DrawSettings{plat::DrawMode::Blend, alpha, plat::StretchFilter::Nearest});
 }
 
 // The decimal digits of a non-negative number.
@@ -200,6 +268,11 @@ void TD2_Image::MouseUp(plat::MouseButton Button, unsigned Shift, int X, int Y) 
 
 void TD2_Image::Paint(TD2_Canvas& Canvas) { DrawLayerBitmap(Canvas, Left(), Top(), bitmap_); }
 
+bool TD2_Image::Covers(const plat::Rect& R) const {
+  if (bitmap_.Empty() || bitmap_.GetDrawMode() != plat::DrawMode::Opaque || bitmap_.MasterAlpha() != 255) return false;
+  return R.Left >= Left() && R.Top >= Top() && R.Right <= Left() + bitmap_.Width && R.Bottom <= Top() + bitmap_.Height;
+}
+
 plat::Rect TD2_Image::PaintBounds() const {
   const plat::Rect r = PixelRect();
   if (bitmap_.Empty()) return r;
@@ -228,14 +301,16 @@ void TD2_Lable::MouseUp(plat::MouseButton, unsigned, int, int) {
 }
 
 const TD2_Lable::TMeasured& TD2_Lable::Measured() const {
-  if (!measured_.Valid || measured_.Caption != Caption || !(measured_.Font == Font)) {
+  // The ink does not depend on the colour: a new colour keeps it.
+  plat::Font32 shape = Font;
+  shape.Color = 0;
+  if (!measured_.Valid || measured_.Caption != Caption || !(measured_.Font == shape)) {
     measured_.Valid = false;
     measured_.Caption = Caption;
-    measured_.Font = Font;
+    measured_.Font = shape;
     measured_.Text = plat::FromAnsi(Caption);
     measured_.Size = plat::MeasureText(Font, measured_.Text);
-    measured_.Picture = plat::TBitmap32();
-    measured_.PictureValid = false;
+    measured_.Ink = TInk();
     measured_.Valid = true;
   }
   return measured_;
@@ -271,25 +346,80 @@ void TD2_Lable::Paint(TD2_Canvas& Canvas) {
     int x = 0, y = 0;
     TextOrigin(m, x, y);
     const std::uint8_t alpha = Font.Size >= kLargeText ? TextAlpha() : 255;
-    if (alpha == 255) {
-      DrawLayerText(Canvas, x + Canvas.Ox, y + Canvas.Oy, Font, m.Text, alpha);
-      return;
-    }
     if (alpha == 0 || m.Size.Width <= 0 || m.Size.Height <= 0) return;
-    // A text that fades is drawn once and blended at each opacity.
-    if (!m.PictureValid) {
-      measured_.PictureValid = true;
-      plat::TBitmap32& t = measured_.Picture;
-      if (!t.SetSize(m.Size.Width, m.Size.Height)) return;
-      t.Clear(Font.Color & 0x00FFFFFFu);
-      plat::DrawText(t, t.BoundsRect(), 0, 0, Font, m.Text);
-    }
-    if (m.Picture.Empty()) return;
-    const int px = x + Canvas.Ox, py = y + Canvas.Oy;
-    plat::StretchDraw(Canvas.Buffer, Canvas.Clip, {px, py, px + m.Size.Width, py + m.Size.Height}, m.Picture,
-                      m.Picture.BoundsRect(), plat::DrawSettings{plat::DrawMode::Blend, alpha, plat::StretchFilter::Nearest});
+    if (!m.Ink.Valid) MakeInk(measured_);
+    BlendInk(Canvas, x + Canvas.Ox, y + Canvas.Oy, m.Ink, Font.Color, alpha);
   } catch (...) {
     // a text that cannot be drawn leaves the layer empty
+  }
+}
+
+void TD2_Lable::MakeInk(TMeasured& M) const {
+  // The text drawn in white on a clear ground: each pixel's alpha is then
+  // the glyphs' coverage there, the same the text drawn in place blends
+  // its colour with. The margin holds ink beyond the text's box.
+  TInk& ink = M.Ink;
+  ink = TInk();
+  ink.Valid = true;
+  const int pad = 4 + M.Size.Height / 2;
+  plat::Bitmap32 b;
+  if (!b.Resize(M.Size.Width + 2 * pad, M.Size.Height + 2 * pad)) return;
+  for (int y = 0; y < b.Height; ++y) std::fill_n(b.Row(y), b.Width, 0u);
+  plat::Font32 white = Font;
+  white.Color = 0xFFFFFF;
+  plat::DrawText(b, {0, 0, b.Width, b.Height}, pad, pad, white, M.Text);
+  for (int y = 0; y < b.Height; ++y) {
+    const std::uint32_t* row = b.Row(y);
+    for (int x = 0; x < b.Width;) {
+      if ((row[x] >> 24) == 0) {
+        ++x;
+        continue;
+      }
+      TInkRun r;
+      r.Y = y - pad;
+      r.X0 = x - pad;
+      r.Offset = ink.Coverage.size();
+      for (; x < b.Width && (row[x] >> 24) != 0; ++x) ink.Coverage.push_back(static_cast<std::uint8_t>(row[x] >> 24));
+      r.X1 = x - pad;
+      ink.Runs.push_back(r);
+    }
+  }
+}
+
+void TD2_Lable::BlendInk(TD2_Canvas& Canvas, int X, int Y, const TInk& Ink, std::uint32_t Color,
+                         std::uint8_t Alpha) {
+  plat::Bitmap32& dst = Canvas.Buffer;
+  const plat::Rect clip = plat::IntersectRect(Canvas.Clip, {0, 0, dst.Width, dst.Height});
+  if (clip.IsEmpty()) return;
+  // the coverage at the opacity, looked up
+  std::array<std::uint8_t, 256> scale;
+  for (int c = 0; c < 256; ++c) scale[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((c * Alpha + 127) / 255);
+  const std::uint32_t s = 0xFF000000u | (Color & 0xFFFFFFu);
+  const std::uint32_t sr = (s >> 16) & 255, sg = (s >> 8) & 255, sb = s & 255;
+  for (const TInkRun& r : Ink.Runs) {
+    const int y = Y + r.Y;
+    if (y < clip.Top || y >= clip.Bottom) continue;
+    const int x0 = std::max(X + r.X0, clip.Left), x1 = std::min(X + r.X1, clip.Right);
+    if (x0 >= x1) continue;
+    const std::uint8_t* cov = Ink.Coverage.data() + r.Offset + (x0 - X - r.X0);
+    std::uint32_t* d = dst.Row(y) + x0;
+    for (int i = 0; i < x1 - x0; ++i) {
+      const std::uint32_t a = scale[cov[i]];
+      const std::uint32_t dv = d[i];
+      if (a == 0) continue;
+      if (a == 255) {
+        d[i] = s;
+      } else if ((dv >> 24) == 255) {
+        // over an opaque pixel: the same rounding as the general blend
+        const std::uint32_t na = 255 - a;
+        const std::uint32_t r8 = (sr * a + ((dv >> 16) & 255) * na + 127) / 255;
+        const std::uint32_t g8 = (sg * a + ((dv >> 8) & 255) * na + 127) / 255;
+        const std::uint32_t b8 = (sb * a + (dv & 255) * na + 127) / 255;
+        d[i] = 0xFF000000u | (r8 << 16) | (g8 << 8) | b8;
+      } else {
+        d[i] = plat::BlendPixel(s, dv, a);
+      }
+    }
   }
 }
 

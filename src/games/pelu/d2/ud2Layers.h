@@ -18,6 +18,15 @@
 // as written) into a blended bitmap; false, and the bitmap left alone,
 // when it is missing or unreadable.
 bool LoadLayerPicture(const Utf8String& FileName, plat::TBitmap32& Bitmap);
+// Decodes the picture files (paths as LoadLayerPicture takes them) for
+// LoadLayerPicture to use while each file stays as it was read (its size
+// and modification time): a program may run this on another thread while
+// its window toolkit starts. Any thread.
+void PreloadLayerPictures(const std::vector<Utf8String>& FileNames);
+// Frees the pictures decoded ahead; later loads read their files again.
+// Any thread.
+void DropPreloadedPictures();
+std::size_t PreloadedPictureCount();
 // Cuts a strip of Frames equal frames (each Width div Frames wide) into
 // blended bitmaps.
 std::vector<plat::TBitmap32> CutStrip(const plat::TBitmap32& Strip, int Frames);
@@ -80,6 +89,7 @@ class TD2_Image : public TD2_Base {
   void MouseMove(unsigned Shift, int X, int Y) override;
   void MouseUp(plat::MouseButton Button, unsigned Shift, int X, int Y) override;
   void Paint(TD2_Canvas& Canvas) override;
+  bool Covers(const plat::Rect& R) const override;
 
  protected:
   // Its location and the bitmap at its top-left: the bitmap is drawn
@@ -117,19 +127,32 @@ class TD2_Lable : public TD2_Base {
   bool PaintsInsideBounds() const override { return true; }
 
  private:
-  // The caption as text and its size, kept while caption and font stay.
+  // The text's ink, laid out once: runs of covered pixels along rows, at
+  // offsets from the text's top-left, with their coverage (0..255).
+  struct TInkRun {
+    int Y = 0, X0 = 0, X1 = 0;  // [X0, X1) on row Y
+    std::size_t Offset = 0;     // its first coverage value
+  };
+  struct TInk {
+    bool Valid = false;
+    std::vector<TInkRun> Runs;
+    std::vector<std::uint8_t> Coverage;
+  };
+  // The caption as text and its size, kept while caption and font stay;
+  // its ink is made at the first paint.
   struct TMeasured {
     bool Valid = false;
     AnsiString Caption;
     plat::Font32 Font;
     UnicodeString Text;
     plat::TextSize Size;
-    // The text drawn once in the font's colour on a clear ground, for
-    // drawing it at an opacity (empty until first needed).
-    plat::TBitmap32 Picture;
-    bool PictureValid = false;
+    TInk Ink;
   };
   const TMeasured& Measured() const;
+  void MakeInk(TMeasured& M) const;
+  // The ink with the text's top-left at canvas point (X, Y), in Color at
+  // the opacity Alpha, clipped to the canvas.
+  static void BlendInk(TD2_Canvas& Canvas, int X, int Y, const TInk& Ink, std::uint32_t Color, std::uint8_t Alpha);
   // Where the text's top-left goes.
   void TextOrigin(const TMeasured& M, int& X, int& Y) const;
   mutable TMeasured measured_;
@@ -208,6 +231,8 @@ class TD2_PathImage : public TD2_Image {
   void StartPath();
   void Tick() override;
   void Paint(TD2_Canvas& Canvas) override;
+  // drawn where its path says, at the point's opacity
+  bool Covers(const plat::Rect&) const override { return false; }
 
  protected:
   plat::Rect PaintBounds() const override;

@@ -1,0 +1,78 @@
+#include "uStartPreload.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "gfx.h"
+#include "path.h"
+#include "sdlaudio.h"
+#include "ud2Layers.h"
+#include "usFunction.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::vector<Utf8String> TStartPreload::TablePictures(const Utf8String& SkinPath) {
+  // the frame and its title bar, then the table picture: what the window
+  // builds first
+  static const char* const kFirst[] = {"b_close.bmp", "b_max.bmp", "b_min.bmp", "icon_form.bmp", "main.bmp",
+                                       "back.jpg"};
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(plat::ResolvePath(SkinPath), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    const std::string ext = Lower(it->path().extension().string());
+    if (ext == ".bmp" || ext == ".jpg") names.push_back(name);
+  }
+  const auto rank = [&](const std::string& n) {
+    const std::string l = Lower(n);
+    const auto* f = std::find(std::begin(kFirst), std::end(kFirst), l);
+    return static_cast<int>(f - std::begin(kFirst));
+  };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    const int ra = rank(a), rb = rank(b);
+    return ra != rb ? ra < rb : a < b;
+  });
+  std::vector<Utf8String> out;
+  out.reserve(names.size());
+  for (const std::string& n : names) out.push_back(SkinPath + n);
+  return out;
+}
+
+TStartPreload::TStartPreload() {
+  try {
+    setup_ = std::thread([this] {
+      plat::SetupFonts();
+      audio_ = plat::sdlaudio::Acquire();
+    });
+    pictures_ = std::thread([this] {
+      for (const Utf8String& f : TablePictures(sFunction().GetAppPath() + "pelu\\skin\\")) {
+        if (stop_) break;
+        PreloadLayerPictures({f});
+      }
+    });
+  } catch (const std::system_error&) {
+    // no thread: the table makes all of it itself
+  }
+}
+
+TStartPreload::~TStartPreload() {
+  stop_ = true;
+  if (setup_.joinable()) setup_.join();
+  if (pictures_.joinable()) pictures_.join();
+  if (audio_) {
+    plat::sdlaudio::Release();
+    audio_ = false;
+  }
+}
