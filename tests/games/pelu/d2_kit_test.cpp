@@ -764,6 +764,16 @@ TEST_F(D2Test, PreloadedPicturesFollowTheirFiles) {
     DropPreloadedPictures();
     EXPECT_EQ(PreloadedPictureCount(), 0u);
   }
+  // a large picture is handed over at its first load; the next reads its file
+  const std::string big = StripFile("big.bmp", 1, 300, 300);
+  PreloadLayerPictures({big, StripFile("small.bmp", 1, 10, 8)});
+  plat::TBitmap32 a, b;
+  ASSERT_TRUE(LoadLayerPicture(big, a));
+  EXPECT_EQ(PreloadedPictureCount(), 1u);
+  ASSERT_TRUE(LoadLayerPicture(big, b));
+  EXPECT_EQ(a.Width, 300);
+  EXPECT_EQ(a.Pixels, b.Pixels);
+  DropPreloadedPictures();
 }
 
 TEST_F(D2Test, ALayerMayDeleteItselfFromItsClick) {

@@ -1,6 +1,8 @@
 #include "ud2Func.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "window.h"
 
@@ -47,19 +49,31 @@ std::vector<plat::Rect> RegionFromBitmap(const plat::Bitmap32& Bitmap, std::uint
   range(Colour, dR, 16, rLo, rHi);
   range(Colour, dG, 8, gLo, gHi);
   range(Colour, dB, 0, bLo, bHi);
-  const auto keyed = [&](std::uint32_t p) {
-    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-    return r >= rLo && r <= rHi && g >= gLo && g <= gHi && b >= bLo && b <= bHi;
+  // a pixel is keyed when each channel lies in its range (one unsigned
+  // comparison per channel); a row's keys are marked first, in a loop the
+  // compiler makes wide, then its runs are found with memchr
+  const auto in = [](std::uint32_t v, int lo, int hi) {
+    return static_cast<std::uint32_t>(static_cast<int>(v) - lo) <= static_cast<std::uint32_t>(hi - lo);
   };
   std::vector<plat::Rect> out;
+  std::vector<std::uint8_t> keys(static_cast<std::size_t>(std::max(Bitmap.Width, 0)));
   for (int y = 0; y < Bitmap.Height; ++y) {
     const std::uint32_t* row = Bitmap.Row(y);
-    int x = 0;
-    while (x < Bitmap.Width) {
-      while (x < Bitmap.Width && keyed(row[x])) ++x;
-      const int start = x;
-      while (x < Bitmap.Width && !keyed(row[x])) ++x;
-      if (x > start) out.push_back({start, y, x, y + 1});
+    std::uint8_t* k = keys.data();
+    for (int x = 0; x < Bitmap.Width; ++x) {
+      const std::uint32_t p = row[x];
+      k[x] = static_cast<std::uint8_t>(in((p >> 16) & 0xFF, rLo, rHi) & in((p >> 8) & 0xFF, gLo, gHi) &
+                                       in(p & 0xFF, bLo, bHi));
+    }
+    const std::uint8_t* const end = k + Bitmap.Width;
+    const std::uint8_t* at = k;
+    while (at < end) {
+      const auto* shown = static_cast<const std::uint8_t*>(std::memchr(at, 0, static_cast<std::size_t>(end - at)));
+      if (!shown) break;
+      const auto* next = static_cast<const std::uint8_t*>(std::memchr(shown, 1, static_cast<std::size_t>(end - shown)));
+      if (!next) next = end;
+      out.push_back({static_cast<int>(shown - k), y, static_cast<int>(next - k), y + 1});
+      at = next;
     }
   }
   if (out.empty()) out.push_back({0, 0, 0, 0});

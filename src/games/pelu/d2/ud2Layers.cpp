@@ -61,7 +61,15 @@ bool TakePreloaded(const Utf8String& Path, plat::Bitmap32& Picture) {
   std::lock_guard<std::mutex> g(PreloadLock());
   const auto it = Preloaded().find(Path);
   if (it == Preloaded().end() || !(it->second.Stamp == now)) return false;
-  Picture = it->second.Picture;
+  // A large picture (the frame, the table) is shown once: it is handed
+  // over rather than copied, and a second load reads its file again.
+  constexpr std::size_t kHandedOver = 64 * 1024;  // pixels
+  if (it->second.Picture.Pixels.size() >= kHandedOver) {
+    Picture = std::move(it->second.Picture);
+    Preloaded().erase(it);
+  } else {
+    Picture = it->second.Picture;
+  }
   return true;
 }
 
