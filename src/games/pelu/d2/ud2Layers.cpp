@@ -1,5 +1,9 @@
 #include "ud2Layers.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -401,9 +405,19 @@ void TD2_Lable::BlendInk(TD2_Canvas& Canvas, int X, int Y, const TInk& Ink, std:
   if (clip.IsEmpty()) return;
   // the coverage at the opacity, looked up
   std::array<std::uint8_t, 256> scale;
-  for (int c = 0; c < 256; ++c) scale[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((c * Alpha + 127) / 255);
+  for (int c = 0; c < 256; ++c)
+    scale[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(Alpha == 255 ? c : (c * Alpha + 127) / 255);
   const std::uint32_t s = 0xFF000000u | (Color & 0xFFFFFFu);
   const std::uint32_t sr = (s >> 16) & 255, sg = (s >> 8) & 255, sb = s & 255;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c255 = _mm_set1_epi16(255);
+  const __m128i c127 = _mm_set1_epi16(127);
+  const __m128i one = _mm_set1_epi16(1);
+  const __m128i opaque = _mm_set1_epi32(255);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i sv = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(s)), zero);  // two pixels' channels
+#endif
   for (const TInkRun& r : Ink.Runs) {
     const int y = Y + r.Y;
     if (y < clip.Top || y >= clip.Bottom) continue;
@@ -411,7 +425,28 @@ void TD2_Lable::BlendInk(TD2_Canvas& Canvas, int X, int Y, const TInk& Ink, std:
     if (x0 >= x1) continue;
     const std::uint8_t* cov = Ink.Coverage.data() + r.Offset + (x0 - X - r.X0);
     std::uint32_t* d = dst.Row(y) + x0;
-    for (int i = 0; i < x1 - x0; ++i) {
+    const int n = x1 - x0;
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels over opaque ones at a time: each channel
+    // (s * a + d * (255 - a) + 127) / 255, the division as
+    // (x + 1 + (x >> 8)) >> 8, which is exact over these values.
+    for (; i + 4 <= n; i += 4) {
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(dv, 24), opaque)) != 0xFFFF) break;
+      const short a0 = scale[cov[i]], a1 = scale[cov[i + 1]], a2 = scale[cov[i + 2]], a3 = scale[cov[i + 3]];
+      const __m128i alo = _mm_set_epi16(a1, a1, a1, a1, a0, a0, a0, a0);
+      const __m128i ahi = _mm_set_epi16(a3, a3, a3, a3, a2, a2, a2, a2);
+      const auto mix = [&](__m128i dd, __m128i a) {
+        __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(sv, a), _mm_mullo_epi16(dd, _mm_sub_epi16(c255, a))), c127);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+      };
+      const __m128i lo = mix(_mm_unpacklo_epi8(dv, zero), alo);
+      const __m128i hi = mix(_mm_unpackhi_epi8(dv, zero), ahi);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_or_si128(_mm_packus_epi16(lo, hi), alpha));
+    }
+#endif
+    for (; i < n; ++i) {
       const std::uint32_t a = scale[cov[i]];
       const std::uint32_t dv = d[i];
       if (a == 0) continue;
