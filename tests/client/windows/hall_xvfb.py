@@ -3,8 +3,8 @@
 the way scripts/run starts it (scripts/local-platform, whose http.server
 serves tests/peers/pages/), logged in with XTest; the hall shows both pages
 (photographed, a colour probe per page) and takes input once it has hooked
-them, a click on a game link reaches the launcher (which, finding no game
-and no archive, says 下载失败) and leaves the group page
+them, a click on the bull game's link reaches the launcher, which starts
+the bull-game client Hornfray of the run folder, and leaves the group page
 as it is, a click on a room link sends the room request for 501, the room
 server gets the room login and the room window shows (its close button
 brings the hall back), a click on a plain group link changes the room list,
@@ -120,13 +120,14 @@ def main(argv):
         # link had started in the group page would show by then.
         click(*link_centre(GROUP, 0, hall))
         wait(lambda: logged(":8021/games.html") and logged("hall: game link http://127.0.0.2"), 10, "the game link")
-        # The game is not in the program folder and the local platform
-        # offers no archive of it: the launcher's download panel gives up
-        # after its silent ticks with "下载失败"; Enter closes the box and
-        # the hall takes input again.
-        wait(lambda: windows_named("提示"), 30, "the launcher's 下载失败 box")
-        subprocess.run(["xdotool", "key", "Return"], check=True)
-        wait(lambda: not windows_named("提示"), 10, "the box closed")
+        # The bull-game client is in the program folder: the launcher
+        # starts it, its window shows; it is ended here and the hall takes
+        # input again.
+        wait(lambda: logged("games: started " + os.path.join(run_dir, "Hornfray")), 10, "Hornfray started")
+        wait(lambda: windows_named("百人牛牛"), 30, "the bull-game window")
+        for wid, _ in windows_named("百人牛牛"):
+            subprocess.run(["xdotool", "windowkill", wid], check=False)
+        wait(lambda: not windows_named("百人牛牛"), 10, "the bull-game window closed")
         wait_takes_pointer(png, b_close, (b_close[0] - 150, b_close[1] + 11), 20,
                            "the hall to take input again after the launcher")
 

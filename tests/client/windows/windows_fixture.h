@@ -42,6 +42,19 @@ inline std::string ServerXml(const Lines& lines) {
   return x + "</root>\n";
 }
 
+// The built application folder for one test, without the programs and the
+// class library built into it beside the skins (the gift-effect player and
+// the game clients, tens of megabytes each; libBrindle.so): no headless
+// test starts them, and a test that needs one there puts its own.
+inline void CopyBuiltAppFolder(const std::filesystem::path& dest) {
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& e : fs::directory_iterator(std::string(DUNSO_BINARY_DIR) + "/app")) {
+    if (e.is_regular_file() && (e.status().permissions() & fs::perms::owner_exec) != fs::perms::none) continue;
+    fs::copy(e.path(), dest / e.path().filename(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+}
+
 class WindowsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,9 +72,7 @@ class WindowsFixture : public ::testing::Test {
     plat::SetDialogBackend(nullptr);
     plat::RecordingShellBackend().Clear();
     plat::SetShellBackend(&plat::RecordingShellBackend());
-    std::filesystem::copy(std::string(DUNSO_BINARY_DIR) + "/app", dir.path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    CopyBuiltAppFolder(dir.path());
     ::setenv("DUNSO_APPDIR", dir.app().c_str(), 1);
     plat::ClearPathCache();
   }
