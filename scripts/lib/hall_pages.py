@@ -20,12 +20,16 @@ import shutil
 ROOM_COLOURS = [("#e8553e", "#f7a35c"), ("#3b7dd8", "#7fb3f0"), ("#2f9e6a", "#7fd1a5"), ("#8e5bd1", "#c4a3f0")]
 
 # The group page's links: the two games the launcher starts, the fish game
-# (its link filled in with the user id and digest) and a plain page.
+# (its link filled in with the user id and digest), a plain page, and the
+# two demo games whose archives the launcher downloads and installs (4001
+# checked by its digest, 4003 asked about).
 GAMES = [
     ("game", "games.html?id=4015&type=4015&Params=1", "牛牛游戏", "bull"),
     ("lamp", "games.html?id=4008&type=4008&Params=1", "星轨车会", "lamp"),
     ("fish", "FishGame.html?uid=%d&pas=%s", "捕鱼游戏", "fish"),
     ("plain", "hall2.html", "更多房间", "more"),
+    ("mib", "games.html?id=4001&type=4001&Params=1", "演示游戏 mib", "demo1"),
+    ("plim", "games.html?id=4003&type=4003&Params=1", "演示游戏 plim", "demo2"),
 ]
 
 ROOM_SVG = """<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
@@ -52,6 +56,11 @@ GAME_SVGS = {
     # a fish
     "fish": """<path d="M5 16 Q14 6 23 16 Q14 26 5 16 Z" fill="#3aa0d8"/>
 <path d="M23 16 L29 10 V22 Z" fill="#3aa0d8"/><circle cx="10" cy="14.5" r="1.6" fill="#fff"/>""",
+    # the demo games: a window with a play sign, in two colours
+    "demo1": """<rect x="4" y="6" width="24" height="20" rx="3" fill="#1f4e79"/>
+<rect x="4" y="6" width="24" height="5" rx="2" fill="#f2b134"/><path d="M13 14 L21 18.5 L13 23 Z" fill="#fff"/>""",
+    "demo2": """<rect x="4" y="6" width="24" height="20" rx="3" fill="#7a2e8e"/>
+<rect x="4" y="6" width="24" height="5" rx="2" fill="#f2b134"/><path d="M13 14 L21 18.5 L13 23 Z" fill="#fff"/>""",
     # more rooms: a grid of four
     "more": """<g fill="#2e8b57"><rect x="6" y="6" width="9" height="9" rx="2"/><rect x="17" y="6" width="9" height="9" rx="2"/>
 <rect x="6" y="17" width="9" height="9" rx="2"/><rect x="17" y="17" width="9" height="9" rx="2"/></g>""",
@@ -94,8 +103,8 @@ GROUP_PAGE = """<!DOCTYPE html>
 <body>
 <!-- The group page of the hall: two game links (they start the launcher:
      the bull game and the lamp wheel), the fish game (its link is filled
-     with the user id and digest) and a plain link that the room list
-     follows. -->
+     with the user id and digest), a plain link that the room list
+     follows, and the two demo games that the launcher installs. -->
 {links}
 </body></html>
 """
