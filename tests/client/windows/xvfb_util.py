@@ -674,12 +674,19 @@ def hall_list_shown(png, hall_ui):
 
 
 def enter_room(app, png, hall_log):
-    """Logs in as 10001 and clicks room 501's link in the hall's room list,
-    the local platform started: the login window, centred, once it shows;
-    the account typed once the line probes came and the login button takes
-    the pointer; the hall once its room list page is drawn and it takes
-    input (its close button answers the pointer, a while after the login,
-    once it has hooked its pages)."""
+    """Logs in as 10001 (log_in) and clicks room 501's link in the hall's
+    room list."""
+    rl = log_in(app, png, hall_log)[2]
+    click(rl[0] + LINK_MARGIN + 60, rl[1] + LINK_MARGIN + LINK_H // 2)
+
+
+def log_in(app, png, hall_log):
+    """Logs in as 10001, the local platform started: the login window,
+    centred, once it shows; the account typed once the line probes came and
+    the login button takes the pointer; the hall once its room list page is
+    drawn and it takes input (its close button answers the pointer, a while
+    after the login, once it has hooked its pages). Returns hall_list's
+    (geometry, places, room list rectangle)."""
     sw, sh = screen_size()
     login_ui = read_ui(skin_file(app, "LoginForm.ui"))
     hall_ui = read_ui(skin_file(app, "HallForm.ui"))
@@ -700,7 +707,7 @@ def enter_room(app, png, hall_log):
     b_close = on_screen(hall, hall_places["B_Close"])
     wait_takes_pointer(png, b_close, (b_close[0] - 150, b_close[1] + b_close[3] // 2), 20,
                        "the hall to take input (its close button answering the pointer)")
-    click(rl[0] + LINK_MARGIN + 60, rl[1] + LINK_MARGIN + LINK_H // 2)
+    return hall, hall_places, rl
 
 
 ROOM_CAPTION = "测试房间(10001)"      # the room window's title for the account type_login types
