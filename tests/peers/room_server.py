@@ -203,6 +203,22 @@ the sender in the microphone order (state 1) and 3 takes him out of it, or
 off a private microphone (state 0); every client hears his 31015 and the
 31023.
 
+The golden egg: a smash 51001 (egg index 0-2 at 20) is answered with 51002
+(33 bytes: the smasher at 12, the prize double at 16, his new balance double
+at 24, the result byte at 32) and 51003 (32 bytes: the smasher at 12), after
+"delay" ms; the values come from the last "egg" control line (prize 1000,
+balance 99000, result 0 until one came):
+    {"push": "egg", "prize": 0, "balance": 5000.5, "result": 1, "delay": 0}
+The treasure dig: a dig 54001 (header only) is answered at once with 54002
+(25 bytes: the digger at 12, his new balance double at 16) and, after
+"delay" ms, with 54003 (54 bytes: the digger at 12, prize level at 24, prize
+value double at 25, name string[20] in code page 936 at 33; none when
+"result" is false), from the last "dig" control line (level 1, value 8888,
+name 夜明珠, balance 90000 until one came); "name_len" overrides the name's
+length byte:
+    {"push": "dig", "level": 2, "value": 500, "name": "玉<b>", "delay": 3300}
+Both are stored (STORED) and need no client yet.
+
 Answers also the user information request (10105 -> 10105, 548 bytes: the
 profile of the asked user, with its nickname from the user list) and the
 timed broadcasts request (35006 -> 35007, 1476 bytes: the stored block,
@@ -245,6 +261,7 @@ import os
 import socket
 import struct
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -465,6 +482,10 @@ class RoomServer:
         # managers request (50001) is answered with.
         self.room_sent = None
         self.mng_lists = o.get("mng_lists") or {}
+        # The golden egg's and the treasure dig's answers ("egg" and "dig"
+        # control lines).
+        self.egg = {"prize": 1000.0, "balance": 99000.0, "result": 0, "delay": 0}
+        self.dig = {"level": 1, "value": 8888.0, "name": "夜明珠", "balance": 90000.0, "delay": 0, "result": True}
         # The timed broadcasts the room keeps (the block 35006 is answered with).
         self.timer_block = room_records.build("timermsgs", {}, o["room"], o["user"])[12:]
         self.peer = packudp.PackUdpPeer(o["bind"], self.on_message)
@@ -602,6 +623,8 @@ class RoomServer:
                 answer = mng_list_packet(o["room"], self.mng_lists)
             elif cmd == 42001 and value is not None:
                 answer = self.pmic_answer(addr, value)
+            elif cmd == 51001 and value is not None and value > 2:
+                f.fail("egg index %d is not 0 to 2" % value)
         elif cmd == 35003:
             f.size(20 + ROOM_RECORD)
             self.header(f, addr=addr)
@@ -722,6 +745,10 @@ class RoomServer:
             peer.send_pack(addr, bytes(answer))
         if cmd == 30103 and not f.errors:
             self.clients.pop(addr, None)
+        elif cmd == 51001 and not f.errors:
+            self.egg_answer(addr)
+        elif cmd == 54001 and not f.errors:
+            self.dig_answer(addr)
         elif cmd == 35008 and not f.errors and len(msg) == 20 + TIMER_BLOCK:
             self.timer_block = bytes(msg[20:])
             for item in f.fields["items"]:
@@ -736,6 +763,46 @@ class RoomServer:
             slot = f.fields.get("slot")
             self.slot_item(slot)["untimed"] = f.fields.get("managed", 0)
             self.tell_mics()
+
+    # ---- the golden egg and the treasure dig
+
+    def later(self, ms, addr, packets, what):
+        """Sends the packets to addr after ms milliseconds (at once for 0)."""
+        def send():
+            for p in packets:
+                self.peer.send_pack(addr, bytes(p))
+            emit("SENT", {"push": what, "to": "%s:%d" % addr, "count": len(packets)})
+        if ms > 0:
+            t = threading.Timer(ms / 1000.0, send)
+            t.daemon = True
+            t.start()
+        else:
+            send()
+
+    def egg_answer(self, addr):
+        user = self.clients.get(addr, (self.o["user"], 0))[0]
+        e = self.egg
+        result = bytearray(33)
+        struct.pack_into("<IIIIddB", result, 0, 51002, 0, self.o["room"], user & 0xFFFFFFFF,
+                         float(e["prize"]), float(e["balance"]), int(e["result"]) & 0xFF)
+        notice = struct.pack("<IIIIIIII", 51003, 0, self.o["room"], user & 0xFFFFFFFF, 0, 0, 0, 0)
+        self.later(int(e.get("delay", 0)), addr, [result, notice], "egg")
+
+    def dig_answer(self, addr):
+        user = self.clients.get(addr, (self.o["user"], 0))[0]
+        d = self.dig
+        balance = struct.pack("<IIIId", 54002, 0, self.o["room"], user & 0xFFFFFFFF, float(d["balance"])) + b"\0"
+        self.later(0, addr, [balance], "dig balance")
+        if not d.get("result", True):
+            return
+        found = bytearray(54)
+        struct.pack_into("<IIII", found, 0, 54003, 0, self.o["room"], user & 0xFFFFFFFF)
+        found[24] = int(d["level"]) & 0xFF
+        struct.pack_into("<d", found, 25, float(d["value"]))
+        name = str(d.get("name", "")).encode("gbk")[:20]
+        found[33] = int(d.get("name_len", len(name))) & 0xFF
+        found[34:34 + len(name)] = name
+        self.later(int(d.get("delay", 0)), addr, [found], "dig result")
 
     # ---- the loudspeaker
 
@@ -1105,6 +1172,11 @@ class RoomServer:
                 return
         if obj.get("push") in ("answer", "login_fields"):
             self.store_answer(obj)
+            return
+        if obj.get("push") in ("egg", "dig"):
+            kept = self.egg if obj["push"] == "egg" else self.dig
+            kept.update({k: v for k, v in obj.items() if k != "push"})
+            emit("STORED", {"push": obj["push"]})
             return
         to = self.target_of(obj)
         if to is None:

@@ -70,12 +70,9 @@ DecodeResult DecodeDib(std::span<const Byte> e, Bitmap32& out) {
   return {true, {}};
 }
 
-}  // namespace
-
-DecodeResult DecodeIco(std::span<const Byte> d, Bitmap32& out) {
-  if (d.size() < 6 || U16(d, 0) != 0 || U16(d, 2) != 1) return Fail("not an icon file");
-  const std::size_t count = U16(d, 4);
-  if (count == 0 || count > (d.size() - 6) / 16) return Fail("bad directory");
+// The directory entry of the picture to use, or `count` when none fits:
+// the largest, for icons the deepest among equals.
+std::size_t BestEntry(std::span<const Byte> d, std::size_t count, bool icon) {
   std::size_t best = count;
   std::uint64_t bestArea = 0;
   std::uint32_t bestBpp = 0;
@@ -84,15 +81,49 @@ DecodeResult DecodeIco(std::span<const Byte> d, Bitmap32& out) {
     const std::uint32_t size = U32(d, e + 8), offset = U32(d, e + 12);
     if (offset >= d.size() || size == 0 || size > d.size() - offset) continue;
     const std::uint64_t w = d[e] ? d[e] : 256, h = d[e + 1] ? d[e + 1] : 256;
-    const std::uint32_t bpp = U16(d, e + 6);
+    const std::uint32_t bpp = icon ? U16(d, e + 6) : 0;
     if (w * h > bestArea || (w * h == bestArea && bpp > bestBpp)) best = i, bestArea = w * h, bestBpp = bpp;
   }
-  if (best == count) return Fail("no picture inside the file");
-  const std::size_t e = 6 + best * 16;
+  return best;
+}
+
+DecodeResult DecodeEntry(std::span<const Byte> d, std::size_t e, Bitmap32& out) {
   const std::span<const Byte> entry = d.subspan(U32(d, e + 12), U32(d, e + 8));
   static constexpr Byte kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (entry.size() >= 8 && std::equal(kPng, kPng + 8, entry.begin())) return DecodePng(entry, out);
   return DecodeDib(entry, out);
+}
+
+}  // namespace
+
+DecodeResult DecodeCur(std::span<const Byte> d, Bitmap32& out, int& hotX, int& hotY) {
+  if (d.size() < 6 || U16(d, 0) != 0 || U16(d, 2) != 2) return {false, "cur: not a cursor file"};
+  const std::size_t count = U16(d, 4);
+  if (count == 0 || count > (d.size() - 6) / 16) return {false, "cur: bad directory"};
+  const std::size_t best = BestEntry(d, count, false);
+  if (best == count) return {false, "cur: no picture inside the file"};
+  const std::size_t e = 6 + best * 16;
+  Bitmap32 pic;
+  if (DecodeResult r = DecodeEntry(d, e, pic); !r) {
+    std::string why = std::move(r.Error);
+    if (why.rfind("ico: ", 0) == 0) why.erase(0, 5);
+    return {false, "cur: " + why};
+  }
+  const int x = static_cast<int>(U16(d, e + 4)), y = static_cast<int>(U16(d, e + 6));
+  if (x >= pic.Width || y >= pic.Height) return {false, "cur: hot spot outside the picture"};
+  out = std::move(pic);
+  hotX = x;
+  hotY = y;
+  return {true, {}};
+}
+
+DecodeResult DecodeIco(std::span<const Byte> d, Bitmap32& out) {
+  if (d.size() < 6 || U16(d, 0) != 0 || U16(d, 2) != 1) return Fail("not an icon file");
+  const std::size_t count = U16(d, 4);
+  if (count == 0 || count > (d.size() - 6) / 16) return Fail("bad directory");
+  const std::size_t best = BestEntry(d, count, true);
+  if (best == count) return Fail("no picture inside the file");
+  return DecodeEntry(d, 6 + best * 16, out);
 }
 
 }  // namespace plat

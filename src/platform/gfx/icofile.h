@@ -12,4 +12,9 @@ namespace plat {
 // Every offset and size of the directory is checked against the data.
 DecodeResult DecodeIco(std::span<const Byte> data, Bitmap32& out);
 
+// Cursor files (.cur): the icon file's layout, whose directory entries
+// carry the hot spot where an icon's carry planes and depth. The largest
+// picture is taken; its hot spot must lie inside it.
+DecodeResult DecodeCur(std::span<const Byte> data, Bitmap32& out, int& hotX, int& hotY);
+
 }  // namespace plat

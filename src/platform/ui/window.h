@@ -26,6 +26,27 @@ Rect IntersectRect(const Rect& a, const Rect& b);  // empty when apart
 enum class MouseButton { Left, Right, Middle };
 enum KeyMod : unsigned { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
 enum class Cursor { Arrow, Hand, IBeam, Wait, SizeAll, SizeWE, SizeNS, SizeNWSE, SizeNESW };
+
+// Numbered cursors: pictures with a hot spot that the program loads from
+// .cur files under numbers of its own (1 to kMaxCursorNumber) and shows as
+// NumberedCursor(n); a number without a picture shows the arrow. The
+// headless backend records the number a window shows (CurrentCursor).
+constexpr int kMaxCursorNumber = 0x7FFF;
+constexpr int kNumberedCursorBase = 0x10000;
+inline Cursor NumberedCursor(int n) { return static_cast<Cursor>(kNumberedCursorBase + n); }
+// The number of a numbered cursor; 0 for the built-in shapes.
+int CursorNumber(Cursor c);
+struct CursorPicture {
+  Bitmap32 Picture;
+  int HotX = 0, HotY = 0;
+};
+// Reads a .cur file as cursor n. A file that cannot be used (missing,
+// broken, its hot spot outside its picture) or a number out of range is
+// refused: false, the reason in *error and in the log; the number keeps
+// what it had.
+bool LoadCursorFile(int n, const std::string& path, std::string* error = nullptr);
+// Cursor n's picture; nullptr when none was loaded.
+const CursorPicture* FindCursorPicture(int n);
 enum class ResizeEdge { Left, Top, Right, Bottom, TopLeft, TopRight, BottomLeft, BottomRight };
 enum class Activation { Activate, NoActivate };
 enum class ClickKind { Single, Double };

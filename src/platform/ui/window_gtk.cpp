@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <vector>
 
@@ -59,6 +60,30 @@ bool GtkPointerPos(int& x, int& y) {
 }
 
 namespace {
+
+// A numbered cursor's picture as the window system's cursor (straight
+// alpha, as the picture keeps it), its hot spot kept.
+GdkCursor* NumberedGdkCursor(GdkDisplay* display, const CursorPicture& p) {
+  const Bitmap32& b = p.Picture;
+  if (b.Empty()) return nullptr;
+  GdkPixbuf* pix = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, b.Width, b.Height);
+  if (!pix) return nullptr;
+  guchar* px = gdk_pixbuf_get_pixels(pix);
+  const int stride = gdk_pixbuf_get_rowstride(pix);
+  for (int y = 0; y < b.Height; ++y) {
+    const std::uint32_t* row = b.Row(y);
+    guchar* o = px + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < b.Width; ++x, o += 4) {
+      o[0] = guchar(row[x] >> 16);
+      o[1] = guchar(row[x] >> 8);
+      o[2] = guchar(row[x]);
+      o[3] = guchar(row[x] >> 24);
+    }
+  }
+  GdkCursor* c = gdk_cursor_new_from_pixbuf(display, pix, p.HotX, p.HotY);
+  g_object_unref(pix);
+  return c;
+}
 
 // ---- the container of hosted widgets ----
 // A fixed container that asks for no size of its own (so that a widget
@@ -439,7 +464,13 @@ class GtkWin final : public WindowBase {
                                   "ew-resize", "ns-resize", "nwse-resize", "nesw-resize"};
     GdkWindow* gw = gtk_widget_get_window(w_);
     if (!gw) return;
-    GdkCursor* c = gdk_cursor_new_from_name(gdk_window_get_display(gw), names[int(cursor_)]);
+    GdkCursor* c = nullptr;
+    if (const int n = CursorNumber(cursor_)) {
+      if (const CursorPicture* p = FindCursorPicture(n)) c = NumberedGdkCursor(gdk_window_get_display(gw), *p);
+    } else if (int(cursor_) >= 0 && int(cursor_) < int(std::size(names))) {
+      c = gdk_cursor_new_from_name(gdk_window_get_display(gw), names[int(cursor_)]);
+    }
+    if (!c) c = gdk_cursor_new_from_name(gdk_window_get_display(gw), names[0]);
     gdk_window_set_cursor(gw, c);
     if (c) g_object_unref(c);
   }

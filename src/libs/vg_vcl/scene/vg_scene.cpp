@@ -60,7 +60,10 @@ plat::Cursor CursorOf(int c) {
     case -19: return plat::Cursor::Wait;
     case -21: return plat::Cursor::Hand;
     case -22: return plat::Cursor::SizeAll;
-    default: return plat::Cursor::Arrow;
+    default:
+      // The program's own cursors, loaded from files under their numbers.
+      if (c > 0 && plat::FindCursorPicture(c)) return plat::NumberedCursor(c);
+      return plat::Cursor::Arrow;
   }
 }
 

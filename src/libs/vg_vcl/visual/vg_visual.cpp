@@ -860,6 +860,13 @@ void TvgVisualObject::InitTags() {
   TagsBottom = FsBottom;
 }
 
+void TvgVisualObject::Animate2_Slide_LB_RT(Single Duration, Single ADelay) {
+  Animate2_Float("Width", 0, static_cast<Single>(TagWidth), Duration, ADelay, vgAnimationIn, vgInterpolationLinear);
+  Animate2_Float("Height", 0, static_cast<Single>(TagHeight), Duration, ADelay, vgAnimationIn,
+                 vgInterpolationLinear);
+  Animate2_Int("Top", TagBottom, TagTop, Duration, ADelay, vgAnimationIn, vgInterpolationLinear);
+}
+
 void TvgVisualObject::Assign2(TvgObject* Source) {
   TvgVisualObject* s = Source ? Source->Visual() : nullptr;
   if (!s || s == this) return;

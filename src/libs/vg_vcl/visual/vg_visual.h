@@ -161,6 +161,10 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   void Lock();
   void Makev4AlignStr();
   void InitTags();
+  // Slides the object open from its left bottom to the tag snapshot: width
+  // and height from 0 to TagWidth and TagHeight, top from TagBottom to
+  // TagTop, linear.
+  void Animate2_Slide_LB_RT(Single Duration, Single ADelay) override;
 
   // ---- Painting ----
   void Repaint() override;

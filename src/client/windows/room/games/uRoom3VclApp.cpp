@@ -16,10 +16,12 @@
 #include "uUserMng.h"
 #include "ufrmAcceptGuessForm.h"
 #include "ufrmGiftHintForm.h"
+#include "ufrmGoldEggForm.h"
 #include "ufrmGuessWinForm.h"
 #include "ufrmHall.h"
 #include "ufrmRoomForm.h"
 #include "ufrmStartGuessForm.h"
+#include "ufrmWbForm.h"
 #include "vg_visual.h"
 #include "window.h"
 
@@ -52,6 +54,7 @@ TRoom3VclApp::TRoom3VclApp(plat::Form& Owner, IRoomInterface* Room, TRoomFormSki
   if (TvgVisualObject* b = Button("B_App_Dice")) b->OnClick = [this](TvgObject*) { B_App_DiceClick(); };
   if (TvgVisualObject* b = Button("B_App_Guess")) b->OnClick = [this](TvgObject*) { B_App_GuessClick(); };
   if (TvgVisualObject* b = Button("B_App_WB")) b->OnClick = [this](TvgObject*) { B_App_WBClick(); };
+  if (TvgVisualObject* b = Button("B_App_Egg")) b->OnClick = [this](TvgObject*) { B_App_EggClick(); };
   if (TvgVisualObject* b = Button("B_App_UserCenter")) b->OnClick = [this](TvgObject*) { B_App_UserCenterClick(); };
   if (TvgVisualObject* b = Button("B_App_Score2Money")) b->OnClick = [this](TvgObject*) { B_App_Score2MoneyClick(); };
   if (TvgVisualObject* b = Button("B_App_Eraser")) {
@@ -80,6 +83,12 @@ void TRoom3VclApp::Init() {
     GuessWin().ShowPart();
     return true;
   });
+}
+
+void TRoom3VclApp::DoPack(Cardinal Cmd, const Byte* Data, Integer Len) {
+  TRoomPartLog::DoPack(Cmd, Data, Len);
+  if (FWb) FWb->DoPack(Cmd, Data, Len);
+  if (FEgg) FEgg->DoPack(Cmd, Data, Len);
 }
 
 TfrmGuessWinForm& TRoom3VclApp::GuessWin() {
@@ -140,11 +149,21 @@ void TRoom3VclApp::B_App_DiceClick() {
 
 void TRoom3VclApp::B_App_WBClick() {
   if (OwnMoney() >= kDigMinMoney) {
-    // The treasure-dig window is a part of its own still to come.
     Note("ShowWb");
+    if (!FWb) FWb = std::make_unique<TfrmWbForm>(&FOwner, FRoom, FTables);
+    FWb->ShowPart();
+    FWb->Reset();
   } else if (FRoom) {
     FRoom->AddHint(u"虚拟币不足，请充值...");
   }
+}
+
+void TRoom3VclApp::B_App_EggClick() {
+  TRoomUserInfo me;
+  if (!FTables.Users.FindUser(FTables.Session.UserID, me)) return;
+  if (!FEgg) FEgg = std::make_unique<TfrmGoldEggForm>(&FOwner, FRoom, FTables);
+  FEgg->Init(OwnMoney());
+  FEgg->ShowPart();
 }
 
 void TRoom3VclApp::B_App_EraserClick() {

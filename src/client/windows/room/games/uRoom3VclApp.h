@@ -1,7 +1,8 @@
 // The room's application buttons: the five game buttons (the game starts
 // from the program folder, or the hall's launcher downloads it), the score
-// exchange, the user centre page, the dice and the seal eraser with its
-// gift hint. GUI thread only.
+// exchange, the user centre page, the dice, the challenge, treasure dig and
+// golden egg windows and the seal eraser with its gift hint. GUI thread
+// only.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,8 @@ class TvgVisualObject;
 class TfrmStartGuessForm;
 class TfrmAcceptGuessForm;
 class TfrmGuessWinForm;
+class TfrmWbForm;
+class TfrmGoldEggForm;
 
 class TRoom3VclApp : public TRoomSkinPart {
  public:
@@ -30,7 +33,7 @@ class TRoom3VclApp : public TRoomSkinPart {
   ~TRoom3VclApp() override;
   void Init();
   // Every room packet; the game windows this part owns take theirs.
-  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len) { TRoomPartLog::DoPack(Cmd, Data, Len); }
+  void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
 
   // The dice's value for a uniform r in [0, 1): Round(r × 216) + 1, halves
   // to even.
@@ -43,6 +46,7 @@ class TRoom3VclApp : public TRoomSkinPart {
   void B_App_DiceClick();
   void B_App_GuessClick();
   void B_App_WBClick();
+  void B_App_EggClick();
   void B_App_EraserClick();
   void B_App_UserCenterClick();
   void B_App_Score2MoneyClick();
@@ -53,6 +57,8 @@ class TRoom3VclApp : public TRoomSkinPart {
   TfrmStartGuessForm* StartGuessForm() const { return FStartGuess.get(); }
   TfrmAcceptGuessForm* AcceptGuessForm() const { return FAcceptGuess.get(); }
   TfrmGuessWinForm* GuessWinForm() const { return FGuessWin.get(); }
+  TfrmWbForm* WbForm() const { return FWb.get(); }
+  TfrmGoldEggForm* GoldEggForm() const { return FEgg.get(); }
   // The result popup, made now when it was not.
   TfrmGuessWinForm& GuessWin();
   // The last erase request: own id, target id.
@@ -66,6 +72,8 @@ class TRoom3VclApp : public TRoomSkinPart {
   std::unique_ptr<TfrmStartGuessForm> FStartGuess;
   std::unique_ptr<TfrmAcceptGuessForm> FAcceptGuess;
   std::unique_ptr<TfrmGuessWinForm> FGuessWin;
+  std::unique_ptr<TfrmWbForm> FWb;
+  std::unique_ptr<TfrmGoldEggForm> FEgg;
   std::mt19937_64 FRandom{std::random_device{}()};
   Cardinal FEraseFrom = 0, FEraseTarget = 0;
 };
