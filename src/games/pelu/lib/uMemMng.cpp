@@ -37,7 +37,7 @@ bool TvHash::Init(Integer Capacity) {
   }
   // calloc: pages are only touched as the table fills.
   nodes_ = static_cast<TNode*>(std::calloc(static_cast<std::size_t>(Capacity), sizeof(TNode)));
-  heads_ = static_cast<std::uint32_t*>(std::malloc(buckets * sizeof(std::uint32_t)));
+  heads_ = static_cast<std::uint32_t*>(std::calloc(buckets, sizeof(std::uint32_t)));
   if (!nodes_ || !heads_) {
     std::free(nodes_);
     std::free(heads_);
@@ -46,7 +46,6 @@ bool TvHash::Init(Integer Capacity) {
     LogText(Name() + " Init Error ");
     return false;
   }
-  std::memset(heads_, 0xFF, buckets * sizeof(std::uint32_t));
   // Nodes from fresh_ on have never been used; freed ones form a chain.
   free_ = kNone;
   fresh_ = 0;
@@ -65,7 +64,7 @@ bool TvHash::Add(std::uintptr_t Key, std::uint32_t Value) {
   }
   std::uint32_t n;
   if (free_ != kNone) {
-    n = free_;
+    n = free_ - 1;
     free_ = nodes_[n].Next;
   } else if (fresh_ < static_cast<std::uint32_t>(capacity_)) {
     n = fresh_++;
@@ -75,7 +74,7 @@ bool TvHash::Add(std::uintptr_t Key, std::uint32_t Value) {
   }
   const std::uint32_t b = capacity_ == 1 ? 0 : Bucket(Key);
   nodes_[n] = {Key, Value, heads_[b]};
-  heads_[b] = n;
+  heads_[b] = n + 1;
   ++count_;
   return true;
 }
@@ -84,11 +83,11 @@ bool TvHash::Delete(std::uintptr_t Key) {
   if (!nodes_) return false;
   std::uint32_t* link = &heads_[capacity_ == 1 ? 0 : Bucket(Key)];
   while (*link != kNone) {
-    const std::uint32_t n = *link;
+    const std::uint32_t n = *link - 1;
     if (nodes_[n].Key == Key) {
       *link = nodes_[n].Next;
       nodes_[n].Next = free_;
-      free_ = n;
+      free_ = n + 1;
       --count_;
       return true;
     }
@@ -99,9 +98,9 @@ bool TvHash::Delete(std::uintptr_t Key) {
 
 bool TvHash::Get(std::uintptr_t Key, std::uint32_t& Value) const {
   if (!nodes_) return false;
-  for (std::uint32_t n = heads_[capacity_ == 1 ? 0 : Bucket(Key)]; n != kNone; n = nodes_[n].Next)
-    if (nodes_[n].Key == Key) {
-      Value = nodes_[n].Value;
+  for (std::uint32_t l = heads_[capacity_ == 1 ? 0 : Bucket(Key)]; l != kNone; l = nodes_[l - 1].Next)
+    if (nodes_[l - 1].Key == Key) {
+      Value = nodes_[l - 1].Value;
       return true;
     }
   return false;

@@ -31,7 +31,10 @@ class TvHash : public TqzObject {
   Integer Count() const { return count_; }
 
  private:
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  // Links (bucket heads, Next, free_) hold a node's index + 1; 0 ends a
+  // chain, so the bucket table starts as zero pages the system hands out
+  // untouched.
+  static constexpr std::uint32_t kNone = 0;
   struct TNode {
     std::uintptr_t Key;
     std::uint32_t Value;
