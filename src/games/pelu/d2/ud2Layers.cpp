@@ -374,9 +374,8 @@ void TD2_Lable::MakeInk(TMeasured& M) const {
   ink = TInk();
   ink.Valid = true;
   const int pad = 4 + M.Size.Height / 2;
-  plat::Bitmap32 b;
+  plat::Bitmap32 b;  // clear
   if (!b.Resize(M.Size.Width + 2 * pad, M.Size.Height + 2 * pad)) return;
-  for (int y = 0; y < b.Height; ++y) std::fill_n(b.Row(y), b.Width, 0u);
   plat::Font32 white = Font;
   white.Color = 0xFFFFFF;
   plat::DrawText(b, {0, 0, b.Width, b.Height}, pad, pad, white, M.Text);
