@@ -334,6 +334,15 @@ void Form::CancelCaptures() {
       f->SetCaptureControl(nullptr);
 }
 
+void Form::MinimizeAll() {
+  // a copy: a form's window events may free forms
+  const std::vector<Form*> forms = LiveForms();
+  for (Form* f : forms)
+    if (std::find(LiveForms().begin(), LiveForms().end(), f) != LiveForms().end() && f->window_->Visible() &&
+        !f->Minimized())
+      f->Minimize();
+}
+
 int Form::ShowModal() {
   CancelCaptures();
   modalResult_ = mrNone;

@@ -195,6 +195,9 @@ class Form : public Control, private WindowEvents {
   // Minimised to the task bar (the next Show brings it back).
   void Minimize() { window_->Minimize(); }
   bool Minimized() const { return window_->Minimized(); }
+  // Minimises every shown form of the program, the whole application going
+  // to the task bar; hidden forms stay hidden.
+  static void MinimizeAll();
   Form* OwnerForm() const { return ownerForm_; }
   void SetOwnerForm(Form* f) { ownerForm_ = f; }
   std::uint32_t Color() const { return color_; }

@@ -142,3 +142,30 @@ TEST_F(Activation, AModalWindowEndsTheCaptureOfTheWindowItCameFrom) {
   plat::headless::MouseUp(a->GetWindow(), plat::MouseButton::Left, 5, 5);
   EXPECT_EQ(a->CaptureControl(), nullptr);
 }
+
+TEST_F(Activation, MinimizeAllTakesEveryShownFormToTheTaskBarAndLeavesHiddenOnesHidden) {
+  auto a = Make("A", 0, 0, 0xFFFF0000u);
+  auto b = Make("B", 50, 0, 0xFF00FF00u);
+  auto c = Make("C", 100, 0, 0xFF0000FFu);  // made, never shown
+  auto d = Make("D", 150, 0, 0xFF00FFFFu);  // shown, then hidden
+  a->Show(plat::Activation::Activate);
+  d->Show(plat::Activation::NoActivate);
+  d->Hide();
+  b->Show(plat::Activation::Activate);
+  ASSERT_EQ(plat::Form::ActiveForm(), b.get());
+  plat::Form::MinimizeAll();
+  EXPECT_TRUE(a->Minimized());
+  EXPECT_TRUE(b->Minimized());
+  EXPECT_FALSE(c->Minimized());
+  EXPECT_FALSE(c->GetWindow().Visible());
+  EXPECT_FALSE(d->Minimized());
+  EXPECT_FALSE(d->GetWindow().Visible());
+  EXPECT_EQ(plat::Form::ActiveForm(), nullptr) << "the active form gave up activation";
+  // Shown again, a form comes back from the task bar; a second call
+  // minimises it again and leaves the others as they are.
+  a->Show(plat::Activation::Activate);
+  EXPECT_FALSE(a->Minimized());
+  plat::Form::MinimizeAll();
+  EXPECT_TRUE(a->Minimized());
+  EXPECT_TRUE(b->Minimized());
+}
