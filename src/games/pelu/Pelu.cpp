@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     bool terminated = false;
     TForm2::TOptions o;
     o.Params.assign(argv + 1, argv + argc);
+    o.BeforeTexts = [&preload] { preload.AdoptFonts(); };
     o.Terminate = [&] {
       terminated = true;
       loop.Post([] {});  // wakes the loop

@@ -138,6 +138,7 @@ TForm2::TForm2(TOptions Options) : opt_(std::move(Options)) {
 }
 
 void TForm2::Build() {
+  if (opt_.BeforeTexts) opt_.BeforeTexts();
   // 1. the skinned borderless base form
   Step(1);
   // 2. the chip counter, the round's stake and the connection

@@ -65,6 +65,9 @@ class TForm2 : public TfrmbaseForm {
     std::function<void()> Terminate;
     plat::SoundOutput::Device Sound = plat::SoundOutput::Device::Open;
     Tkesh_NetMng::TOptions Net;
+    // Called once before the table lays out its first text (the program
+    // takes over the fonts it loaded ahead there); may be empty.
+    std::function<void()> BeforeTexts;
   };
 
   explicit TForm2(TOptions Options);

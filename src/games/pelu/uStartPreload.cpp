@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "bitmap32.h"
 #include "gfx.h"
 #include "path.h"
 #include "sdlaudio.h"
@@ -17,6 +18,24 @@ namespace {
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// The fonts of the table's texts: the kit's family in the sizes and
+// weights its labels, buttons and panels use.
+std::vector<plat::Font32> TableFonts() {
+  static constexpr struct {
+    int Size;
+    bool Bold;
+  } kFonts[] = {{9, false}, {10, false}, {11, false}, {11, true}, {14, true}, {15, true}, {20, true}, {25, true}};
+  std::vector<plat::Font32> out;
+  for (const auto& k : kFonts) {
+    plat::Font32 f;
+    f.Name = u"宋体";
+    f.Size = k.Size;
+    f.Bold = k.Bold;
+    out.push_back(f);
+  }
+  return out;
 }
 
 }  // namespace
@@ -53,7 +72,8 @@ std::vector<Utf8String> TStartPreload::TablePictures(const Utf8String& SkinPath)
 TStartPreload::TStartPreload() {
   try {
     setup_ = std::thread([this] {
-      plat::SetupFonts();
+      if (plat::SetupFonts()) plat::WarmFonts(TableFonts());
+      fontsLoaded_.set_value();
       audio_ = plat::sdlaudio::Acquire();
     });
     pictures_ = std::thread([this] {
@@ -65,6 +85,13 @@ TStartPreload::TStartPreload() {
   } catch (const std::system_error&) {
     // no thread: the table makes all of it itself
   }
+}
+
+void TStartPreload::AdoptFonts() {
+  if (!setup_.joinable() || !fonts_.valid()) return;
+  fonts_.wait();
+  fonts_ = {};
+  plat::AdoptWarmFonts();
 }
 
 TStartPreload::~TStartPreload() {

@@ -129,4 +129,13 @@ void DrawText(Bitmap32& dst, const Rect& clip, int x, int y, const Font32& font,
 // CJK characters, which stand alone.
 UnicodeString EllipsizeWord(const Font32& font, const UnicodeString& text, int width);
 
+// Fonts loaded ahead, the one exception to text on the GUI thread:
+// WarmFonts lays out a sample in each font on a helper thread's own font
+// map (a thread's first text in a font pays for the font's sort and face);
+// AdoptWarmFonts, on the GUI thread once WarmFonts has returned (the
+// caller orders the two), makes that map the GUI thread's. False when
+// nothing was warmed.
+void WarmFonts(const std::vector<Font32>& fonts);
+bool AdoptWarmFonts();
+
 }  // namespace plat

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 #include "bitmap32.h"
 #include "text.h"
@@ -172,6 +174,36 @@ UnicodeString EllipsizeWord(const Font32& font, const UnicodeString& text, int w
   UnicodeString t = text.substr(0, cut);
   while (!t.empty() && IsBlank(t.back())) t.pop_back();
   return t + kDots;
+}
+
+namespace {
+std::mutex g_warmLock;
+PangoFontMap* g_warm = nullptr;  // a helper thread's font map, fonts loaded
+}  // namespace
+
+void WarmFonts(const std::vector<Font32>& fonts) {
+  if (fonts.empty()) return;
+  // a context of this thread's own: the measuring one is the GUI thread's
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(s));
+  cairo_surface_destroy(s);
+  for (const Font32& f : fonts) LogicalSize(MakeLayout(cr.get(), f, u"国W0,").get());
+  PangoFontMap* map = pango_cairo_font_map_get_default();  // this thread's, as the layouts used
+  std::lock_guard<std::mutex> g(g_warmLock);
+  if (g_warm) g_object_unref(g_warm);
+  g_warm = PANGO_FONT_MAP(g_object_ref(map));
+}
+
+bool AdoptWarmFonts() {
+  PangoFontMap* map = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_warmLock);
+    std::swap(map, g_warm);
+  }
+  if (!map) return false;
+  pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
+  g_object_unref(map);
+  return true;
 }
 
 // ---- text as glyph outlines ---------------------------------------------------------

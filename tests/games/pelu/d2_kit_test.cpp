@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clock.h"
@@ -774,6 +775,36 @@ TEST_F(D2Test, PreloadedPicturesFollowTheirFiles) {
   EXPECT_EQ(a.Width, 300);
   EXPECT_EQ(a.Pixels, b.Pixels);
   DropPreloadedPictures();
+}
+
+// Fonts loaded ahead on another thread and taken over by this one lay
+// out and draw text exactly as this thread's own fonts did; what was
+// loaded is taken over once.
+TEST_F(D2Test, FontsLoadedAheadDrawTheSameText) {
+  plat::Font32 f;
+  f.Name = u"宋体";
+  f.Size = 13;
+  f.Bold = true;
+  f.Color = 0x224466;
+  const UnicodeString text = u"投注 Wg 12,345";
+  const auto drawn = [&] {
+    plat::TBitmap32 b;
+    EXPECT_TRUE(b.SetSize(220, 40));
+    b.Clear(kWhite);
+    plat::DrawText(b, b.BoundsRect(), 3, 4, f, text);
+    return b.Pixels;
+  };
+  const plat::TextSize size = plat::MeasureText(f, text);
+  const auto pixels = drawn();
+  EXPECT_FALSE(plat::AdoptWarmFonts());
+  std::thread([&] { plat::WarmFonts({f}); }).join();
+  EXPECT_TRUE(plat::AdoptWarmFonts());
+  EXPECT_FALSE(plat::AdoptWarmFonts());
+  const plat::TextSize again = plat::MeasureText(f, text);
+  EXPECT_EQ(again.Width, size.Width);
+  EXPECT_EQ(again.Height, size.Height);
+  EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != kWhite; }), 50);
+  EXPECT_TRUE(drawn() == pixels);
 }
 
 TEST_F(D2Test, ALayerMayDeleteItselfFromItsClick) {
