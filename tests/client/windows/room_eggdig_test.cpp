@@ -468,3 +468,21 @@ TEST_F(RoomEggDigTest, AResetDropsTheDigsPendingActionsAndARestingPointerPaintsN
   EXPECT_EQ(s.cur->Position()->X(), 620);
   EXPECT_GT(s.DrawCount(), draws);
 }
+
+TEST_F(RoomEggDigTest, TheEggsMinimiseButtonTakesEveryShownClientFormToTheTaskBar) {
+  Enter(188);
+  Quiet();
+  // The hall and the room on the screen (the fixture leaves them hidden),
+  // the dig window beside them, owned by no other, then the egg window.
+  hall->Show(plat::Activation::NoActivate);
+  Room().Show(plat::Activation::NoActivate);
+  TfrmWbForm& dig = Wb();
+  TfrmGoldEggForm& egg = Egg();
+  plat::Form never_shown;
+  const std::initializer_list<plat::Form*> shown = {&egg, &Room(), hall.get(), &dig};
+  for (plat::Form* f : shown) ASSERT_TRUE(f->GetWindow().Visible());
+  ClickObj(egg.Skin().B_Min);
+  for (plat::Form* f : shown) EXPECT_TRUE(f->Minimized());
+  EXPECT_FALSE(never_shown.GetWindow().Visible());
+  EXPECT_FALSE(never_shown.Minimized());
+}

@@ -237,10 +237,8 @@ void TfrmGoldEggForm::B_CloseClick() {
 
 void TfrmGoldEggForm::B_MinClick() {
   // The whole program goes to the task bar: this window, the room window
-  // under it and the hall.
-  for (plat::Form* f = this; f; f = f->OwnerForm())
-    if (f->Visible()) f->Minimize();
-  if (frmHall && frmHall->Visible() && !frmHall->Minimized()) frmHall->Minimize();
+  // under it, the hall and every other window shown.
+  plat::Form::MinimizeAll();
 }
 
 void TfrmGoldEggForm::B_TryClick() {
