@@ -1,8 +1,11 @@
 // The first opening of the room's money windows, each as its opener makes
 // it: the window made from its scene file, filled as the opener fills it,
-// shown, and the loop run until its first frame is painted, then freed;
-// against a bare borderless GTK window of the same size, shown, painted
-// once in one colour and destroyed.
+// shown, and the loop run until the window system has drawn it once, then
+// freed; against a bare borderless GTK window of the same size, shown,
+// painted once in one colour and destroyed. The frame waited for on our side
+// is GTK's first drawing of the shown window (a see-through window makes
+// its picture before it shows, so its first painted picture alone would end
+// the wait before the window is on the screen).
 //
 //   car_shop_open      the car and VIP shop as the chat bar's car button
 //                      opens it: its cache of 40 pictures (30 cars, 10 VIP
@@ -21,6 +24,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "forms.h"
 #include "formOpenBench.h"
@@ -125,9 +129,53 @@ std::unique_ptr<plat::Form> MakePay() {
   return f;
 }
 
+// Shows the form and runs the loop until GTK drew its window once: the
+// form's window is the top-level GTK window that was hidden before the
+// showing and is visible after it.
+void UntilDrawn(plat::Form& f) {
+  GList* all = gtk_window_list_toplevels();
+  std::vector<GtkWidget*> hidden;
+  for (GList* l = all; l; l = l->next)
+    if (!gtk_widget_get_visible(GTK_WIDGET(l->data))) hidden.push_back(GTK_WIDGET(l->data));
+  g_list_free(all);
+  f.Show();
+  static bool drawn;
+  drawn = false;
+  GtkWidget* shown = nullptr;
+  for (GtkWidget* w : hidden)
+    if (gtk_widget_get_visible(w)) shown = w;
+  if (!shown) {
+    // No window of its own came up: its first painted picture stands.
+    while (f.GetWindow().PaintCount() == 0) g_main_context_iteration(nullptr, TRUE);
+    return;
+  }
+  // The window's own draw handler ends the signal's emission, so the
+  // drawing is seen from an emission hook, which runs as it starts.
+  static GtkWidget* target;
+  target = shown;
+  const guint draw = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+  const gulong hook = g_signal_add_emission_hook(
+      draw, 0,
+      +[](GSignalInvocationHint*, guint n, const GValue* params, gpointer) -> gboolean {
+        if (n > 0 && g_value_get_object(&params[0]) == target) drawn = true;
+        return TRUE;
+      },
+      nullptr, nullptr);
+  // The drawing runs inside the iteration that started it.
+  while (!drawn) g_main_context_iteration(nullptr, TRUE);
+  g_signal_remove_emission_hook(draw, hook);
+}
+
 void Ours(benchmark::State& state, formopen::FormMaker Make) {
   Room();
-  formopen::OursOpen(state, Make);
+  for (auto _ : state) {
+    auto f = Make();
+    UntilDrawn(*f);
+    state.PauseTiming();
+    f.reset();
+    formopen::Settle();
+    state.ResumeTiming();
+  }
 }
 
 void Bare(benchmark::State& state, formopen::FormMaker Make) {

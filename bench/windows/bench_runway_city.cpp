@@ -19,8 +19,9 @@
 // Each side runs ten seconds of wall time after its banners are in their
 // steady state (the runway's queue empty); the CPU seconds of the process
 // (user and system, getrusage) over those ten seconds are the measure, the
-// voluntary context switches of the process per second its wake-ups. The
-// X server's own drawing is not counted on either side.
+// voluntary context switches of the process per second its wake-ups (and,
+// untimed, ours for three seconds after the layout, before anything
+// arrived). The X server's own drawing is not counted on either side.
 //
 // Needs a display; without one the program runs itself under xvfb-run.
 #include <benchmark/benchmark.h>
@@ -52,6 +53,8 @@ using formopen::Settle;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSeconds = 10;
+// The panels laid out before anything arrived, untimed.
+constexpr int kIdleSeconds = 3;
 // The room window at its middle size and its two strips in it (the room
 // skin's layout at 1240 x 760): the runway 764 x 28 under the notice, the
 // city strip 463 x 46 right of the 306-pixel chest panel.
@@ -151,7 +154,7 @@ std::vector<Byte> CityPacket() {
   return p;
 }
 
-std::vector<double> g_ourWakeups, g_bareWakeups;
+std::vector<double> g_ourWakeups, g_bareWakeups, g_idleWakeups;
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -176,6 +179,10 @@ void BM_Ours_RunwayCity(benchmark::State& state) {
     runway->Place(kRunway);
     city->SetVisible(true);
     city->SetBounds(kCity.Left, kCity.Top, kCity.Width(), kCity.Height());
+    // Laid out, nothing arrived yet: what the panels wake for with nothing
+    // to show.
+    const Usage idle = RunFor(kIdleSeconds);
+    g_idleWakeups.push_back(static_cast<double>(idle.switches) / kIdleSeconds);
     const std::vector<Byte> r = RunwayPacket(), c = CityPacket();
     runway->DoPack(TfrmRunwayForm::kCmdRunway, r.data(), static_cast<Integer>(r.size()));
     city->DoPack(TfrmCityForm::kCmdCity, c.data(), static_cast<Integer>(c.size()));
@@ -307,6 +314,7 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"runway_city_cpu",
         {"BM_Ours_RunwayCity/iterations:1/manual_time", "BM_Gtk_RunwayCity/iterations:1/manual_time"}}});
-  std::printf("wakeups runway_city ours %.1f/s bare %.1f/s\n", Median(g_ourWakeups), Median(g_bareWakeups));
+  std::printf("wakeups runway_city ours %.1f/s bare %.1f/s; before anything arrived ours %.1f/s\n",
+              Median(g_ourWakeups), Median(g_bareWakeups), Median(g_idleWakeups));
   return status;
 }

@@ -202,6 +202,36 @@ TEST_F(RoomPanelsTest, ThreeBroadcastsLeaveFastThenTheLastCirclesSlowly) {
   EXPECT_LT(banner.Left(), before);
 }
 
+// The banner's timer runs only while there is something to move: laid out
+// with nothing arrived, or after a broadcast without a sender hid the banner,
+// it stops at its next tick; the next broadcast starts it again.
+TEST_F(RoomPanelsTest, TheRunwayTimerRestsWhileNothingIsShownOrWaiting) {
+  OpenWithGifts();
+  Room().FormResize();
+  ASSERT_FALSE(RS().r_bg->Visible());
+  Advance(500);
+  EXPECT_FALSE(Run().Timer().GetEnabled()) << "nothing arrived";
+  const int rest = RS().r_bg->Left();
+  Dispatch(Runway(Broadcast{}));
+  EXPECT_TRUE(Run().Timer().GetEnabled());
+  Advance(5000);
+  EXPECT_EQ(Run().Waiting(), 0u);
+  EXPECT_TRUE(RS().r_bg->Visible());
+  EXPECT_TRUE(Run().Timer().GetEnabled()) << "the shown broadcast circles";
+  EXPECT_NE(RS().r_bg->Left(), rest);
+  Broadcast none;
+  none.sender = 0;
+  Dispatch(Runway(none));
+  Advance(5000);
+  EXPECT_FALSE(RS().r_bg->Visible());
+  EXPECT_FALSE(Run().Timer().GetEnabled()) << "a hidden banner with nothing waiting";
+  Dispatch(Runway(Broadcast{}));
+  EXPECT_TRUE(Run().Timer().GetEnabled());
+  Advance(5000);
+  EXPECT_TRUE(RS().r_bg->Visible());
+  EXPECT_EQ(T(RS().L_sNickName), "张三(30001)");
+}
+
 TEST_F(RoomPanelsTest, TheRowShowsSenderReceiverGiftAndRoomByTheGiftsKind) {
   OpenWithGifts();
   // Only the rose has its sound in this folder.

@@ -74,7 +74,6 @@ TfrmCarForm::TfrmCarForm(plat::Form* Owner, const TRoomTables& Tables)
   // The pages follow their tabs.
   s.tab_car->OnClick = [this](TvgObject*) { ShowPage(true); };
   s.tab_Vip->OnClick = [this](TvgObject*) { ShowPage(false); };
-  LoadCache();
   FillList(*s.List_Car, true);
   FillList(*s.List_Vip, false);
   GetWindow().SetTaskbarEntry(false);
@@ -102,35 +101,31 @@ void TfrmCarForm::ShowPage(bool Cars) {
   if (auto* o = s.FindObj("List_Vip", false)) o->SetVisible(!Cars);
 }
 
-void TfrmCarForm::LoadCache() {
-  const UnicodeString app = plat::FromUtf8(FTables.Session.AppPath);
-  auto load = [&](const UnicodeString& Name, plat::TBitmap32& Into) {
-    const Utf8String real = plat::ResolvePath(app + Name);
-    std::vector<Byte> bytes;
-    plat::Bitmap32 pic;
-    std::error_code ec;
-    // A missing or unreadable file leaves the entry empty.
-    if (!std::filesystem::is_regular_file(real, ec) || !plat::ReadFileBytes(real, bytes) ||
-        !plat::DecodePicture(bytes, pic).Ok)
-      return;
-    static_cast<plat::Bitmap32&>(Into) = std::move(pic);
-    Into.SetDrawMode(plat::DrawMode::Blend);
-    Into.SetStretchFilter(plat::StretchFilter::Linear);
-  };
-  for (std::size_t i = 0; i < kCarEntries; ++i) {
-    load(u"car\\car" + Dec(static_cast<long long>(i)) + u".png", FCache[i][0]);
-    load(u"car\\car" + Dec(static_cast<long long>(i)) + u"_ico.png", FCache[i][1]);
-  }
-  for (std::size_t i = 0; i < kVipEntries; ++i) {
-    const long long level = static_cast<long long>(i) + kFirstVipType;
-    load(u"icon\\u" + Dec(level) + u"_big.gif", FCache[kCarEntries + i][0]);
-    load(u"icon\\u" + Dec(level) + u"_big.png", FCache[kCarEntries + i][1]);
-  }
+UnicodeString TfrmCarForm::CacheFile(std::size_t Entry, int Which) {
+  if (Entry < kCarEntries)
+    return u"car\\car" + Dec(static_cast<long long>(Entry)) + (Which == 0 ? u".png" : u"_ico.png");
+  const long long level = static_cast<long long>(Entry - kCarEntries) + kFirstVipType;
+  return u"icon\\u" + Dec(level) + (Which == 0 ? u"_big.gif" : u"_big.png");
 }
 
 const plat::TBitmap32* TfrmCarForm::Cached(std::size_t Entry, int Which) const {
   if (Entry >= kCacheEntries || Which < 0 || Which > 1) return nullptr;
-  const plat::TBitmap32& b = FCache[Entry][static_cast<std::size_t>(Which)];
+  const auto w = static_cast<std::size_t>(Which);
+  plat::TBitmap32& b = FCache[Entry][w];
+  if (!FCacheRead[Entry][w]) {
+    FCacheRead[Entry][w] = true;
+    const Utf8String real = plat::ResolvePath(plat::FromUtf8(FTables.Session.AppPath) + CacheFile(Entry, Which));
+    std::vector<Byte> bytes;
+    plat::Bitmap32 pic;
+    std::error_code ec;
+    // A missing or unreadable file leaves the entry empty.
+    if (std::filesystem::is_regular_file(real, ec) && plat::ReadFileBytes(real, bytes) &&
+        plat::DecodePicture(bytes, pic).Ok) {
+      static_cast<plat::Bitmap32&>(b) = std::move(pic);
+      b.SetDrawMode(plat::DrawMode::Blend);
+      b.SetStretchFilter(plat::StretchFilter::Linear);
+    }
+  }
   return b.Empty() ? nullptr : &b;
 }
 

@@ -1,6 +1,9 @@
 // The car and VIP shop: two pages of offers (cars and VIP levels, each an
 // icon view drawn by the window from a cache of 40 pictures: cars 0 to 29,
-// VIP levels 0 to 9), and the panels of the own car and VIP identity.
+// VIP levels 0 to 9), and the panels of the own car and VIP identity. A
+// cache entry's picture is read when it is first asked for (the first
+// drawing of its offer), so the window shows without reading the pictures
+// of offers that are not on screen.
 // Clicking an offer asks Yes or No, then the room server (45011, 45031).
 //
 // The chat bar's car button opens it through the openers table
@@ -56,11 +59,13 @@ class TfrmCarForm : public TRoomPartForm {
   static UnicodeString VipCaption(const UnicodeString& Name, double Price);
 
   TCarFormSkinMng& Skin() { return *FSkin; }
-  // A cached picture (0: the big one, 1: the small one); null past the cache.
+  // A cached picture (0: the big one, 1: the small one), read on the first
+  // request; null past the cache or when its file is missing or unreadable.
   const plat::TBitmap32* Cached(std::size_t Entry, int Which) const;
 
  private:
-  void LoadCache();
+  // The file of a cache entry's picture, under the program folder.
+  static UnicodeString CacheFile(std::size_t Entry, int Which);
   void FillList(TvgVclIconView& List, bool Cars);
   void DrawOffer(bool Cars, const TIconViewPaintInfo& Info);
   // The car panel from the own record; Permanent: by the days (-1) rather
@@ -71,7 +76,9 @@ class TfrmCarForm : public TRoomPartForm {
 
   const TRoomTables& FTables;
   std::unique_ptr<TCarFormSkinMng> FSkin;
-  std::array<std::array<plat::TBitmap32, 2>, kCacheEntries> FCache;
+  // Filled on first request (Cached is a reader for its callers).
+  mutable std::array<std::array<plat::TBitmap32, 2>, kCacheEntries> FCache;
+  mutable std::array<std::array<bool, 2>, kCacheEntries> FCacheRead{};
 };
 
 // Registers the chat bar's openers of the shop (the shop made on first use

@@ -155,6 +155,9 @@ void TfrmRunwayForm::AddBroadcast(const Byte* Data, Integer Len) {
   std::memcpy(b.data(), Data, b.size());
   FQueue.emplace_back(FCounter, b);
   AnyArrived = true;
+  // The banner has something to move again (once the room window laid the
+  // runway out).
+  if (FPlaced && !FTimer->GetEnabled()) FTimer->SetEnabled(true);
 }
 
 void TfrmRunwayForm::Place(const plat::Rect& R) {
@@ -174,6 +177,7 @@ void TfrmRunwayForm::Place(const plat::Rect& R) {
     s.r_bg->SetWidth(static_cast<Single>(kBannerWidth));
     s.r_bg->SetHeight(s.CutImage40 ? s.CutImage40->Height() : static_cast<Single>(Height()));
   }
+  FPlaced = true;
   if (!FTimer->GetEnabled()) FTimer->SetEnabled(true);
   if (s.r_bg) {
     if (FQueue.empty()) s.r_bg->SetVisible(false);
@@ -185,6 +189,12 @@ void TfrmRunwayForm::Tick() {
   TRunwayFormSkinMng& s = *FSkin;
   if (!s.r_bg) return;
   TvgVisualObject& b = *s.r_bg;
+  // Nothing shown and nothing waiting: the timer rests until a broadcast
+  // comes instead of moving a hidden banner 25 times a second.
+  if (FQueue.empty() && !b.Visible()) {
+    FTimer->SetEnabled(false);
+    return;
+  }
   const int reentry = FSkin->Width() + 1;
   if (FQueue.empty()) {
     FTimer->SetInterval(kIdleMs);

@@ -2,8 +2,9 @@
 // broadcasts of the whole platform (41004) one after another. Waiting
 // broadcasts queue up; the banner leaves fast (40 pixels per 80 ms) while
 // some wait, each one shows when the previous has left, and the last keeps
-// circling slowly (2 pixels per 40 ms). Pressing on the runway drags the
-// room window.
+// circling slowly (2 pixels per 40 ms). While nothing is shown and nothing
+// waits, the banner's timer rests. Pressing on the runway drags the room
+// window.
 //
 // The room window makes it once, offers it every room packet and places it
 // on each resize; the queue survives room changes. GUI thread only.
@@ -88,6 +89,7 @@ class TfrmRunwayForm : public TRoomPanelPart {
   std::uint64_t FLastDropLog = 0;
   bool FDropLogged = false;
   std::unique_ptr<TsTimer> FTimer;
+  bool FPlaced = false;  // laid out by the room window at least once
   TSoundPlayer FPlayer;
   TIntf<Iv4DSound> FSound;  // made on the first sound
   bool FQuiet = false;
