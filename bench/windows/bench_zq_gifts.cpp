@@ -1,13 +1,16 @@
 // The room window's dispatch of gifts for the effect player among chat:
 // 1,000 qualifying gifts (41003 of 520 of an effect gift) each followed by
-// a public chat line, dispatched as the room client hands them on and the
-// loop run until the public view has drawn the last chat line; against the
-// same run with 93-byte packets no part handles in place of the gifts.
-// Headless windows and views on the manual loop and the virtual clock.
-// Prints the longest single pass (dispatch or loop tick; want below 16 ms),
-// then runs 60 s of the virtual clock and prints how many players started
-// (one every 15 s), and "ratio zq_gift_dispatch <gifts / unhandled>" (goal:
-// at most 1.1).
+// a public chat line, dispatched as the room client hands them on (one
+// packet a 1 ms tick of the loop) and the loop run until the public view has
+// drawn the last chat line; against the same run with 93-byte packets no
+// part handles in place of the gifts. Headless windows and views on the
+// manual loop and the virtual clock; the new room window's first pass (its
+// first paint) is over before the clock starts.
+// Then 60 s of the virtual clock, tick by tick, in which the queue starts
+// one player every 15 s. Prints the longest single pass (dispatch or loop
+// tick, in the run and in that minute; want below 16 ms), how many players
+// the minute started, and "ratio zq_gift_dispatch <gifts / unhandled>"
+// (goal: at most 1.1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,11 +39,15 @@ constexpr Cardinal kUnhandled = 64000;
 
 using roompacket::Pk;
 
-// The room with the giver and the receiver, one effect gift at its id's
+// The room with "everybody" (the target of public chat, listed as entering
+// a room lists it), the giver and the receiver, one effect gift at its id's
 // slot, and the player: a program of the folder that ends at once.
 class TQueueBench : public headlessroom::TRoom {
  public:
   TQueueBench() : TRoom("dunso-bench-zq-XXXXXX", headlessroom::User(kOwn, "小明")) {
+    TRoomUserInfo everybody;
+    everybody.NickName.Set("大家");
+    Users().Add(everybody);
     Users().Add(headlessroom::User(kGiver, "送花的人"));
     Users().Add(headlessroom::User(kReceiver, "主播"));
     TGiftInfo g;
@@ -73,7 +80,8 @@ std::vector<Byte> ChatLine(int i) {
 struct TRun {
   double Total = 0;    // microseconds until the last line is drawn
   double Longest = 0;  // the longest single pass
-  std::size_t Players = 0;
+  std::size_t Players = 0;  // started in the minute after the run
+  bool Drawn = false;        // the last line reached the view
 };
 
 TRun Run(bool Gifts) {
@@ -87,6 +95,8 @@ TRun Run(bool Gifts) {
       packets.push_back(Pk(kUnhandled, 93).b);
     packets.push_back(ChatLine(i));
   }
+  // The new window's first pass paints it; that is no part of either run.
+  TQueueBench::Tick();
   const std::size_t before = bench.Page().AppendedLog().size();
   TRun r;
   const auto start = Clock::now();
@@ -95,7 +105,10 @@ TRun Run(bool Gifts) {
     work();
     r.Longest = std::max(r.Longest, std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   };
-  for (const auto& p : packets) pass([&] { bench.Dispatch(p); });
+  for (const auto& p : packets) {
+    pass([&] { bench.Dispatch(p); });
+    pass([] { TQueueBench::Tick(); });
+  }
   const std::string last = "line " + std::to_string(kLines - 1);
   // Each appended line is looked at once.
   std::size_t seen = before;
@@ -107,9 +120,10 @@ TRun Run(bool Gifts) {
   };
   for (int t = 0; t < 100000 && !drawn(); ++t) pass([] { TQueueBench::Tick(); });
   r.Total = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+  r.Drawn = found;
   // A minute of the virtual clock: the queue starts one player every 15 s.
   const std::size_t started = bench.Room().DeMng().Players().size();
-  plat::GuiManualLoop().RunFor(60000);
+  for (int t = 0; t < 60000; ++t) pass([] { TQueueBench::Tick(); });
   r.Players = bench.Room().DeMng().Players().size() - started;
   for (int pid : bench.Room().DeMng().Players()) plat::WaitProcess(pid, 5000);
   return r;
@@ -120,20 +134,28 @@ std::vector<TRun> g_ours, g_anchor;
 void BM_GiftsAmongChat(benchmark::State& state) {
   for (auto _ : state) {
     const TRun r = Run(true);
+    if (!r.Drawn) {
+      state.SkipWithError("the last chat line never reached the public view");
+      break;
+    }
     state.SetIterationTime(r.Total / 1e6);
     g_ours.push_back(r);
   }
 }
-BENCHMARK(BM_GiftsAmongChat)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GiftsAmongChat)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 void BM_UnhandledAmongChat(benchmark::State& state) {
   for (auto _ : state) {
     const TRun r = Run(false);
+    if (!r.Drawn) {
+      state.SkipWithError("the last chat line never reached the public view");
+      break;
+    }
     state.SetIterationTime(r.Total / 1e6);
     g_anchor.push_back(r);
   }
 }
-BENCHMARK(BM_UnhandledAmongChat)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnhandledAmongChat)->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 double Median(std::vector<TRun> v) {
   std::sort(v.begin(), v.end(), [](const TRun& a, const TRun& b) { return a.Total < b.Total; });
@@ -143,18 +165,29 @@ double Median(std::vector<TRun> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The runs with gifts and those without take turns, so that a load that
+  // comes and goes on a shared machine falls on both alike.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  bool given = false;
+  for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_enable_random", 0) == 0;
+  if (!given) args.push_back(interleave);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::fflush(stdout);
   if (!g_ours.empty() && !g_anchor.empty()) {
-    double longest = 0;
+    double longest = 0, anchorLongest = 0;
     for (const TRun& r : g_ours) longest = std::max(longest, r.Longest);
+    for (const TRun& r : g_anchor) anchorLongest = std::max(anchorLongest, r.Longest);
     std::printf("zq_gifts: %d gifts of %u among %d chat lines: %.1f ms until the last line (unhandled packets "
-                "instead: %.1f ms); longest single pass %.2f ms (want below 16); players started in 60 s: %zu "
-                "(one every 15 s)\n",
+                "instead: %.1f ms); longest single pass %.2f ms (want below 16; unhandled packets: %.2f ms); "
+                "players started in 60 s: %zu (one every 15 s)\n",
                 kLines, kEffectCount, kLines, Median(g_ours) / 1000, Median(g_anchor) / 1000, longest / 1000,
-                g_ours.back().Players);
+                anchorLongest / 1000, g_ours.back().Players);
     std::printf("ratio zq_gift_dispatch %.3f\n", Median(g_ours) / Median(g_anchor));
   }
   return 0;

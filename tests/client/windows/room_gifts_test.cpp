@@ -585,6 +585,9 @@ TEST_F(ZqQueueTest, NamesKeepTheirFieldsTheQueueIsBoundedAndAFailedStartStillPau
   for (int i = 0; i < 1005; ++i) q.Add(7, 520, u"甲", u"乙", u"辆", u"跑车");
   EXPECT_EQ(q.Waiting(), TzqMng::kMaxItems);
   EXPECT_EQ(log.Count("zq: queue full (1000 gifts waiting), gift 7 x520 dropped"), 5);
+  // A flood beyond the bound logs 20 lines a minute.
+  for (int i = 0; i < 100; ++i) q.Add(7, 520, u"甲", u"乙", u"辆", u"跑车");
+  EXPECT_EQ(log.Count("zq: queue full (1000 gifts waiting), gift 7 x520 dropped"), 20);
   plat::GuiManualLoop().RunFor(100);
   EXPECT_TRUE(q.Started());
   EXPECT_EQ(q.Waiting(), TzqMng::kMaxItems - 1);
@@ -592,6 +595,12 @@ TEST_F(ZqQueueTest, NamesKeepTheirFieldsTheQueueIsBoundedAndAFailedStartStillPau
   EXPECT_EQ(log.Count("zq: the gift-effect player did not start: No such file or directory (errno 2)"), 1);
   plat::GuiManualLoop().RunFor(14000);
   EXPECT_EQ(q.Waiting(), TzqMng::kMaxItems - 1);
+  // A minute after the flood's first line (four more failed starts), the
+  // next dropped gift's line says how many were held back.
+  plat::GuiManualLoop().RunFor(46000);
+  ASSERT_EQ(q.Waiting(), TzqMng::kMaxItems - 5);
+  for (int i = 0; i < 6; ++i) q.Add(7, 520, u"甲", u"乙", u"辆", u"跑车");
+  EXPECT_EQ(log.Count("gift 7 x520 dropped (85 similar lines held back)"), 1);
 }
 
 TEST_F(ZqQueueTest, AQualifyingGiftFromThePeerStartsThePlayerAndTheQueueOutlivesARoomReset) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "clock.h"
 #include "log.h"
@@ -40,14 +41,30 @@ TzqMng::TzqMng() : TRoomPartLog("TzqMng") {
 TzqMng::~TzqMng() {
   if (FTimer) FTimer->SetEnabled(false);
   FTimer.reset();
+  // The starts handed over are still made; then the helper ends.
+  {
+    std::lock_guard g(FStartLock);
+    FStopping = true;
+  }
+  FStartWake.notify_one();
+  if (FStarter.joinable()) FStarter.join();
 }
 
 void TzqMng::Add(Cardinal GiftID, Cardinal Count, const UnicodeString& FromName, const UnicodeString& ToName,
                  const UnicodeString& GiftUnit, const UnicodeString& GiftName) {
-  Note("Add " + std::to_string(GiftID) + "," + std::to_string(Count) + "," + plat::ToUtf8(FromName) + "," +
-       plat::ToUtf8(ToName) + "," + plat::ToUtf8(GiftUnit) + "," + plat::ToUtf8(GiftName));
+  // Built in one string: this runs for every qualifying gift of the room.
+  std::string call = "Add ";
+  call.reserve(64);
+  call += std::to_string(GiftID);
+  call += ',';
+  call += std::to_string(Count);
+  for (const UnicodeString* field : {&FromName, &ToName, &GiftUnit, &GiftName}) {
+    call += ',';
+    call += plat::ToUtf8(*field);
+  }
+  Note(call);
   if (FItems.size() >= kMaxItems) {
-    plat::LogLine("zq: queue full (" + std::to_string(kMaxItems) + " gifts waiting), gift " + std::to_string(GiftID) +
+    FFullLog.Line("zq: queue full (" + std::to_string(kMaxItems) + " gifts waiting), gift " + std::to_string(GiftID) +
                   " x" + std::to_string(Count) + " dropped");
     return;
   }
@@ -75,19 +92,77 @@ AnsiString TzqMng::PlayerText(const TzqItem& Item) {
 }
 
 AnsiString TzqMng::PlayerArgument(const TzqItem& Item) {
+  WaitStarts();
   if (!FFunc) FFunc = std::make_unique<TV2Function2>(ProgramFolder());
   return FFunc->StringEncrypt(PlayerText(Item), kGiftEffectKey);
 }
 
+pid_t TzqMng::Start(const TStart& Job) {
+  try {
+    if (!FFunc) FFunc = std::make_unique<TV2Function2>(Job.Folder);
+    // The scrambled text is plain upper-case hexadecimal: one argument, no
+    // shell, nothing in it that any layer could take apart.
+    const AnsiString arg = FFunc->StringEncrypt(Job.Text, kGiftEffectKey);
+    plat::SpawnOptions options;
+    options.work_dir = Job.Folder;
+    const plat::SpawnResult r = plat::Spawn(plat::ResolvePath(Job.Folder + kPlayerName), {arg}, options);
+    if (r) return r.pid;
+    plat::LogLine("zq: the gift-effect player did not start: " + std::string(std::strerror(r.error)) + " (errno " +
+                  std::to_string(r.error) + ")");
+  } catch (const std::exception& e) {
+    plat::LogLine(std::string("zq: the gift-effect player did not start: ") + e.what());
+  }
+  return -1;
+}
+
+void TzqMng::RunStarts() {
+  std::unique_lock g(FStartLock);
+  for (;;) {
+    FStartWake.wait(g, [this] { return FStopping || !FStarts.empty(); });
+    if (FStarts.empty()) return;
+    TStart job = std::move(FStarts.front());
+    FStarts.pop_front();
+    FStarting = true;
+    g.unlock();
+    const pid_t pid = Start(job);
+    g.lock();
+    FStarting = false;
+    try {
+      if (pid > 0) FStartedPids.push_back(static_cast<int>(pid));
+    } catch (const std::exception& e) {
+      plat::LogLine(std::string("zq: player ") + std::to_string(pid) + " not kept: " + e.what());
+    }
+    if (FStarts.empty()) FStartIdle.notify_all();
+  }
+}
+
 void TzqMng::StartPlayer(const TzqItem& Item) {
-  const Utf8String folder = ProgramFolder();
-  // The scrambled text is plain upper-case hexadecimal: one argument, no
-  // shell, nothing in it that any layer could take apart.
-  const AnsiString arg = PlayerArgument(Item);
-  plat::SpawnOptions options;
-  options.work_dir = folder;
-  const plat::SpawnResult r = plat::Spawn(plat::ResolvePath(folder + kPlayerName), {arg}, options);
-  if (r) FPlayers.push_back(static_cast<int>(r.pid));
-  else plat::LogLine("zq: the gift-effect player did not start: " + std::string(std::strerror(r.error)) + " (errno " +
-                     std::to_string(r.error) + ")");
+  TStart job{ProgramFolder(), PlayerText(Item)};
+  if (!FStarter.joinable()) {
+    try {
+      FStarter = std::thread([this] { RunStarts(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the loop waits for this start itself.
+      const pid_t pid = Start(job);
+      if (pid > 0) FPlayers.push_back(static_cast<int>(pid));
+      return;
+    }
+  }
+  {
+    std::lock_guard g(FStartLock);
+    FStarts.push_back(std::move(job));
+  }
+  FStartWake.notify_one();
+}
+
+void TzqMng::WaitStarts() const {
+  std::unique_lock g(FStartLock);
+  FStartIdle.wait(g, [this] { return FStarts.empty() && !FStarting; });
+  FPlayers.insert(FPlayers.end(), FStartedPids.begin(), FStartedPids.end());
+  FStartedPids.clear();
+}
+
+const std::vector<int>& TzqMng::Players() const {
+  WaitStarts();
+  return FPlayers;
 }
