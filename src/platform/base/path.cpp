@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -31,6 +32,15 @@ constexpr std::size_t kMaxCachedDirs = 4096;
 
 std::mutex g_mutex;
 std::unordered_map<std::string, Listing> g_cache;
+
+// Paths as written whose real entry differs in letter case, with that
+// entry ("Icon/u_2.gif" in a folder "icon"): the programs ask for the same
+// few pictures over and over, and one look at the remembered entry replaces
+// the walk through every folder on the way. An entry that has gone is
+// forgotten and the path walked again; an entry written exactly as asked
+// wins over a remembered one (it is looked for first, as without this).
+constexpr std::size_t kMaxResolved = 4096;
+std::unordered_map<std::string, std::string> g_resolved;
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -176,6 +186,7 @@ Utf8String ResolvePath(std::string_view path) {
   // Most paths name an existing entry exactly as written: one look at the
   // whole path settles those (every folder on the way exists then too, so
   // the walk below would give the same text).
+  std::string asked;
   {
     std::string exact = result;
     for (const std::string_view part : parts) {
@@ -184,9 +195,39 @@ Utf8String ResolvePath(std::string_view path) {
     }
     if (folder && exact.back() != '/') exact.push_back('/');
     if (Exists(exact)) return exact;
+    std::string known;
+    {
+      std::lock_guard lock(g_mutex);
+      if (auto it = g_resolved.find(exact); it != g_resolved.end()) known = it->second;
+    }
+    if (!known.empty()) {
+      if (Exists(known)) return known;
+      std::lock_guard lock(g_mutex);
+      g_resolved.erase(exact);
+    }
+    asked = std::move(exact);
+  }
+  // The folders before the longest part of the path that exists as written
+  // need no walk: looking back from the end finds it in one or two looks
+  // where a name is missing from an existing folder. Paths that step with
+  // "." or ".." are walked from the start.
+  std::size_t first = 0;
+  if (std::none_of(parts.begin(), parts.end(), [](std::string_view p) { return p == "." || p == ".."; })) {
+    for (std::size_t k = parts.size(); k-- > 1;) {
+      std::string prefix = result;
+      for (std::size_t i = 0; i < k; ++i) {
+        if (prefix.back() != '/') prefix.push_back('/');
+        prefix += parts[i];
+      }
+      if (Exists(prefix)) {
+        result = std::move(prefix);
+        first = k;
+        break;
+      }
+    }
   }
   bool exists = true;  // whether `result` names an existing entry so far
-  for (std::size_t i = 0; i < parts.size(); ++i) {
+  for (std::size_t i = first; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
     if (result.back() != '/') result.push_back('/');
     if (exists && part != "." && part != "..") {
@@ -208,6 +249,11 @@ Utf8String ResolvePath(std::string_view path) {
   if (folder && result.back() != '/') {
     result.push_back('/');
   }
+  if (exists && !parts.empty()) {
+    std::lock_guard lock(g_mutex);
+    if (g_resolved.size() >= kMaxResolved) g_resolved.clear();
+    g_resolved[asked] = result;
+  }
   return result;
 }
 
@@ -216,6 +262,7 @@ Utf8String ResolvePath(std::u16string_view path) { return ResolvePath(ToUtf8(pat
 void ClearPathCache() {
   std::lock_guard lock(g_mutex);
   g_cache.clear();
+  g_resolved.clear();
 }
 
 int ReplaceFile(const std::string& file, std::string_view data, int mode) {

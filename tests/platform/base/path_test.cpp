@@ -77,6 +77,12 @@ TEST_F(PathTest, ComponentsMatchWithoutRegardToCase) {
       {"skin\\UI\\..\\ui\\ui.zip", App("skin/ui/../ui/Ui.Zip")},
       {"config\\", App("config/")},
       {"config\\SET.xml\\", App("config/SET.xml/")},  // a file named as a folder keeps the separator
+      // the folders written exactly, the last name in another case or missing
+      {"skin\\ui\\ui.zip", App("skin/ui/Ui.Zip")},
+      {"skin\\ui\\missing.png", App("skin/ui/missing.png")},
+      {"skin\\ui\\Gone\\x.png", App("skin/ui/Gone/x.png")},
+      {"Skin\\ui\\NEW\\x.png", App("skin/ui/NEW/x.png")},
+      {"UserInfo\\12\\userset.xml", App("UserInfo/12/UserSet.xml")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -128,6 +134,24 @@ TEST_F(PathTest, AnExactMatchWinsOverOtherSpellings) {
   Touch("data/file.txt");
   EXPECT_EQ(ResolvePath(std::string_view("data\\file.txt")), App("data/file.txt"));
   EXPECT_EQ(ResolvePath(std::string_view("data\\File.txt")), App("data/File.txt"));
+}
+
+TEST_F(PathTest, APathAskedForAgainFollowsTheChangesOnDisk) {
+  Touch("Icon/u_2.gif");
+  const std::string_view asked("icon\\U_2.GIF");
+  EXPECT_EQ(ResolvePath(asked), App("Icon/u_2.gif"));
+  EXPECT_EQ(ResolvePath(asked), App("Icon/u_2.gif"));
+  // The folder renamed: the entry found before has gone.
+  fs::rename(App("Icon"), App("ICON"));
+  EXPECT_EQ(ResolvePath(asked), App("ICON/u_2.gif"));
+  // The exact spelling, made later, wins.
+  Touch("icon/U_2.GIF");
+  EXPECT_EQ(ResolvePath(asked), App("icon/U_2.GIF"));
+  fs::remove_all(App("icon"));
+  EXPECT_EQ(ResolvePath(asked), App("ICON/u_2.gif"));
+  // Nothing of that name any more: the caller's spelling.
+  fs::remove_all(App("ICON"));
+  EXPECT_EQ(ResolvePath(asked), App("icon/U_2.GIF"));
 }
 
 TEST_F(PathTest, NonAsciiNamesMatchByteForByte) {
