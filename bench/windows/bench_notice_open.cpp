@@ -17,6 +17,8 @@
 #include "gfx.h"
 #include "gtkBenchStart.h"
 #include "path.h"
+#include "text.h"
+#include "uQuillet_Intf.h"
 #include "uCommon.h"
 #include "ufrmRoomMessageForm.h"
 #include "ufrmRoomTimerMessageForm.h"
@@ -36,6 +38,9 @@ TCommon& Session() {
     const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
     ::setenv("DUNSO_APPDIR", app.c_str(), 1);
     plat::ClearPathCache();
+    // The libraries took the program folder when the process started, before
+    // it was pointed at the built one: their pictures are read from there.
+    v4Func.AppPath = plat::FromUtf8(app);
     vgRegisterSceneClasses();
     vgRegisterV4Classes();
     auto c = std::make_unique<TCommon>(app);

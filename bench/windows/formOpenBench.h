@@ -15,6 +15,8 @@
 
 #include "forms.h"
 #include "path.h"
+#include "text.h"
+#include "uQuillet_Intf.h"
 #include "uCommon.h"
 #include "uConfig.h"
 #include "uDataMng.h"
@@ -52,6 +54,9 @@ struct TBenchTables {
     const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
     ::setenv("DUNSO_APPDIR", app.c_str(), 1);
     plat::ClearPathCache();
+    // The libraries took the program folder when the process started, before
+    // it was pointed at the built one: their pictures are read from there.
+    v4Func.AppPath = plat::FromUtf8(app);
     vgRegisterSceneClasses();
     vgRegisterV4Classes();
     Session = std::make_unique<TCommon>(app);

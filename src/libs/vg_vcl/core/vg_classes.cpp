@@ -183,9 +183,21 @@ const std::vector<const TvgPropInfo*>& TvgClassInfo::AllProps() const {
 }
 
 namespace {
+// Names compare as their lower-case forms would, without making them: the
+// registry is searched for every object read or copied.
 struct NoCaseLess {
-  bool operator()(const std::string& a, const std::string& b) const {
-    return plat::AsciiLower(a) < plat::AsciiLower(b);
+  using is_transparent = void;
+  static unsigned char Fold(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
+  }
+  bool operator()(std::string_view a, std::string_view b) const {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned char x = Fold(a[i]), y = Fold(b[i]);
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
   }
 };
 std::map<std::string, const TvgClassInfo*, NoCaseLess>& Registry() {
@@ -199,7 +211,7 @@ bool vgRegisterClass(const TvgClassInfo& info) {
 }
 
 const TvgClassInfo* vgFindClass(std::string_view name) {
-  auto it = Registry().find(std::string(name));
+  auto it = Registry().find(name);
   return it == Registry().end() ? nullptr : it->second;
 }
 

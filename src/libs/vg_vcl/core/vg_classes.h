@@ -121,6 +121,10 @@ struct TvgPropInfo {
   std::function<TPersistent*(TPersistent&)> Nested;        // persistent and collection kinds
   std::function<bool(const TPersistent&)> Stored;          // the stored rule
   std::function<bool(const TPersistent&)> IsDefault;       // the default rule
+  // Copies the value from one object of the class to another without its
+  // text form (what Get and Set would carry over); false as Set. Empty for
+  // properties declared by hand.
+  std::function<bool(const TPersistent& from, TPersistent& to)> Copy;
 };
 
 // A property an object defines for itself (binary data, lists), written after
@@ -470,6 +474,22 @@ struct TvgProps {
         C& c = static_cast<C&>(o);
         if constexpr (std::is_member_object_pointer_v<S>) c.*set = t;
         else (c.*set)(t);
+        return true;
+      };
+      info.Copy = [getT, set](const TPersistent& from, TPersistent& to) {
+        T t = getT(static_cast<const C&>(from));
+        // What the text form could not name does not pass.
+        if constexpr (kind == TvgPropKind::Enum) {
+          const int i = static_cast<int>(t);
+          if (i < 0 || static_cast<std::size_t>(i) >= vgEnumInfoOf(static_cast<T*>(nullptr)).Names.size()) return false;
+        }
+        if constexpr (kind == TvgPropKind::Set) {
+          const std::size_t n = vgEnumInfoOf(static_cast<typename vg_detail::IsSet<T>::Enum*>(nullptr)).Names.size();
+          if (n < 32) t.Bits &= (1u << n) - 1u;
+        }
+        C& c = static_cast<C&>(to);
+        if constexpr (std::is_member_object_pointer_v<S>) c.*set = std::move(t);
+        else (c.*set)(std::move(t));
         return true;
       };
     }

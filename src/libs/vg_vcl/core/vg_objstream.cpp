@@ -214,7 +214,8 @@ void CopyProps(TPersistent& src, TPersistent& dst, TvgReadReport& report, int de
       }
       if (!p->Writable || !p->Get || !p->Set) continue;
       if (p->IsDefault && p->IsDefault(src)) continue;
-      if (!p->Set(dst, p->Get(src))) report.Add("invalid value of " + std::string(p->Name));
+      const bool ok = p->Copy ? p->Copy(src, dst) : p->Set(dst, p->Get(src));
+      if (!ok) report.Add("invalid value of " + std::string(p->Name));
     } catch (const std::exception& e) {
       report.Add("error in " + std::string(p->Name) + ": " + e.what());
     }

@@ -1,5 +1,6 @@
 #include "vg_resmanager.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "gfx.h"
@@ -61,6 +62,13 @@ TResItem& TvgResManager::Append(const UnicodeString& sResName) {
 
 UnicodeString TvgResManager::ExistingFile(const UnicodeString& sResName) const {
   const UnicodeString full = v4Func.AppPath + sResName;
+  // Most names are written as the file is: one look at the path as it
+  // stands settles those; the others are matched without regard to case.
+  if (!full.empty() && full.front() == u'/') {
+    Utf8String exact = plat::ToUtf8(full);
+    std::replace(exact.begin(), exact.end(), '\\', '/');
+    if (IsFile(exact)) return full;
+  }
   return IsFile(plat::ResolvePath(full)) ? full : UnicodeString();
 }
 
