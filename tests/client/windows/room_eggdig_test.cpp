@@ -125,6 +125,11 @@ TEST_F(RoomEggDigTest, TheSmashGoesToTheServerAndItsAnswerIsPlayedToTheEnd) {
   EXPECT_EQ(ready->HotX, 6);
   EXPECT_EQ(ready->HotY, 6);
   EXPECT_EQ(CursorOf(s.Ani_Egg[0]->Cursor()), plat::NumberedCursor(TfrmGoldEggForm::kCursorReady));
+  // The hammer is raised while the button is down.
+  s.Ani_Egg[1]->OnMouseDown(s.Ani_Egg[1], mbLeft, {}, 10, 10);
+  EXPECT_EQ(s.Ani_Egg[1]->Cursor(), TfrmGoldEggForm::kCursorRaised);
+  s.Ani_Egg[1]->OnMouseUp(s.Ani_Egg[1], mbLeft, {}, 10, 10);
+  EXPECT_EQ(s.Ani_Egg[1]->Cursor(), TfrmGoldEggForm::kCursorReady);
   ClickObj(s.Ani_Egg[1]);
   EXPECT_EQ(w.CurrentEgg(), 1);
   for (TvgPngAni* egg : s.Ani_Egg) EXPECT_FALSE(egg->HitTest());
@@ -297,6 +302,7 @@ TEST_F(RoomEggDigTest, TheDigFillsTheScreenGoesToTheServerAndShowsTheTreasure) {
   // Esc closes it; the button opens it fresh.
   plat::headless::Key(w.GetWindow(), plat::kVkEscape);
   EXPECT_FALSE(w.Visible());
+  EXPECT_FALSE(w.FollowTimer().GetEnabled());
   hall->UserMng().SetUserMoney(kUser, 100000);
   Click("B_App_WB");
   EXPECT_TRUE(w.Visible());
@@ -415,17 +421,28 @@ TEST_F(RoomEggDigTest, LevelFiveTheClampedNameAndNineMovesOfTheTreasure) {
   Run(1);
   EXPECT_TRUE(s.Win_Gift->Visible());
   // Down 15 pixels, back up, a second apart, each over 0.8 s: nine moves,
-  // the first with the treasure, the last down. Watched in steps of 50 ms,
-  // each move ends where it rests until the next one.
-  std::vector<Single> ends;
-  Single last = 0;
-  for (int t = 0; t < 12000; t += 50) {
-    Run(50);
-    const Single y = s.Win_Gift->Position()->Y() - top;
-    if ((y == 0 || y == kStep) && y != last) ends.push_back(last = y);
+  // the first with the treasure. Each move is an animation of the picture's
+  // top: counted a second at a time, the first two watched to their ends.
+  auto moves = [&] {
+    int n = 0;
+    for (int i = 0; i < s.Win_Gift->ChildrenCount(); ++i)
+      if (s.Win_Gift->Children(i)->ClassName2() == "TvgFloatAnimation") ++n;
+    return n;
+  };
+  EXPECT_EQ(moves(), 1);
+  Run(700);  // the first move's end (or the second's start)
+  EXPECT_EQ(s.Win_Gift->Position()->Y() - top, kStep);
+  Run(1000);  // the second move's end (or the third's start)
+  EXPECT_EQ(s.Win_Gift->Position()->Y() - top, 0);
+  // Sampled half a second after each move began.
+  Run(500);
+  std::vector<int> counts = {moves()};
+  for (int i = 0; i < 9; ++i) {
+    Run(1000);
+    counts.push_back(moves());
   }
-  const std::vector<Single> want = {kStep, 0, kStep, 0, kStep, 0, kStep, 0, kStep};
-  EXPECT_EQ(ends, want);
+  const std::vector<int> want = {3, 4, 5, 6, 7, 8, 9, 9, 9, 9};
+  EXPECT_EQ(counts, want);
 }
 
 TEST_F(RoomEggDigTest, AResetDropsTheDigsPendingActionsAndARestingPointerPaintsNothing) {

@@ -88,7 +88,6 @@ TfrmWbForm::TfrmWbForm(plat::Form* Owner, IRoomInterface* Room, const TRoomTable
   };
   FFollow.SetInterval(1);
   FFollow.SetOnTimer([this](TsTimer*) { FollowPointer(); });
-  FFollow.SetEnabled(true);
   Reset();
 }
 
@@ -105,6 +104,13 @@ void TfrmWbForm::KeyDown(int vk, unsigned mods) {
   TRoomPartForm::KeyDown(vk, mods);
 }
 
+void TfrmWbForm::SetVisible(bool on) {
+  TRoomPartForm::SetVisible(on);
+  // A hidden window has no shovel to move; the next Reset (the application
+  // page resets the window as it shows it) starts the following again.
+  if (!on) FFollow.SetEnabled(false);
+}
+
 void TfrmWbForm::Reset() {
   Note("Reset");
   TwbSkinMng& s = *FSkin;
@@ -118,6 +124,7 @@ void TfrmWbForm::Reset() {
   s.bg->SetVisible(true);
   s.bg->SetCursor(kNoneCursor);
   FDigging = false;
+  FFollow.SetEnabled(true);
 }
 
 void TfrmWbForm::FollowPointer() {

@@ -41,8 +41,8 @@ class TfrmWbForm : public TRoomPartForm {
   TfrmWbForm(plat::Form* Owner, IRoomInterface* Room, const TRoomTables& Tables);
   ~TfrmWbForm() override;
 
-  // A fresh dig: the scene and the shovel back, the last game's plates,
-  // buttons and pending actions gone.
+  // A fresh dig: the scene and the shovel back (following the pointer),
+  // the last game's plates, buttons and pending actions gone.
   void Reset();
   void DoPack(Cardinal Cmd, const Byte* Data, Integer Len);
   // A press at the scene point (X, Y).
@@ -59,6 +59,8 @@ class TfrmWbForm : public TRoomPartForm {
   std::function<void(const Utf8String& File)> OnPlay;
 
   void KeyDown(int vk, unsigned mods) override;
+  // Hiding stops the shovel following the pointer.
+  void SetVisible(bool on) override;
 
  private:
   void PlaySound(const char16_t* Name);
