@@ -1,8 +1,11 @@
 #include "vg_webfunc.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "log.h"
 #include "path.h"
@@ -22,6 +25,10 @@ bool EndsRef(char c) {
 
 Utf8String ExpandAppDirRefs(std::string_view text, const Utf8String& folder) {
   static constexpr std::string_view kTag = "{appdir}";
+  // A line often names one picture many times (a gift line shows one
+  // picture per unit): each path of the line is looked up once.
+  static constexpr std::size_t kKeptRefs = 32;
+  std::vector<std::pair<std::string, Utf8String>> looked;
   std::string out;
   out.reserve(text.size());
   const std::string lower = plat::AsciiLower(text);  // same offsets: ASCII letters only change
@@ -45,9 +52,17 @@ Utf8String ExpandAppDirRefs(std::string_view text, const Utf8String& folder) {
     }
     if (!ChatPathClimbsOut(rel)) {
       while (!rel.empty() && (rel.front() == '\\' || rel.front() == '/')) rel.erase(0, 1);
-      Utf8String real = rel.empty() ? folder : plat::ResolvePath(folder + rel);
-      if (real.compare(0, folder.size(), folder) != 0) real = folder;
-      out += plat::FileUrlOfPath(real) + tail;
+      auto hit = std::find_if(looked.begin(), looked.end(), [&](const auto& l) { return l.first == rel; });
+      if (hit != looked.end()) {
+        out += hit->second;
+      } else {
+        Utf8String real = rel.empty() ? folder : plat::ResolvePath(folder + rel);
+        if (real.compare(0, folder.size(), folder) != 0) real = folder;
+        Utf8String url = plat::FileUrlOfPath(real);
+        out += url;
+        if (looked.size() < kKeptRefs) looked.emplace_back(std::move(rel), std::move(url));
+      }
+      out += tail;
     }
     i = e;
   }

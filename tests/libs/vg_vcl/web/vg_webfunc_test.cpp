@@ -74,6 +74,21 @@ TEST_F(WebFuncTest, AppDirInAnyCaseBecomesFolderUrl) {
   EXPECT_NE(view_->Body().find(FolderUrl() + "Emotion/New.png"), std::string::npos) << "a missing file keeps its name";
 }
 
+TEST_F(WebFuncTest, EveryReferenceOfALineGetsItsOwnPicture) {
+  std::ofstream(dir_ / "Emotion" / "Smile.png") << "x";
+  std::ofstream(dir_ / "Emotion" / "Cry.png") << "x";
+  // Pictures named again, in other spellings, among others and a missing one.
+  const std::string line = ExpandAppDirRefs(
+      "<img src=\"{APPDIR}emotion/smile.png\"/><img src=\"{appdir}Emotion/CRY.png?v=1\"/>"
+      "<img src=\"{APPDIR}emotion/smile.png#a\"/><img src=\"{APPDIR}Emotion/none.png\"/>"
+      "<img src=\"{APPDIR}Emotion/CRY.png\"/><img src=\"{APPDIR}emotion/smile.png\"/>",
+      folder_);
+  const std::string smile = FolderUrl() + "Emotion/Smile.png", cry = FolderUrl() + "Emotion/Cry.png";
+  EXPECT_EQ(line, "<img src=\"" + smile + "\"/><img src=\"" + cry + "?v=1\"/><img src=\"" + smile + "#a\"/>" +
+                      "<img src=\"" + FolderUrl() + "Emotion/none.png\"/><img src=\"" + cry + "\"/><img src=\"" +
+                      smile + "\"/>");
+}
+
 TEST(WebFuncExpand, FolderWithBlanksAndNonAsciiIsEncoded) {
   EXPECT_EQ(plat::FileUrlOfFolder("/opt/my app/程序/"), "file:///opt/my%20app/%E7%A8%8B%E5%BA%8F/");
   EXPECT_EQ(ExpandAppDirRefs("url({APPDIR}a%20b.png) x", "/nowhere/"), "url(file:///nowhere/a%2520b.png) x");
