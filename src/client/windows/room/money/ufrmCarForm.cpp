@@ -131,7 +131,10 @@ const plat::TBitmap32* TfrmCarForm::Cached(std::size_t Entry, int Which) const {
 
 void TfrmCarForm::FillList(TvgVclIconView& List, bool Cars) {
   List.OnV2DrawItem = [this, Cars](TvgVclIconView*, const TIconViewPaintInfo& Info) { DrawOffer(Cars, Info); };
-  List.OnV2Click = [this, Cars](TvgVclIconView*, int ID, int, const UnicodeString&) {
+  List.OnV2Click = [this, Cars, &List](TvgVclIconView*, int ID, int, const UnicodeString&) {
+    // The chosen offer shows its frame while the question is open (the list
+    // repaints on its own only once the click is handled).
+    List.Tree().InvalidateAll();
     if (Cars) CarClick(ID);
     else VipClick(ID);
   };
