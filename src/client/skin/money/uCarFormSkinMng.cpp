@@ -39,3 +39,8 @@ void TCarFormSkinMng::LoadCarSkin(plat::Control& Host) {
   Rectangle3 = FindObj("Rectangle3", false);
   Rectangle4 = FindObj("Rectangle4", false);
 }
+
+void TCarFormSkinMng::HandleCreated() {
+  SetTransparency(false);
+  TSkinMng::HandleCreated();
+}

@@ -1,8 +1,11 @@
 // Skin binder of the car and VIP shop: loads skin\ui\CarForm.UI onto the
 // window and finds its named objects (bg, tab_car, tab_Vip, List_Car,
 // List_Vip and B_Close are required): the two pages of offers (icon views
-// the window draws) and the panels of the own car and VIP identity. Owned by
-// the window; GUI thread only.
+// the window draws) and the panels of the own car and VIP identity. The
+// shop's window is never see-through (its offer lists are drawn beside the
+// scene), so the scene is opaque from the moment it sits on the window
+// instead of first making the window's see-through picture. Owned by the
+// window; GUI thread only.
 #pragma once
 
 #include "uSkinMng.h"
@@ -43,4 +46,7 @@ class TCarFormSkinMng : public TSkinMng {
   TvgVisualObject* Rectangle1 = nullptr;
   TvgVisualObject* Rectangle3 = nullptr;
   TvgVisualObject* Rectangle4 = nullptr;
+
+ protected:
+  void HandleCreated() override;
 };
