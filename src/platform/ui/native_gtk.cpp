@@ -4,6 +4,7 @@
 // container over the form's window.
 #include <gtk/gtk.h>
 
+#include <map>
 #include <string>
 
 #include "log.h"
@@ -52,19 +53,32 @@ gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, NativeControl* c) {
 
 const char kFontProviderKey[] = "dunso-font-css";
 
-void ApplyCss(GtkWidget* w, const std::string& css) {
-  auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w), kFontProviderKey));
-  if (!provider) {
-    provider = gtk_css_provider_new();
-    gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_set_data_full(G_OBJECT(w), kFontProviderKey, provider, g_object_unref);
-  }
+// The style provider of a font's rule, one per font in use for the whole
+// program: the rule is parsed once, not again for every control that
+// shows the font. ("*": the widget and all its own parts.)
+GtkStyleProvider* FontProvider(const std::string& rule) {
+  static std::map<std::string, GtkCssProvider*> providers;
+  GtkCssProvider*& provider = providers[rule];
+  if (provider) return GTK_STYLE_PROVIDER(provider);
+  provider = gtk_css_provider_new();
+  const std::string css = "* { " + rule + " }";
   GError* err = nullptr;
   if (!gtk_css_provider_load_from_data(provider, css.c_str(), gssize(css.size()), &err)) {
     LogLine("font of a native control refused: " + std::string(err ? err->message : "?"));
     if (err) g_error_free(err);
   }
+  return GTK_STYLE_PROVIDER(provider);
+}
+
+// Gives the widget the provider in place of the font's it had.
+void ApplyFont(GtkWidget* w, GtkStyleProvider* provider) {
+  GtkStyleContext* sc = gtk_widget_get_style_context(w);
+  auto* had = static_cast<GtkStyleProvider*>(g_object_get_data(G_OBJECT(w), kFontProviderKey));
+  if (had == provider) return;
+  if (had) gtk_style_context_remove_provider(sc, had);
+  gtk_style_context_add_provider(sc, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  // the providers live as long as the program: the widget holds no reference
+  g_object_set_data(G_OBJECT(w), kFontProviderKey, provider);
 }
 
 }  // namespace
@@ -117,11 +131,12 @@ void SetEnabled(void* box, bool on) { gtk_widget_set_sensitive(static_cast<GtkWi
 void SetFont(void* widget, void* focusWidget, const Font32& f) {
   char colour[16];
   g_snprintf(colour, sizeof colour, "#%06x", unsigned(f.Color & 0xFFFFFFu));
-  const std::string css = "* { font-family: " + CssFontFamily(f.Name) + "; font-size: " +
-                          std::to_string(f.Size > 0 ? f.Size : 1) + "pt; font-weight: " +
-                          (f.Bold ? "bold" : "normal") + "; color: " + colour + "; }";
-  ApplyCss(static_cast<GtkWidget*>(widget), css);
-  if (focusWidget != widget) ApplyCss(static_cast<GtkWidget*>(focusWidget), css);
+  const std::string rule = "font-family: " + CssFontFamily(f.Name) + "; font-size: " +
+                           std::to_string(f.Size > 0 ? f.Size : 1) + "pt; font-weight: " +
+                           (f.Bold ? "bold" : "normal") + "; color: " + colour + ";";
+  GtkStyleProvider* provider = FontProvider(rule);
+  ApplyFont(static_cast<GtkWidget*>(widget), provider);
+  if (focusWidget != widget) ApplyFont(static_cast<GtkWidget*>(focusWidget), provider);
 }
 
 void Focus(void* focusWidget, bool on) {

@@ -256,33 +256,41 @@ const NativeListView::Item& NativeListView::Items(int i) const {
   return i >= 0 && i < Count() ? items_[std::size_t(i)] : none;
 }
 
-void NativeListView::Rebuild() { DUNSO_PUSH(*this, NativeFocusWidget()); }
-
 void NativeListView::SetColumns(const std::vector<Column>& columns) {
   columns_ = columns;
-  Rebuild();
+#ifdef DUNSO_HAVE_GTK
+  if (NativeWidget()) gtkctl::PushColumns(*this, NativeFocusWidget());
+#endif
+}
+
+void NativeListView::PushRows() {
+#ifdef DUNSO_HAVE_GTK
+  if (NativeWidget()) gtkctl::PushRows(*this, NativeFocusWidget());
+#endif
 }
 
 void NativeListView::Add(const Item& item) {
   items_.push_back(item);
-  Rebuild();
+  PushRows();
 }
 
 void NativeListView::SetItems(std::vector<Item> items) {
   items_ = std::move(items);
   index_ = -1;
-  Rebuild();
+  PushRows();
 }
 
 void NativeListView::Clear() {
   items_.clear();
   index_ = -1;
-  Rebuild();
+  PushRows();
 }
 
 void NativeListView::SetItemIndex(int i) {
   index_ = i >= 0 && i < Count() ? i : -1;
-  Rebuild();
+#ifdef DUNSO_HAVE_GTK
+  if (NativeWidget()) gtkctl::PushSelection(*this, NativeFocusWidget());
+#endif
 }
 
 void NativeListView::NativePicked(BackendKey, int row) {
@@ -310,12 +318,8 @@ void NativeComboBox::SetStyle(Style s) {
   style_ = s;
   if (s == Style::DropDownList) typed_.clear();
 #ifdef DUNSO_HAVE_GTK
-  // a GTK combo box cannot gain or lose its entry: a new one takes its place
-  if (NativeWidget()) {
-    void* focus = nullptr;
-    void* w = gtkctl::Create(*this, s, &focus);
-    ReplaceNativeWidget(w, focus);
-  }
+  // the same widget, typed into or not
+  if (NativeWidget()) gtkctl::SetStyle(*this, NativeWidget());
 #endif
   Rebuild();
 }

@@ -137,7 +137,8 @@ class NativeListView : public NativeControl {
   void NativePicked(BackendKey, int row);
 
  private:
-  void Rebuild();
+  // The rows (and the selection) to the widget; the columns stay.
+  void PushRows();
   std::vector<Column> columns_;
   std::vector<Item> items_;
   int index_ = -1;

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "native_impl.h"
@@ -80,12 +81,28 @@ void SelectRow(GtkTreeView* view, int row) {
   gtk_tree_path_free(p);
 }
 
+// An entry left to itself picks its password mask again at every change
+// of its style (its font's, its parent's, ...), shaping the candidates in
+// its font each time; the one picked when it was made is kept instead. A
+// password box picks again once, in its own font (PickMask).
+GtkWidget* NewEntry() {
+  GtkWidget* e = gtk_entry_new();
+  gtk_entry_set_invisible_char(GTK_ENTRY(e), gtk_entry_get_invisible_char(GTK_ENTRY(e)));
+  return e;
+}
+
+void PickMask(GtkEntry* e) {
+  gboolean fixed = FALSE;
+  g_object_get(e, "invisible-char-set", &fixed, nullptr);
+  if (fixed) gtk_entry_unset_invisible_char(e);
+}
+
 }  // namespace
 
 // ---- edit ----
 
 void* Create(NativeEdit& c) {
-  GtkWidget* e = gtk_entry_new();
+  GtkWidget* e = NewEntry();
   gtk_entry_set_has_frame(GTK_ENTRY(e), FALSE);
   gtk_entry_set_width_chars(GTK_ENTRY(e), 1);
   g_signal_connect(e, "changed", G_CALLBACK(+[](GtkEditable* ed, NativeEdit* self) {
@@ -103,6 +120,7 @@ void Push(NativeEdit& c, void* widget) {
   const std::string now = ToUtf8(c.Text());
   if (now != gtk_entry_get_text(e)) gtk_entry_set_text(e, now.c_str());
   gtk_editable_set_editable(GTK_EDITABLE(e), !c.ReadOnly());
+  if (c.PasswordMode()) PickMask(e);
   gtk_entry_set_visibility(e, !c.PasswordMode());
   gtk_entry_set_max_length(e, c.MaxLength());
   const int from = CharsBefore(c.Text(), c.SelStart());
@@ -162,10 +180,13 @@ void* Create(NativeListBox& c, void** focus) {
 void Push(NativeListBox& c, void* focus) {
   Pushing p;
   auto* view = GTK_TREE_VIEW(focus);
-  GtkListStore* store = GTK_LIST_STORE(gtk_tree_view_get_model(view));
-  gtk_list_store_clear(store);
+  // A new store filled while no view watches it, then shown in one go: the
+  // view hears of the rows once, not of each of them.
+  GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
   for (int i = 0; i < c.Count(); ++i)
     gtk_list_store_insert_with_values(store, nullptr, -1, 0, ToUtf8(c.Item(i)).c_str(), -1);
+  gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
+  g_object_unref(store);
   SelectRow(view, c.ItemIndex());
 }
 
@@ -186,14 +207,43 @@ void* Create(NativeListView& c, void** focus) {
   return InScroller(view);
 }
 
-void Push(NativeListView& c, void* focus) {
-  Pushing p;
-  auto* view = GTK_TREE_VIEW(focus);
-  const int n = std::max(int(c.Columns().size()), 1);
-  // columns and store are made again: they change seldom, rows in bulk
-  while (GtkTreeViewColumn* col = gtk_tree_view_get_column(view, 0)) gtk_tree_view_remove_column(view, col);
+namespace {
+int ViewColumns(const NativeListView& c) { return std::max(int(c.Columns().size()), 1); }
+
+// A new store of the control's rows, filled before any view sees it.
+GtkListStore* RowStore(const NativeListView& c, int n) {
   std::vector<GType> types(std::size_t(n), G_TYPE_STRING);
   GtkListStore* store = gtk_list_store_newv(n, types.data());
+  const auto count = static_cast<std::size_t>(n);
+  std::vector<std::string> cells(count);
+  std::vector<gint> columns(count);
+  std::vector<GValue> values(count, G_VALUE_INIT);
+  for (int i = 0; i < n; ++i) {
+    columns[std::size_t(i)] = i;
+    g_value_init(&values[std::size_t(i)], G_TYPE_STRING);
+  }
+  for (int r = 0; r < c.Count(); ++r) {
+    const auto& item = c.Items(r);
+    for (int i = 0; i < n; ++i) {
+      const UnicodeString& cell = i == 0 ? item.Caption
+                                         : (std::size_t(i - 1) < item.SubItems.size() ? item.SubItems[std::size_t(i - 1)]
+                                                                                     : UnicodeString());
+      cells[std::size_t(i)] = ToUtf8(cell);
+      g_value_set_static_string(&values[std::size_t(i)], cells[std::size_t(i)].c_str());
+    }
+    // the row with all its cells at once
+    gtk_list_store_insert_with_valuesv(store, nullptr, -1, columns.data(), values.data(), n);
+  }
+  for (GValue& v : values) g_value_unset(&v);
+  return store;
+}
+}  // namespace
+
+void PushColumns(NativeListView& c, void* focus) {
+  Pushing p;
+  auto* view = GTK_TREE_VIEW(focus);
+  const int n = ViewColumns(c);
+  while (GtkTreeViewColumn* col = gtk_tree_view_get_column(view, 0)) gtk_tree_view_remove_column(view, col);
   for (int i = 0; i < n; ++i) {
     const auto* spec = i < int(c.Columns().size()) ? &c.Columns()[std::size_t(i)] : nullptr;
     GtkTreeViewColumn* col = gtk_tree_view_column_new_with_attributes(
@@ -202,19 +252,34 @@ void Push(NativeListView& c, void* focus) {
     gtk_tree_view_column_set_fixed_width(col, spec ? std::max(spec->Width, 1) : 80);
     gtk_tree_view_append_column(view, col);
   }
-  for (int r = 0; r < c.Count(); ++r) {
-    const auto& item = c.Items(r);
-    GtkTreeIter it;
-    gtk_list_store_append(store, &it);
-    for (int i = 0; i < n; ++i) {
-      const UnicodeString& cell = i == 0 ? item.Caption
-                                         : (std::size_t(i - 1) < item.SubItems.size() ? item.SubItems[std::size_t(i - 1)]
-                                                                                     : UnicodeString());
-      gtk_list_store_set(store, &it, i, ToUtf8(cell).c_str(), -1);
-    }
-  }
+  GtkListStore* store = RowStore(c, n);
   gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
   g_object_unref(store);
+  SelectRow(view, c.ItemIndex());
+}
+
+void PushRows(NativeListView& c, void* focus) {
+  auto* view = GTK_TREE_VIEW(focus);
+  const int n = ViewColumns(c);
+  // a view made before its columns were set gets them now
+  if (int(gtk_tree_view_get_n_columns(view)) != n) {
+    PushColumns(c, focus);
+    return;
+  }
+  Pushing p;
+  GtkListStore* store = RowStore(c, n);
+  gtk_tree_view_set_model(view, GTK_TREE_MODEL(store));
+  g_object_unref(store);
+  SelectRow(view, c.ItemIndex());
+}
+
+void PushSelection(NativeListView& c, void* focus) {
+  auto* view = GTK_TREE_VIEW(focus);
+  if (!gtk_tree_view_get_model(view)) {
+    PushRows(c, focus);
+    return;
+  }
+  Pushing p;
   SelectRow(view, c.ItemIndex());
 }
 
@@ -308,33 +373,33 @@ void DropList(GtkEntry* entry, NativeComboBox* self, const GdkEvent* trigger) {
 }  // namespace
 
 void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus) {
-  GtkWidget* widget = gtk_entry_new();
+  GtkWidget* widget = NewEntry();
   auto* entry = GTK_ENTRY(widget);
-  const bool editable = s == NativeComboBox::Style::DropDown;
   MakeCompact(widget);
   gtk_entry_set_width_chars(entry, 1);
-  gtk_editable_set_editable(GTK_EDITABLE(entry), editable);
+  gtk_editable_set_editable(GTK_EDITABLE(entry), s == NativeComboBox::Style::DropDown);
   gtk_entry_set_icon_from_pixbuf(entry, GTK_ENTRY_ICON_SECONDARY, ArrowPicture());
   g_signal_connect(entry, "icon-press",
                    G_CALLBACK(+[](GtkEntry* e, GtkEntryIconPosition, GdkEvent* ev, NativeComboBox* self) {
                      DropList(e, self, ev);
                    }),
                    &c);
-  if (editable) {
-    g_signal_connect(entry, "changed", G_CALLBACK(+[](GtkEditable* ed, NativeComboBox* self) {
-                       if (!Quiet()) self->NativeTyped(Key(), FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed))));
-                     }),
-                     &c);
-  } else {
-    // A fixed list drops wherever it is clicked.
-    g_signal_connect(entry, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* ev, NativeComboBox* self) -> gboolean {
-                       if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) return FALSE;
-                       gtk_widget_grab_focus(w);
-                       DropList(GTK_ENTRY(w), self, reinterpret_cast<GdkEvent*>(ev));
-                       return TRUE;
-                     }),
-                     &c);
-  }
+  // The handlers of both styles look at the style the box has when they
+  // run: a change of style keeps the widget (SetStyle).
+  g_signal_connect(entry, "changed", G_CALLBACK(+[](GtkEditable* ed, NativeComboBox* self) {
+                     if (self->GetStyle() != NativeComboBox::Style::DropDown || Quiet()) return;
+                     self->NativeTyped(Key(), FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed))));
+                   }),
+                   &c);
+  // A fixed list drops wherever it is clicked.
+  g_signal_connect(entry, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* ev, NativeComboBox* self) -> gboolean {
+                     if (self->GetStyle() != NativeComboBox::Style::DropDownList) return FALSE;
+                     if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) return FALSE;
+                     gtk_widget_grab_focus(w);
+                     DropList(GTK_ENTRY(w), self, reinterpret_cast<GdkEvent*>(ev));
+                     return TRUE;
+                   }),
+                   &c);
   // After the control's own key handler: Alt+Down and F4 drop the list, the
   // arrows step through a fixed one.
   g_signal_connect_after(entry, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* ev, NativeComboBox* self) -> gboolean {
@@ -355,6 +420,10 @@ void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus) {
                          &c);
   *focus = widget;
   return widget;
+}
+
+void SetStyle(NativeComboBox& c, void* widget) {
+  gtk_editable_set_editable(GTK_EDITABLE(widget), c.GetStyle() == NativeComboBox::Style::DropDown);
 }
 
 void Push(NativeComboBox& c, void* widget) {
@@ -418,23 +487,29 @@ namespace {
 const char kBackProviderKey[] = "dunso-back-css";
 
 // The background colour of a widget (and of the text area of a text view),
-// through a style provider of its own; alpha 0 leaves the theme's.
+// through a style provider per colour shared by all widgets that show it
+// (parsed once); alpha 0 leaves the theme's.
 void SetBackground(GtkWidget* w, std::uint32_t argb) {
-  auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(G_OBJECT(w), kBackProviderKey));
-  if (!provider) {
-    if (!(argb >> 24)) return;
-    provider = gtk_css_provider_new();
-    gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-    g_object_set_data_full(G_OBJECT(w), kBackProviderKey, provider, g_object_unref);
-  }
-  std::string css;
+  static std::map<std::uint32_t, GtkCssProvider*> providers;
+  auto* had = static_cast<GtkStyleProvider*>(g_object_get_data(G_OBJECT(w), kBackProviderKey));
+  GtkStyleProvider* want = nullptr;
   if (argb >> 24) {
-    char colour[16];
-    g_snprintf(colour, sizeof colour, "#%06x", unsigned(argb & 0xFFFFFFu));
-    css = std::string("*, text { background-color: ") + colour + "; background-image: none; }";
+    GtkCssProvider*& provider = providers[argb & 0xFFFFFFu];
+    if (!provider) {
+      provider = gtk_css_provider_new();
+      char colour[16];
+      g_snprintf(colour, sizeof colour, "#%06x", unsigned(argb & 0xFFFFFFu));
+      const std::string css = std::string("*, text { background-color: ") + colour + "; background-image: none; }";
+      gtk_css_provider_load_from_data(provider, css.c_str(), gssize(css.size()), nullptr);
+    }
+    want = GTK_STYLE_PROVIDER(provider);
   }
-  gtk_css_provider_load_from_data(provider, css.c_str(), gssize(css.size()), nullptr);
+  if (had == want) return;
+  GtkStyleContext* sc = gtk_widget_get_style_context(w);
+  if (had) gtk_style_context_remove_provider(sc, had);
+  if (want) gtk_style_context_add_provider(sc, want, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  // the providers live as long as the program: the widget holds no reference
+  g_object_set_data(G_OBJECT(w), kBackProviderKey, want);
 }
 
 }  // namespace

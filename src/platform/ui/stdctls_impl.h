@@ -16,10 +16,16 @@ void Push(NativeMemo& c, void* focus);
 void* Create(NativeListBox& c, void** focus);
 void Push(NativeListBox& c, void* focus);
 void* Create(NativeListView& c, void** focus);
-void Push(NativeListView& c, void* focus);
+// The columns (and with them the rows and the selection), the rows (and
+// the selection), or the selection alone.
+void PushColumns(NativeListView& c, void* focus);
+void PushRows(NativeListView& c, void* focus);
+void PushSelection(NativeListView& c, void* focus);
 // *focus: the entry of an editable box, else the box
 void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus);
 void Push(NativeComboBox& c, void* widget);
+// The widget takes typed text or not, as the box's style now says.
+void SetStyle(NativeComboBox& c, void* widget);
 void* Create(NativeImageView& c);
 void Push(NativeImageView& c, void* widget);
 void SetColor(NativeMemo& c, void* focus);
