@@ -198,9 +198,70 @@ void Control::Invalidate(const Rect& r) {
   f->window_->Invalidate({c.Left + ox, c.Top + oy, c.Right + ox, c.Bottom + oy});
 }
 
+namespace {
+
+// r without cut, as at most four rectangles added to out.
+void SubtractRect(const Rect& r, const Rect& cut, std::vector<Rect>& out) {
+  const Rect c = IntersectRect(r, cut);
+  if (c.IsEmpty()) {
+    out.push_back(r);
+    return;
+  }
+  if (r.Top < c.Top) out.push_back({r.Left, r.Top, r.Right, c.Top});
+  if (c.Bottom < r.Bottom) out.push_back({r.Left, c.Bottom, r.Right, r.Bottom});
+  if (r.Left < c.Left) out.push_back({r.Left, c.Top, c.Left, c.Bottom});
+  if (c.Right < r.Right) out.push_back({c.Right, c.Top, r.Right, c.Bottom});
+}
+
+// More pieces than this: the dirty part is painted whole, as usual.
+constexpr std::size_t kMaxPaintPieces = 32;
+
+}  // namespace
+
 void Control::Paint(Bitmap32& surface, int ox, int oy, const Rect& dirty) {
-  PaintBackground(surface, ox, oy, dirty);
-  PaintChildren(surface, ox, oy, dirty);
+  // Where an opaque child lies, the background and the children below it
+  // would be painted over anyway: the dirty part is cut into the pieces
+  // each opaque child covers (the topmost first), painted from that child
+  // up, and the rest, painted as usual.
+  const std::vector<Control*> kids = children_;
+  std::vector<Rect> rest{dirty}, next;
+  std::vector<std::pair<std::size_t, Rect>> covered;
+  for (std::size_t i = kids.size(); i-- > 0 && !rest.empty();) {
+    const Control* c = kids[i];
+    if (!c->visible_ || !c->PaintsOpaque()) continue;
+    const Rect b = c->BoundsRect();
+    next.clear();
+    for (const Rect& r : rest) {
+      const Rect part = IntersectRect(r, b);
+      if (!part.IsEmpty()) covered.emplace_back(i, part);
+      SubtractRect(r, b, next);
+    }
+    rest.swap(next);
+    if (rest.size() + covered.size() > kMaxPaintPieces) {
+      covered.clear();
+      break;
+    }
+  }
+  if (covered.empty()) {
+    PaintBackground(surface, ox, oy, dirty);
+    PaintChildren(surface, ox, oy, dirty);
+    return;
+  }
+  for (const Rect& r : rest) {
+    PaintBackground(surface, ox, oy, r);
+    PaintChildren(surface, ox, oy, r);
+  }
+  for (const auto& [from, part] : covered) {
+    for (std::size_t i = from; i < kids.size(); ++i) {
+      Control* c = kids[i];
+      // A paint handler may have removed a control or hidden it.
+      if (std::find(children_.begin(), children_.end(), c) == children_.end() || !c->visible_) continue;
+      const Rect p = IntersectRect(part, c->BoundsRect());
+      if (p.IsEmpty()) continue;
+      const Rect local{p.Left - c->left_, p.Top - c->top_, p.Right - c->left_, p.Bottom - c->top_};
+      c->Paint(surface, ox + c->left_, oy + c->top_, local);
+    }
+  }
 }
 
 void Control::PaintBackground(Bitmap32&, int, int, const Rect&) {}
@@ -665,6 +726,10 @@ void ImageControl::MouseMove(int x, int y, unsigned mods) {
   const std::weak_ptr<bool> alive = alive_;
   if (const auto handler = OnMouseMove) handler(this, mods, x, y);
   if (!alive.expired()) ImageMouseMove(mods, x, y);
+}
+
+bool ImageControl::PaintsOpaque() const {
+  return Control::PaintsOpaque() && bitmap_.Width >= Width() && bitmap_.Height >= Height();
 }
 
 void ImageControl::PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) {

@@ -91,6 +91,11 @@ class Control {
   // The control's own background (a form fills its colour); nothing here.
   virtual void PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty);
   void PaintChildren(Bitmap32& surface, int ox, int oy, const Rect& dirty);
+  // The control sets every pixel of its rectangle itself (nothing under it
+  // shows through): what its parent and the siblings below it would paint
+  // there is skipped. Off unless the control's owner says so.
+  virtual bool PaintsOpaque() const { return opaque_; }
+  void SetPaintsOpaque(bool on) { opaque_ = on; }
 
   // ---- Input (client coordinates) ----
   virtual void MouseDown(MouseButton, int /*x*/, int /*y*/, unsigned /*mods*/, ClickKind) {}
@@ -158,6 +163,7 @@ class Control {
   bool visible_ = true;
   Align align_ = Align::None;
   bool captureOnPress_ = true;
+  bool opaque_ = false;
   std::int64_t tag_ = 0;
   Cursor cursor_ = Cursor::Arrow;
   UnicodeString hint_;
@@ -324,6 +330,8 @@ class ImageControl : public Control {
   void MouseUp(MouseButton b, int x, int y, unsigned mods) final;
   void MouseMove(int x, int y, unsigned mods) final;
   void PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) override;
+  // Copied as it is, the bitmap hides what is under it where it reaches.
+  bool PaintsOpaque() const override;
 
  protected:
   virtual void ImageMouseDown(MouseButton, unsigned /*shift*/, int /*x*/, int /*y*/, ClickKind) {}

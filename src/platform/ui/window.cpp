@@ -38,10 +38,36 @@ void WindowEvents::OnImeResult(const UnicodeString& text) {
   }
 }
 
+namespace {
+
+// More separate parts than this: they are painted as their bounds.
+constexpr std::size_t kMaxDirtyParts = 8;
+
+// Adds r to the parts waiting for the paint; parts that meet are joined.
+void AddDirtyPart(std::vector<Rect>& parts, Rect r) {
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (auto it = parts.begin(); it != parts.end(); ++it) {
+      const Rect& p = *it;
+      if (p.Left <= r.Right && r.Left <= p.Right && p.Top <= r.Bottom && r.Top <= p.Bottom) {
+        r = UnionRect(r, p);
+        parts.erase(it);
+        joined = true;
+        break;
+      }
+    }
+  }
+  parts.push_back(r);
+}
+
+}  // namespace
+
 void WindowBase::Invalidate(const Rect& r) {
   Rect c = IntersectRect(r, {0, 0, bounds_.Width(), bounds_.Height()});
   if (c.IsEmpty()) return;
   dirty_ = UnionRect(dirty_, c);
+  AddDirtyPart(dirtyParts_, c);
+  if (dirtyParts_.size() > kMaxDirtyParts) dirtyParts_.assign(1, dirty_);
   if (!paintPending_) {
     paintPending_ = true;
     SchedulePaint();
@@ -54,11 +80,15 @@ void WindowBase::Update() {
   if (surface_.Width != bounds_.Width() || surface_.Height != bounds_.Height()) {
     if (!surface_.Resize(std::max(bounds_.Width(), 0), std::max(bounds_.Height(), 0))) return;
   }
-  Rect r = dirty_;
+  std::vector<Rect> parts;
+  parts.swap(dirtyParts_);
+  if (parts.empty()) parts.push_back(dirty_);
   dirty_ = {};
   ++paints_;
-  ev_.OnPaint(surface_, r);
-  Present(r);
+  for (const Rect& r : parts) {
+    ev_.OnPaint(surface_, r);
+    Present(r);
+  }
 }
 
 namespace {
@@ -78,6 +108,7 @@ void WindowBase::ShowPicture(Bitmap32&& picture) {
     CopyOverlap(picture, surface_);
   }
   dirty_ = {};
+  dirtyParts_.clear();
   Invalidate({0, 0, w, h});
   Update();
 }
@@ -93,6 +124,7 @@ void WindowBase::BoundsChanged(const Rect& b) {
     if (surface_.Resize(std::max(b.Width(), 0), std::max(b.Height(), 0))) CopyOverlap(keep, surface_);
     ev_.OnResized(b.Width(), b.Height());
     dirty_ = {};
+    dirtyParts_.clear();
     Invalidate({0, 0, b.Width(), b.Height()});
   }
 }

@@ -93,7 +93,10 @@ class WindowBase : public Window {
   WindowEvents& ev_;
   Bitmap32 surface_;
   Rect bounds_;
-  Rect dirty_;
+  Rect dirty_;  // the bounds of all that waits for the paint
+  // The parts that wait, each painted on its own: parts far apart do not
+  // repaint what lies between them.
+  std::vector<Rect> dirtyParts_;
   bool visible_ = false;
   bool minimized_ = false;
   bool capture_ = false;

@@ -129,3 +129,77 @@ TEST_F(ImageControlTest, ShowsItsBitmapUnscaledAtItsCorner) {
   Pump();
   EXPECT_EQ(form.GetWindow().Surface().Row(6)[12], 0xff00ff00u);
 }
+
+namespace {
+
+// A control that fills what it is asked to paint and keeps those parts.
+class Filler : public Control {
+ public:
+  std::uint32_t colour = 0;
+  std::vector<Rect> painted;
+  void PaintBackground(Bitmap32& surface, int ox, int oy, const Rect& dirty) override {
+    painted.push_back(dirty);
+    for (int y = dirty.Top; y < dirty.Bottom; ++y)
+      for (int x = dirty.Left; x < dirty.Right; ++x) surface.Row(y + oy)[x + ox] = colour;
+  }
+};
+
+}  // namespace
+
+// An image that says it is opaque hides what is under it: the control
+// below paints only the parts of the dirty rectangle outside the image,
+// and the picture is the same as with everything painted.
+TEST_F(ImageControlTest, AnOpaqueImageSparesThePaintUnderIt) {
+  form.SetColor(0xff000000);
+  Filler below;
+  below.colour = 0xff0000ffu;
+  below.SetBounds(0, 0, 60, 40);
+  below.SetParent(&form);
+  // The image above the filler: made again so that it is the last child.
+  image->SetParent(nullptr);
+  image->SetParent(&form);
+  ASSERT_TRUE(image->Bitmap().SetSize(30, 20));
+  image->Bitmap().Clear(0xff00ff00u);
+  form.Show(Activation::NoActivate);
+  Pump();
+  const auto picture = [&] {
+    std::vector<std::uint32_t> px;
+    const Bitmap32& s = form.GetWindow().Surface();
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) px.push_back(s.Row(y)[x]);
+    return px;
+  };
+  struct Case {
+    const char* what;
+    bool opaque;
+    int bitmapW;  // the image's bitmap width (30 covers the control)
+    std::vector<Rect> belowParts;
+  };
+  const Case cases[] = {
+      {"not said to be opaque", false, 30, {{5, 0, 45, 30}}},
+      {"opaque", true, 30, {{5, 0, 45, 5}, {5, 25, 45, 30}, {5, 5, 10, 25}, {40, 5, 45, 25}}},
+      {"opaque but its bitmap too narrow", true, 20, {{5, 0, 45, 30}}},
+  };
+  for (const Case& c : cases) {
+    image->SetPaintsOpaque(c.opaque);
+    ASSERT_TRUE(image->Bitmap().SetSize(c.bitmapW, 20));
+    image->Bitmap().Clear(0xff00ff00u);
+    form.InvalidateAll();
+    Pump();
+    const auto whole = picture();
+    below.painted.clear();
+    form.Invalidate({5, 0, 45, 30});
+    Pump();
+    EXPECT_EQ(below.painted, c.belowParts) << c.what;
+    EXPECT_EQ(picture(), whole) << c.what << ": the same picture";
+    EXPECT_EQ(form.GetWindow().Surface().Row(10)[20], 0xff00ff00u) << c.what;
+  }
+  // Only the image's part: nothing under it is painted.
+  image->SetPaintsOpaque(true);
+  ASSERT_TRUE(image->Bitmap().SetSize(30, 20));
+  below.painted.clear();
+  image->Invalidate({2, 2, 8, 8});
+  Pump();
+  EXPECT_TRUE(below.painted.empty());
+  below.SetParent(nullptr);
+}

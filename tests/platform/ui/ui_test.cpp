@@ -95,11 +95,32 @@ TEST_F(UiTest, MarkedPartsArePaintedOnceFromTheLoop) {
   w->Invalidate({35, 25, 99, 99});  // clipped to the window
   EXPECT_TRUE(ev.paints.empty()) << "painting waits for the loop";
   Pump();
-  ASSERT_EQ(ev.paints.size(), 1u);
-  EXPECT_EQ(ev.paints[0], (Rect{1, 1, 40, 30}));
+  // Parts apart are painted on their own, in one paint.
+  EXPECT_EQ(ev.paints, (std::vector<Rect>{{1, 1, 3, 3}, {10, 5, 12, 8}, {35, 25, 40, 30}}));
   Pump();
-  EXPECT_EQ(ev.paints.size(), 1u) << "no paint without a mark";
+  EXPECT_EQ(ev.paints.size(), 3u) << "no paint without a mark";
   EXPECT_EQ(w->PaintCount(), 2u);
+
+  // Parts that overlap or touch are joined; too many apart are painted as
+  // their bounds.
+  struct Case {
+    std::vector<Rect> marks;
+    std::vector<Rect> painted;
+  };
+  const Case cases[] = {
+      {{{1, 1, 5, 5}, {4, 4, 8, 8}, {20, 1, 22, 3}}, {{1, 1, 8, 8}, {20, 1, 22, 3}}},
+      {{{1, 1, 5, 5}, {5, 1, 9, 5}}, {{1, 1, 9, 5}}},
+      {{{20, 1, 22, 3}, {1, 1, 5, 5}, {4, 1, 21, 2}}, {{1, 1, 22, 5}}},
+      {{{0, 0, 1, 1}, {3, 0, 4, 1}, {6, 0, 7, 1}, {9, 0, 10, 1}, {12, 0, 13, 1}, {15, 0, 16, 1}, {18, 0, 19, 1},
+        {21, 0, 22, 1}, {24, 0, 25, 1}},
+       {{0, 0, 25, 1}}},
+  };
+  for (const Case& c : cases) {
+    ev.paints.clear();
+    for (const Rect& r : c.marks) w->Invalidate(r);
+    Pump();
+    EXPECT_EQ(ev.paints, c.painted);
+  }
 }
 
 TEST_F(UiTest, DestroyedWindowIgnoresItsPendingPaint) {
