@@ -76,6 +76,13 @@ int VideoWidth(TRoomVideoSlot& Slot) {
   return s.img_Video ? s.img_Video->Width() : 0;
 }
 
+plat::Rect ObjRect(TRoomVideoSlot& Slot, const char* Name) {
+  const Tv2Base* o = Real(Slot).FindObjByName(Name);
+  return o ? plat::Rect{o->Left(), o->Top(), o->Right(), o->Bottom()} : plat::Rect{};
+}
+
+void RepaintAll(TRoomVideoSlot& Slot) { Real(Slot).InvalidateWithObj(); }
+
 std::string TimeLeftText(int Ms) { return plat::ToUtf8(TRoom3VclVideo::TimeLeftText(Ms)); }
 std::string BackPictureFor(int ScreenWidth) { return plat::ToUtf8(TRoom3VclVideo::BackPictureFor(ScreenWidth)); }
 

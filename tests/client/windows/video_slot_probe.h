@@ -39,6 +39,10 @@ plat::TBitmap32 VideoPicture(TRoomVideoSlot& Slot);
 // The latest frame kept by the slot, top row first (false before one).
 bool LatestFrame(TRoomVideoSlot& Slot, std::vector<Byte>& Bgr);
 int VideoWidth(TRoomVideoSlot& Slot);
+// A layout object's rectangle in the slot (empty when there is none).
+plat::Rect ObjRect(TRoomVideoSlot& Slot, const char* Name);
+// Paints the whole slot layout again, as a change of anything would.
+void RepaintAll(TRoomVideoSlot& Slot);
 // The countdown text of a remaining time, and the slot picture for a
 // screen width.
 std::string TimeLeftText(int Ms);

@@ -250,6 +250,56 @@ TEST_F(VideoSlotTest, AFrameIsShownTopRowFirstFromTheCodecThread) {
   EXPECT_EQ(latest[239 * 960], 0);
 }
 
+// The skin's tick shows a new frame on the room window by painting the
+// video object alone (or, with the hover buttons over the picture, the
+// picture's part with everything in it): the window shows what a paint of
+// the whole slot shows.
+TEST_F(VideoSlotTest, TheTickShowsANewFrameAsAWholePaintWould) {
+  EnterWith();
+  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
+  Room().Show();
+  plat::Control& c = Slot(0).SlotControl();
+  int ox = 0, oy = 0;
+  for (plat::Control* p = &c; p && !p->IsForm(); p = p->Parent()) {
+    ox += p->Left();
+    oy += p->Top();
+  }
+  const plat::Rect video = vp::ObjRect(Slot(0), "img_Video");
+  const plat::Rect button = vp::ObjRect(Slot(0), "B_Zoom");
+  ASSERT_FALSE(video.IsEmpty());
+  ASSERT_FALSE(plat::IntersectRect(video, button).IsEmpty()) << "the layout puts the button over the picture";
+  const auto screen = [&](int x, int y) { return Room().GetWindow().Surface().Row(oy + y)[ox + x] & 0xFFFFFFu; };
+  const auto slotPixels = [&] {
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < c.Height(); ++y)
+      for (int x = 0; x < c.Width(); ++x) px.push_back(screen(x, y));
+    return px;
+  };
+  const int cx = (video.Left + video.Right) / 2;
+  struct Case {
+    int markRows;  // the white rows at the picture's top
+    bool hover;
+    bool whiteMiddle;
+  };
+  for (const Case& k : {Case{48, false, false}, Case{200, false, true}, Case{48, true, false}, Case{200, true, true}}) {
+    if (k.hover) {
+      plat::headless::MouseMove(Room().GetWindow(), ox + cx, oy + video.Top + 10);
+      plat::headless::MouseMove(Room().GetWindow(), ox + cx + 1, oy + video.Top + 10);
+      plat::GuiManualLoop().RunFor(120);
+    }
+    const auto block = fakemedl::Block(230400, MarkedPicture(k.markRows));
+    std::thread([&] { R(0).cb.Frame(block, static_cast<Integer>(block.size())); }).join();
+    plat::GuiManualLoop().RunFor(120);
+    EXPECT_TRUE(White(screen(cx, video.Top + 2))) << k.markRows;
+    EXPECT_EQ(White(screen(cx, video.Top + video.Height() / 2)), k.whiteMiddle) << k.markRows;
+    const auto shown = slotPixels();
+    vp::RepaintAll(Slot(0));
+    plat::GuiManualLoop().RunFor(10);
+    EXPECT_TRUE(shown == slotPixels()) << k.markRows << (k.hover ? " under the buttons" : "");
+  }
+  plat::headless::Leave(Room().GetWindow());
+}
+
 TEST_F(VideoSlotTest, TheFrameCountIsHeldToThePictureAndTheBlock) {
   EnterWith();
   Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));

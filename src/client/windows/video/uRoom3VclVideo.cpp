@@ -2,6 +2,7 @@
 
 #include "uSlotMedia.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,7 +25,6 @@
 #include "uv2Register.h"
 #include "uv2Video.h"
 #include "window.h"
-#include "yuvcast.h"
 
 namespace {
 
@@ -58,7 +58,12 @@ std::array<Tv2Button*, 6> HoverButtons(S& s) {
 TRoom3VclVideo::TRoom3VclVideo(IRoomInterface* Room, TRoomVideoSlotEnv Env)
     : TRoomPartLog("TRoom3VclVideo"), FRoom(Room), FEnv(std::move(Env)) {
   FFrame.assign(static_cast<std::size_t>(videoblock::kPixelBytes), 0);
-  // Both timers belong to the skin and are freed with it.
+  // The timers belong to the skin and are freed with it. The skin runs
+  // them the last listed first: the one that shows what changed comes
+  // first, so that it runs after the level and the countdown.
+  FFrameTick = new Tv2SkinTimer(this);
+  FFrameTick->SetInterval(0);
+  FFrameTick->SetOnTimer([this](TPersistent*) { OnFrameTick(); });
   FLevelTimer = new Tv2SkinTimer(this);
   FLevelTimer->SetInterval(kLevelMs);
   FLevelTimer->SetEnabled(false);
@@ -67,6 +72,8 @@ TRoom3VclVideo::TRoom3VclVideo(IRoomInterface* Room, TRoomVideoSlotEnv Env)
   FCountdown->SetInterval(kCountdownMs);
   FCountdown->SetEnabled(false);
   FCountdown->SetOnTimer([this](TPersistent*) { OnCountdown(); });
+  // The slot's picture is copied over the room window as it is.
+  SetPaintsOpaque(true);
   FMedia = std::make_unique<TSlotMedia>(*this, Room, FEnv.Tables);
 }
 
@@ -388,8 +395,12 @@ void TRoom3VclVideo::MouseLeave() {
 void TRoom3VclVideo::SetLevel(Integer Level) {
   if (Level == FLevel) return;
   FLevel = Level;
-  if (vol) vol->SetVol(Level);
-  SetAniChangedCount(1);
+  if (!vol) return;
+  // Only the meter changed: the tick paints its part alone.
+  const Integer changed = ChangedCount();
+  vol->SetVol(Level);
+  SetChangedCount(changed);
+  FLevelDirty = true;
 }
 
 void TRoom3VclVideo::OnLevelTimer() {
@@ -447,21 +458,79 @@ void TRoom3VclVideo::OnVideoFrame(const void* Frame, Integer Size) {
   if (n <= 0) return;
   const Integer width = FVideoWidth.load();
   std::lock_guard lock(FFrameCS);
-  // The rows arrive bottom first; a short block fills the picture's
-  // bottom rows and leaves the rest as it was.
-  std::memcpy(FFrame.data(), videoblock::Pixels(Frame), static_cast<std::size_t>(n));
-  rgb_mirror(FFrame.data(), videoblock::kWidth, videoblock::kHeight);
-  // Kept top row first for the zoom window and the snapshot.
+  // The rows arrive bottom first and are kept top row first (for the video
+  // object, the zoom window and the snapshot); a short block fills the
+  // picture's bottom rows and leaves the rest as it was.
+  const Byte* src = videoblock::Pixels(Frame);
+  for (Integer done = 0, row = videoblock::kHeight - 1; done < n; done += videoblock::kPitch, --row)
+    std::memcpy(FFrame.data() + static_cast<std::size_t>(row) * videoblock::kPitch, src + done,
+                static_cast<std::size_t>(std::min(videoblock::kPitch, n - done)));
   FHasFrame = true;
   if (img_Video && width > 0 && !FZoomed.load()) {
     const Tv2Frame24 f{FFrame.data(), videoblock::kWidth, videoblock::kHeight, videoblock::kPitch};
     if (img_Video->DrawFrame(f, width, (width * 3 + 2) / 4)) {
       FFramesDrawn.fetch_add(1);
-      SetAniChangedCount(1);
+      FVideoFresh.store(true);
     }
   }
-  // Back to the codec's order, so that the next short block lines up.
-  rgb_mirror(FFrame.data(), videoblock::kWidth, videoblock::kHeight);
+}
+
+void TRoom3VclVideo::OnFrameTick() {
+  const bool frame = FVideoFresh.exchange(false);
+  const bool level = std::exchange(FLevelDirty, false);
+  if (!frame && !level) return;
+  // Anything else waiting to be shown is shown with them, whole.
+  if (AniChangedCount() >= 1 || ChangedCount() > 0 || !CanPaintParts()) {
+    SetAniChangedCount(1);
+    return;
+  }
+  if (frame && !PaintVideoOnly() && img_Video)
+    PaintPart({img_Video->Left(), img_Video->Top(), img_Video->Right(), img_Video->Bottom()});
+  if (level && vol) PaintPart({vol->Left(), vol->Top(), vol->Right(), vol->Bottom()});
+}
+
+bool TRoom3VclVideo::CanPaintParts() const {
+  const plat::TBitmap32& bmp = Bitmap();
+  return Visible() && !IsDesignMode() && !ParentMng() && bmp.Width == Width() && bmp.Height == Height();
+}
+
+void TRoom3VclVideo::PaintPart(const plat::Rect& R) {
+  const plat::Rect r = plat::IntersectRect(R, {0, 0, Width(), Height()});
+  if (r.IsEmpty()) return;
+  plat::TBitmap32& bmp = Bitmap();
+  // As the whole paint does, inside r alone.
+  bmp.SetClipRect(r);
+  bmp.FillRect(r, ColorValue());
+  for (Tv2Base* o : std::vector<Tv2Base*>(ObjList())) {
+    if (!o->Visible() || plat::IntersectRect(r, {o->Left(), o->Top(), o->Right(), o->Bottom()}).IsEmpty()) continue;
+    try {
+      o->DoPaint(bmp);
+    } catch (const std::exception& e) {
+      v4Func.Log(u"DoPaintObj " + plat::FromAnsi(o->Name()) + u" Error " + plat::FromAnsi(Name()) + u">:" +
+                 plat::FromUtf8(e.what()));
+    }
+  }
+  bmp.ResetClipRect();
+  Invalidate(r);
+}
+
+bool TRoom3VclVideo::PaintVideoOnly() {
+  if (!img_Video || !img_Video->Visible() || !img_Video->PaintsOpaque()) return false;
+  plat::TBitmap32& bmp = Bitmap();
+  const plat::Rect r{img_Video->Left(), img_Video->Top(), img_Video->Right(), img_Video->Bottom()};
+  // With an object drawn over the picture (the hover buttons) the part is
+  // painted with everything in it.
+  const auto& objs = ObjList();
+  auto it = std::find(objs.begin(), objs.end(), static_cast<Tv2Base*>(img_Video));
+  if (it == objs.end()) return false;
+  for (++it; it != objs.end(); ++it) {
+    const Tv2Base* o = *it;
+    if (o->Visible() && !plat::IntersectRect(r, {o->Left(), o->Top(), o->Right(), o->Bottom()}).IsEmpty())
+      return false;
+  }
+  img_Video->DoPaint(bmp);
+  Invalidate(r);
+  return true;
 }
 
 void TRoom3VclVideo::SetZoomed(bool On) {
@@ -473,12 +542,7 @@ void TRoom3VclVideo::SetZoomed(bool On) {
 bool TRoom3VclVideo::LatestFrame(std::vector<Byte>& Bgr) const {
   std::lock_guard lock(FFrameCS);
   if (!FHasFrame) return false;
-  Bgr.resize(FFrame.size());
-  // The slot keeps the codec's bottom-up rows between frames.
-  for (Integer y = 0; y < videoblock::kHeight; ++y)
-    std::memcpy(Bgr.data() + static_cast<std::size_t>(y) * videoblock::kPitch,
-                FFrame.data() + static_cast<std::size_t>(videoblock::kHeight - 1 - y) * videoblock::kPitch,
-                videoblock::kPitch);
+  Bgr = FFrame;
   return true;
 }
 

@@ -9,7 +9,9 @@
 // Threads: the frame and data callbacks come from the codec's threads (and
 // the own camera's); they touch no layout object: a frame is copied under
 // the slot's lock, turned top row first and handed to the video object's
-// own thread-safe drawing, and the skin is marked for its next tick. Before
+// own thread-safe drawing, and the skin is told of it for its next tick:
+// a tick that has nothing else to paint repaints the video object alone
+// and shows only its rectangle (the slot hides what is under it). Before
 // anything is freed the three callbacks are cleared, each clearing waiting
 // for a call that is running. Everything else is GUI thread only.
 #pragma once
@@ -142,6 +144,13 @@ class TRoom3VclVideo : public TVideoFormSkinMng, public TRoomPartLog, public TRo
   void SetLevel(Integer Level);
   void OnLevelTimer();
   void OnCountdown();
+  // The skin's tick, after the slot's other timers: a new frame and a new
+  // level are painted and shown on their own (the video object alone when
+  // nothing lies over it) unless something else waits, which paints all.
+  void OnFrameTick();
+  bool CanPaintParts() const;
+  bool PaintVideoOnly();
+  void PaintPart(const plat::Rect& R);
   void SelectHolder();
   bool OwnHolder() const;
   void Repaint();
@@ -164,6 +173,7 @@ class TRoom3VclVideo : public TVideoFormSkinMng, public TRoomPartLog, public TRo
   Integer FScreenWidth = 0;
   Tv2SkinTimer* FLevelTimer = nullptr;
   Tv2SkinTimer* FCountdown = nullptr;
+  Tv2SkinTimer* FFrameTick = nullptr;
   bool FHovered = false;
 
   // The picture as last handed over; its size is fixed at creation.
@@ -174,6 +184,10 @@ class TRoom3VclVideo : public TVideoFormSkinMng, public TRoomPartLog, public TRo
   std::atomic<bool> FVideoOff{false};
   std::atomic<Integer> FVideoWidth{0};
   std::atomic<Integer> FFramesDrawn{0};
+  // A frame was handed to the video object since the last tick.
+  std::atomic<bool> FVideoFresh{false};
+  // The level meter changed since the last tick.
+  bool FLevelDirty = false;
 
   std::mutex FSinkCS;
   TDataSink FAudioSink, FVideoSink;

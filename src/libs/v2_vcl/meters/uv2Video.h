@@ -10,7 +10,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "bitmap32.h"
 #include "uv2Base.h"
@@ -34,13 +36,16 @@ class Tv2Video : public Tv2Base {
   bool HasInited() const { return FHasInited; }
 
   // Shows one frame: a frame for a 320-wide object is taken as it is,
-  // any other is scaled to AWidth x AHeight first. Any thread. False when
+  // any other is scaled to AWidth x AHeight first (bilinear). Any thread. False when
   // the frame was dropped (bad sizes, a failed scale).
   bool DrawFrame(const Tv2Frame24& Adib, Integer AWidth, Integer AHeight);
   // The placeholder stretched over a frame of the object's size.
   void ShowBackImage();
   // A copy of the frame shown, taken under the lock.
   plat::TBitmap32 Bitmap() const;
+  // DoPaint sets every pixel of the object's rectangle: the frame (or the
+  // placeholder) is at least the object's size. GUI thread.
+  bool PaintsOpaque() const;
   // Frames dropped so far.
   int DroppedFrames() const { return fDropped.load(std::memory_order_relaxed); }
 
@@ -52,6 +57,14 @@ class Tv2Video : public Tv2Base {
 
   plat::TBitmap32 fBack;
   plat::TBitmap32 fbitmap;  // guarded by FCS
+  // The frame shown before, kept for the next one to be drawn into;
+  // guarded by FCS.
+  plat::TBitmap32 fspare;
+  // The scaler's work rows; guarded by FScaleCS (frames may come from two
+  // threads).
+  std::mutex FScaleCS;
+  std::vector<std::uint16_t> FScaleRow;
+  std::vector<std::uint32_t> FScaleTab;
   UnicodeString FSkinFileName;
   bool FHasInited = false;
   mutable std::mutex FCS;

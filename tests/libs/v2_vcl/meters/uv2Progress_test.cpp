@@ -233,6 +233,47 @@ TEST_F(V2VideoTest, SmallerFrameIsCentredAndBadFramesAreDropped) {
   EXPECT_EQ(Pixel(110, 95), 0xFF00FF00u) << "the last good frame stays";
 }
 
+// The picture a frame is drawn into is reused from the frame before:
+// whatever size and colour came before, a frame shows whole, at its own
+// size, and a scaled frame keeps the left and right halves apart.
+TEST_F(V2VideoTest, EachFrameIsWholeWhateverCameBefore) {
+  auto* v = Make<Tv2Video>({0, 0, 244, 183});
+  struct Case {
+    int objW, objH;  // what DrawFrame is asked for
+    std::uint32_t rgb;
+    int w, h;  // the frame shown
+  };
+  const Case cases[] = {{640, 480, 0xFF0000, 640, 480}, {244, 183, 0x0000FF, 244, 183},
+                        {244, 183, 0x00FF00, 244, 183}, {320, 0, 0xFF0000, 320, 240},
+                        {244, 183, 0x0000FF, 244, 183}, {100, 75, 0x808080, 100, 75}};
+  for (const Case& c : cases) {
+    const auto f = SolidBgr(320, 240, c.rgb);
+    ASSERT_TRUE(v->DrawFrame({f.data(), 320, 240, 960}, c.objW, c.objH));
+    const plat::TBitmap32 b = v->Bitmap();
+    ASSERT_EQ(b.Width, c.w);
+    ASSERT_EQ(b.Height, c.h);
+    for (int y = 0; y < b.Height; ++y)
+      for (int x = 0; x < b.Width; ++x)
+        ASSERT_EQ(b.Pixels[std::size_t(y) * b.Width + x], 0xFF000000u | c.rgb) << x << "," << y;
+  }
+  // Left half one colour, right half another, scaled down: each side keeps
+  // its colour but for the blended column between them.
+  std::vector<Byte> split(320 * 240 * 3);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      Byte* p = &split[std::size_t(y) * 960 + std::size_t(x) * 3];
+      p[0] = x < 160 ? 0x00 : 0xFF, p[1] = 0, p[2] = x < 160 ? 0xFF : 0x00;
+    }
+  ASSERT_TRUE(v->DrawFrame({split.data(), 320, 240, 960}, 244, 183));
+  const plat::TBitmap32 b = v->Bitmap();
+  for (int y = 0; y < 183; y += 13) {
+    EXPECT_EQ(b.Pixels[std::size_t(y) * 244 + 0], 0xFFFF0000u);
+    EXPECT_EQ(b.Pixels[std::size_t(y) * 244 + 120], 0xFFFF0000u);
+    EXPECT_EQ(b.Pixels[std::size_t(y) * 244 + 124], 0xFF0000FFu);
+    EXPECT_EQ(b.Pixels[std::size_t(y) * 244 + 243], 0xFF0000FFu);
+  }
+}
+
 TEST_F(V2VideoTest, WorkerFramesNeverPaintHalfCopied) {
   v2ctl::WritePicture("vback3.png", 4, 4, [](int, int) { return 0xFF000000u; });
   auto* v = Make<Tv2Video>({10, 10, 330, 250});
