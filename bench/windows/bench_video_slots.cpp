@@ -96,15 +96,33 @@ double CpuSeconds(pid_t pid) {
   return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// The client: the process named dunso.
+// The parent of a process; 0 when it is gone.
+pid_t ParentOf(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const auto close = s.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(s.substr(close + 2));
+  std::string state;
+  pid_t parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// The client: the process named dunso that this run started (other
+// programs on the machine may run clients of their own).
 pid_t FindClient() {
+  const pid_t self = ::getpid();
   for (const auto& e : fs::directory_iterator("/proc")) {
     const std::string name = e.path().filename();
     if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
     std::ifstream f(e.path() / "comm");
     std::string comm;
     std::getline(f, comm);
-    if (comm == "dunso") return static_cast<pid_t>(std::stoi(name));
+    if (comm != "dunso") continue;
+    const auto pid = static_cast<pid_t>(std::stoi(name));
+    for (pid_t p = ParentOf(pid); p > 1; p = ParentOf(p))
+      if (p == self) return pid;
   }
   return -1;
 }
