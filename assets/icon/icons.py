@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the SVG sources of the icons the chat templates and the user
-lists show: the system signs Sys2 (room welcome) and Sys4 (notices), and
+lists show: the system signs Sys2 (room welcome), Sys3 (chat lines) and Sys4
+(notices), and
 for each user group a small sign u_<group> (16 x 16) and a big one
 u_<group>_big with the group's name. The asset build renders them and
 turns them into GIF (pngtogif.py). Run it after changing an icon; its
@@ -64,6 +65,12 @@ def write_all(folder):
                     'A4.6 4.6 0 0 1 6.8 3.2v-.5A1.2 1.2 0 0 1 8 1.5z" fill="#f2a93b" stroke="#c2770c" '
                     'stroke-width="0.8"/>\n  <circle cx="8" cy="14" r="1.6" fill="#c2770c"/>',
                     "the sign of the room's welcome lines"),
+        "Sys3": svg(16, 16, '  <path d="M2.5 2.5h11a1.5 1.5 0 0 1 1.5 1.5v6a1.5 1.5 0 0 1-1.5 1.5H7.2L4 14.2v-2.7H2.5'
+                    'A1.5 1.5 0 0 1 1 10V4a1.5 1.5 0 0 1 1.5-1.5z" fill="#5cb85c" stroke="#3d8b3d" '
+                    'stroke-width="0.8"/>\n'
+                    '  <circle cx="5" cy="7" r="1" fill="#ffffff"/>\n  <circle cx="8" cy="7" r="1" fill="#ffffff"/>\n'
+                    '  <circle cx="11" cy="7" r="1" fill="#ffffff"/>',
+                    "the sign of the room's chat lines"),
         "Sys4": svg(16, 16, '  <circle cx="8" cy="8" r="7.3" fill="#3d7fd1" stroke="#2a5f99" stroke-width="0.8"/>\n'
                     '  <circle cx="8" cy="4.6" r="1.3" fill="#ffffff"/>\n'
                     '  <rect x="6.9" y="6.7" width="2.2" height="5.8" rx="0.8" fill="#ffffff"/>',
