@@ -313,6 +313,47 @@ TEST_F(SceneTest, TransparentLayeredSceneHandsItsAlphaToTheForm) {
   EXPECT_EQ((p >> 16) & 0xFF, 0xFFu);  // straight colour
 }
 
+TEST_F(SceneTest, ChildControlsOfALayeredSceneKeepTheAlphaUnderThem) {
+  // A control on the scene paints its colour opaque over its bounds; the
+  // picture takes its colour with the scene's alpha there and stays the
+  // scene's everywhere else.
+  struct TFiller : plat::Control {
+    void Paint(plat::Bitmap32& surface, int ox, int oy, const plat::Rect& dirty) override {
+      for (int y = dirty.Top; y < dirty.Bottom; ++y)
+        for (int x = dirty.Left; x < dirty.Right; ++x) surface.Row(oy + y)[ox + x] = 0xFF00FF00u;
+    }
+  };
+  MakeScene();
+  scene->SetTransparency(true);
+  Box("half", 10, 10, 20, 20)->SetOpacity(0.5f);
+  Pump();
+  TFiller child;
+  child.SetBounds(15, 5, 10, 20);
+  child.SetParent(scene.get());
+  scene->AddUpdateRect({0, 0, 200, 150});
+  Pump();
+  const plat::Bitmap32& s = form->GetWindow().Surface();
+  struct Probe {
+    int x, y;
+    std::uint32_t alpha, rgb;
+  } probes[] = {
+      {16, 6, 0, 0x00FF00},      // the child over transparent scene
+      {24, 24, 128, 0x00FF00},   // the child over the half box
+      {12, 15, 128, 0xFF0000},   // the half box beside the child
+      {26, 15, 128, 0xFF0000},   // and on its other side
+      {40, 40, 0, 0},            // the cleared scene
+  };
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+    const std::uint32_t px = s.Row(p.y)[p.x];
+    EXPECT_NEAR(static_cast<int>(px >> 24), static_cast<int>(p.alpha), 1);
+    if (p.alpha != 0 || p.rgb != 0) {
+      EXPECT_EQ(px & 0xFFFFFFu, p.rgb);
+    }
+  }
+  child.SetParent(nullptr);
+}
+
 // ---- Tree, names, sounds, alignment ----------------------------------------------------------------
 
 TEST_F(SceneTest, DefaultNamesSkipTakenOnes) {
