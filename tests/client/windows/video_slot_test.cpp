@@ -256,8 +256,10 @@ TEST_F(VideoSlotTest, AFrameIsShownTopRowFirstFromTheCodecThread) {
 // the whole slot shows.
 TEST_F(VideoSlotTest, TheTickShowsANewFrameAsAWholePaintWould) {
   EnterWith();
-  Dispatch(MicRecord({Entry{kHolder, 0, 0, 0}, Entry{}, Entry{}}));
   Room().Show();
+  plat::GuiManualLoop().RunFor(120);
+  // Untimed: the time label reads "(自动)", which the window shows too.
+  Dispatch(MicRecord({Entry{kHolder, 1, 600000, 300000}, Entry{}, Entry{}}));
   plat::Control& c = Slot(0).SlotControl();
   int ox = 0, oy = 0;
   for (plat::Control* p = &c; p && !p->IsForm(); p = p->Parent()) {

@@ -339,6 +339,7 @@ void TRoom3VclVideo::MngClick() {
   B_Mng->SetIsDown(!B_Mng->IsDown());
   if (FEnv.Net)
     FEnv.Net->SendSetMicType(static_cast<Byte>(FIndex), B_Mng->IsDown() ? 1 : 0, GetU32(FMicInfo, kTimeSetAt));
+  Repaint();
 }
 
 void TRoom3VclVideo::SendRoomCmd(Byte Code, Cardinal Target) {
@@ -364,7 +365,7 @@ void TRoom3VclVideo::ShowHoverButtons(bool Show) {
   FHovered = Show;
   for (Tv2Button* b : HoverButtons(*this))
     if (b) b->SetVisible(Show);
-  Invalidate2();
+  Repaint();
 }
 
 void TRoom3VclVideo::ImageMouseDown(plat::MouseButton b, unsigned shift, int X, int Y, plat::ClickKind k) {
@@ -435,7 +436,9 @@ void TRoom3VclVideo::OnCountdown() {
 bool TRoom3VclVideo::CountdownRunning() const { return FCountdown && FCountdown->Enabled(); }
 bool TRoom3VclVideo::LevelTimerRunning() const { return FLevelTimer && FLevelTimer->Enabled(); }
 
-void TRoom3VclVideo::Repaint() { Invalidate2(); }
+// Captions, visibility and the buttons' states are not counted as changes
+// by the layout objects: a change of the slot's state paints everything.
+void TRoom3VclVideo::Repaint() { InvalidateWithObj(); }
 
 // ---- the codec's threads
 
