@@ -6,6 +6,7 @@ set(_guess_out ${DUNSO_APP_DIR}/Guess/skin/ui/StartGuess.UI ${DUNSO_APP_DIR}/Gue
 add_custom_command(OUTPUT ${_guess_out}
   COMMAND ${PYTHON3} ${DUNSO_ASSETS_DIR}/Guess/guessskin.py ${DUNSO_APP_DIR}/Guess
   DEPENDS ${DUNSO_ASSETS_DIR}/Guess/guessskin.py ${DUNSO_ASSETS_DIR}/skin/ui/profile/profileskin.py
+          ${DUNSO_ASSETS_DIR}/icon/tones.py
   COMMENT "Writing the challenge windows' scene files and sounds"
   VERBATIM)
 set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS ${_guess_out})

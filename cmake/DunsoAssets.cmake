@@ -83,9 +83,13 @@ function(dunso_asset_zip out)
 endfunction()
 
 # The pictures a drawing script makes (one that prints the files it writes
-# with --list and writes them under the folder it is given, through
-# icon/svgpics.py): listed at configure time, drawn at build time.
+# with --list, relative to the application folder, and writes them under
+# the folder it is given, through icon/svgpics.py): listed at configure
+# time, drawn at build time. FOLDER: the application folder's subfolder
+# the script is given (default: the application folder itself); USES: the
+# other scripts it imports.
 function(dunso_asset_drawn script comment)
+  cmake_parse_arguments(_d "" "FOLDER" "USES" ${ARGN})
   set(_script ${DUNSO_ASSETS_DIR}/${script})
   execute_process(COMMAND ${PYTHON3} ${_script} --list
     OUTPUT_VARIABLE _pics RESULT_VARIABLE _rc OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -98,10 +102,18 @@ function(dunso_asset_drawn script comment)
   foreach(_f ${_pics})
     list(APPEND _files ${DUNSO_APP_DIR}/${_f})
   endforeach()
+  set(_dest ${DUNSO_APP_DIR})
+  if(_d_FOLDER)
+    set(_dest ${DUNSO_APP_DIR}/${_d_FOLDER})
+  endif()
+  set(_uses)
+  foreach(_u ${_d_USES})
+    list(APPEND _uses ${DUNSO_ASSETS_DIR}/${_u})
+  endforeach()
   add_custom_command(OUTPUT ${_files}
-    COMMAND ${PYTHON3} ${_script} ${DUNSO_APP_DIR}
+    COMMAND ${PYTHON3} ${_script} ${_dest}
     DEPENDS ${_script} ${DUNSO_ASSETS_DIR}/icon/svgpics.py ${DUNSO_ASSETS_DIR}/icon/pngtogif.py
-            ${CMAKE_SOURCE_DIR}/cmake/pngread.py
+            ${CMAKE_SOURCE_DIR}/cmake/pngread.py ${_uses}
     COMMENT "${comment}"
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY DUNSO_ASSET_OUTPUTS ${_files})

@@ -20,12 +20,12 @@ import os
 import struct
 import sys
 import tempfile
-import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "icon"))
 sys.path.insert(0, os.path.join(HERE, "..", "skin", "ui", "profile"))
 from svgpics import render  # noqa: E402
+from tones import tone  # noqa: E402
 from profileskin import Obj, q, text  # noqa: E402
 
 W, H = 963, 600
@@ -240,20 +240,6 @@ def scene():
     out = []
     root.write(out, 0)
     return "\ufeff" + "\n".join(out) + "\n"
-
-
-def tone(path, notes, rate=22050):
-    frames = bytearray()
-    for freq, ms in notes:
-        n = rate * ms // 1000
-        for i in range(n):
-            env = min(1.0, i / 150.0, (n - i) / 300.0)
-            frames += struct.pack("<h", int(9000 * env * math.sin(2 * math.pi * freq * i / rate)))
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(bytes(frames))
 
 
 def cur_file(path, size, hot, pixel):

@@ -11,14 +11,13 @@ usage: guessskin.py OUTDIR   (OUTDIR is the program folder's Guess folder)
 
 The fists and stakes are drawn as coloured plates with their names; the
 shapes and helpers are those of the profile windows' script."""
-import math
 import os
-import struct
 import sys
-import wave
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "skin", "ui", "profile"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "icon"))
 from profileskin import GREY, WHITE, Obj, q, rect, text  # noqa: E402
+from tones import tone  # noqa: E402
 
 RED = "#FFC62828"
 GOLD = "#FFFFD54F"
@@ -100,20 +99,6 @@ def lose():
     return scene("Lose", w, h, [win, lost])
 
 
-def tone(path, notes, rate=22050):
-    frames = bytearray()
-    for freq, ms in notes:
-        n = rate * ms // 1000
-        for i in range(n):
-            env = min(1.0, i / 200.0, (n - i) / 400.0)
-            frames += struct.pack("<h", int(9000 * env * math.sin(2 * math.pi * freq * i / rate)))
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(bytes(frames))
-
-
 def main(argv):
     out = argv[1]
     ui = os.path.join(out, "skin", "ui")
@@ -123,8 +108,8 @@ def main(argv):
     for name, body in (("StartGuess.UI", start_guess()), ("AcceptGuess.UI", accept_guess()), ("Lose.UI", lose())):
         with open(os.path.join(ui, name), "w", encoding="utf-8") as f:
             f.write(body)
-    tone(os.path.join(snd, "Win1.wav"), [(523, 160), (659, 160), (784, 320)])
-    tone(os.path.join(snd, "Lose1.wav"), [(392, 240), (262, 400)])
+    tone(os.path.join(snd, "Win1.wav"), [(523, 160), (659, 160), (784, 320)], attack=200, release=400)
+    tone(os.path.join(snd, "Lose1.wav"), [(392, 240), (262, 400)], attack=200, release=400)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include "path.h"
 #include "text.h"
 #include "uCommon.h"
+#include "uDbConfig.h"
 #include "uRoom3NetMng.h"
 #include "uRoomTables.h"
 #include "uUserMng.h"
@@ -22,16 +23,6 @@
 namespace {
 
 constexpr std::size_t kUserAt = 12, kPrizeAt = 16, kBalanceAt = 24, kResultAt = 32;
-
-Cardinal U32(const Byte* p, std::size_t at) {
-  return Cardinal(p[at]) | Cardinal(p[at + 1]) << 8 | Cardinal(p[at + 2]) << 16 | Cardinal(p[at + 3]) << 24;
-}
-
-double F64(const Byte* p, std::size_t at) {
-  double v;
-  std::memcpy(&v, p + at, sizeof v);
-  return v;
-}
 
 // A number of the skin: digit pictures or a text.
 void SetNumber(TvgVisualObject* o, double v) {
@@ -147,7 +138,7 @@ void TfrmGoldEggForm::PlaySound(const char16_t* Name) {
 void TfrmGoldEggForm::DoPack(Cardinal Cmd, const Byte* Data, Integer Len) {
   if (!Data) return;
   if (Cmd == kCmdSmashNotice) {
-    if (Len != kSmashNoticeSize || U32(Data, kUserAt) != FTables.Session.UserID) return;
+    if (Len != kSmashNoticeSize || dbconfig::GetU32({Data, std::size_t(Len)}, kUserAt) != FTables.Session.UserID) return;
     FNotice.assign(Data, Data + Len);
     return;
   }
@@ -165,8 +156,8 @@ void TfrmGoldEggForm::DoPack(Cardinal Cmd, const Byte* Data, Integer Len) {
     v4Func.ShowMessageBox(u"Error!");
     return;
   }
-  const Cardinal user = U32(Data, kUserAt);
-  const double prize = F64(Data, kPrizeAt), balance = F64(Data, kBalanceAt);
+  const Cardinal user = dbconfig::GetU32({Data, std::size_t(Len)}, kUserAt);
+  const double prize = dbconfig::GetF64({Data, std::size_t(Len)}, kPrizeAt), balance = dbconfig::GetF64({Data, std::size_t(Len)}, kBalanceAt);
   if (!std::isfinite(prize) || !std::isfinite(balance)) {
     plat::LogLine("golden egg: a result without finite amounts dropped");
     return;

@@ -11,6 +11,7 @@
 #include "path.h"
 #include "text.h"
 #include "uCommon.h"
+#include "uDbConfig.h"
 #include "uRoom3NetMng.h"
 #include "uRoomTables.h"
 #include "uUserMng.h"
@@ -23,16 +24,6 @@
 namespace {
 
 constexpr std::size_t kUserAt = 12, kBalanceAt = 16, kLevelAt = 24, kValueAt = 25, kNameAt = 33;
-
-Cardinal U32(const Byte* p, std::size_t at) {
-  return Cardinal(p[at]) | Cardinal(p[at + 1]) << 8 | Cardinal(p[at + 2]) << 16 | Cardinal(p[at + 3]) << 24;
-}
-
-double F64(const Byte* p, std::size_t at) {
-  double v;
-  std::memcpy(&v, p + at, sizeof v);
-  return v;
-}
 
 void ShowObj(TvgVisualObject* o, bool on) {
   if (o) o->SetVisible(on);
@@ -191,7 +182,7 @@ void TfrmWbForm::DigAnimation() {
 void TfrmWbForm::Outcome() {
   TsTimerEvent* ev = FSkin->EventMng();
   if (!ev) return;
-  const double value = FResultArrived ? F64(FResult.data(), kValueAt) : 0;
+  const double value = FResultArrived ? dbconfig::GetF64(FResult, kValueAt) : 0;
   auto later = [&](Cardinal ms, std::function<void()> fn) {
     ev->AddEvent2(ms, this, [fn = std::move(fn)](void*, Cardinal, Cardinal, const UnicodeString&, double) { fn(); },
                   0, 0, {}, 0);
@@ -208,9 +199,9 @@ void TfrmWbForm::Outcome() {
 void TfrmWbForm::ShowTreasure() {
   TwbSkinMng& s = *FSkin;
   const Byte* r = FResult.data();
-  const Cardinal user = U32(r, kUserAt);
+  const Cardinal user = dbconfig::GetU32(FResult, kUserAt);
   const Byte level = r[kLevelAt];
-  const double value = F64(r, kValueAt);
+  const double value = dbconfig::GetF64(FResult, kValueAt);
   // The name: a length byte and up to 20 bytes in the system code page.
   const std::size_t n = std::min<std::size_t>(r[kNameAt], kNameMax);
   const UnicodeString name = plat::FromAnsi(std::string_view(reinterpret_cast<const char*>(r + kNameAt + 1), n));
@@ -273,8 +264,8 @@ void TfrmWbForm::DoPack(Cardinal Cmd, const Byte* Data, Integer Len) {
   if (!Data) return;
   const Cardinal own = FTables.Session.UserID;
   if (Cmd == kCmdBalance) {
-    if (Len != kBalanceSize || U32(Data, kUserAt) != own) return;
-    const double balance = F64(Data, kBalanceAt);
+    if (Len != kBalanceSize || dbconfig::GetU32({Data, std::size_t(Len)}, kUserAt) != own) return;
+    const double balance = dbconfig::GetF64({Data, std::size_t(Len)}, kBalanceAt);
     if (!std::isfinite(balance)) {
       plat::LogLine("treasure dig: a balance that is no finite number dropped");
       return;
@@ -282,7 +273,7 @@ void TfrmWbForm::DoPack(Cardinal Cmd, const Byte* Data, Integer Len) {
     FTables.Users.SetUserMoney(own, balance);
     if (FRoom) FRoom->RefreshMoney();
   } else if (Cmd == kCmdResult) {
-    if (Len != kResultSize || U32(Data, kUserAt) != own) return;
+    if (Len != kResultSize || dbconfig::GetU32({Data, std::size_t(Len)}, kUserAt) != own) return;
     std::memcpy(FResult.data(), Data, kResultSize);
     FResultArrived = true;
   }
