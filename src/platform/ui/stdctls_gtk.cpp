@@ -81,6 +81,31 @@ void SelectRow(GtkTreeView* view, int row) {
   gtk_tree_path_free(p);
 }
 
+// A tree view given the keyboard puts its cursor on a row of its own accord
+// and, with no cursor yet, selects that row: no pick of the user's. The
+// selection stays what the program or the user made it; a click still
+// picks its row after the focus moved.
+constexpr const char* kFocusing = "dunso-focusing";
+
+bool Focusing(GtkTreeSelection* sel) {
+  return g_object_get_data(G_OBJECT(gtk_tree_selection_get_tree_view(sel)), kFocusing) != nullptr;
+}
+
+void KeepSelectionThroughFocus(GtkWidget* view) {
+  g_signal_connect(view, "grab-focus", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                     const int row = SelectedRow(gtk_tree_view_get_selection(GTK_TREE_VIEW(w)));
+                     g_object_set_data(G_OBJECT(w), kFocusing, GINT_TO_POINTER(row + 2));  // never null
+                   }),
+                   nullptr);
+  g_signal_connect_after(view, "grab-focus", G_CALLBACK(+[](GtkWidget* w, gpointer) {
+                           const int before = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(w), kFocusing)) - 2;
+                           auto* tv = GTK_TREE_VIEW(w);
+                           if (SelectedRow(gtk_tree_view_get_selection(tv)) != before) SelectRow(tv, before);
+                           g_object_set_data(G_OBJECT(w), kFocusing, nullptr);
+                         }),
+                         nullptr);
+}
+
 // An entry left to itself picks its password mask again at every change
 // of its style (its font's, its parent's, ...), shaping the candidates in
 // its font each time; the one picked when it was made is kept instead. A
@@ -170,9 +195,10 @@ void* Create(NativeListBox& c, void** focus) {
                                               nullptr);
   g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed",
                    G_CALLBACK(+[](GtkTreeSelection* sel, NativeListBox* self) {
-                     if (!Quiet()) self->NativePicked(Key(), SelectedRow(sel));
+                     if (!Quiet() && !Focusing(sel)) self->NativePicked(Key(), SelectedRow(sel));
                    }),
                    &c);
+  KeepSelectionThroughFocus(view);
   *focus = view;
   return InScroller(view);
 }
@@ -200,9 +226,10 @@ void* Create(NativeListView& c, void** focus) {
   gtk_tree_view_set_fixed_height_mode(GTK_TREE_VIEW(view), TRUE);
   g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), "changed",
                    G_CALLBACK(+[](GtkTreeSelection* sel, NativeListView* self) {
-                     if (!Quiet()) self->NativePicked(Key(), SelectedRow(sel));
+                     if (!Quiet() && !Focusing(sel)) self->NativePicked(Key(), SelectedRow(sel));
                    }),
                    &c);
+  KeepSelectionThroughFocus(view);
   *focus = view;
   return InScroller(view);
 }

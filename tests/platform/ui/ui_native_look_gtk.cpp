@@ -329,6 +329,23 @@ int main() {
     }
     Check(picks == 0, "the program's changes are no picks");
 
+    // The keyboard given to the list: its cursor goes to a row, but nothing
+    // is selected or picked by it, and a selection made before stays.
+    v.SetItems({{u"甲", {u"1"}}, {u"乙", {u"2"}}});
+    v.SetFocus();
+    Pump(loop, 3000, [&] { return gtk_widget_has_focus(v.Focus()); });
+    Pump(loop, 30);
+    Check(gtk_widget_has_focus(v.Focus()) && picks == 0 && v.ItemIndex() == -1 && TableOf(v.Focus()).Selected == -1,
+          "the keyboard given to a list picks and selects nothing (" + std::to_string(picks) + " picks, row " +
+              std::to_string(TableOf(v.Focus()).Selected) + ")");
+    keeper.SetFocus();
+    v.SetItemIndex(1);
+    v.SetFocus();
+    Pump(loop, 3000, [&] { return gtk_widget_has_focus(v.Focus()); });
+    Pump(loop, 30);
+    Check(picks == 0 && v.ItemIndex() == 1 && TableOf(v.Focus()).Selected == 1,
+          "and keeps the row the program selected");
+
     // A list box filled in one go keeps its selection in step.
     Probe<NativeListBox> lb;
     int clicks = 0;
