@@ -606,6 +606,19 @@ def top_windows():
     return found
 
 
+def client_state():
+    """What a failure to see the client says of it: its processes (state,
+    age, where they wait) and the mapped top-level windows."""
+    ps = subprocess.run(["ps", "-C", "dunso", "-o", "pid=,stat=,etime=,wchan:24="], capture_output=True,
+                        text=True).stdout.split("\n")
+    procs = "; ".join(" ".join(line.split()) for line in ps if line.strip()) or "no client process"
+    try:
+        windows = sorted(top_windows().values())
+    except (OSError, subprocess.CalledProcessError) as e:
+        windows = "unknown (%s)" % e
+    return "client: %s; windows: %s" % (procs, windows)
+
+
 def mapped_of_size(w, h):
     """Top-level windows of this size that are mapped: [(id, geometry)]."""
     out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True, check=True).stdout
@@ -695,7 +708,8 @@ def log_in(app, png, hall_log):
     def login_up():
         shot(png)
         return region(png, left + LOGIN_W // 2, top + 20, 1, 1)[0][0] != DESKTOP
-    wait(login_up, 60, "the login window")
+    if not until(login_up, 60):
+        fail("timed out waiting for the login window (%s)" % client_state())
     wait(lambda: len(records(hall_log, 49001)) >= 2, 10, "the line probes")
     b_login = on_screen((left, top), ui_layout(login_ui, LOGIN_W, LOGIN_H)["B_Login"])
     wait_takes_pointer(png, b_login, (b_login[0] - 20, b_login[1] - 20), 20,
