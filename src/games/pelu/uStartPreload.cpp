@@ -75,6 +75,7 @@ TStartPreload::TStartPreload() {
       if (plat::SetupFonts()) plat::WarmFonts(TableFonts());
       fontsLoaded_.set_value();
       audio_ = plat::sdlaudio::Acquire();
+      plat::sdlaudio::ThreadDone();
     });
     pictures_ = std::thread([this] {
       for (const Utf8String& f : TablePictures(sFunction().GetAppPath() + "pelu\\skin\\")) {

@@ -30,6 +30,11 @@ void Release() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void ThreadDone() {
+  // (Open only answers whether Acquire could open the library before.)
+  if (g_sdl.Open()) SDL_TLSCleanup();
+}
+
 std::vector<std::string> DeviceNames(Direction d) {
   std::vector<std::string> names;
   if (!Acquire()) return names;

@@ -14,6 +14,10 @@ namespace plat::sdlaudio {
 bool Acquire();
 // Gives one use back.
 void Release();
+// Frees what SDL keeps for the calling thread (its error text, ...): a
+// thread of the program's own that called into SDL calls it before it
+// ends, or that storage is lost with the thread.
+void ThreadDone();
 
 // Names (UTF-8) of the devices SDL lists, in its order.
 enum class Direction { Playback, Capture };

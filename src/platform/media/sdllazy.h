@@ -20,5 +20,6 @@ inline PLAT_LAZY_FUNCTION(g_sdl, SDL_OpenAudioDevice);
 inline PLAT_LAZY_FUNCTION(g_sdl, SDL_PauseAudioDevice);
 inline PLAT_LAZY_FUNCTION(g_sdl, SDL_QuitSubSystem);
 inline PLAT_LAZY_FUNCTION(g_sdl, SDL_ThreadID);
+inline PLAT_LAZY_FUNCTION(g_sdl, SDL_TLSCleanup);
 
 }  // namespace plat
