@@ -35,14 +35,7 @@ using formopen::UntilFirstFrame;
 
 TCommon& Session() {
   static std::unique_ptr<TCommon> s = [] {
-    const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
-    ::setenv("DUNSO_APPDIR", app.c_str(), 1);
-    plat::ClearPathCache();
-    // The libraries took the program folder when the process started, before
-    // it was pointed at the built one: their pictures are read from there.
-    v4Func.AppPath = plat::FromUtf8(app);
-    vgRegisterSceneClasses();
-    vgRegisterV4Classes();
+    const std::string app = formopen::UseBuiltAppFolder();
     auto c = std::make_unique<TCommon>(app);
     Common = c.get();
     return c;

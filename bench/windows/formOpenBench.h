@@ -34,6 +34,20 @@ inline void Settle() {
   }
 }
 
+// Points the process and the libraries at the built program folder and
+// registers the scene classes; returns the folder, with its slash.
+inline std::string UseBuiltAppFolder() {
+  const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
+  ::setenv("DUNSO_APPDIR", app.c_str(), 1);
+  plat::ClearPathCache();
+  // The libraries took the program folder when the process started, before
+  // it was pointed at the built one: their pictures are read from there.
+  v4Func.AppPath = plat::FromUtf8(app);
+  vgRegisterSceneClasses();
+  vgRegisterV4Classes();
+  return app;
+}
+
 // The session on the built program folder and the room's tables, empty;
 // a benchmark fills the tables it needs.
 struct TBenchTables {
@@ -51,14 +65,7 @@ struct TBenchTables {
   std::unique_ptr<TRoomTables> Tables;
 
   TBenchTables() {
-    const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
-    ::setenv("DUNSO_APPDIR", app.c_str(), 1);
-    plat::ClearPathCache();
-    // The libraries took the program folder when the process started, before
-    // it was pointed at the built one: their pictures are read from there.
-    v4Func.AppPath = plat::FromUtf8(app);
-    vgRegisterSceneClasses();
-    vgRegisterV4Classes();
+    const std::string app = UseBuiltAppFolder();
     Session = std::make_unique<TCommon>(app);
     Common = Session.get();
     Users = std::make_unique<TUserMng>(Groups, Gifts);

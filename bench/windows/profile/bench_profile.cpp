@@ -20,6 +20,7 @@
 #include "path.h"
 #include "text.h"
 #include "uQuillet_Intf.h"
+#include "windows/formOpenBench.h"
 #include "uCommon.h"
 #include "uDataMng.h"
 #include "uHallNetMng.h"
@@ -68,14 +69,7 @@ struct Session {
   int width = 0, height = 0;
   int pickerWidth = 0, pickerHeight = 0;
   Session() {
-    const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
-    ::setenv("DUNSO_APPDIR", app.c_str(), 1);
-    plat::ClearPathCache();
-    // The libraries took the program folder when the process started, before
-    // it was pointed at the built one: their pictures are read from there.
-    v4Func.AppPath = plat::FromUtf8(app);
-    vgRegisterSceneClasses();
-    vgRegisterV4Classes();
+    const std::string app = formopen::UseBuiltAppFolder();
     session = std::make_unique<TCommon>(app);
     Common = session.get();
     net = std::make_unique<THallNetMng>(session.get());
