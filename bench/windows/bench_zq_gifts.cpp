@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "benchTurns.h"
 #include "headlessRoom.h"
 #include "proc.h"
 #include "text.h"
@@ -167,14 +168,8 @@ double Median(std::vector<TRun> v) {
 int main(int argc, char** argv) {
   // The runs with gifts and those without take turns, so that a load that
   // comes and goes on a shared machine falls on both alike.
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  bool given = false;
-  for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_enable_random", 0) == 0;
-  if (!given) args.push_back(interleave);
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
+  std::vector<char*> args;
+  benchturns::TakeTurns(argc, argv, args);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "benchTurns.h"
 #include "gfx.h"
 #include "loop.h"
 #include "py_fixture.h"
@@ -165,14 +166,8 @@ int main(int argc, char** argv) {
   if (!filtered) PrintWholeRun();
   // Ours and the anchor's repetitions take turns, so that a load that comes
   // and goes on a shared machine falls on both alike.
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  bool given = false;
-  for (int i = 1; i < argc; ++i) given = given || std::string(argv[i]).rfind("--benchmark_enable_random", 0) == 0;
-  if (!given) args.push_back(interleave);
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
+  std::vector<char*> args;
+  benchturns::TakeTurns(argc, argv, args);
   return RunWithRatios(argc, argv,
                        {{"zq_frame_100", {"BM_ZqFrame/100", "BM_CairoFrame/100"}},
                         {"zq_frame_1000", {"BM_ZqFrame/1000", "BM_CairoFrame/1000"}}});
