@@ -139,11 +139,12 @@ def plate(w, h, caption, fill, ink):
                'text-anchor="middle" fill="%s">%s</text>' % (w - 4, h - 4, fill, w // 2, h // 2 + 11, ink, caption))
 
 
-def digits():
-    body = "".join('<text x="%d" y="20" font-size="20" font-family="monospace" font-weight="bold" '
-                   'text-anchor="middle" fill="#FFE082">%d</text>' % (i * DIGIT_W + DIGIT_W // 2, i)
+def digits(cell_w=DIGIT_W, cell_h=DIGIT_H, size=20, colour="#FFE082"):
+    """A strip of the digits 0-9, one cell each (the skin's number pictures)."""
+    body = "".join('<text x="%d" y="%d" font-size="%d" font-family="monospace" font-weight="bold" '
+                   'text-anchor="middle" fill="%s">%d</text>' % (i * cell_w + cell_w // 2, size, size, colour, i)
                    for i in range(10))
-    return svg(DIGIT_W * 10, DIGIT_H, body)
+    return svg(cell_w * 10, cell_h, body)
 
 
 def sparkle():

@@ -27,7 +27,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "skin", "ui", "profile"))
 sys.path.insert(0, os.path.join(HERE, "..", "GoldEgg"))
 from svgpics import render  # noqa: E402
 from profileskin import Obj, q, text  # noqa: E402
-from eggskin import cur_file, tone, star  # noqa: E402
+from eggskin import cur_file, digits as egg_digits, tone, star  # noqa: E402
 
 W, H = 1280, 800          # the design size; the window takes the screen's
 RES = "wb\\skin\\"
@@ -127,13 +127,6 @@ def treasure(fill, ink, mark):
                'text-anchor="middle" fill="%s">%s</text>' % (fill, ink, ink, ink, mark))
 
 
-def digits():
-    body = "".join('<text x="%d" y="22" font-size="22" font-family="monospace" font-weight="bold" '
-                   'text-anchor="middle" fill="#FFD54F">%d</text>' % (i * DIGIT_W + DIGIT_W // 2, i)
-                   for i in range(10))
-    return svg(DIGIT_W * 10, DIGIT_H, body)
-
-
 def torch():
     body = ""
     for i in range(4):
@@ -152,7 +145,7 @@ def pictures():
         "skin/ani.png": ani_grid(),
         "skin/fail.png": fail_grid(),
         "skin/win_bg.png": win_plate(),
-        "skin/num.png": digits(),
+        "skin/num.png": egg_digits(DIGIT_W, DIGIT_H, 22, "#FFD54F"),
         "skin/torch.png": torch(),
     }
     for level, (fill, ink, mark) in enumerate(TREASURES, 1):
