@@ -89,6 +89,11 @@ BAD_OPTIONS = {
         (["--desk", "[1"], "not JSON"),
         (["--desk", "[1]"], "not a JSON object"),
         (["--money", "lots"], "invalid float"),
+        (["--round", "--bet-s", "0"], "1..3600 seconds"),
+        (["--crowd-chat", "2"], "chance 0..1"),
+        (["--account", "10002"], "ID:PASSWORD[:NICK]"),
+        (["--crowd-nicks", "[1]"], "JSON list of nicknames"),
+        (["--crowd", "41"], "invalid choice"),
     ],
     "lamp_server.py": [
         (["--bind"], "expected one argument"),
