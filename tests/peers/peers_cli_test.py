@@ -936,6 +936,47 @@ peer.close()
 '''
 
 
+# Stands in for the bull-game client as the platform starts it: reads the
+# launcher's one argument (address as the number whose bytes in memory are
+# the octets, 0, user, password), logs in to port 44015 there, prints the
+# answer and the table's users, then each lottery pool (62) it gets up to
+# the one the test pushes.
+STANDIN_BULL = r'''#!/usr/bin/env python3
+import hashlib, queue, struct, sys
+sys.path.insert(0, %(peers)r)
+import packudp
+fields = sys.argv[1].split("|")
+host = ".".join(str(b) for b in struct.pack("<I", int(fields[0]) & 0xFFFFFFFF))
+user, password = int(fields[2]), fields[3]
+got = queue.Queue()
+peer = packudp.PackUdpPeer(("127.0.0.1", 0), lambda _p, _a, msg: got.put(msg))
+
+
+def wait(cmd):
+    while True:
+        msg = got.get(timeout=60)
+        if struct.unpack_from("<I", msg, 0)[0] == cmd:
+            return msg
+
+
+login = bytearray(64)
+struct.pack_into("<IIB", login, 0, 1, user, 32)
+login[9:41] = hashlib.md5(password.encode()).hexdigest().encode()
+login[41] = 20
+login[42:62] = b"0123456789abcdef0123"
+peer.send_pack((host, 44015), bytes(login))
+answer = wait(2)
+print("STANDIN bull %%s error %%d state %%d" %% (host, answer[4], answer[48 + 124]), flush=True)
+print("STANDIN bull users %%d" %% struct.unpack_from("<i", wait(5), 4)[0], flush=True)
+# The crowd's tickets move the pool too: up to the one pushed by hand.
+pool = None
+while pool != 4321.5:
+    pool = struct.unpack_from("<d", wait(62), 4)[0]
+    print("STANDIN bull pool %%r" %% pool, flush=True)
+peer.close()
+'''
+
+
 # Stands in for each of two clients: the run folder's name tells which
 # account (a name ending in "2" is the second client, 10002). Both enter
 # room 501; the second, on a departure pushed to it, says "你好" to
@@ -1122,6 +1163,36 @@ class LocalPlatformControl(unittest.TestCase):
             self.assertEqual(user_fields(arrive[14:143]), user_want(id=10009, nick="小红", car=3))
             self.assertEqual((u32(state, 0), len(state), u32(state, 12), state[16], u16(state, 90)),
                              (31015, 92, 10009, 2, 7001))
+            self.assertEqual(proc.wait(timeout=WAIT), 0)
+        finally:
+            run.close()
+        self.assertFalse(os.path.lexists(fifo), "the FIFO outlives the platform")
+
+    def test_the_bull_game_client_reaches_its_server_and_the_fifo(self):
+        work = tempfile.mkdtemp(prefix="peers_platform_bull_")
+        self.addCleanup(shutil.rmtree, work, True)
+        build = os.path.join(work, "build")
+        os.makedirs(os.path.join(build, "app"))
+        standin = os.path.join(work, "standin_bull.py")
+        with open(standin, "w", encoding="utf-8") as f:
+            f.write(STANDIN_BULL % {"peers": HERE})
+        os.chmod(standin, 0o755)
+        run = PlatformRun(self, build, standin, os.path.join(work, "logs"), "--game", "bull")
+        next_line = run.next_line
+        proc = run.proc
+        try:
+            fifo = next_line("local platform: bull-game control: ")
+            self.assertEqual(fifo, os.path.join(build, "run", "platform", "bull.ctl"))
+            self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+            # The first line, the round mode's betting, the account and
+            # the six other players at the table.
+            self.assertEqual(next_line("STANDIN bull "), "127.0.0.21 error 0 state 0")
+            self.assertEqual(next_line("STANDIN bull users "), "7")
+            write_fifo(fifo, json.dumps({"push": 62, "fields": {"pool": 4321.5}}) + "\n")
+            pools = [next_line("STANDIN bull pool ")]
+            while pools[-1] != "4321.5" and len(pools) < 10:
+                pools.append(next_line("STANDIN bull pool "))
+            self.assertEqual(pools[-1], "4321.5")
             self.assertEqual(proc.wait(timeout=WAIT), 0)
         finally:
             run.close()
