@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "clock.h"
 #include "vg_aniactions.h"
 #include "vg_types.h"
 #include "vg_visual.h"
@@ -87,6 +88,10 @@ VG_CLASS_BEGIN(TvgPathSwitcher, TvgAnimation)
   P::Prop("PathTrue", &Self::PathTrue, &Self::SetPathTrue),
   P::Prop("PathFalse", &Self::PathFalse, &Self::SetPathFalse),
   P::Prop("PropertyName", &Self::PropertyName, &Self::SetPropertyName),
+VG_CLASS_END
+
+VG_CLASS_BEGIN(TvgFlashAnimation, TvgAnimation)
+  P::Prop("Interver", &Self::Interver, &Self::SetInterver),
 VG_CLASS_END
 
 namespace {
@@ -451,6 +456,28 @@ void TvgPathAnimation::ApplyFrame() {
 
 TvgPathSwitcher::TvgPathSwitcher(TComponent* AOwner) : TvgAnimation(AOwner) { FDuration = 0.001f; }
 
+// ---- Blink ------------------------------------------------------------------------------------
+
+TvgFlashAnimation::TvgFlashAnimation(TComponent* AOwner) : TvgAnimation(AOwner) {}
+
+void TvgFlashAnimation::Start() {
+  if (Parent() && !FInstance) FInstance = Parent()->Visual();
+  TvgAnimation::Start();
+}
+
+void TvgFlashAnimation::Stop() {
+  TvgAnimation::Stop();
+  FInstance = nullptr;
+}
+
+void TvgFlashAnimation::ApplyFrame() {
+  if (!FInstance) return;
+  const std::uint64_t now = plat::GetTickCount64();
+  if (FInterver >= 0 && now - FLastTick < static_cast<std::uint64_t>(FInterver)) return;
+  FLastTick = now;
+  FInstance->SetVisible(!FInstance->Visible());
+}
+
 // ---- Registration -----------------------------------------------------------------------------
 
 void vgRegisterAnimationClasses() {
@@ -466,6 +493,10 @@ void vgRegisterAnimationClasses() {
                           &TvgGradientAnimation::StaticClass(), &TvgColorAnimation::StaticClass()});
     // Created by name only, for the one-call helpers.
     vgRegisterClass(TvgBoolPropSet::StaticClass());
+    vgRegisterClass(TvgIntPropSet::StaticClass());
+    vgRegisterClass(TvgStringPropSet::StaticClass());
+    vgRegisterClass(TvgEnumPropSet::StaticClass());
+    vgRegisterClass(TvgFlashAnimation::StaticClass());
     vgRegisterClass(TvgSoundDelayPlay::StaticClass());
     vgRegisterClass(TvgSoundDelayStop::StaticClass());
     return true;

@@ -6,6 +6,7 @@
 // a path. The clock, easing and triggers are the animation base's.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "vg_animation.h"
@@ -309,6 +310,25 @@ class TvgPathSwitcher : public TvgAnimation {
 
  private:
   AnsiString FPathTrue, FPathFalse, FPropertyName;
+};
+
+// Blinks its visual parent: on the steps at least Interver ms apart
+// (every step when Interver is negative) the parent's Visible is turned
+// over. The parent keeps what the last turn left when the blink ends.
+class TvgFlashAnimation : public TvgAnimation {
+  VG_CLASS(TvgFlashAnimation)
+ public:
+  explicit TvgFlashAnimation(TComponent* AOwner);
+  void Start() override;
+  void Stop() override;
+  void ApplyFrame() override;
+  Integer Interver() const { return FInterver; }
+  void SetInterver(Integer v) { FInterver = v; }
+
+ private:
+  TvgVisualObject* FInstance = nullptr;  // the parent while running
+  std::uint64_t FLastTick = 0;           // 64-bit tick count of the last turn
+  Integer FInterver = 300;
 };
 
 // Resolves a dotted property path from an animation's parent: every

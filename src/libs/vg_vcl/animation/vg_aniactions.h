@@ -1,11 +1,12 @@
 // The system's own animation classes beside the standard ones: an integer
-// property animation; three one-shot delayed actions (set a Boolean
-// property, play a sound, stop a sound) that act when they are freed once
-// their delay and duration have passed; and the rotate-and-scale wobble.
+// property animation; one-shot delayed actions (set a Boolean, integer,
+// string or enumeration property, play a sound, stop a sound) that act when
+// they are freed once their delay and duration have passed; and the
+// rotate-and-scale wobble.
 //
 // The delayed actions are created by name only, by the one-call helpers of
-// the scene object (Animate2_SetBoolProp, Sound_Play, Sound_Stop), which
-// free them when they finish.
+// the scene object (Animate2_SetBoolProp, Animate2_SetIntProp and the like,
+// Sound_Play, Sound_Stop), which free them when they finish.
 #pragma once
 
 #include "vg_ani.h"
@@ -42,6 +43,73 @@ class TvgBoolPropSet : public TvgAnimation {
 
  private:
   bool FStopFloat = false;
+  AnsiString FPropertyName;
+  TvgAniTarget FTarget;
+};
+
+// Setters of an integer, a string and an enumeration property, used as
+// TvgBoolPropSet: the target is found from the parent by the dotted path at
+// the start, nothing changes while they run, and the value is written when
+// they are freed (the one-call helpers free them when they finish). A path
+// that names no property of the right kind writes nothing.
+class TvgIntPropSet : public TvgAnimation {
+  VG_CLASS(TvgIntPropSet)
+ public:
+  explicit TvgIntPropSet(TComponent* AOwner);
+  // Sets the property, unless the scene is gone or going.
+  ~TvgIntPropSet() override;
+  void Start() override;
+  void Stop() override;
+  Integer StartValue() const { return FStartValue; }
+  void SetStartValue(Integer v) { FStartValue = v; }
+  bool StartFromCurrent() const { return FStartFromCurrent; }
+  void SetStartFromCurrent(bool v) { FStartFromCurrent = v; }
+  Integer StopValue() const { return FStopValue; }
+  void SetStopValue(Integer v) { FStopValue = v; }
+  const AnsiString& PropertyName() const { return FPropertyName; }
+  void SetPropertyName(const AnsiString& v) { FPropertyName = v; }
+
+ private:
+  Integer FStartValue = 0, FStopValue = 0;
+  bool FStartFromCurrent = false;
+  AnsiString FPropertyName;
+  TvgAniTarget FTarget;
+};
+
+class TvgStringPropSet : public TvgAnimation {
+  VG_CLASS(TvgStringPropSet)
+ public:
+  explicit TvgStringPropSet(TComponent* AOwner);
+  ~TvgStringPropSet() override;
+  void Start() override;
+  void Stop() override;
+  const UnicodeString& StopValue() const { return FStopValue; }
+  void SetStopValue(const UnicodeString& v) { FStopValue = v; }
+  const AnsiString& PropertyName() const { return FPropertyName; }
+  void SetPropertyName(const AnsiString& v) { FPropertyName = v; }
+
+ private:
+  UnicodeString FStopValue;
+  AnsiString FPropertyName;
+  TvgAniTarget FTarget;
+};
+
+// StopValue names a value of the property's enumeration; a Boolean takes
+// "True" or "False".
+class TvgEnumPropSet : public TvgAnimation {
+  VG_CLASS(TvgEnumPropSet)
+ public:
+  explicit TvgEnumPropSet(TComponent* AOwner);
+  ~TvgEnumPropSet() override;
+  void Start() override;
+  void Stop() override;
+  const AnsiString& StopValue() const { return FStopValue; }
+  void SetStopValue(const AnsiString& v) { FStopValue = v; }
+  const AnsiString& PropertyName() const { return FPropertyName; }
+  void SetPropertyName(const AnsiString& v) { FPropertyName = v; }
+
+ private:
+  AnsiString FStopValue;
   AnsiString FPropertyName;
   TvgAniTarget FTarget;
 };

@@ -8,6 +8,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "log.h"
@@ -565,15 +566,43 @@ void DelayedSound(TvgObject& self, bool play, const AnsiString& file, int vol, b
 }
 }  // namespace
 
-void TvgObject::Animate2_Float(const AnsiString& APropertyName, Single AStart, Single NewValue, Single Duration,
-                               Single Delay, TvgAnimationType AType, TvgInterpolationType AInterpolation) {
-  TvgObject* a = NewAnimation(*this, "TvgFloatAnimation");
-  if (!a) return;
+namespace {
+// A float animation from AStart (or from the current value when AStart is
+// empty) to NewValue, started; nullptr when it could not be made.
+TvgObject* FloatAnimation(TvgObject& self, const AnsiString& APropertyName, std::optional<Single> AStart,
+                          Single NewValue, Single Duration, Single Delay, TvgAnimationType AType,
+                          TvgInterpolationType AInterpolation, bool AFreeOnFinish) {
+  TvgObject* a = NewAnimation(self, "TvgFloatAnimation");
+  if (!a) return nullptr;
   SetTiming(*a, Duration, Delay, AType, AInterpolation);
   SetProp(*a, "PropertyName", vg_detail::FromAnsi(APropertyName));
-  SetProp(*a, "StartValue", TvgValue::OfFloat(AStart));
+  if (AStart) SetProp(*a, "StartValue", TvgValue::OfFloat(*AStart));
+  else SetProp(*a, "StartFromCurrent", BoolValue(true));
   SetProp(*a, "StopValue", TvgValue::OfFloat(NewValue));
+  if (AFreeOnFinish) a->AsAnimation()->FreeOnFinish();
   a->AsAnimation()->Start();
+  return a;
+}
+
+// A delayed setter (created by class name) of APropertyName to AStopValue,
+// freed when it finishes, which is when it writes.
+void DelayedSetter(TvgObject& self, const char* cls, const AnsiString& APropertyName, const TvgValue& AStopValue,
+                   Single Duration, Single ADelay, bool AStartFromCurrent = false) {
+  TvgObject* a = NewAnimation(self, cls);
+  if (!a) return;
+  SetProp(*a, "PropertyName", vg_detail::FromAnsi(APropertyName));
+  if (AStartFromCurrent) SetProp(*a, "StartFromCurrent", BoolValue(true));
+  SetProp(*a, "StopValue", AStopValue);
+  SetProp(*a, "Duration", TvgValue::OfFloat(Duration));
+  SetProp(*a, "Delay", TvgValue::OfFloat(ADelay));
+  a->AsAnimation()->FreeOnFinish();
+  a->AsAnimation()->Start();
+}
+}  // namespace
+
+void TvgObject::Animate2_Float(const AnsiString& APropertyName, Single AStart, Single NewValue, Single Duration,
+                               Single Delay, TvgAnimationType AType, TvgInterpolationType AInterpolation) {
+  FloatAnimation(*this, APropertyName, AStart, NewValue, Duration, Delay, AType, AInterpolation, false);
 }
 
 void TvgObject::Animate2_Int(const AnsiString& APropertyName, Integer AStart, Integer AEnd, Single Duration,
@@ -589,24 +618,71 @@ void TvgObject::Animate2_Int(const AnsiString& APropertyName, Integer AStart, In
 
 void TvgObject::Animate3_Float(const AnsiString& APropertyName, Single NewValue, Single Duration, Single Delay,
                                TvgAnimationType AType, TvgInterpolationType AInterpolation) {
-  TvgObject* a = NewAnimation(*this, "TvgFloatAnimation");
-  if (!a) return;
-  SetTiming(*a, Duration, Delay, AType, AInterpolation);
-  SetProp(*a, "PropertyName", vg_detail::FromAnsi(APropertyName));
-  SetProp(*a, "StartFromCurrent", BoolValue(true));
-  SetProp(*a, "StopValue", TvgValue::OfFloat(NewValue));
-  a->AsAnimation()->Start();
+  FloatAnimation(*this, APropertyName, std::nullopt, NewValue, Duration, Delay, AType, AInterpolation, false);
 }
 
 void TvgObject::Animate2_SetBoolProp(const AnsiString& APropertyName, bool ANew, Single Duration, Single ADelay) {
-  TvgObject* a = NewAnimation(*this, "TvgBoolPropSet");
+  DelayedSetter(*this, "TvgBoolPropSet", APropertyName, BoolValue(ANew), Duration, ADelay);
+}
+
+// ---- The game table's helpers ----------------------------------------------------------------
+// A game round starts some hundred moves and fades; each goes as soon as it
+// is done, so the objects do not gather finished animations round by round.
+
+void TvgObject::Animate2_Flash(int AInterver, Single Duration, Single ADelay) {
+  TvgObject* a = NewAnimation(*this, "TvgFlashAnimation");
   if (!a) return;
-  SetProp(*a, "PropertyName", vg_detail::FromAnsi(APropertyName));
-  SetProp(*a, "StopValue", BoolValue(ANew));
+  SetProp(*a, "Interver", TvgValue::OfInt(AInterver));
   SetProp(*a, "Duration", TvgValue::OfFloat(Duration));
   SetProp(*a, "Delay", TvgValue::OfFloat(ADelay));
   a->AsAnimation()->FreeOnFinish();
   a->AsAnimation()->Start();
+}
+
+void TvgObject::Animate2_MoveX(int AOld, int ANewValue, Single Duration, Single ADelay) {
+  FloatAnimation(*this, "Position.X", static_cast<Single>(AOld), static_cast<Single>(ANewValue), Duration, ADelay,
+                 vgAnimationInOut, vgInterpolationLinear, true);
+}
+
+void TvgObject::Animate2_MoveY(int AOld, int ANewValue, Single Duration, Single ADelay) {
+  FloatAnimation(*this, "Position.Y", static_cast<Single>(AOld), static_cast<Single>(ANewValue), Duration, ADelay,
+                 vgAnimationInOut, vgInterpolationLinear, true);
+}
+
+void TvgObject::Animate2_MoveXY(TvgPoint AOld, TvgPoint ANewValue, Single Duration, Single ADelay) {
+  Animate2_MoveX(vgRoundInt(AOld.X), vgRoundInt(ANewValue.X), Duration, ADelay);
+  Animate2_MoveY(vgRoundInt(AOld.Y), vgRoundInt(ANewValue.Y), Duration, ADelay);
+}
+
+void TvgObject::Animate2_FadeIn(Single Duration, Single ADelay) {
+  FloatAnimation(*this, "Opacity", std::nullopt, 1, Duration, ADelay, vgAnimationIn, vgInterpolationLinear, true);
+}
+
+void TvgObject::Animate2_Fadeout(Single Duration, Single ADelay) {
+  FloatAnimation(*this, "Opacity", std::nullopt, 0, Duration, ADelay, vgAnimationIn, vgInterpolationLinear, true);
+}
+
+void TvgObject::Animate2_FadeoutAndMoveY(int AOld, int AValueY, Single Duration, Single ADelay) {
+  Animate2_Fadeout(Duration, ADelay);
+  Animate2_MoveY(AOld, AValueY, Duration, ADelay);
+}
+
+void TvgObject::Animate2_SetEnumProp(const AnsiString& APropertyName, const AnsiString& ANew, Single Duration,
+                                     Single ADelay) {
+  DelayedSetter(*this, "TvgEnumPropSet", APropertyName, TvgValue::OfIdent(ANew), Duration, ADelay);
+}
+
+void TvgObject::Animate2_SetIntProp(const AnsiString& APropertyName, Integer ANew, Single Duration, Single ADelay) {
+  DelayedSetter(*this, "TvgIntPropSet", APropertyName, TvgValue::OfInt(ANew), Duration, ADelay, true);
+}
+
+void TvgObject::Animate2_SetStringProp(const AnsiString& APropertyName, const UnicodeString& ANew, Single Duration,
+                                       Single ADelay) {
+  DelayedSetter(*this, "TvgStringPropSet", APropertyName, TvgValue::OfString(ANew), Duration, ADelay);
+}
+
+void TvgObject::Animate2_Visible(bool AVisible, Single Duration, Single ADelay) {
+  Animate2_SetBoolProp("Visible", AVisible, Duration, ADelay);
 }
 
 void TvgObject::Sound_Play(const AnsiString& sWavFileName, int AVol, bool AIsLoop, Single ADelay) {

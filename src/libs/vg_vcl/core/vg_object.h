@@ -169,6 +169,26 @@ class TvgObject : public TComponent {
                       TvgAnimationType AType = vgAnimationIn,
                       TvgInterpolationType AInterpolation = vgInterpolationLinear);
   void Animate2_SetBoolProp(const AnsiString& APropertyName, bool ANew, Single Duration, Single ADelay);
+  // The game table's helpers (Duration and ADelay in seconds). Moves and
+  // fades free themselves once done and leave the last value in place; the
+  // blink and the delayed setters free themselves too, the setters writing
+  // their value as they go (ADelay + Duration after the call).
+  // Blinks a visual object: Visible turned over every AInterver ms.
+  void Animate2_Flash(int AInterver, Single Duration, Single ADelay);
+  void Animate2_MoveX(int AOld, int ANewValue, Single Duration, Single ADelay);
+  void Animate2_MoveY(int AOld, int ANewValue, Single Duration, Single ADelay);
+  void Animate2_MoveXY(TvgPoint AOld, TvgPoint ANewValue, Single Duration, Single ADelay);
+  // Opacity from its value at the start to 1 (in) or 0 (out).
+  void Animate2_FadeIn(Single Duration, Single ADelay);
+  void Animate2_Fadeout(Single Duration, Single ADelay);
+  void Animate2_FadeoutAndMoveY(int AOld, int AValueY, Single Duration, Single ADelay);
+  // ANew names a value of the property's enumeration ("True"/"False" for a
+  // Boolean).
+  void Animate2_SetEnumProp(const AnsiString& APropertyName, const AnsiString& ANew, Single Duration, Single ADelay);
+  void Animate2_SetIntProp(const AnsiString& APropertyName, Integer ANew, Single Duration, Single ADelay);
+  void Animate2_SetStringProp(const AnsiString& APropertyName, const UnicodeString& ANew, Single Duration,
+                              Single ADelay);
+  void Animate2_Visible(bool AVisible, Single Duration, Single ADelay);
   // Slides a visual object open from its left bottom; nothing for others.
   virtual void Animate2_Slide_LB_RT(Single Duration, Single ADelay) {
     (void)Duration;

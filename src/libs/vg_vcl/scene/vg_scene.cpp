@@ -635,6 +635,10 @@ void TvgCustomScene::StopSoundNow(const AnsiString& sWavFileName) {
   if (!name.empty() && _Mix) _Mix->Stop(name.c_str());
 }
 
+void TvgCustomScene::Sound_StopAll() {
+  if (_Mix) _Mix->StopAll();
+}
+
 // ---- Capture, focus, hover ----------------------------------------------------------------------
 
 void TvgCustomScene::SetCaptured(TvgVisualObject* Value) {

@@ -94,6 +94,8 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   void sound_Stop(const AnsiString& sWavFileName, Single ADelay) override;
   void PlaySoundNow(const AnsiString& sWavFileName, int AVol, bool AIsLoop) override;
   void StopSoundNow(const AnsiString& sWavFileName) override;
+  // Stops every sound of the scene's player at once.
+  void Sound_StopAll();
 
   // ---- Form drag and resize ----
   void BeginDrag() override;

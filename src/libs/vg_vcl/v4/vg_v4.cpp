@@ -437,6 +437,69 @@ void Tvgvol::Assign2(TvgObject* Source) {
   if (auto* s = dynamic_cast<Tvgvol*>(Source); s && s != this) SetVol(s->FVol);
 }
 
+// ---- Object lists of the game table ------------------------------------------------------
+
+VG_CLASS_BEGIN(TvgObjectList, TComponent)
+VG_CLASS_END
+
+VG_CLASS_BEGIN(TvgAniNumManager, TvgObjectList)
+VG_CLASS_END
+
+TvgObjectList::TvgObjectList(TComponent* AOwner) : TComponent(AOwner) {}
+
+TvgObjectList::~TvgObjectList() { Clear(); }
+
+void TvgObjectList::Add(TvgObject* AObject) {
+  if (!AObject || std::find(FList.begin(), FList.end(), AObject) != FList.end()) return;
+  FList.push_back(AObject);
+  AObject->AddFreeNotify(this);
+}
+
+void TvgObjectList::Clear() {
+  while (!FList.empty()) FreeAt(FList.size() - 1);
+}
+
+TvgObject* TvgObjectList::Items(int Index) const {
+  return Index >= 0 && static_cast<std::size_t>(Index) < FList.size() ? FList[static_cast<std::size_t>(Index)]
+                                                                       : nullptr;
+}
+
+void TvgObjectList::FreeAt(std::size_t Index) {
+  TvgObject* o = FList[Index];
+  FList.erase(FList.begin() + static_cast<std::ptrdiff_t>(Index));
+  o->RemoveFreeNotify(this);
+  // The destructor takes it off its parent; objects of the list among its
+  // children leave the list through the notification.
+  delete o;
+}
+
+void TvgObjectList::Notification(TComponent* AComponent, TOperation Operation) {
+  if (Operation != opRemove) return;
+  auto it = std::find(FList.begin(), FList.end(), AComponent);
+  if (it != FList.end()) FList.erase(it);
+}
+
+TvgAniNumManager::TvgAniNumManager(TComponent* AOwner) : TvgObjectList(AOwner), FTimer(std::make_unique<TsTimer>()) {
+  FTimer->SetInterval(kInterval);
+  FTimer->SetOnTimer([this](TsTimer* Sender) { DoTimer(Sender); });
+}
+
+TvgAniNumManager::~TvgAniNumManager() {
+  FTimer.reset();
+  Clear();
+}
+
+void TvgAniNumManager::DoTimer(TsTimer*) {
+  std::size_t i = FList.size();
+  while (i > 0) {
+    --i;
+    const TvgVisualObject* v = FList[i]->Visual();
+    if (v && v->Opacity() == 0) FreeAt(i);
+    // Freeing one may take others of the list with it.
+    if (i > FList.size()) i = FList.size();
+  }
+}
+
 // ---- Registration ------------------------------------------------------------------------
 
 void vgRegisterV4Classes() {

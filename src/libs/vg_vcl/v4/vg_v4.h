@@ -14,6 +14,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "vg_bitmap.h"
 #include "vg_geometry.h"
@@ -161,6 +162,44 @@ class Tvgvol : public TvgImage4 {
 
  private:
   Integer FVol = -1;
+};
+
+// ---- Object lists of the game table ------------------------------------------------------
+
+class TsTimer;
+
+// An owning list of scene objects: Clear and the destructor free them
+// (taking each off its parent). An object freed elsewhere first, with its
+// parent say, leaves the list by itself.
+class TvgObjectList : public TComponent {
+  VG_CLASS(TvgObjectList)
+ public:
+  explicit TvgObjectList(TComponent* AOwner);
+  ~TvgObjectList() override;
+  void Add(TvgObject* AObject);
+  void Clear();
+  int Count() const { return static_cast<int>(FList.size()); }
+  TvgObject* Items(int Index) const;  // nullptr outside the list
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+ protected:
+  // Frees the object at Index and takes it off the list.
+  void FreeAt(std::size_t Index);
+  std::vector<TvgObject*> FList;  // owned
+};
+
+// The floating numbers of the game table: an owning list that frees, every
+// 10 ms, each object that has faded out completely (Opacity exactly 0).
+class TvgAniNumManager : public TvgObjectList {
+  VG_CLASS(TvgAniNumManager)
+ public:
+  explicit TvgAniNumManager(TComponent* AOwner);
+  ~TvgAniNumManager() override;
+  static constexpr Cardinal kInterval = 10;  // ms between looks
+
+ private:
+  void DoTimer(TsTimer* Sender);
+  std::unique_ptr<TsTimer> FTimer;
 };
 
 // ---- Helpers of the set ------------------------------------------------------------------
