@@ -473,6 +473,24 @@ class SideGamesTest(unittest.TestCase):
                 self.assertTrue(any(r["cmd"] == cmd and r["errors"] and (r.get("dropped") or cmd in (280, 59))
                                     for r in recv), what)
         self.assertEqual(sum(1 for r in recv if r["cmd"] == 570 and r.get("dropped")), 1)
+        # A logout, sent many times, leaves once; the user's later requests
+        # are dropped.
+        for _ in range(5):
+            other.request(4)
+        self.assertEqual(struct.unpack_from("<I", own.wait(6), 4)[0], OTHER)
+        other.request(570)
+        own.request(570)
+        own.wait(580)
+        time.sleep(0.3)
+        self.assertEqual([cmd_of(m) for _, m in own.seen].count(6), 1)
+        left_for_other = []
+        while not other.got.empty():
+            left_for_other.append(cmd_of(other.got.get()[1]))
+        self.assertNotIn(580, left_for_other)
+        recv = [json.loads(ln[5:]) for ln in list(self.server.all) if ln.startswith("RECV ")]
+        self.assertEqual([bool(r["errors"]) for r in recv if r["cmd"] == 4], [False] * 5)
+        self.assertTrue(any(r["cmd"] == 570 and r.get("dropped") and "logged out" in " ".join(r["errors"])
+                            for r in recv))
 
 
 if __name__ == "__main__":

@@ -1071,6 +1071,10 @@ class Table:
                 f.fail("user %r session %r is not logged in from here" % (uid, session))
                 self.server.report_dropped(f, cmd, addr)
                 return
+            if not u.present and cmd not in (3, 4):
+                f.fail("user %r logged out" % uid)
+                self.server.report_dropped(f, cmd, addr)
+                return
             handler = getattr(self, "on_%d" % cmd, None)
             if handler:
                 handler(f, u, msg)
@@ -1110,11 +1114,11 @@ class Table:
             self.send(u, 25, self.queue_fields())
 
     def on_4(self, f, u, msg):
+        # The client sends its logout many times: the first one counts.
         if u.present:
             u.present = False
             for c in self.logged_in():
                 self.send(c, 6, {"user": u.id})
-            u.addr = None
             if u in self.queue:
                 self.queue.remove(u)
                 self.to_all(25, self.queue_fields())
