@@ -1167,12 +1167,17 @@ class Table:
             error = 0
             u.bank -= amount
             u.coins += amount
+        self.bank_answer(u, 54, error, "withdraw")
+
+    def bank_answer(self, u, cmd, error, why):
+        """54 or 58: a move goes to all (their user lists show the coins),
+        a refusal to the user only."""
         fields = {"user": u.id, "error": error, "bank": u.bank, "money": u.coins}
         if error:
-            self.send(u, 54, fields)
+            self.send(u, cmd, fields)
         else:
-            self.to_all(54, fields)
-            self.books("withdraw")
+            self.to_all(cmd, fields)
+            self.books(why)
 
     def on_57(self, f, u, msg):
         amount = f.f64("amount", 12)
@@ -1186,12 +1191,7 @@ class Table:
             error = 0
             u.coins -= amount
             u.bank += amount
-        fields = {"user": u.id, "error": error, "bank": u.bank, "money": u.coins}
-        if error:
-            self.send(u, 58, fields)
-        else:
-            self.to_all(58, fields)
-            self.books("deposit")
+        self.bank_answer(u, 58, error, "deposit")
 
     def on_59(self, f, u, msg):
         items, tickets = read_tickets(f, msg)

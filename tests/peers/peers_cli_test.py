@@ -1168,16 +1168,21 @@ class LocalPlatformControl(unittest.TestCase):
             run.close()
         self.assertFalse(os.path.lexists(fifo), "the FIFO outlives the platform")
 
-    def test_the_bull_game_client_reaches_its_server_and_the_fifo(self):
-        work = tempfile.mkdtemp(prefix="peers_platform_bull_")
+    def platform(self, prefix, standin_text, *extra):
+        """The platform in a work folder of its own with this stand-in;
+        gives the build folder and the run."""
+        work = tempfile.mkdtemp(prefix=prefix)
         self.addCleanup(shutil.rmtree, work, True)
         build = os.path.join(work, "build")
         os.makedirs(os.path.join(build, "app"))
-        standin = os.path.join(work, "standin_bull.py")
+        standin = os.path.join(work, "standin.py")
         with open(standin, "w", encoding="utf-8") as f:
-            f.write(STANDIN_BULL % {"peers": HERE})
+            f.write(standin_text % {"peers": HERE})
         os.chmod(standin, 0o755)
-        run = PlatformRun(self, build, standin, os.path.join(work, "logs"), "--game", "bull")
+        return build, PlatformRun(self, build, standin, os.path.join(work, "logs"), *extra)
+
+    def test_the_bull_game_client_reaches_its_server_and_the_fifo(self):
+        build, run = self.platform("peers_platform_bull_", STANDIN_BULL, "--game", "bull")
         next_line = run.next_line
         proc = run.proc
         try:
@@ -1199,15 +1204,7 @@ class LocalPlatformControl(unittest.TestCase):
         self.assertFalse(os.path.lexists(fifo), "the FIFO outlives the platform")
 
     def test_two_clients_chat_through_the_room_server(self):
-        work = tempfile.mkdtemp(prefix="peers_platform2_")
-        self.addCleanup(shutil.rmtree, work, True)
-        build = os.path.join(work, "build")
-        os.makedirs(os.path.join(build, "app"))
-        standin = os.path.join(work, "standin2.py")
-        with open(standin, "w", encoding="utf-8") as f:
-            f.write(STANDIN2 % {"peers": HERE})
-        os.chmod(standin, 0o755)
-        run = PlatformRun(self, build, standin, os.path.join(work, "logs"), "--clients", "2")
+        build, run = self.platform("peers_platform2_", STANDIN2, "--clients", "2")
         next_line = run.next_line_any_order
         proc = run.proc
         try:
