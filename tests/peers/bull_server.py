@@ -791,7 +791,8 @@ class Table:
              "CMoney": self.pool, "COpenNum": {"num": self.last_digits, "count": 0},
              "CBetSeal": self.o["ticket_price"]}
         d.update(self.banker_fields())
-        d.update({k: v for k, v in self.o["desk"].items() if k not in d or k in ("Commission", "ModGroupID")})
+        # The fields the table does not keep itself, as --desk gives them.
+        d.update({k: v for k, v in self.o["desk"].items() if k not in d})
         return d
 
     def present_users(self):
