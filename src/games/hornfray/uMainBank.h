@@ -23,6 +23,9 @@ class TBankPanel {
   TBankPanel(const TBankPanel&) = delete;
   TBankPanel& operator=(const TBankPanel&) = delete;
 
+  // The part made for a table window; null when it has none.
+  static TBankPanel* Of(const TfrmMainForm& Main);
+
   // Shows the own coins: "L_UserMoney" and "L_Money" (and "L_BankerMoney"
   // while the user is the banker) as general decimal text, the own entry
   // of the user store, and asks the table to repaint its user list.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstdio>
 
 #include "text.h"
@@ -15,6 +16,12 @@
 using namespace horntext;
 
 namespace {
+
+// The part of each table window (one in the program; tests make several).
+std::map<const TfrmMainForm*, TLotteryPanel*>& Parts() {
+  static std::map<const TfrmMainForm*, TLotteryPanel*> parts;
+  return parts;
+}
 
 UnicodeString Utf(const char* s) { return plat::FromUtf8(s); }
 
@@ -30,7 +37,13 @@ std::optional<Cardinal> CountdownSeconds(float Seconds) {
   return static_cast<Cardinal>(std::nearbyint(v));
 }
 
+TLotteryPanel* TLotteryPanel::Of(const TfrmMainForm& Main) {
+  const auto it = Parts().find(&Main);
+  return it == Parts().end() ? nullptr : it->second;
+}
+
 TLotteryPanel::TLotteryPanel(TfrmMainForm& Main, TBankPanel& Bank) : FMain(Main), FBank(Bank) {
+  Parts()[&Main] = this;
   TGameSkinMng& s = Main.SkinMng();
   N_TotalMoney = s.FindObj("N_TotalMoney", false);
   N_Time = s.FindObj("N_Time", false);
@@ -59,6 +72,8 @@ TLotteryPanel::TLotteryPanel(TfrmMainForm& Main, TBankPanel& Bank) : FMain(Main)
 }
 
 TLotteryPanel::~TLotteryPanel() {
+  const auto it = Parts().find(&FMain);
+  if (it != Parts().end() && it->second == this) Parts().erase(it);
   _TCOpenTimer.reset();
   TBullHandlers& h = FMain.Dispatcher().Handlers;
   h.OnCBet = nullptr;

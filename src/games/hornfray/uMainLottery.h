@@ -32,6 +32,9 @@ class TLotteryPanel {
   TLotteryPanel(const TLotteryPanel&) = delete;
   TLotteryPanel& operator=(const TLotteryPanel&) = delete;
 
+  // The part made for a table window; null when it has none.
+  static TLotteryPanel* Of(const TfrmMainForm& Main);
+
   void B_BetClick();
   void B_MyBetClick();
   void B_CHisClick();
