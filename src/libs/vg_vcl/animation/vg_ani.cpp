@@ -91,7 +91,7 @@ VG_CLASS_BEGIN(TvgPathSwitcher, TvgAnimation)
 VG_CLASS_END
 
 VG_CLASS_BEGIN(TvgFlashAnimation, TvgAnimation)
-  P::Prop("Interver", &Self::Interver, &Self::SetInterver),
+  P::Prop("Interver", &Self::Interver, &Self::SetInterver).Default(300),
 VG_CLASS_END
 
 namespace {

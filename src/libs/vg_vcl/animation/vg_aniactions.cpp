@@ -16,26 +16,26 @@ VG_CLASS_BEGIN(TvgIntAnimation, TvgPropertyAnimation)
   P::Prop("PropertyName", &Self::PropertyName, &Self::SetPropertyName),
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TvgBoolPropSet, TvgAnimation)
-  P::Prop("StopValue", &Self::StopValue, &Self::SetStopValue),
+VG_CLASS_BEGIN(TvgPropSet, TvgAnimation)
   P::Prop("PropertyName", &Self::PropertyName, &Self::SetPropertyName),
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TvgIntPropSet, TvgAnimation)
+VG_CLASS_BEGIN(TvgBoolPropSet, TvgPropSet)
+  P::Prop("StopValue", &Self::StopValue, &Self::SetStopValue),
+VG_CLASS_END
+
+VG_CLASS_BEGIN(TvgIntPropSet, TvgPropSet)
   P::Prop("StartValue", &Self::StartValue, &Self::SetStartValue),
   P::Prop("StartFromCurrent", &Self::StartFromCurrent, &Self::SetStartFromCurrent),
   P::Prop("StopValue", &Self::StopValue, &Self::SetStopValue),
-  P::Prop("PropertyName", &Self::PropertyName, &Self::SetPropertyName),
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TvgStringPropSet, TvgAnimation)
+VG_CLASS_BEGIN(TvgStringPropSet, TvgPropSet)
   P::Prop("StopValue", &Self::StopValue, &Self::SetStopValue),
-  P::Prop("PropertyName", &Self::PropertyName, &Self::SetPropertyName),
 VG_CLASS_END
 
-VG_CLASS_BEGIN(TvgEnumPropSet, TvgAnimation)
+VG_CLASS_BEGIN(TvgEnumPropSet, TvgPropSet)
   P::Prop("StopValue", &Self::StopValue, &Self::SetStopValue),
-  P::Prop("PropertyName", &Self::PropertyName, &Self::SetPropertyName),
 VG_CLASS_END
 
 VG_CLASS_BEGIN(TvgSoundDelayPlay, TvgAnimation)
@@ -74,47 +74,40 @@ void TvgIntAnimation::ApplyFrame() {
 
 // ---- Delayed setters -------------------------------------------------------------------------
 
-namespace {
-// The write of a delayed setter as it is freed: to a target still known,
-// on a property of kind k1 or k2, while the scene lives. A parent freeing
-// its children unbinds them from the scene first, so a target that goes
-// with its parent is never written.
-void WriteOnFree(const TvgAnimation& self, TvgAniTarget& target, TvgPropKind k1, TvgPropKind k2,
-                 const TvgValue& value) {
-  if (target.Instance() && self.Scene() && !self.Scene()->GetIsDestroying()) {
-    const TvgPropInfo* p = target.Instance()->ClassType().FindProp(target.Name());
+void TvgPropSet::Start() {
+  FTarget.Resolve(Parent(), FPropertyName);
+  TvgAnimation::Start();
+}
+
+void TvgPropSet::Stop() {
+  TvgAnimation::Stop();
+  FTarget.Forget();
+}
+
+void TvgPropSet::WriteOnFree(TvgPropKind k1, TvgPropKind k2, const TvgValue& value) {
+  // A parent freeing its children unbinds them from the scene first, so a
+  // target that goes with its parent is never written.
+  if (FTarget.Instance() && Scene() && !Scene()->GetIsDestroying()) {
+    const TvgPropInfo* p = FTarget.Instance()->ClassType().FindProp(FTarget.Name());
     if (p && (p->Kind == k1 || p->Kind == k2) && p->Set) {
       try {
-        p->Set(*target.Instance(), value);
+        p->Set(*FTarget.Instance(), value);
       } catch (const std::exception&) {
         // a property that refuses the value stays as it was
       }
     }
   }
-  target.Forget();
-}
-}  // namespace
-
-TvgBoolPropSet::TvgBoolPropSet(TComponent* AOwner) : TvgAnimation(AOwner) {}
-
-TvgBoolPropSet::~TvgBoolPropSet() {
-  WriteOnFree(*this, FTarget, TvgPropKind::Bool, TvgPropKind::Enum, TvgValue::OfIdent(FStopFloat ? "True" : "False"));
-}
-
-void TvgBoolPropSet::Start() {
-  FTarget.Resolve(Parent(), FPropertyName);
-  TvgAnimation::Start();
-}
-
-void TvgBoolPropSet::Stop() {
-  TvgAnimation::Stop();
   FTarget.Forget();
 }
 
-TvgIntPropSet::TvgIntPropSet(TComponent* AOwner) : TvgAnimation(AOwner) { FDuration = 0.2f; }
+TvgBoolPropSet::~TvgBoolPropSet() {
+  WriteOnFree(TvgPropKind::Bool, TvgPropKind::Enum, TvgValue::OfIdent(FStopFloat ? "True" : "False"));
+}
+
+TvgIntPropSet::TvgIntPropSet(TComponent* AOwner) : TvgPropSet(AOwner) { FDuration = 0.2f; }
 
 TvgIntPropSet::~TvgIntPropSet() {
-  WriteOnFree(*this, FTarget, TvgPropKind::Integer, TvgPropKind::Integer, TvgValue::OfInt(FStopValue));
+  WriteOnFree(TvgPropKind::Integer, TvgPropKind::Integer, TvgValue::OfInt(FStopValue));
 }
 
 void TvgIntPropSet::Start() {
@@ -123,44 +116,15 @@ void TvgIntPropSet::Start() {
     if (const TvgPropInfo* p = FTarget.Prop(TvgPropKind::Integer); p && p->Get)
       FStartValue = static_cast<Integer>(p->Get(*FTarget.Instance()).Int);
   }
-  TvgAnimation::Start();
+  TvgPropSet::Start();
 }
-
-void TvgIntPropSet::Stop() {
-  TvgAnimation::Stop();
-  FTarget.Forget();
-}
-
-TvgStringPropSet::TvgStringPropSet(TComponent* AOwner) : TvgAnimation(AOwner) {}
 
 TvgStringPropSet::~TvgStringPropSet() {
-  WriteOnFree(*this, FTarget, TvgPropKind::String, TvgPropKind::WString, TvgValue::OfString(FStopValue));
+  WriteOnFree(TvgPropKind::String, TvgPropKind::WString, TvgValue::OfString(FStopValue));
 }
-
-void TvgStringPropSet::Start() {
-  FTarget.Resolve(Parent(), FPropertyName);
-  TvgAnimation::Start();
-}
-
-void TvgStringPropSet::Stop() {
-  TvgAnimation::Stop();
-  FTarget.Forget();
-}
-
-TvgEnumPropSet::TvgEnumPropSet(TComponent* AOwner) : TvgAnimation(AOwner) {}
 
 TvgEnumPropSet::~TvgEnumPropSet() {
-  WriteOnFree(*this, FTarget, TvgPropKind::Enum, TvgPropKind::Bool, TvgValue::OfIdent(FStopValue));
-}
-
-void TvgEnumPropSet::Start() {
-  FTarget.Resolve(Parent(), FPropertyName);
-  TvgAnimation::Start();
-}
-
-void TvgEnumPropSet::Stop() {
-  TvgAnimation::Stop();
-  FTarget.Forget();
+  WriteOnFree(TvgPropKind::Enum, TvgPropKind::Bool, TvgValue::OfIdent(FStopValue));
 }
 
 // ---- Delayed sounds ---------------------------------------------------------------------------

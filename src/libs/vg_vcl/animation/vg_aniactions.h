@@ -28,90 +28,84 @@ class TvgIntAnimation : public TvgPropertyAnimation {
   Integer FStartFloat = 0, FStopFloat = 0;
 };
 
-class TvgBoolPropSet : public TvgAnimation {
-  VG_CLASS(TvgBoolPropSet)
+// The base of the delayed setters of a Boolean, integer, string or
+// enumeration property: the target is found from the parent by the dotted
+// path at the start, nothing changes while they run, and the value is
+// written when they are freed (the one-call helpers free them when they
+// finish). A stop forgets the target, so a stopped setter writes nothing; so
+// does a path that names no property of the right kind.
+class TvgPropSet : public TvgAnimation {
+  VG_CLASS(TvgPropSet)
  public:
-  explicit TvgBoolPropSet(TComponent* AOwner);
-  // Sets the property, unless the scene is gone or going.
-  ~TvgBoolPropSet() override;
+  using TvgAnimation::TvgAnimation;
   void Start() override;
   void Stop() override;
-  bool StopValue() const { return FStopFloat; }
-  void SetStopValue(bool v) { FStopFloat = v; }
   const AnsiString& PropertyName() const { return FPropertyName; }
   void SetPropertyName(const AnsiString& v) { FPropertyName = v; }
 
- private:
-  bool FStopFloat = false;
+ protected:
+  // For the destructors: sets the target's property, when it is of kind k1
+  // or k2, to value, unless the scene is gone or going.
+  void WriteOnFree(TvgPropKind k1, TvgPropKind k2, const TvgValue& value);
   AnsiString FPropertyName;
   TvgAniTarget FTarget;
 };
 
-// Setters of an integer, a string and an enumeration property, used as
-// TvgBoolPropSet: the target is found from the parent by the dotted path at
-// the start, nothing changes while they run, and the value is written when
-// they are freed (the one-call helpers free them when they finish). A path
-// that names no property of the right kind writes nothing.
-class TvgIntPropSet : public TvgAnimation {
+class TvgBoolPropSet : public TvgPropSet {
+  VG_CLASS(TvgBoolPropSet)
+ public:
+  using TvgPropSet::TvgPropSet;
+  ~TvgBoolPropSet() override;
+  bool StopValue() const { return FStopFloat; }
+  void SetStopValue(bool v) { FStopFloat = v; }
+
+ private:
+  bool FStopFloat = false;
+};
+
+class TvgIntPropSet : public TvgPropSet {
   VG_CLASS(TvgIntPropSet)
  public:
   explicit TvgIntPropSet(TComponent* AOwner);
-  // Sets the property, unless the scene is gone or going.
   ~TvgIntPropSet() override;
+  // Takes the current value into StartValue with StartFromCurrent.
   void Start() override;
-  void Stop() override;
   Integer StartValue() const { return FStartValue; }
   void SetStartValue(Integer v) { FStartValue = v; }
   bool StartFromCurrent() const { return FStartFromCurrent; }
   void SetStartFromCurrent(bool v) { FStartFromCurrent = v; }
   Integer StopValue() const { return FStopValue; }
   void SetStopValue(Integer v) { FStopValue = v; }
-  const AnsiString& PropertyName() const { return FPropertyName; }
-  void SetPropertyName(const AnsiString& v) { FPropertyName = v; }
 
  private:
   Integer FStartValue = 0, FStopValue = 0;
   bool FStartFromCurrent = false;
-  AnsiString FPropertyName;
-  TvgAniTarget FTarget;
 };
 
-class TvgStringPropSet : public TvgAnimation {
+class TvgStringPropSet : public TvgPropSet {
   VG_CLASS(TvgStringPropSet)
  public:
-  explicit TvgStringPropSet(TComponent* AOwner);
+  using TvgPropSet::TvgPropSet;
   ~TvgStringPropSet() override;
-  void Start() override;
-  void Stop() override;
   const UnicodeString& StopValue() const { return FStopValue; }
   void SetStopValue(const UnicodeString& v) { FStopValue = v; }
-  const AnsiString& PropertyName() const { return FPropertyName; }
-  void SetPropertyName(const AnsiString& v) { FPropertyName = v; }
 
  private:
   UnicodeString FStopValue;
-  AnsiString FPropertyName;
-  TvgAniTarget FTarget;
 };
 
 // StopValue names a value of the property's enumeration; a Boolean takes
 // "True" or "False".
-class TvgEnumPropSet : public TvgAnimation {
+class TvgEnumPropSet : public TvgPropSet {
   VG_CLASS(TvgEnumPropSet)
  public:
-  explicit TvgEnumPropSet(TComponent* AOwner);
+  using TvgPropSet::TvgPropSet;
   ~TvgEnumPropSet() override;
-  void Start() override;
-  void Stop() override;
   const AnsiString& StopValue() const { return FStopValue; }
   void SetStopValue(const AnsiString& v) { FStopValue = v; }
-  const AnsiString& PropertyName() const { return FPropertyName; }
-  void SetPropertyName(const AnsiString& v) { FPropertyName = v; }
 
  private:
   AnsiString FStopValue;
-  AnsiString FPropertyName;
-  TvgAniTarget FTarget;
 };
 
 // The file a delayed sound acts on: as given when it exists, else in the

@@ -669,7 +669,7 @@ void TvgObject::Animate2_FadeoutAndMoveY(int AOld, int AValueY, Single Duration,
 
 void TvgObject::Animate2_SetEnumProp(const AnsiString& APropertyName, const AnsiString& ANew, Single Duration,
                                      Single ADelay) {
-  DelayedSetter(*this, "TvgEnumPropSet", APropertyName, TvgValue::OfIdent(ANew), Duration, ADelay);
+  DelayedSetter(*this, "TvgEnumPropSet", APropertyName, vg_detail::FromAnsi(ANew), Duration, ADelay);
 }
 
 void TvgObject::Animate2_SetIntProp(const AnsiString& APropertyName, Integer ANew, Single Duration, Single ADelay) {
