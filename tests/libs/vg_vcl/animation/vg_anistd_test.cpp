@@ -377,7 +377,8 @@ TEST_F(VgAniStd, ObjectTextCreatesEveryClassInTheCategoryOrder) {
       "TvgRotaScaleAnimation",  "TvgRectAnimation",     "TvgBitmapAnimation",   "TvgBitmapListAnimation",
       "TvgColorKeyAnimation",   "TvgFloatKeyAnimation", "TvgPathAnimation",     "TvgPathSwitcher"};
   EXPECT_EQ(names, expected);
-  for (const char* byName : {"TvgBoolPropSet", "TvgSoundDelayPlay", "TvgSoundDelayStop"})
+  for (const char* byName : {"TvgBoolPropSet", "TvgIntPropSet", "TvgStringPropSet", "TvgEnumPropSet",
+                             "TvgFlashAnimation", "TvgSoundDelayPlay", "TvgSoundDelayStop"})
     EXPECT_NE(vgFindClass(byName), nullptr) << byName;
 
   auto* o = new TvgVisualObject(nullptr);
