@@ -182,6 +182,7 @@ class TvgCanvasCairo final : public TvgCanvas {
   ~TvgCanvasCairo() override {
     FreeBuffer();
     if (source_) cairo_surface_destroy(source_);
+    ForgetLayouts();
   }
 
   bool BeginScene() override { return cr_ != nullptr && FWidth > 0 && FHeight > 0; }
@@ -469,7 +470,7 @@ class TvgCanvasCairo final : public TvgCanvas {
   void FillText(const TvgRect& ARect, const TvgRect& AClipRect, const UnicodeString& AText, bool WordWrap,
                 Single AOpacity, TvgTextAlign ATextAlign, TvgTextAlign AVTextAlign) override {
     if (!Ready() || AText.empty() || !FiniteRect(ARect) || !FiniteRect(AClipRect)) return;
-    PangoLayout* layout = MakeLayout(cr_, AText, ARect, WordWrap, ATextAlign);
+    PangoLayout* layout = KeptLayout(cr_, AText, ARect, WordWrap, ATextAlign);
     double x, y;
     Place(layout, ARect, WordWrap, ATextAlign, AVTextAlign, x, y, nullptr);
     cairo_save(cr_);
@@ -514,7 +515,7 @@ class TvgCanvasCairo final : public TvgCanvas {
                    TvgTextAlign AVTextAlign) override {
     if (!FiniteRect(ARect)) return;
     cairo_t* cr = MeasureContext();
-    PangoLayout* layout = MakeLayout(cr, AText, ARect, WordWrap, ATextAlign);
+    PangoLayout* layout = KeptLayout(cr, AText, ARect, WordWrap, ATextAlign);
     double x, y;
     TvgRect ink;
     Place(layout, ARect, WordWrap, ATextAlign, AVTextAlign, x, y, &ink);
@@ -672,6 +673,67 @@ class TvgCanvasCairo final : public TvgCanvas {
     return scratch_.get();
   }
 
+  // What a text's layout depends on besides the cairo context: the text,
+  // the font and, for wrapped text, the width and the alignment.
+  struct LayoutKey {
+    UnicodeString Text;
+    AnsiString Family;
+    Single Size = 0;
+    TvgFontStyle Style{};
+    bool Wrap = false;
+    int Width = 0;
+    TvgTextAlign Align{};
+    bool operator==(const LayoutKey&) const = default;
+  };
+  struct KeptLayoutEntry {
+    LayoutKey Key;
+    PangoLayout* Layout = nullptr;
+  };
+  // Layouts kept at most; the one used longest ago goes first.
+  static constexpr std::size_t kKeptLayouts = 64;
+
+  static Single FontSize(Single size) { return std::isfinite(size) ? std::clamp(size, 0.5f, 4096.0f) : 11.0f; }
+  static int WrapWidth(const TvgRect& rect) {
+    const double w = std::max<double>(0, rect.Right - rect.Left);
+    return static_cast<int>(std::min(w, 1e6) * PANGO_SCALE);
+  }
+
+  // The text laid out for use with cr (a reference the caller drops): a
+  // text drawn or measured again with the same font and box takes the
+  // layout kept from before, so a label painted at every frame is shaped
+  // once, and again only when its text, font or width change. The kept
+  // layout is brought to cr's matrix and font options (pango lays it out
+  // again only when they differ). A new default font map (fonts added)
+  // drops everything kept.
+  PangoLayout* KeptLayout(cairo_t* cr, const UnicodeString& text, const TvgRect& rect, bool wrap,
+                          TvgTextAlign align) {
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (map != layoutsMap_) {
+      ForgetLayouts();
+      layoutsMap_ = map;
+    }
+    LayoutKey key{text, FFont->Family(), FontSize(FFont->Size()), FFont->Style(), wrap, wrap ? WrapWidth(rect) : 0,
+                  wrap ? align : TvgTextAlign{}};
+    for (auto it = layouts_.begin(); it != layouts_.end(); ++it) {
+      if (!(it->Key == key)) continue;
+      std::rotate(it, it + 1, layouts_.end());
+      PangoLayout* layout = layouts_.back().Layout;
+      pango_cairo_update_layout(cr, layout);
+      return PANGO_LAYOUT(g_object_ref(layout));
+    }
+    PangoLayout* layout = MakeLayout(cr, text, rect, wrap, align);
+    if (layouts_.size() >= kKeptLayouts) {
+      g_object_unref(layouts_.front().Layout);
+      layouts_.erase(layouts_.begin());
+    }
+    layouts_.push_back({std::move(key), PANGO_LAYOUT(g_object_ref(layout))});
+    return layout;
+  }
+  void ForgetLayouts() {
+    for (KeptLayoutEntry& e : layouts_) g_object_unref(e.Layout);
+    layouts_.clear();
+  }
+
   PangoLayout* MakeLayout(cairo_t* cr, const UnicodeString& text, const TvgRect& rect, bool wrap,
                           TvgTextAlign align) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
@@ -688,7 +750,7 @@ class TvgCanvasCairo final : public TvgCanvas {
     PangoFontDescription* fd = pango_font_description_new();
     const Utf8String family = plat::AnsiToUtf8(FFont->Family());
     pango_font_description_set_family(fd, family.c_str());
-    const Single size = std::isfinite(FFont->Size()) ? std::clamp(FFont->Size(), 0.5f, 4096.0f) : 11.0f;
+    const Single size = FontSize(FFont->Size());
     pango_font_description_set_absolute_size(fd, size * PANGO_SCALE);
     const TvgFontStyle st = FFont->Style();
     if (st == vgFontBold || st == vgFontBoldItalic) pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
@@ -705,8 +767,7 @@ class TvgCanvasCairo final : public TvgCanvas {
     pango_layout_set_attributes(layout, attrs);
     pango_attr_list_unref(attrs);
     if (wrap) {
-      const double w = std::max<double>(0, rect.Right - rect.Left);
-      pango_layout_set_width(layout, static_cast<int>(std::min(w, 1e6) * PANGO_SCALE));
+      pango_layout_set_width(layout, WrapWidth(rect));
       pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
       pango_layout_set_alignment(layout, align == vgTextAlignCenter ? PANGO_ALIGN_CENTER
                                          : align == vgTextAlignFar  ? PANGO_ALIGN_RIGHT
@@ -939,6 +1000,8 @@ class TvgCanvasCairo final : public TvgCanvas {
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::unique_ptr<cairo_t, CrDeleter> scratch_;
+  std::vector<KeptLayoutEntry> layouts_;  // the one used last at the end
+  PangoFontMap* layoutsMap_ = nullptr;    // the font map they were made with
   // The surface over the pixels of the picture drawn last, kept for the
   // next drawing of the same pixels (a picture drawn many times a frame).
   cairo_surface_t* source_ = nullptr;

@@ -319,6 +319,81 @@ TEST(VgCanvasText, MeasureWrapAndOutline) {
   EXPECT_EQ(right, 0);
 }
 
+// A text drawn or measured again after a change of its text, font, box or
+// transform looks and measures as on a canvas that never saw it before:
+// nothing kept from an earlier drawing of the same label shows through.
+TEST(VgCanvasText, ATextDrawnAgainFollowsEveryChange) {
+  struct State {
+    UnicodeString text = u"Hello world";
+    const char* family = "Tahoma";
+    Single size = 11;
+    TvgFontStyle style = vgFontRegular;
+    bool wrap = false;
+    Single width = 190;
+    TvgTextAlign align = vgTextAlignNear;
+    Single scale = 1;
+  };
+  struct Case {
+    const char* what;
+    State before, after;
+  };
+  State wrapped;
+  wrapped.text = u"Hello world, hello again";
+  wrapped.wrap = true;
+  const auto with = [](State s, auto change) {
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"text", with(State{}, [](State& s) { s.text = u"Hi"; }), State{}},
+      {"text shortened", State{}, with(State{}, [](State& s) { s.text = u"Hi"; })},
+      {"size", State{}, with(State{}, [](State& s) { s.size = 20; })},
+      {"bold", State{}, with(State{}, [](State& s) { s.style = vgFontBold; })},
+      {"underline", State{}, with(State{}, [](State& s) { s.style = vgFontUnderline; })},
+      {"family", State{}, with(State{}, [](State& s) { s.family = "monospace"; })},
+      {"wrapped narrower", wrapped, with(wrapped, [](State& s) { s.width = 60; })},
+      {"wrapped far", wrapped, with(wrapped, [](State& s) { s.align = vgTextAlignFar; })},
+      {"scaled", State{}, with(State{}, [](State& s) { s.scale = 2; })},
+  };
+  const auto draw = [](TvgBitmap& b, const State& s, TvgRect& measured) {
+    TvgCanvas* c = b.Canvas();
+    c->SetMatrix(vgIdentityMatrix);
+    c->Clear(0xFFFFFFFFu);
+    c->Font()->SetFamily(plat::Utf8ToAnsi(s.family));
+    c->Font()->SetSize(s.size);
+    c->Font()->SetStyle(s.style);
+    c->Fill()->SetSolidColor(0xFF000000u);
+    TvgMatrix m = vgIdentityMatrix;
+    m.m11 = m.m22 = s.scale;
+    c->SetMatrix(m);
+    const TvgRect box{5, 5, 5 + s.width, 95};
+    c->FillText(box, box, s.text, s.wrap, 1, s.align, vgTextAlignNear);
+    measured = box;
+    c->MeasureText(measured, measured, s.text, s.wrap, s.align, vgTextAlignNear);
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TvgBitmap again(200, 100), fresh(200, 100), first(200, 100);
+    TvgRect r1, r2, r3;
+    draw(again, k.before, r1);
+    draw(first, k.before, r3);
+    draw(again, k.after, r1);
+    draw(fresh, k.after, r2);
+    EXPECT_EQ(r1.Left, r2.Left);
+    EXPECT_EQ(r1.Top, r2.Top);
+    EXPECT_EQ(r1.Right, r2.Right);
+    EXPECT_EQ(r1.Bottom, r2.Bottom);
+    int differ = 0, changed = 0;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 200; ++x) {
+        differ += again.PixelAt(x, y) != fresh.PixelAt(x, y);
+        changed += first.PixelAt(x, y) != fresh.PixelAt(x, y);
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(changed, 0) << "the change shows";
+  }
+}
+
 // The advances of a line laid out once equal the widths of its prefixes
 // (as a text box's caret stands after each character), pairs counted as one
 // character whose second half shares the first half's place; a lone half
