@@ -12,6 +12,8 @@
 #include "text.h"
 #include "uCmdLine.h"
 #include "uHornText.h"
+#include "uMainBank.h"
+#include "uMainLottery.h"
 #include "uQuillet_Intf.h"
 #include "uv4XmlFunc.h"
 #include "vg_classes.h"
@@ -122,6 +124,8 @@ void TfrmMainForm::FormCreate() {
   FNetMng->SetOnPack(FDispatcher.AsMethod());
   _BankerChange = true;
   // side parts
+  FBankPanel = std::make_unique<TBankPanel>(*this);
+  FLotteryPanel = std::make_unique<TLotteryPanel>(*this, *FBankPanel);
 }
 
 void TfrmMainForm::BindTable() {

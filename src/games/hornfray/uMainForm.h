@@ -38,6 +38,8 @@ class TvgObjectList;
 class TvgAniNumManager;
 class TvgNum;
 class TsTimerEvent;
+class TBankPanel;
+class TLotteryPanel;
 
 // One own bet of the round.
 struct TChipItem {
@@ -278,4 +280,7 @@ class TfrmMainForm : public plat::Form {
   std::unique_ptr<TGameSkinMng> _skinMng;
   bool FShown = false;
   std::mt19937 FRandom;
+  // The lottery and the coin bank.
+  std::unique_ptr<TBankPanel> FBankPanel;
+  std::unique_ptr<TLotteryPanel> FLotteryPanel;
 };

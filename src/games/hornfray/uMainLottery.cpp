@@ -60,9 +60,9 @@ TLotteryPanel::TLotteryPanel(TfrmMainForm& Main, TBankPanel& Bank) : FMain(Main)
   h.OnCTime = [this](const TCTimeAns& A) { DoCTime(A); };
   h.OnCHis = [this](const TCLuckHisAns& A) { DoCHis(A); };
   // The table works out the seconds to the draw at login.
-  auto logged = Main.OnLoggedIn;
-  Main.OnLoggedIn = [this, logged] {
-    if (logged) logged();
+  FPrevLoggedIn = Main.OnLoggedIn;
+  Main.OnLoggedIn = [this] {
+    if (FPrevLoggedIn) FPrevLoggedIn();
     _COpenTime = FMain.COpenTime();
   };
   _TCOpenTimer = std::make_unique<TsTimer>();
@@ -81,6 +81,7 @@ TLotteryPanel::~TLotteryPanel() {
   h.OnCMoney = nullptr;
   h.OnCTime = nullptr;
   h.OnCHis = nullptr;
+  FMain.OnLoggedIn = FPrevLoggedIn;
 }
 
 void TLotteryPanel::B_BetClick() {

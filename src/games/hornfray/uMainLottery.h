@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +59,8 @@ class TLotteryPanel {
  private:
   TfrmMainForm& FMain;
   TBankPanel& FBank;
+  // The table's login hook before this part took it.
+  std::function<void()> FPrevLoggedIn;
   std::unique_ptr<TsTimer> _TCOpenTimer;
   Cardinal _COpenTime = 0;
   std::unique_ptr<TBettingForm> FBetting;
