@@ -13,6 +13,7 @@
 #include "uCmdLine.h"
 #include "uHornText.h"
 #include "uMainBank.h"
+#include "uMainChat.h"
 #include "uMainLottery.h"
 #include "uQuillet_Intf.h"
 #include "uv4XmlFunc.h"
@@ -126,6 +127,7 @@ void TfrmMainForm::FormCreate() {
   // side parts
   FBankPanel = std::make_unique<TBankPanel>(*this);
   FLotteryPanel = std::make_unique<TLotteryPanel>(*this, *FBankPanel);
+  FChatPanel = std::make_unique<TChatPanel>(*this);
 }
 
 void TfrmMainForm::BindTable() {

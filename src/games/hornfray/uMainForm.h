@@ -40,6 +40,7 @@ class TvgNum;
 class TsTimerEvent;
 class TBankPanel;
 class TLotteryPanel;
+class TChatPanel;
 
 // One own bet of the round.
 struct TChipItem {
@@ -283,4 +284,6 @@ class TfrmMainForm : public plat::Form {
   // The lottery and the coin bank.
   std::unique_ptr<TBankPanel> FBankPanel;
   std::unique_ptr<TLotteryPanel> FLotteryPanel;
+  // The chat and the user list.
+  std::unique_ptr<TChatPanel> FChatPanel;
 };
