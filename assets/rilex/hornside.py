@@ -20,6 +20,7 @@ user list read, under the program folder:
 
 usage: hornside.py OUTDIR | --list   (OUTDIR is the program folder; --list
 prints the files written, relative to it)."""
+import concurrent.futures
 import math
 import os
 import subprocess
@@ -43,7 +44,7 @@ WHITE = "#FFFFFFFF"
 FONT = 'font-family="sans-serif"'
 BANK = "rilex\\skin\\bank\\"
 LOTTERY = "rilex\\skin\\lottery\\"
-DIGIT = 32
+DIGIT = 26
 
 # The emoticons the table's picker lists, and the user types its list
 # draws a sign for (the room's own icon/u_<n>.gif stay as they are).
@@ -155,35 +156,35 @@ def write(form, w, h, bg_res, children):
 
 
 def betting():
+    light = "#FFFFF3D6"
     kids = [button("B_Close", (452, 5, 28, 22), "×"),
-            text("T_0", (16, 40, 200, 18), "选择号码（每位选一个）", color="#FFFFF3D6")]
+            text("T_0", (16, 36, 200, 18), "选择号码（每位选一个）", color=light),
+            text("T_8", (240, 36, 100, 18), "", color=light)]
     for p in range(3):
-        y = 62 + p * 38
-        kids.append(text("T_%d" % (p + 1), (16, y + 8, 40, 18), "第%s位" % "一二三"[p], color="#FFFFF3D6"))
+        y = 58 + p * 30
+        kids.append(text("T_%d" % (p + 1), (12, y + 4, 40, 18), "第%s位" % "一二三"[p], color=light))
         for d in range(10):
-            kids.append(Obj("C%d_%d" % (p, d), "TvgPngRadioBox", (60 + d * 34, y, DIGIT, DIGIT),
+            kids.append(Obj("C%d_%d" % (p, d), "TvgPngRadioBox", (52 + d * 29, y, DIGIT, DIGIT),
                             [("v4ResName", q(LOTTERY + "d%d.png" % d)), ("v4PicCount", 4),
                              ("GroupName", q("C%d" % p)), ("Tag", p * 10 + d)]))
-    y = 180
     kids += [
-        text("T_4", (16, y + 4, 40, 18), "倍数:", color="#FFFFF3D6"),
-        Obj("B_Down", "TvgButton", (58, y, 24, 24), [("Text", q("-")), ("Enabled", "False")]),
-        edit("TB_MP", (84, y, 40, 24), value="1"),
-        button("B_Up", (126, y, 24, 24), "+"),
-        text("T_5", (160, y + 4, 40, 18), "金额:", color="#FFFFF3D6"),
-        text("T_Cost", (200, y + 4, 70, 18), "0", color=GOLD, bold=True),
-        button("B_Choose", (16, 214, 84, 26), "添加"),
-        button("B_Clear", (106, 214, 84, 26), "重选"),
-        button("B_Del", (196, 214, 84, 26), "清空"),
-        text("T_2", (412, 40, 70, 18), "已选号码", color="#FFFFF3D6"),
-        listbox("LB_Choose", (300, 62, 176, 150)),
-        text("T_6", (300, 218, 40, 18), "注数:", color="#FFFFF3D6"),
-        text("T_Num", (340, 218, 50, 18), "0", color=GOLD, bold=True),
-        text("T_7", (390, 218, 40, 18), "总额:", color="#FFFFF3D6"),
-        text("T_TotalCost", (428, 218, 56, 18), "0", color=GOLD, bold=True),
-        text("T_3", (16, 250, 260, 18), "每期最多二十注，开奖时自动结算", color="#FFFFD7CCC8", size=11),
-        text("T_8", (300, 250, 80, 18), "", color="#FFFFD7CCC8", size=11),
-        button("B_Betting", (390, 246, 86, 28), "购买"),
+        text("T_4", (350, 60, 40, 18), "倍数:", color=light),
+        Obj("B_Down", "TvgButton", (350, 84, 24, 24), [("Text", q("-")), ("Enabled", "False")]),
+        edit("TB_MP", (378, 84, 46, 24), value="1"),
+        button("B_Up", (428, 84, 24, 24), "+"),
+        text("T_5", (350, 118, 40, 18), "金额:", color=light),
+        text("T_Cost", (390, 118, 86, 18), "0", color=GOLD, bold=True),
+        text("T_3", (350, 150, 130, 18), "每期最多二十注", color="#FFD7CCC8", size=11),
+        button("B_Choose", (16, 150, 80, 24), "添加"),
+        button("B_Clear", (100, 150, 80, 24), "重选"),
+        button("B_Del", (184, 150, 80, 24), "清空"),
+        text("T_2", (272, 154, 70, 18), "已选号码", color=light),
+        listbox("LB_Choose", (16, 180, 320, 92)),
+        text("T_6", (350, 184, 40, 18), "注数:", color=light),
+        text("T_Num", (390, 184, 86, 18), "0", color=GOLD, bold=True),
+        text("T_7", (350, 208, 40, 18), "总额:", color=light),
+        text("T_TotalCost", (390, 208, 86, 18), "0", color=GOLD, bold=True),
+        button("B_Betting", (350, 240, 126, 30), "购买"),
     ]
     return write("Betting", 488, 281, LOTTERY + "bg.png", kids)
 
@@ -214,7 +215,7 @@ def bank(out):
         button("B_All", (310, 147, 60, 24), "全部"),
         text("L_Option", (290, 94, 176, 20), "", color=GREY),
         text("Text4", (24, 252, 300, 18), "存取款只在空闲时间进行" if not out else "取款需输入银行密码",
-             color="#FFFFD7CCC8", size=11),
+             color="#FFD7CCC8", size=11),
         button("B_Close", (390, 242, 80, 28), "关闭"),
     ]
     if out:
@@ -301,15 +302,22 @@ def main(argv):
     out = argv[1]
     for d in ("rilex/skin/ui", "Emotion", "icon"):
         os.makedirs(os.path.join(out, d), exist_ok=True)
+    jobs = [(svgs, emotions.SIZE, "Emotion/%d.gif" % n, delays)
+            for n in emotion_numbers() for svgs, delays in [emotion_frames(n)]]
+    jobs += [([user_sign_svg(t, f) for f in range(SIGN_FRAMES)], SIGN, "icon/u_%d.gif" % t, [20] * SIGN_FRAMES)
+             for t in USER_TYPES]
     with tempfile.TemporaryDirectory() as tmp:
         for rel, body in pictures().items():
             render(body, os.path.join(out, rel), tmp)
-        for n in emotion_numbers():
-            svgs, delays = emotion_frames(n)
-            animated(tmp, svgs, emotions.SIZE, os.path.join(out, "Emotion/%d.gif" % n), delays)
-        for t in USER_TYPES:
-            animated(tmp, [user_sign_svg(t, f) for f in range(SIGN_FRAMES)], SIGN,
-                     os.path.join(out, "icon/u_%d.gif" % t), [20] * SIGN_FRAMES)
+
+        def run(k):
+            svgs, size, rel, delays = jobs[k]
+            work = os.path.join(tmp, str(k))
+            os.makedirs(work)
+            animated(work, svgs, size, os.path.join(out, rel), delays)
+        # The renderer runs as its own process: a few at a time.
+        with concurrent.futures.ThreadPoolExecutor(3) as pool:
+            list(pool.map(run, range(len(jobs))))
     for rel, make in SCENES.items():
         with open(os.path.join(out, rel), "w", encoding="utf-8") as f:
             f.write(make())

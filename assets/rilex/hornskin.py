@@ -97,7 +97,7 @@ def table():
         left = x - 7
         body += ('<rect x="%d" y="%d" width="%d" height="%d" rx="10" fill="#000" opacity="0.18" '
                  'stroke="#E8D48B" stroke-width="1.5" stroke-opacity="0.6"/>' % (left, AREA_TOP, AREA_W, AREA_H))
-        body += label(left + AREA_W // 2, AREA_TOP + AREA_H - 30, 22, "#E8D48B", "天地玄黄"[i])
+        body += label(left + 16, AREA_TOP + 22, 18, "#E8D48B", "天地玄黄"[i])
     # Side panels.
     for x, y, w, h in ((8, 40, 140, 196), (8, 240, 140, 232), (156, 40, 186, 196), (764, 40, 192, 556),
                        (8, 476, 748, 120)):
@@ -171,8 +171,9 @@ def hand_pile():
 
 def deck():
     body = ""
-    for k in range(5):
-        body += '<g transform="translate(%d %d)">%s</g>' % (k * 2, 8 - k * 2, card_back(0, 0))
+    # The top card last, at the deck point itself.
+    for k in range(4, -1, -1):
+        body += '<g transform="translate(%d %d)">%s</g>' % (k * 2, k * 2, card_back(0, 0))
     return svg(CARD_W + 10, CARD_H + 10, body, BACK_DEFS)
 
 
@@ -517,8 +518,8 @@ def positions():
         objs.append(hand(i))
     for i, (x, _) in enumerate(HANDS[:4]):
         left = x - 7
-        objs.append(num("Num1%d" % i, (left + 8, AREA_TOP + 6, AREA_W - 16, 18), RES + "num_all.png", visible=False))
-        objs.append(num("Num0%d" % i, (left + 8, AREA_TOP + AREA_H - 52, AREA_W - 16, 18), RES + "num_self.png",
+        objs.append(num("Num1%d" % i, (left + 34, AREA_TOP + 8, AREA_W - 42, 18), RES + "num_all.png", visible=False))
+        objs.append(num("Num0%d" % i, (left + 8, AREA_TOP + AREA_H - 26, AREA_W - 16, 18), RES + "num_self.png",
                         visible=False))
     return objs
 
@@ -556,9 +557,9 @@ def clock_and_history():
         text("Text7", (624, 76, 130, 16), "路单", color="#FFFFD54F", size=12, bold=True),
     ]
     for p in range(4):
-        objs.append(text("Text%d" % (8 + p), (624, 96 + p * 16, 14, 14), "天地玄黄"[p], size=10))
+        objs.append(text("Text%d" % (8 + p), (618, 96 + p * 16, 14, 14), "天地玄黄"[p], size=10))
         for r in range(10):
-            objs.append(frames("c%d%d" % (p, r), (638 + r * HIS, 97 + p * 16, HIS, HIS), RES + "his.png", 4, 0))
+            objs.append(frames("c%d%d" % (p, r), (632 + r * HIS, 97 + p * 16, HIS, HIS), RES + "his.png", 4, 0))
     objs += [button("B_Left", (638, 164, 40, 18), "◀"), button("B_Right", (718, 164, 40, 18), "▶")]
     return objs
 
@@ -651,7 +652,7 @@ def scene():
     objs = top_bar() + [
         Obj("R_Deskbg", "TvgRectangle", (150, 38, 608, 434),
             [("HitTest", "False"), ("Fill.Style", "vgBrushNone"), ("Stroke.Style", "vgBrushNone")]),
-        image("Img_Desk", (DECK[0] - 5, DECK[1] - 10, CARD_W + 10, CARD_H + 10), RES + "deck.png"),
+        image("Img_Desk", (DECK[0], DECK[1], CARD_W + 10, CARD_H + 10), RES + "deck.png"),
         grid("Img_People", (492, 44, PEOPLE_W, PEOPLE_H), RES + "people.png", PEOPLE_COLS, PEOPLE_ROWS, 7),
         image("Img_Dice0", (530, 170, 40, 40), RES + "dice0.png", visible=False),
         image("Img_Dice1", (574, 170, 40, 40), RES + "dice1.png", visible=False),
