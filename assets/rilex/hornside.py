@@ -159,10 +159,10 @@ def betting():
     light = "#FFFFF3D6"
     kids = [button("B_Close", (452, 5, 28, 22), "×"),
             text("T_0", (16, 36, 200, 18), "选择号码（每位选一个）", color=light),
-            text("T_8", (240, 36, 100, 18), "", color=light)]
+            text("T_1", (240, 36, 236, 18), "单注价格以房间设置为准", color="#FFD7CCC8", size=11)]
     for p in range(3):
         y = 58 + p * 30
-        kids.append(text("T_%d" % (p + 1), (12, y + 4, 40, 18), "第%s位" % "一二三"[p], color=light))
+        kids.append(text("Text%d" % p, (12, y + 4, 40, 18), "第%s位" % "一二三"[p], color=light))
         for d in range(10):
             kids.append(Obj("C%d_%d" % (p, d), "TvgPngRadioBox", (52 + d * 29, y, DIGIT, DIGIT),
                             [("v4ResName", q(LOTTERY + "d%d.png" % d)), ("v4PicCount", 4),
@@ -181,8 +181,9 @@ def betting():
         text("T_2", (272, 154, 70, 18), "已选号码", color=light),
         listbox("LB_Choose", (16, 180, 320, 92)),
         text("T_6", (350, 184, 40, 18), "注数:", color=light),
-        text("T_Num", (390, 184, 86, 18), "0", color=GOLD, bold=True),
+        text("T_Num", (390, 184, 48, 18), "0", color=GOLD, bold=True),
         text("T_7", (350, 208, 40, 18), "总额:", color=light),
+        text("T_8", (440, 184, 36, 18), "注", color=light),
         text("T_TotalCost", (390, 208, 86, 18), "0", color=GOLD, bold=True),
         button("B_Betting", (350, 240, 126, 30), "购买"),
     ]
