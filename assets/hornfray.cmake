@@ -11,4 +11,4 @@ dunso_asset_drawn(rilex/hornskin.py "Writing the bull-game table's scene file, p
 # user-type signs the table's chat and user list read where the room's set
 # has none (rilex/hornside.py).
 dunso_asset_drawn(rilex/hornside.py "Writing the bull-game side windows, emoticons and user-type signs"
-  USES skin/ui/profile/profileskin.py Emotion/emotions.py)
+  USES skin/ui/profile/profileskin.py Emotion/emotions.py rilex/hornskin.py GoldEgg/eggskin.py icon/tones.py)

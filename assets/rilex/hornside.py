@@ -35,13 +35,13 @@ sys.path.insert(0, os.path.join(HERE, "..", "skin", "ui", "profile"))
 from svgpics import render  # noqa: E402
 from profileskin import Obj, q  # noqa: E402
 import emotions  # noqa: E402
+from hornskin import label, svg  # noqa: E402
 from pngread import read_png  # noqa: E402
 
 INK = "#FF3E2723"
 GREY = "#FF6D4C41"
 GOLD = "#FFFFD54F"
 WHITE = "#FFFFFFFF"
-FONT = 'font-family="sans-serif"'
 BANK = "rilex\\skin\\bank\\"
 LOTTERY = "rilex\\skin\\lottery\\"
 DIGIT = 26
@@ -54,16 +54,6 @@ ROOM_USER_TYPES = {1, 2, 3, 4, 5, 6, 8, 10, 12, 16, 21, 22, 23, 24, 30, 50, 51, 
 USER_TYPES = [t for t in range(0, 13) if t not in ROOM_USER_TYPES]
 SIGN = 16
 SIGN_FRAMES = 6
-
-
-def svg(w, h, body, defs=""):
-    return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
-            '<defs>%s</defs>%s</svg>' % (w, h, w, h, defs, body))
-
-
-def label(x, y, size, fill, caption, anchor="middle", weight="bold"):
-    return ('<text x="%s" y="%s" font-size="%s" %s font-weight="%s" text-anchor="%s" fill="%s">%s</text>'
-            % (x, y, size, FONT, weight, anchor, fill, caption))
 
 
 # ---- pictures ----------------------------------------------------------------------------
