@@ -9,6 +9,7 @@
 #include "uNetMng.h"
 #include "vg_buttons.h"
 #include "vg_listbox.h"
+#include "vg_statebutton.h"
 
 using namespace horntext;
 
@@ -22,6 +23,8 @@ void Release(TvgVisualObject* o) {
     c->SetIsChecked(false);
   } else if (auto* b = dynamic_cast<TvgCustomButton*>(o)) {
     b->SetIsPressed(false);
+  } else if (auto* p = dynamic_cast<TvgBitmapStateButton*>(o)) {
+    p->SetIsPressed(false);
   }
 }
 
@@ -35,6 +38,7 @@ void PressOnly(const std::array<TvgVisualObject*, TBettingSkinMng::kDigits>& Dig
       if (auto* r = dynamic_cast<TvgRadioButton*>(o)) r->SetIsChecked(true);
       else if (auto* c = dynamic_cast<TvgCheckBox*>(o)) c->SetIsChecked(true);
       else if (auto* b = dynamic_cast<TvgCustomButton*>(o)) b->SetIsPressed(true);
+      else if (auto* p = dynamic_cast<TvgBitmapStateButton*>(o)) p->SetIsPressed(true);
     } else {
       Release(o);
     }
