@@ -27,6 +27,7 @@
 #include "vg_v4.h"
 #include "vg_v4button.h"
 #include "vg_visual.h"
+#include "wavefile.h"
 #include "window.h"
 
 namespace fs = std::filesystem;
@@ -229,6 +230,28 @@ INSTANTIATE_TEST_SUITE_P(Scenes, HornAssetsTest, ::testing::ValuesIn(kScenes),
                            std::string n = i.param.File;
                            return n.substr(0, n.find('.'));
                          });
+
+// The chip cursors load as the screen cursors the table uses; every sound
+// the table plays reads as a wave, and no two sound alike (the niu calls
+// of one voice differ by value, the two voices by the same value).
+TEST(HornAssetFiles, CursorsLoadAndSoundsDiffer) {
+  for (int i = 0; i < 7; ++i) {
+    std::string error;
+    EXPECT_TRUE(plat::LoadCursorFile(10 + i, kApp + "rilex/skin/cur/Cursor" + std::to_string(i) + ".cur", &error))
+        << i << ": " << error;
+  }
+  std::vector<std::string> sounds = {"startbetting", "betbg1", "betbg2", "bg", "betoption", "Betting", "fapai",
+                                     "openshow"};
+  for (const char* voice : {"bnn", "gnn"})
+    for (int v = 0; v <= 12; ++v) sounds.push_back(std::string("music/") + voice + std::to_string(v));
+  std::vector<plat::WaveData> waves(sounds.size());
+  for (std::size_t i = 0; i < sounds.size(); ++i) {
+    SCOPED_TRACE(sounds[i]);
+    ASSERT_TRUE(plat::LoadWaveFile(kApp + "rilex/Sound/" + sounds[i] + ".wav", waves[i]).ok());
+    EXPECT_GT(waves[i].Frames(), 0u);
+    for (std::size_t j = 0; j < i; ++j) EXPECT_NE(waves[j].samples, waves[i].samples) << "like " << sounds[j];
+  }
+}
 
 // The table: each hand's first card lies on its card point, the flying
 // card starts on the deck point, and the betting areas hold their hands.
