@@ -74,14 +74,7 @@ TChatPanel::TChatPanel(TfrmMainForm& AForm) : F(AForm) {
     FOwnPics = std::make_unique<TPicMng>(plat::AppPath());
     FPics = FOwnPics.get();
   }
-  if (L_UserList && L_UserList->Obj()) {
-    L_UserList->Obj()->OnDrawItem3 = [this](TvgVclVirtualTree* t, const Tv2PaintInfo& i) {
-      DoL_UserListDrawItem3(t, i);
-    };
-    L_UserList->Obj()->OnListMouseDown = [this](TvgVclVirtualTree*, int, int, TMouseButton, TShiftState, int, int) {
-      DoL_UserListMouseDown();
-    };
-  }
+  HookList();
   F.OnUserListChanged = [this] { RepaintList(); };
 
   _UserAniTimer = std::make_unique<TsTimer>();
@@ -102,6 +95,18 @@ void TChatPanel::HookInput() {
     if (key != plat::kVkReturn || (mods & (plat::kModShift | plat::kModCtrl)) != 0) return;
     key = 0;
     B_SendClick();
+  };
+}
+
+// The list's control is made with the skin's first layout; hooked once it
+// is there.
+void TChatPanel::HookList() {
+  TvgVclVirtualTree* list = L_UserList ? L_UserList->Obj() : nullptr;
+  if (FListHooked || !list) return;
+  FListHooked = true;
+  list->OnDrawItem3 = [this](TvgVclVirtualTree* t, const Tv2PaintInfo& i) { DoL_UserListDrawItem3(t, i); };
+  list->OnListMouseDown = [this](TvgVclVirtualTree*, int, int, TMouseButton, TShiftState, int, int) {
+    DoL_UserListMouseDown();
   };
 }
 
@@ -178,6 +183,7 @@ void TChatPanel::DoChat(const TChatAns& A) {
 }
 
 void TChatPanel::DoUserList(const TUserListAns& A) {
+  HookList();
   TvgVclVirtualTree* list = L_UserList ? L_UserList->Obj() : nullptr;
   if (list) list->Tree().BeginUpdate();
   for (auto it = A.Users.rbegin(); it != A.Users.rend(); ++it) {

@@ -75,6 +75,7 @@ class TChatPanel {
 
  private:
   void HookInput();
+  void HookList();
   void AddLine(const UnicodeString& Html);
   void RepaintList();
   void UserAniTimerTimer(TsTimer* Sender);
@@ -84,6 +85,7 @@ class TChatPanel {
   TvgRichEdit* L_Chat = nullptr;
   TvgVirtualListbox* L_UserList = nullptr;
   bool FInputHooked = false;
+  bool FListHooked = false;
   std::unique_ptr<TsTimer> _UserAniTimer;
   std::unique_ptr<TEmotionForm> FEmotionForm;
   std::unique_ptr<TPicMng> FOwnPics;
