@@ -3,7 +3,13 @@
 // with the command line "<server>|0|<user id>|<password>"; without it the
 // program ends at once, and with a line of another shape it prints its
 // usage and ends with status 2.
+//
+// With HORNFRAY_STATE_FILE naming a file, each SIGUSR1 writes the table's
+// named texts and numbers there as JSON; without it the signal is not
+// watched.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <exception>
 #include <string>
 #include <vector>
@@ -12,10 +18,14 @@
 #include "log.h"
 #include "loop.h"
 #include "proc.h"
+#include "gfx.h"
 #include "stopsignals.h"
 #include "uCmdLine.h"
 #include "uMainForm.h"
 #include "uQuillet_Intf.h"
+#include "usersignal.h"
+#include "vg_sceneclasses.h"
+#include "vg_v4.h"
 
 namespace {
 
@@ -48,6 +58,9 @@ int main(int argc, char** argv) {
   if (guard.HeldElsewhere()) return 0;
   try {
     plat::SetApplicationTitle(u"百人牛牛");
+    plat::SetupFonts();
+    vgRegisterSceneClasses();
+    vgRegisterV4Classes();
     plat::Loop& loop = plat::GuiLoop();
     bool terminated = false;
     const auto terminate = [&] {
@@ -61,6 +74,14 @@ int main(int argc, char** argv) {
       if (main_form) main_form->Close();
       else terminate();
     });
+    std::unique_ptr<plat::UserSignal> dump;
+    const char* state_file = std::getenv("HORNFRAY_STATE_FILE");
+    if (state_file && *state_file) {
+      const std::string file = state_file;
+      dump = std::make_unique<plat::UserSignal>(loop, [&main_form, file] {
+        if (main_form && !main_form->DumpState(file)) plat::LogLine("Hornfray: the state file could not be written");
+      });
+    }
     {
       TfrmMainForm form(std::vector<Utf8String>(argv + 1, argv + argc), terminate);
       main_form = &form;

@@ -534,19 +534,19 @@ void TfrmMainForm::DropChip(int Chip, int Pos) {
   _ChipList->Add(chip);
 }
 
-void TfrmMainForm::FloatNumber(double Money, Single X, Single Y) {
-  TvgVisualObject* parent = _skinMng->Root();
-  if (!parent) return;
+void TfrmMainForm::FloatNumber(double Money, TvgVisualObject* Beside, Single DY) {
+  if (!Beside || !Beside->Parent()) return;
   auto* n = new TvgNum(nullptr);
   n->Setv4ResName(u"rilex\\skin\\niuniu\\img_num.png");
   n->SetIsPaintZero(true);
   n->SetIsCommaFormat(false);
   n->SetHitTest(false);
-  n->SetBounds(X, Y, 134, 29);
+  const Single y = Beside->Position()->Y() + DY;
+  n->SetBounds(Beside->Position()->X(), y, Beside->Width(), 29);
   n->SetValue(Money);
-  n->SetParent(parent);
+  n->SetParent(Beside->Parent());
   _AniNumMng->Add(n);
-  n->Animate2_FadeoutAndMoveY(static_cast<int>(Y), static_cast<int>(Y) - 150, 2.0f, 0);
+  n->Animate2_FadeoutAndMoveY(static_cast<int>(y), static_cast<int>(y) - 150, 2.0f, 0);
 }
 
 void TfrmMainForm::DoBetting(const TBettingAns& A) {
@@ -582,7 +582,7 @@ void TfrmMainForm::DoBetting(const TBettingAns& A) {
     DropChip(_Chip, A.Pos);
     raise(b.NumSelf, A.Money);
     raise(b.NumAll, A.Money);
-    if (b.NumSelf) FloatNumber(A.Money, b.NumSelf->Position()->X(), b.NumSelf->Position()->Y() - 50);
+    FloatNumber(A.Money, b.NumSelf, -50);
     _Betting.Pos[static_cast<std::size_t>(A.Pos)] = 1;
     _Betting.Money[static_cast<std::size_t>(A.Pos)] = A.Money;
     SetObjText(s.L_Money, GeneralText(LabelNumber(s.L_Money) - A.Money));
@@ -593,7 +593,7 @@ void TfrmMainForm::DoBetting(const TBettingAns& A) {
     const int chip = ChipOfValue(A.Money);
     if (chip >= 0) _Chip = chip;
     DropChip(_Chip, A.Pos);
-    if (b.Rect) FloatNumber(A.Money, b.Rect->Position()->X(), b.Rect->Position()->Y() + 60);
+    FloatNumber(A.Money, b.Rect, 60);
     raise(b.NumAll, A.Money);
   }
   if (OnUserListChanged) OnUserListChanged();

@@ -172,6 +172,8 @@ class TfrmMainForm : public plat::Form {
   const TBettingPosHis& Betting() const { return _Betting; }
   const std::deque<TOpenList>& OpenList() const { return _OpenList; }
   const TPokerA& PokerArray() const { return _PokerArray; }
+  // Tick (ms) when the showing phase began; the timeline counts from it.
+  std::uint64_t ShowTime() const { return FShowTime; }
   TvgObjectList& ChipList() { return *_ChipList; }
   TvgAniNumManager& AniNumMng() { return *_AniNumMng; }
   // The scene's delayed-event list (settlement and niu displays).
@@ -208,7 +210,9 @@ class TfrmMainForm : public plat::Form {
   // Chips and bets.
   void DoBetting(const TBettingAns& A);
   void DropChip(int Chip, int Pos);
-  void FloatNumber(double Money, Single X, Single Y);
+  // A floating amount DY pixels below the top of Beside, fading out as it
+  // rises.
+  void FloatNumber(double Money, TvgVisualObject* Beside, Single DY);
   int ChipOfValue(double Money) const;
   void SetPosCursor(int Cursor);
 

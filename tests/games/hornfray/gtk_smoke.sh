@@ -1,6 +1,6 @@
 #!/bin/sh
 # Hornfray on a real GTK window on a virtual X server: a window titled
-# "百人牛牛" of 648 x 425 shows, centred on the screen, and SIGTERM ends the
+# "百人牛牛" of the table skin's 960 x 600 shows, centred on the screen, and SIGTERM ends the
 # program the ordinary way with code 0. Skipped (77) where no virtual X
 # server or X tools exist.
 #   gtk_smoke.sh HORNFRAY
@@ -27,6 +27,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   rc=$?
   echo "exit $rc"
   case "$geometry" in
-    *"648x425+188+171"*) exit $rc ;;
-    *) echo "no 648x425 window titled 百人牛牛 in the middle of the screen"; exit 1 ;;
+    *"960x600+32+84"*) exit $rc ;;
+    *) echo "no 960x600 window titled 百人牛牛 in the middle of the screen"; exit 1 ;;
   esac' sh "$1"

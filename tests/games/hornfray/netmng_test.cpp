@@ -9,11 +9,17 @@
 #include <map>
 #include <stdexcept>
 
+#include <cstdlib>
+
 #include "answers.h"
 #include "bull_fixture.h"
+#include "gfx.h"
+#include "path.h"
 #include "text.h"
 #include "uMainForm.h"
 #include "uNetMng.h"
+#include "vg_sceneclasses.h"
+#include "vg_v4.h"
 #include "window.h"
 
 using namespace bulltest;
@@ -288,10 +294,22 @@ namespace {
 class MainFormTest : public BullFixture {
  protected:
   void MakeForm(std::vector<Utf8String> params) {
+    // The table's skin from the built application folder.
+    static const bool once = [] {
+      plat::SetupFonts();
+      vgRegisterSceneClasses();
+      vgRegisterV4Classes();
+      return true;
+    }();
+    (void)once;
+    ::setenv("DUNSO_APPDIR", (std::string(DUNSO_BINARY_DIR) + "/app").c_str(), 1);
+    plat::ClearPathCache();
     form = std::make_unique<TfrmMainForm>(std::move(params), [this] { ++terminated; });
   }
   void TearDown() override {
     form.reset();
+    ::unsetenv("DUNSO_APPDIR");
+    plat::ClearPathCache();
     BullFixture::TearDown();
   }
   static Utf8String CmdLine(const char* ip, const std::string& pass) {
@@ -316,8 +334,10 @@ TEST_F(MainFormTest, CloseButtonSendsThirtyLogoutsOnceEach) {
   secrets = {"a b"};
   LogIn(peer, "127.0.0.67", "a b");
   EXPECT_EQ(form->UserPass(), u"a b");
-  plat::Control& b = form->CloseButton();
-  plat::headless::Click(form->GetWindow(), b.Left() + b.Width() / 2, b.Top() + b.Height() / 2);
+  // The skin's close button, clicked where the window shows it.
+  const TvgRect b = form->SkinMng().B_Close->GetAbsoluteRect();
+  plat::headless::Click(form->GetWindow(), static_cast<int>((b.Left + b.Right) / 2),
+                        static_cast<int>((b.Top + b.Bottom) / 2));
   EXPECT_EQ(terminated, 1);
   EXPECT_FALSE(form->Visible());
   ASSERT_TRUE(peer.WaitReceived(bull::cmdLogOut, 10, 3000));
@@ -366,6 +386,7 @@ TEST_F(MainFormTest, WithoutParametersItQuitsBeforeContactingAnyone) {
   form->ShowMain();
   EXPECT_EQ(terminated, 1);
   EXPECT_EQ(form->NetMng().GetServerIP(), 0u);
-  EXPECT_EQ(form->GetWindow().Bounds().Width(), TfrmMainForm::kClientWidth);
-  EXPECT_EQ(form->GetWindow().Bounds().Height(), TfrmMainForm::kClientHeight);
+  // The skin's "bg" gives the window its size.
+  EXPECT_EQ(form->GetWindow().Bounds().Width(), static_cast<int>(form->SkinMng().bg->Width()));
+  EXPECT_EQ(form->GetWindow().Bounds().Height(), static_cast<int>(form->SkinMng().bg->Height()));
 }
