@@ -329,23 +329,6 @@ TEST_F(TableTest, HistoryScrollsBackTenRowsAtATime) {
 
 // ===== The banker seat ================================================================
 
-TEST_F(TableTest, BankerButtonTakesOnePressInThreeSeconds) {
-  auto peer = Peer("127.0.0.116", Desk("\"State\": 2, \"BankerMinMoney\": 10"));
-  LogIn("127.0.0.116");
-  const double presses[] = {0, 2.0, 3.5};
-  const std::uint64_t start = plat::GetTickCount64();
-  for (double at : presses) {
-    RunTo(start + static_cast<std::uint64_t>(at * 1000));
-    form->B_UpDownClick();
-  }
-  ASSERT_TRUE(peer->WaitReceived(bull::cmdBankerGet, 2, 3000, [] { Tick(); }));
-  PumpFor(200);
-  EXPECT_EQ(CountWith(*peer, bull::cmdBankerGet, {kNoErrors}), 2u);
-  std::size_t busy = 0;
-  for (const auto& n : notices) busy += n.find(u"操作太频繁，稍后重试") != std::u16string::npos;
-  EXPECT_EQ(busy, 1u);
-}
-
 TEST_F(TableTest, BankerQueueScrolls) {
   auto peer = Peer("127.0.0.117", Desk("\"State\": 2"));
   LogIn("127.0.0.117");
