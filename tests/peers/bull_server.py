@@ -476,7 +476,7 @@ class BullServer:
         # Every size is checked before a field is read.
         want = REQUEST_SIZES.get(cmd)
         if cmd == 52:
-            n = struct.unpack_from("<I", msg, 12)[0] if len(msg) >= 16 else None
+            n = f.u32("n", 12) if len(msg) >= 16 else None
             want = None if n is None or n > 2048 else 16 + n
             if n is not None and n > 2048:
                 f.fail("chat of %d bytes, more than 2048" % n)
