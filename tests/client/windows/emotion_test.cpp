@@ -481,11 +481,14 @@ TEST_F(EmotionAssetsTest, TheBuiltEmoticonsLoadAndPlay) {
     SCOPED_TRACE(testing::Message() << "group " << g);
     TvgVclIconView& grid = picker.Grid(g);
     const bool noble = g == TEmotionForm2::kGroupCount - 1;
-    ASSERT_EQ(grid.ItemCount(), noble ? 4 : 8);
+    // The first group also holds the bull game's emoticons (1008 to 1108),
+    // which share the program folder's Emotion folder.
+    ASSERT_EQ(grid.ItemCount(), noble ? 4 : g == 0 ? 109 : 8);
     EXPECT_FALSE(dynamic_cast<TvgCustomButton*>(picker.Skin().Tab[std::size_t(g)])->Text().empty());
     EXPECT_GT(grid.GetItemWidth(), 0);
     EXPECT_GT(grid.GetColumnCount(), 0);
-    for (int i = 0; i < grid.ItemCount(); ++i) {
+    // The room's own drawings (the bull game's are checked with its assets).
+    for (int i = 0; i < (noble ? 4 : 8); ++i) {
       const TItemData item = grid.SlotItem(i / grid.GetColumnCount(), i % grid.GetColumnCount());
       EXPECT_EQ(item.ID, (g + 1) * 1000 + i);
       EXPECT_EQ(item.Hint.empty(), noble) << item.ID;

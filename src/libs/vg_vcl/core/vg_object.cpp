@@ -592,7 +592,10 @@ void DelayedSetter(TvgObject& self, const char* cls, const AnsiString& AProperty
   if (!a) return;
   SetProp(*a, "PropertyName", vg_detail::FromAnsi(APropertyName));
   if (AStartFromCurrent) SetProp(*a, "StartFromCurrent", BoolValue(true));
-  SetProp(*a, "StopValue", AStopValue);
+  // A value name may be held as text or as an identifier, as the setter's
+  // property reads it.
+  if (!vgSetPropValue(*a, "StopValue", AStopValue) && AStopValue.Kind == TvgValue::vString)
+    SetProp(*a, "StopValue", TvgValue::OfIdent(plat::ToUtf8(AStopValue.Str)));
   SetProp(*a, "Duration", TvgValue::OfFloat(Duration));
   SetProp(*a, "Delay", TvgValue::OfFloat(ADelay));
   a->AsAnimation()->FreeOnFinish();
