@@ -7,7 +7,6 @@
 #include "log.h"
 #include "loop.h"
 #include "native.h"
-#include "window_impl.h"
 
 namespace plat {
 
@@ -445,19 +444,6 @@ void Form::UpdateLayered(Bitmap32 picture, const Rect& screen) {
   if (layeredShaped_) window_->SetShape(AlphaShape(picture));
   layeredShown_ = true;
   window_->ShowPicture(std::move(picture));
-}
-
-void Form::PaintLayered(const Rect& screen, const std::function<void(Bitmap32&)>& paint) {
-  if (!layered_) return;
-  if (screen.Left != Left() || screen.Top != Top() || screen.Width() != Width() || screen.Height() != Height())
-    SetBounds(screen.Left, screen.Top, screen.Width(), screen.Height());
-  // Shown from here on: a repaint of the window shows the picture, not the
-  // form's own look.
-  layeredShown_ = true;
-  static_cast<WindowBase&>(*window_).PaintPicture([&](Bitmap32& picture) {
-    paint(picture);
-    if (layeredShaped_) window_->SetShape(AlphaShape(picture));
-  });
 }
 
 std::vector<Control*> Form::AllControls() {

@@ -220,11 +220,6 @@ class Form : public Control, private WindowEvents {
   bool Layered() const { return layered_; }
   void SetLayered(bool on);
   void UpdateLayered(Bitmap32 picture, const Rect& screen);
-  // The same with the picture painted in place: `paint` gets the window's
-  // own surface at the size of `screen`, holding the frame before, and
-  // sets every pixel of it. A form that shows frame after frame makes no
-  // new picture for each.
-  void PaintLayered(const Rect& screen, const std::function<void(Bitmap32&)>& paint);
 
   // A new instance of this form's class, for code that needs a second copy
   // of a window; nullptr when the class cannot make one.

@@ -113,16 +113,6 @@ void WindowBase::ShowPicture(Bitmap32&& picture) {
   Update();
 }
 
-void WindowBase::PaintPicture(const std::function<void(Bitmap32&)>& paint) {
-  const int w = std::max(bounds_.Width(), 0), h = std::max(bounds_.Height(), 0);
-  if ((surface_.Width != w || surface_.Height != h) && !surface_.Resize(w, h)) return;
-  paint(surface_);
-  dirty_ = {};
-  dirtyParts_.clear();
-  Invalidate({0, 0, w, h});
-  Update();
-}
-
 void WindowBase::BoundsChanged(const Rect& b) {
   Rect old = bounds_;
   bounds_ = b;

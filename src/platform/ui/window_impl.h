@@ -4,7 +4,6 @@
 // program.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "window.h"
@@ -23,11 +22,6 @@ class WindowBase : public Window {
   void Invalidate(const Rect& r) override;
   void Update() override;
   void ShowPicture(Bitmap32&& picture) override;
-  // As ShowPicture, with the picture painted in place: `paint` gets the
-  // surface at the window's size, still holding the picture before, and
-  // sets every pixel it shows. No picture of the window's size is made and
-  // freed at each frame.
-  void PaintPicture(const std::function<void(Bitmap32&)>& paint);
   const Bitmap32& Surface() const override { return surface_; }
   std::uint64_t PaintCount() const override { return paints_; }
   void BeginSystemMove(int sx, int sy) override;

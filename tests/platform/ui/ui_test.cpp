@@ -302,54 +302,6 @@ TEST_F(UiTest, LayeredFormWithoutCompositorShowsOnlyDrawnPixels) {
   EXPECT_EQ(seen.Row(0)[0], 0u);
 }
 
-TEST_F(UiTest, LayeredFormPaintedInPlaceShowsEachFrameAsAHandedPictureWould) {
-  // Each frame is painted into the window's own picture: it starts from the
-  // frame before, at the size asked for, and the window (and, without a
-  // compositor, its shape) follows what the painter leaves there.
-  headless::SetCompositing(false);
-  {
-    Form f;
-    f.SetLayered(true);
-    f.PaintLayered({20, 30, 30, 38}, [](Bitmap32& pic) { pic = Square(0x80ff0000u); });
-    f.Show(Activation::NoActivate);
-    Window& w = f.GetWindow();
-    EXPECT_EQ(static_cast<WindowBase&>(w).Shape(), (std::vector<Rect>{{2, 2, 6, 6}}));
-    EXPECT_EQ(Dumped(w).Row(3)[3], 0xffff0000u);
-
-    const std::uint64_t paints = w.PaintCount();
-    f.PaintLayered({20, 30, 30, 38}, [](Bitmap32& pic) {
-      ASSERT_EQ(pic.Width, 10);
-      ASSERT_EQ(pic.Height, 8);
-      EXPECT_EQ(pic.Row(3)[3], 0x80ff0000u) << "the frame before is still there";
-      std::fill(pic.Pixels.begin(), pic.Pixels.end(), 0u);
-      pic.Row(0)[0] = 0xff00ff00u;
-    });
-    EXPECT_GT(w.PaintCount(), paints);
-    EXPECT_EQ(static_cast<WindowBase&>(w).Shape(), (std::vector<Rect>{{0, 0, 1, 1}}));
-    const Bitmap32 seen = Dumped(w);
-    EXPECT_EQ(seen.Row(0)[0], 0xff00ff00u);
-    EXPECT_EQ(seen.Row(3)[3], 0u) << "nothing of the old frame is left where the painter cleared it";
-
-    // A new size: the painter gets a picture of it, the window takes it.
-    f.PaintLayered({40, 50, 54, 53}, [](Bitmap32& pic) {
-      EXPECT_EQ(pic.Width, 14);
-      EXPECT_EQ(pic.Height, 3);
-      std::fill(pic.Pixels.begin(), pic.Pixels.end(), 0xff0000ffu);
-    });
-    EXPECT_EQ(f.Left(), 40);
-    EXPECT_EQ(f.Width(), 14);
-    EXPECT_EQ(static_cast<WindowBase&>(w).Shape(), (std::vector<Rect>{{0, 0, 14, 3}}));
-    // A whole repaint shows the picture, not the form's own colour.
-    w.InvalidateAll();
-    w.Update();
-    EXPECT_EQ(Dumped(w).Row(2)[13], 0xff0000ffu);
-  }
-  headless::SetCompositing(true);
-  Form g;
-  g.PaintLayered({20, 30, 30, 38}, [](Bitmap32& pic) { pic.Row(0)[0] = 1; });
-  EXPECT_EQ(g.GetWindow().PaintCount(), 0u) << "a form that is not layered is not painted from outside";
-}
-
 TEST_F(UiTest, LayeredPictureIsTheWindowUntilTheFormIsPlainAgain) {
   headless::SetCompositing(true);
   Form f;

@@ -399,47 +399,40 @@ void TvgCustomScene::UpdateLayeredWindow() {
   if (FDesignTime || !ParentIsForm()) return;
   auto* form = static_cast<plat::Form*>(plat::Control::Parent());
   if (!form->Layered()) form->SetLayered(true);
-  if (!plat::SizeAllowed(Width(), Height())) return;
-  // The buffer goes straight into the window's picture, which keeps its
-  // memory from frame to frame.
-  form->PaintLayered({form->Left() + Left(), form->Top() + Top(), form->Left() + Left() + Width(),
-                      form->Top() + Top() + Height()},
-                     [this](plat::Bitmap32& pic) { FlushLayered(pic); });
-}
-
-void TvgCustomScene::FlushLayered(plat::Bitmap32& pic) {
-  // The buffer covers the whole picture when their sizes agree; what it
-  // would leave holds nothing, as in a new picture.
-  if (!FCanvas->BufferBits() || FCanvas->Width() != pic.Width || FCanvas->Height() != pic.Height)
-    std::fill(pic.Pixels.begin(), pic.Pixels.end(), 0u);
+  plat::Bitmap32 pic;
+  if (!pic.Resize(Width(), Height())) return;
   FCanvas->FlushBuffer(0, 0, reinterpret_cast<std::intptr_t>(&pic));
-  if (Controls().empty()) return;
-  // Child controls draw without alpha: they keep the transparency of the
-  // scene under them. They draw only inside their bounds, so only the
-  // alpha there is kept aside.
-  plat::Rect area{};
-  for (const plat::Control* c : Controls()) {
-    if (!c->Visible()) continue;
-    const plat::Rect b = c->BoundsRect();
-    area = area.IsEmpty() ? b
-                          : plat::Rect{std::min(area.Left, b.Left), std::min(area.Top, b.Top),
-                                       std::max(area.Right, b.Right), std::max(area.Bottom, b.Bottom)};
+  if (!Controls().empty()) {
+    // Child controls draw without alpha: they keep the transparency of the
+    // scene under them. They draw only inside their bounds, so only the
+    // alpha there is kept aside.
+    plat::Rect area{};
+    for (const plat::Control* c : Controls()) {
+      if (!c->Visible()) continue;
+      const plat::Rect b = c->BoundsRect();
+      area = area.IsEmpty() ? b
+                            : plat::Rect{std::min(area.Left, b.Left), std::min(area.Top, b.Top),
+                                         std::max(area.Right, b.Right), std::max(area.Bottom, b.Bottom)};
+    }
+    area = plat::IntersectRect(area, {0, 0, pic.Width, pic.Height});
+    if (!area.IsEmpty()) {
+      const std::size_t w = static_cast<std::size_t>(area.Width());
+      std::vector<Byte> alpha(w * static_cast<std::size_t>(area.Height()));
+      for (int y = area.Top; y < area.Bottom; ++y) {
+        const std::uint32_t* row = pic.Row(y) + area.Left;
+        Byte* a = alpha.data() + static_cast<std::size_t>(y - area.Top) * w;
+        for (std::size_t x = 0; x < w; ++x) a[x] = static_cast<Byte>(row[x] >> 24);
+      }
+      PaintChildren(pic, 0, 0, area);
+      for (int y = area.Top; y < area.Bottom; ++y) {
+        std::uint32_t* row = pic.Row(y) + area.Left;
+        const Byte* a = alpha.data() + static_cast<std::size_t>(y - area.Top) * w;
+        for (std::size_t x = 0; x < w; ++x) row[x] = (row[x] & 0x00FFFFFFu) | (std::uint32_t(a[x]) << 24);
+      }
+    }
   }
-  area = plat::IntersectRect(area, {0, 0, pic.Width, pic.Height});
-  if (area.IsEmpty()) return;
-  const std::size_t w = static_cast<std::size_t>(area.Width());
-  std::vector<Byte> alpha(w * static_cast<std::size_t>(area.Height()));
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    const std::uint32_t* row = pic.Row(y) + area.Left;
-    Byte* a = alpha.data() + static_cast<std::size_t>(y - area.Top) * w;
-    for (std::size_t x = 0; x < w; ++x) a[x] = static_cast<Byte>(row[x] >> 24);
-  }
-  PaintChildren(pic, 0, 0, area);
-  for (int y = area.Top; y < area.Bottom; ++y) {
-    std::uint32_t* row = pic.Row(y) + area.Left;
-    const Byte* a = alpha.data() + static_cast<std::size_t>(y - area.Top) * w;
-    for (std::size_t x = 0; x < w; ++x) row[x] = (row[x] & 0x00FFFFFFu) | (std::uint32_t(a[x]) << 24);
-  }
+  form->UpdateLayered(std::move(pic), {form->Left() + Left(), form->Top() + Top(), form->Left() + Left() + Width(),
+                            form->Top() + Top() + Height()});
 }
 
 void TvgCustomScene::PaintParentBackground() {

@@ -196,8 +196,6 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   void PostCoalescedDraw();
   void FlushToWindow();
   void UpdateLayeredWindow();
-  // The buffer and the child controls over it into the window's picture.
-  void FlushLayered(plat::Bitmap32& pic);
   void PaintParentBackground();
   TvgVisualObject* ObjectByPoint(Single X, Single Y);
   void SetHovered(TvgVisualObject* o);

@@ -16,7 +16,6 @@
 #include "vg_frame.h"
 #include "vg_scene.h"
 #include "window.h"
-#include "window_impl.h"
 
 namespace {
 
@@ -312,25 +311,6 @@ TEST_F(SceneTest, TransparentLayeredSceneHandsItsAlphaToTheForm) {
   const std::uint32_t p = s.Row(15)[15];
   EXPECT_NEAR(static_cast<int>(p >> 24), 128, 1);
   EXPECT_EQ((p >> 16) & 0xFF, 0xFFu);  // straight colour
-}
-
-TEST_F(SceneTest, EachLayeredFrameShowsTheSceneAsItIsNow) {
-  // The window's picture is drawn over from frame to frame: a box that
-  // moves leaves nothing behind, in the pixels or in the window's shape.
-  plat::headless::SetCompositing(false);
-  MakeScene();
-  scene->SetTransparency(true);
-  TvgTestBox* box = Box("moving", 10, 10, 20, 20);
-  Pump();
-  auto shape = [&] { return static_cast<plat::WindowBase&>(form->GetWindow()).Shape(); };
-  EXPECT_EQ(Pixel(15, 15), 0xFFFF0000u);
-  EXPECT_EQ(shape(), (std::vector<plat::Rect>{{10, 10, 30, 30}}));
-  box->SetBounds(100, 100, 20, 20);
-  Pump();
-  EXPECT_EQ(Pixel(15, 15), 0u);
-  EXPECT_EQ(Pixel(105, 105), 0xFFFF0000u);
-  EXPECT_EQ(shape(), (std::vector<plat::Rect>{{100, 100, 120, 120}}));
-  plat::headless::SetCompositing(true);
 }
 
 TEST_F(SceneTest, ChildControlsOfALayeredSceneKeepTheAlphaUnderThem) {
