@@ -414,14 +414,14 @@ class GtkWin final : public WindowBase {
   // paint happens there.
   void SchedulePaint() override {}
   void Invalidate(const Rect& r) override {
+    const Rect before = dirty_;
     WindowBase::Invalidate(r);
-    // GTK is asked for the part that now holds r (r joined with the parts
-    // it meets, or the bounds of all once there are too many parts), so
-    // the frame copies to the screen only what is painted: parts far apart
-    // go as separate rectangles, not as the area between them.
-    if (dirtyParts_.empty()) return;
-    const Rect& p = dirtyParts_.back();
-    gtk_widget_queue_draw_area(w_, p.Left, p.Top, p.Width(), p.Height());
+    // The paint covers the bounds of all that was invalidated (dirty_), so
+    // GTK is asked for those bounds whenever they grow: a part inside them
+    // adds nothing, and GTK's area stays one rectangle however many small
+    // parts come in between two frames.
+    if (dirty_.IsEmpty() || dirty_ == before) return;
+    gtk_widget_queue_draw_area(w_, dirty_.Left, dirty_.Top, dirty_.Width(), dirty_.Height());
   }
   void Present(const Rect& r) override {
     SyncCairo();

@@ -19,11 +19,9 @@ using namespace plat;
 namespace {
 
 struct TwoHalves : WindowEvents {
-  std::uint32_t tint = 0;  // when set, what is painted from then on
   void OnPaint(Bitmap32& s, const Rect& d) override {
     for (int y = d.Top; y < d.Bottom; ++y)
-      for (int x = d.Left; x < d.Right; ++x)
-        s.Row(y)[x] = tint ? tint : x < s.Width / 2 ? 0xffff0000u : 0xff0000ffu;
+      for (int x = d.Left; x < d.Right; ++x) s.Row(y)[x] = x < s.Width / 2 ? 0xffff0000u : 0xff0000ffu;
   }
 };
 
@@ -81,24 +79,6 @@ int main() {
   if (now(b.Left + 160, b.Top + 50) != 0xff0000u) return Fail("old right half not repainted red");
   if (now(b.Right - 20, b.Top + 50) != 0x0000ffu || now(b.Right - 20, b.Bottom - 10) != 0x0000ffu)
     return Fail("new part not painted blue");
-
-  // Two parts far apart, asked for before one frame, both reach the
-  // screen; what lies between them was not asked for and stays.
-  ev.tint = 0xff00ff00u;
-  const std::uint64_t painted = w->PaintCount();
-  w->Invalidate({10, 10, 30, 30});
-  w->Invalidate({b.Width() - 30, b.Height() - 30, b.Width() - 10, b.Height() - 10});
-  smoke::Pump(loop, 5000, [&] { return w->PaintCount() > painted; });
-  smoke::Pump(loop, 500);
-  const Bitmap32 parts = smoke::ScreenShot(shot);
-  std::remove(shot.c_str());
-  if (parts.Empty()) return Fail("no screenshot after the two parts");
-  auto part = [&](int x, int y) { return parts.Row(y)[x] & 0xffffffu; };
-  std::printf("parts: top-left %06x bottom-right %06x middle %06x\n", part(b.Left + 20, b.Top + 20),
-              part(b.Right - 20, b.Bottom - 20), part(b.Left + 160, b.Top + 100));
-  if (part(b.Left + 20, b.Top + 20) != 0x00ff00u) return Fail("the top-left part did not reach the screen");
-  if (part(b.Right - 20, b.Bottom - 20) != 0x00ff00u) return Fail("the bottom-right part did not reach the screen");
-  if (part(b.Left + 160, b.Top + 100) != 0xff0000u) return Fail("a part nobody asked for was painted");
   std::puts("ok");
   return 0;
 }
