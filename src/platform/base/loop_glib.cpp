@@ -67,7 +67,7 @@ class GlibLoop final : public Loop {
     GSource* source = g_source_new(&funcs, sizeof(TimerSource));
     auto* t = reinterpret_cast<TimerSource*>(source);
     t->interval_us = static_cast<gint64>(interval_ms == 0 ? 1 : interval_ms) * 1000;
-    t->deadline_us = FirstDeadline(t->interval_us);
+    t->deadline_us = g_get_monotonic_time() + t->interval_us;
     t->fn = new Task(std::move(fn));
     g_source_set_ready_time(source, t->deadline_us);
     g_source_set_name(source, "plat timer");
@@ -113,23 +113,6 @@ class GlibLoop final : public Loop {
 
  private:
   static constexpr int kMaxPendingIterations = 1000;
-  // Timers up to this interval share the grid of their interval.
-  static constexpr gint64 kSharedGridMaxUs = 100 * 1000;
-
-  // The first deadline of a new timer: one interval from now, or for a
-  // short timer (an animation tick, a meter) the first point of its
-  // interval's shared grid from there on, at most one interval later.
-  // Timers of one interval then come due together and the loop wakes once
-  // for all of them, and what they repaint goes out in one frame, instead
-  // of a wake-up and a frame for each. Longer timers, delays a person may
-  // notice, keep their own start.
-  gint64 FirstDeadline(gint64 interval_us) {
-    const gint64 earliest = g_get_monotonic_time() + interval_us;
-    if (interval_us > kSharedGridMaxUs) return earliest;
-    const gint64 anchor = grids_.try_emplace(interval_us, earliest).first->second;
-    if (earliest <= anchor) return anchor;
-    return anchor + (earliest - anchor + interval_us - 1) / interval_us * interval_us;
-  }
 
   static gboolean TimerDispatch(GSource* source, GSourceFunc, gpointer) {
     auto* t = reinterpret_cast<TimerSource*>(source);
@@ -187,7 +170,6 @@ class GlibLoop final : public Loop {
   const std::thread::id thread_;
   const std::size_t max_timers_;
   std::unordered_map<TimerId, GSource*> timers_;
-  std::unordered_map<gint64, gint64> grids_;  // interval -> a point of its shared grid
   std::mutex post_mutex_;
   std::deque<Task> posts_;
   std::atomic<std::size_t> pending_{0};

@@ -247,33 +247,6 @@ TEST_F(GlibLoopTest, AStalledLoopDoesNotCatchUp) {
   GuiLoop().StopTimer(id);
 }
 
-// Short timers of one interval share a grid: one started later is called
-// in the same pass of the loop as the earlier one (never before its own
-// interval has passed), so the loop wakes once for both. A pass ends when
-// the work posted from its calls runs.
-TEST_F(GlibLoopTest, ShortTimersOfOneIntervalComeDueTogether) {
-  bool inAPass = false;
-  int aCalls = 0, bCalls = 0, bWithA = 0;
-  const TimerId a = GuiLoop().StartTimer(40, [&] {
-    ++aCalls;
-    inAPass = true;
-    GuiLoop().Post([&] { inAPass = false; });
-  });
-  EXPECT_TRUE(RunFor([&] { return aCalls >= 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(15));  // off A's phase
-  const auto started = std::chrono::steady_clock::now();
-  auto firstB = started;
-  const TimerId b = GuiLoop().StartTimer(40, [&] {
-    if (++bCalls == 1) firstB = std::chrono::steady_clock::now();
-    bWithA += inAPass;
-  });
-  EXPECT_TRUE(RunFor([&] { return bCalls >= 4; }));
-  GuiLoop().StopTimer(a);
-  GuiLoop().StopTimer(b);
-  EXPECT_GE(firstB - started, std::chrono::milliseconds(40)) << "not before its interval";
-  EXPECT_EQ(bWithA, bCalls) << "each call of B came in a pass of A";
-}
-
 TEST_F(GlibLoopTest, ProcessPendingRunsWhatIsReadyAndReturns) {
   std::vector<int> order;
   GuiLoop().Post([&] {
