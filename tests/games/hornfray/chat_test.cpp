@@ -23,6 +23,7 @@
 #include "vg_v4.h"
 #include "vg_vclhosts.h"
 #include "window.h"
+#include "../../support/lsan_fonts.h"  // text is laid out with pango
 
 using namespace bulltest;
 

@@ -15,6 +15,7 @@
 #include "text.h"
 #include "uEmotionForm.h"
 #include "window.h"
+#include "../../support/lsan_fonts.h"  // text is laid out with pango
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "vg_sceneclasses.h"
 #include "vg_v4.h"
 #include "window.h"
+#include "../../support/lsan_fonts.h"  // text is laid out with pango
 
 using namespace bulltest;
 

@@ -52,7 +52,11 @@ class TMarker {
 
 class HornfrayProcess : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1); }
+  void SetUp() override {
+    setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    // The font libraries keep their caches for the life of the program.
+    setenv("LSAN_OPTIONS", "suppressions=" HORNFRAY_LSAN_SUPP, 1);
+  }
   void TearDown() override {
     for (pid_t p : started)
       if (!plat::WaitProcess(p, 0)) {

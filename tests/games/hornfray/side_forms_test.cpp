@@ -15,6 +15,7 @@
 #include "vg_buttons.h"
 #include "vg_listbox.h"
 #include "vg_statebutton.h"
+#include "../../support/lsan_fonts.h"  // text is laid out with pango
 
 using namespace sidetest;
 

@@ -24,6 +24,7 @@
 #include "vg_v4.h"
 #include "vg_v4num.h"
 #include "window.h"
+#include "../../support/lsan_fonts.h"  // text is laid out with pango
 
 using namespace bulltest;
 
