@@ -138,22 +138,6 @@ UnicodeString Fixed12(double Value) {
 
 UnicodeString IntText(long long Value) { return plat::FromUtf8(std::to_string(Value)); }
 
-UnicodeString HtmlText(std::u16string_view Text) {
-  UnicodeString out;
-  out.reserve(Text.size());
-  for (char16_t c : Text) {
-    switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      case u'\'': out += u"&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 UnicodeString HtmlFromAnsi(const AnsiString& Text) { return HtmlText(plat::FromAnsi(Text)); }
 
 }  // namespace horntext

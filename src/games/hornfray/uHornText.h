@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "types.h"
+#include "uHtmlText.h"
 
 class TvgVisualObject;
 
@@ -45,8 +46,8 @@ UnicodeString Fixed12(double Value);
 // Decimal text of an integer.
 UnicodeString IntText(long long Value);
 
-// Text shown as text in HTML: & < > " ' become entities.
-UnicodeString HtmlText(std::u16string_view Text);
+// Text shown as text in HTML (markup characters become entities).
+using ::HtmlText;
 // Code-page text from the wire, converted and escaped for HTML.
 UnicodeString HtmlFromAnsi(const AnsiString& Text);
 

@@ -212,6 +212,13 @@ TEST_F(TableTest, OwnBetCountsFromThePhaseStartAndLandsInItsArea) {
   plat::GuiManualLoop().RunFor(60);
   form->PosClick(1);
   ASSERT_TRUE(PumpUntil([&] { return Num("Num01") == 100; }));
+  // The answer's floating amount lives until it has faded out completely
+  // (the pump stops within a millisecond of the answer).
+  EXPECT_EQ(form->AniNumMng().Count(), 1);
+  plat::GuiManualLoop().RunFor(1500);
+  EXPECT_EQ(form->AniNumMng().Count(), 1);
+  plat::GuiManualLoop().RunFor(700);
+  EXPECT_EQ(form->AniNumMng().Count(), 0);
   bettingBegins();
   form->PosClick(3);
   PumpFor(200);
@@ -233,12 +240,6 @@ TEST_F(TableTest, OwnBetCountsFromThePhaseStartAndLandsInItsArea) {
   EXPECT_LE(chip->Position()->X() + chip->Width(), area->Position()->X() + area->Width());
   EXPECT_GE(chip->Position()->Y(), area->Position()->Y());
   EXPECT_LE(chip->Position()->Y() + chip->Height(), area->Position()->Y() + area->Height());
-  // The floating amount lives until it has faded out completely.
-  EXPECT_EQ(form->AniNumMng().Count(), 1);
-  plat::GuiManualLoop().RunFor(1500);
-  EXPECT_EQ(form->AniNumMng().Count(), 1);
-  plat::GuiManualLoop().RunFor(700);
-  EXPECT_EQ(form->AniNumMng().Count(), 0);
 }
 
 TEST_F(TableTest, BetAnswersOfOthersRefusalsAndBadPositions) {

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "types.h"
+#include "uHtmlText.h"
 
 namespace plat {
 class XmlDocument;
@@ -28,8 +29,6 @@ class TGiftInfoMng;
 class TCarMng;
 class TVipMng;
 
-// s with &, <, >, ", ', {, }, [ and ] written as character references.
-UnicodeString HtmlText(std::u16string_view s);
 // Every occurrence of Placeholder (ASCII, any letter case) in Html replaced
 // by Value.
 UnicodeString ReplacePlaceholder(UnicodeString Html, std::u16string_view Placeholder,
