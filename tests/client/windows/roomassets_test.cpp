@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../../fixtures/py_fixture.h"
+#include "../../support/built_skins.h"
 #include "../../support/lsan_fonts.h"  // the scenes lay out text with pango
 #include "clock.h"
 #include "dialogs.h"
@@ -161,27 +162,16 @@ std::string Text(const R& r) {
 class RoomAssetsTest : public ::testing::TestWithParam<Skin> {
  protected:
   static void SetUpTestSuite() {
-    // The program folder is the built application folder.
-    ::setenv("DUNSO_APPDIR", (std::string(DUNSO_BINARY_DIR) + "/app").c_str(), 1);
-    plat::UseUiBackend(plat::UiBackend::Headless);
-    plat::SetupFonts();
-    vgRegisterSceneClasses();
-    vgRegisterV4Classes();
+    builtskins::UseBuiltAppFolder();
+    builtskins::SetUpHeadlessScenes();
   }
   void SetUp() override {
     ASSERT_TRUE(fs::is_directory(kApp)) << "the application folder is built by dunso_assets";
-    plat::UseVirtualClock(1000);
-    plat::SelectLoop(plat::LoopBackend::Manual);
-    plat::SetDialogBackend(nullptr);
-    plat::HeadlessDialogBackend().Reset();
+    builtskins::StartSceneLoop();
     plat::headless::SetScreen({0, 0, 1920, 1080}, {0, 0, 1920, 1040});
-    v4Func.AppPath = plat::FromUtf8(plat::AppPath());
     ASSERT_EQ(plat::AppPath(), kApp) << "DUNSO_APPDIR names the built folder";
   }
-  void TearDown() override {
-    plat::SelectLoop(plat::LoopBackend::GLib);
-    plat::UseSystemClock();
-  }
+  void TearDown() override { builtskins::EndSceneLoop(); }
   // Loads the skin the way the room window does.
   void Load() {
     ASSERT_NO_THROW(skin.LoadSkin(form, "Skin\\ui\\" + std::string(GetParam().File)));

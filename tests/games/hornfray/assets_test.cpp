@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/built_skins.h"
 #include "../../support/lsan_fonts.h"  // the scenes lay out text with pango
 #include "clock.h"
 #include "dialogs.h"
@@ -150,26 +151,16 @@ void Walk(TvgObject* o, const std::function<void(TvgObject*)>& f) {
 class HornAssetsTest : public ::testing::TestWithParam<Scene> {
  protected:
   static void SetUpTestSuite() {
-    ::setenv("DUNSO_APPDIR", (std::string(DUNSO_BINARY_DIR) + "/app").c_str(), 1);
-    plat::UseUiBackend(plat::UiBackend::Headless);
-    plat::SetupFonts();
-    vgRegisterSceneClasses();
-    vgRegisterV4Classes();
+    builtskins::UseBuiltAppFolder();
+    builtskins::SetUpHeadlessScenes();
   }
   void SetUp() override {
     ASSERT_TRUE(fs::is_directory(kApp)) << "the application folder is built by dunso_assets";
-    plat::UseVirtualClock(1000);
-    plat::SelectLoop(plat::LoopBackend::Manual);
-    plat::SetDialogBackend(nullptr);
-    plat::HeadlessDialogBackend().Reset();
-    v4Func.AppPath = plat::FromUtf8(plat::AppPath());
+    builtskins::StartSceneLoop();
     ASSERT_NO_THROW(skin.LoadSkin(form, std::string("rilex\\skin\\ui\\") + GetParam().File));
     plat::GuiManualLoop().RunFor(1);
   }
-  void TearDown() override {
-    plat::SelectLoop(plat::LoopBackend::GLib);
-    plat::UseSystemClock();
-  }
+  void TearDown() override { builtskins::EndSceneLoop(); }
   TvgVisualObject* Obj(const std::string& name) {
     TvgObject* o = skin.Root()->FindChildObj(plat::Utf8ToAnsi(name));
     return o && o->IsVisual() ? o->Visual() : nullptr;

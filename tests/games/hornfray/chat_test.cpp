@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../../libs/vg_vcl/vclhost/chatpanel_probe.h"
-#include "bull_fixture.h"
+#include "skinned_fixture.h"
 #include "gfx.h"
 #include "path.h"
 #include "text.h"
@@ -44,27 +44,12 @@ std::string JsonText(const std::string& s) {
   return out + "\"";
 }
 
-class ChatTest : public BullFixture {
+class ChatTest : public SkinnedFixture {
  protected:
-  void SetUp() override {
-    BullFixture::SetUp();
-    plat::UseUiBackend(plat::UiBackend::Headless);
-    static const bool once = [] {
-      plat::SetupFonts();
-      vgRegisterSceneClasses();
-      vgRegisterV4Classes();
-      return true;
-    }();
-    (void)once;
-    ::setenv("DUNSO_APPDIR", (std::string(DUNSO_BINARY_DIR) + "/app").c_str(), 1);
-    plat::ClearPathCache();
-  }
   void TearDown() override {
     form.reset();
     peer.reset();
-    ::unsetenv("DUNSO_APPDIR");
-    plat::ClearPathCache();
-    BullFixture::TearDown();
+    SkinnedFixture::TearDown();
   }
   // Logs in as 10001 to a peer at ip.
   void LogIn(const char* ip) {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "answers.h"
-#include "bull_fixture.h"
+#include "skinned_fixture.h"
 #include "gfx.h"
 #include "path.h"
 #include "text.h"
@@ -296,21 +296,13 @@ class MainFormTest : public BullFixture {
  protected:
   void MakeForm(std::vector<Utf8String> params) {
     // The table's skin from the built application folder.
-    static const bool once = [] {
-      plat::SetupFonts();
-      vgRegisterSceneClasses();
-      vgRegisterV4Classes();
-      return true;
-    }();
-    (void)once;
-    ::setenv("DUNSO_APPDIR", (std::string(DUNSO_BINARY_DIR) + "/app").c_str(), 1);
-    plat::ClearPathCache();
+    SetUpSkins();
+    if (!app) app = std::make_unique<AppFolder>();
     form = std::make_unique<TfrmMainForm>(std::move(params), [this] { ++terminated; });
   }
   void TearDown() override {
     form.reset();
-    ::unsetenv("DUNSO_APPDIR");
-    plat::ClearPathCache();
+    app.reset();
     BullFixture::TearDown();
   }
   static Utf8String CmdLine(const char* ip, const std::string& pass) {
@@ -324,6 +316,7 @@ class MainFormTest : public BullFixture {
     EXPECT_EQ(form->NetMng()._UserID, 10001u);
     EXPECT_EQ(CountWith(peer, bull::cmdLogin, {kNoErrors}), 1u);
   }
+  std::unique_ptr<AppFolder> app;
   std::unique_ptr<TfrmMainForm> form;
   int terminated = 0;
 };

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bull_fixture.h"
+#include "skinned_fixture.h"
 #include "forms.h"
 #include "gfx.h"
 #include "path.h"
@@ -37,35 +37,9 @@ inline void ClickObj(plat::Form& f, TvgVisualObject* o) {
                         static_cast<int>((r.Top + r.Bottom) / 2));
 }
 
-// The built application folder, named by DUNSO_APPDIR while it lives.
-class AppFolder {
- public:
-  AppFolder() {
-    ::setenv("DUNSO_APPDIR", (std::string(DUNSO_BINARY_DIR) + "/app/").c_str(), 1);
-    plat::ClearPathCache();
-  }
-  ~AppFolder() {
-    ::unsetenv("DUNSO_APPDIR");
-    plat::ClearPathCache();
-  }
-};
-
-class SideFixture : public BullFixture {
+class SideFixture : public SkinnedFixture {
  protected:
   static constexpr Cardinal kUser = 10001;
-
-  void SetUp() override {
-    BullFixture::SetUp();
-    plat::UseUiBackend(plat::UiBackend::Headless);
-    static const bool once = [] {
-      plat::SetupFonts();
-      vgRegisterSceneClasses();
-      vgRegisterV4Classes();
-      return true;
-    }();
-    (void)once;
-    app = std::make_unique<AppFolder>();
-  }
 
   // Starts the server on ip with the arguments given, logs in to it and
   // leaves the connection's answers to disp.
@@ -92,13 +66,11 @@ class SideFixture : public BullFixture {
   void TearDown() override {
     net.reset();
     owner.reset();
-    app.reset();
-    BullFixture::TearDown();
+    SkinnedFixture::TearDown();
   }
   // Waits a little for requests that must not come.
   void Settle() { PumpFor(300); }
 
-  std::unique_ptr<AppFolder> app;
   std::unique_ptr<TNetPeer> peer;
   std::unique_ptr<plat::Form> owner;
   std::unique_ptr<TNetMng> net;

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "answers.h"
-#include "bull_fixture.h"
+#include "skinned_fixture.h"
 #include "gfx.h"
 #include "path.h"
 #include "text.h"
@@ -38,28 +38,13 @@ struct TSound {
   bool Loop;
 };
 
-class TableTest : public BullFixture {
+class TableTest : public SkinnedFixture {
  protected:
-  void SetUp() override {
-    BullFixture::SetUp();
-    plat::UseUiBackend(plat::UiBackend::Headless);
-    static const bool once = [] {
-      plat::SetupFonts();
-      vgRegisterSceneClasses();
-      vgRegisterV4Classes();
-      return true;
-    }();
-    (void)once;
-    ::setenv("DUNSO_APPDIR", (std::string(DUNSO_BINARY_DIR) + "/app").c_str(), 1);
-    plat::ClearPathCache();
-  }
   void TearDown() override {
     form.reset();
     // The animation timer sits on this test's loop and clock.
     vgAniThreadFree();
-    ::unsetenv("DUNSO_APPDIR");
-    plat::ClearPathCache();
-    BullFixture::TearDown();
+    SkinnedFixture::TearDown();
   }
 
   // A peer at ip with the own account 10001 ("pw", session 4242), 1000
