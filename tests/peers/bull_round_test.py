@@ -12,15 +12,14 @@ import json
 import os
 import queue
 import struct
-import subprocess
 import sys
-import threading
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import packudp  # noqa: E402  (the transport only; messages are read here)
+from script_server import ScriptServer  # noqa: E402
 
 USER, PASSWORD, SESSION = 10001, "secret", 31
 OTHER, OTHER_PASSWORD = 10002, "pw2"
@@ -75,52 +74,17 @@ def money(msg):
     return struct.unpack_from("<IBdd", msg, 4)
 
 
-class Server:
+class Server(ScriptServer):
     """bull_server.py --round on its own address; its stdout lines queued."""
 
     def __init__(self, host, *args):
-        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "bull_server.py"), "--bind", host,
-                                      "--user", str(USER), "--password", PASSWORD, "--session", str(SESSION),
-                                      "--account", "%d:%s:观众" % (OTHER, OTHER_PASSWORD),
-                                      "--round"] + list(args),
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
-        first = self.proc.stdout.readline()
-        if not first.startswith("PORT "):
-            self.proc.kill()
-            raise RuntimeError("bull_server.py did not start: %r" % first)
-        self.addr = (host, int(first.split()[1]))
-        self.lines = queue.Queue()
-        self.all = []
-        self.pump = threading.Thread(target=self._pump, daemon=True)
-        self.pump.start()
-
-    def _pump(self):
-        for line in self.proc.stdout:
-            self.all.append(line.rstrip("\n"))
-            self.lines.put(line.rstrip("\n"))
-
-    def next_line(self, kind, pred=lambda obj: True, timeout=WAIT):
-        end = time.monotonic() + timeout
-        while True:
-            line = self.lines.get(timeout=max(0.01, end - time.monotonic()))
-            if line.startswith(kind + " "):
-                obj = json.loads(line[len(kind) + 1:])
-                if pred(obj):
-                    return obj
+        super().__init__("bull_server.py", host,
+                         ["--user", str(USER), "--password", PASSWORD, "--session", str(SESSION),
+                          "--account", "%d:%s:观众" % (OTHER, OTHER_PASSWORD), "--round"] + list(args), wait=WAIT)
 
     def recv_lines(self, cmd):
         return [json.loads(ln[5:]) for ln in list(self.all) if ln.startswith("RECV ")
                 and json.loads(ln[5:])["cmd"] == cmd]
-
-    def control(self, obj):
-        self.proc.stdin.write(json.dumps(obj) + "\n")
-        self.proc.stdin.flush()
-
-    def close(self):
-        self.proc.stdin.close()
-        self.proc.wait(timeout=10)
-        self.pump.join(timeout=10)
-        self.proc.stdout.close()
 
 
 class Client:

@@ -134,7 +134,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import packudp  # noqa: E402
 import peercli  # noqa: E402
-from chatpeer import (Fields, ask, emit, md5_hex, parse_addr, put_short_str, serve,  # noqa: E402
+from chatpeer import (Fields, ask, emit, md5_hex, push_control, put_short_str, serve,  # noqa: E402
                       short_str_at)
 
 PORT = 44015
@@ -594,36 +594,12 @@ class BullServer:
                 raise ValueError("books and draws need --round")
             self.table.control(obj)
             return
-        what = obj.get("push")
-        if what == "raw":
-            data = bytes.fromhex(obj["hex"])
-        elif isinstance(what, int):
-            data = encode(what, obj.get("fields"))
-            cut = int(obj.get("cut", 0))
-            if cut:
-                data = data[:len(data) - cut]
-            data += bytes(int(obj.get("pad", 0)))
-        else:
-            raise ValueError("unknown control line")
         peer = self.other_peer() if obj.get("via") == "other" else self.peer
-        if obj.get("to"):
-            targets = [parse_addr(obj["to"])]
-        else:
-            with self.lock:
-                targets = list(self.clients)
-        tries = int(obj.get("tries", 30))
-        pace = max(1, int(obj.get("pace", 16)))
-        sent = 0
-        for _ in range(int(obj.get("repeat", 1))):
-            for t in targets:
-                # Paced as packudp paces the chunks of one message (16 a
-                # millisecond unless told): a burst must not flood the
-                # client's small receive buffer.
-                if sent and sent % pace == 0:
-                    time.sleep(0.001)
-                peer.send_pack(t, data, tries)
-                sent += 1
-        emit("PUSHED", {"size": len(data), "count": sent})
+        push_control(obj, encode, peer, self.client_list, 30)
+
+    def client_list(self):
+        with self.lock:
+            return list(self.clients)
 
     def close(self):
         if self.table:

@@ -13,6 +13,7 @@ import json
 import struct
 import sys
 import threading
+import time
 
 import packudp
 
@@ -162,6 +163,37 @@ def control_loop(handler):
             handler(json.loads(line))
         except Exception as e:  # a bad control line must not end the server
             emit("ERROR", {"text": str(e)})
+
+
+def push_control(obj, encode, peer, clients, tries):
+    """What a control line's "push" names, sent through peer: "raw" with
+    "hex", or a command number encoded from "fields" by encode (less "cut"
+    bytes at its end, "pad" zero bytes added); to "to" or to each address
+    clients() gives, "repeat" times, "tries" tries each (tries unless told),
+    at most "pace" sends a millisecond (16 unless told) so that a burst does
+    not flood the client's small receive buffer. Prints PUSHED."""
+    what = obj.get("push")
+    if what == "raw":
+        data = bytes.fromhex(obj["hex"])
+    elif isinstance(what, int):
+        data = encode(what, obj.get("fields"))
+        cut = int(obj.get("cut", 0))
+        if cut:
+            data = data[:len(data) - cut]
+        data += bytes(int(obj.get("pad", 0)))
+    else:
+        raise ValueError("unknown control line")
+    targets = [parse_addr(obj["to"])] if obj.get("to") else clients()
+    tries = int(obj.get("tries", tries))
+    pace = max(1, int(obj.get("pace", 16)))
+    sent = 0
+    for _ in range(int(obj.get("repeat", 1))):
+        for t in targets:
+            if sent and sent % pace == 0:
+                time.sleep(0.001)
+            peer.send_pack(t, data, tries)
+            sent += 1
+    emit("PUSHED", {"size": len(data), "count": sent})
 
 
 def parse_addr(text):

@@ -10,15 +10,14 @@ import json
 import os
 import queue
 import struct
-import subprocess
 import sys
-import threading
 import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import lampudp  # noqa: E402  (the transport only; messages are read here)
+from script_server import ScriptServer  # noqa: E402
 
 USER, PASSWORD, SESSION = 10001, "secret", 31
 BIG_ODDS = (40, 30, 20, 10)
@@ -29,39 +28,13 @@ def area_of_cell(cell):
     return brand if row == 1 else 4 + brand
 
 
-class Server:
+class Server(ScriptServer):
     """lamp_server.py --round on its own address; its stdout lines queued."""
 
     def __init__(self, host, *args):
-        self.proc = subprocess.Popen([sys.executable, os.path.join(HERE, "lamp_server.py"), "--bind", host,
-                                      "--user", str(USER), "--password", PASSWORD, "--session", str(SESSION),
-                                      "--round"] + list(args),
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, encoding="utf-8")
-        first = self.proc.stdout.readline()
-        if not first.startswith("PORT "):
-            self.proc.kill()
-            raise RuntimeError("lamp_server.py did not start: %r" % first)
-        self.addr = (host, int(first.split()[1]))
-        self.lines = queue.Queue()
-        self.pump = threading.Thread(target=self._pump, daemon=True)
-        self.pump.start()
-
-    def _pump(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-
-    def next_line(self, kind, timeout=60):
-        end = time.monotonic() + timeout
-        while True:
-            line = self.lines.get(timeout=max(0.01, end - time.monotonic()))
-            if line.startswith(kind + " "):
-                return json.loads(line[len(kind) + 1:])
-
-    def close(self):
-        self.proc.stdin.close()
-        self.proc.wait(timeout=10)
-        self.pump.join(timeout=10)
-        self.proc.stdout.close()
+        super().__init__("lamp_server.py", host,
+                         ["--user", str(USER), "--password", PASSWORD, "--session", str(SESSION), "--round"]
+                         + list(args))
 
 
 class Client:

@@ -93,7 +93,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import lampudp  # noqa: E402
 import peercli  # noqa: E402
-from chatpeer import Fields, emit, md5_hex, parse_addr, put_short_str, serve  # noqa: E402
+from chatpeer import Fields, emit, md5_hex, push_control, put_short_str, serve  # noqa: E402
 
 PORT = 44008
 BIG_ODDS = (40, 30, 20, 10)   # by brand; the small row pays SMALL_ODDS
@@ -390,33 +390,12 @@ class LampServer:
                 st = {"pending": len(self.peer.pending), "violations": list(self.peer.violations)}
             emit("STATUS", st)
             return
-        what = obj.get("push")
-        if what == "raw":
-            data = bytes.fromhex(obj["hex"])
-        elif isinstance(what, int):
-            data = encode(what, obj.get("fields"))
-            cut = int(obj.get("cut", 0))
-            if cut:
-                data = data[:len(data) - cut]
-        else:
-            raise ValueError("unknown control line")
         peer = self.other_peer() if obj.get("via") == "other" else self.peer
-        if obj.get("to"):
-            targets = [parse_addr(obj["to"])]
-        else:
-            with self.lock:
-                targets = list(self.clients)
-        tries = int(obj.get("tries", 100))
-        pace = max(1, int(obj.get("pace", 16)))
-        sent = 0
-        for _ in range(int(obj.get("repeat", 1))):
-            for t in targets:
-                # A burst is paced so it does not flood the client's socket.
-                if sent and sent % pace == 0:
-                    time.sleep(0.001)
-                peer.send_pack(t, data, tries)
-                sent += 1
-        emit("PUSHED", {"size": len(data), "count": sent})
+        push_control(obj, encode, peer, self.client_list, 100)
+
+    def client_list(self):
+        with self.lock:
+            return list(self.clients)
 
     def close(self):
         self.stopping.set()
