@@ -229,6 +229,11 @@ class RoundTest(unittest.TestCase):
                 self.assertEqual(results[int(who)], (r["stake"], r["score"], r["coins"]))
             chat = [struct.unpack_from("<I", m, 4)[0] for _, m in round_seen if cmd_of(m) == 52]
             self.assertEqual(sorted(set(chat)), [20001, 20002])
+            # The crowd chats as clients do: chat XML of one text piece, in GBK.
+            for _, m in round_seen:
+                if cmd_of(m) == 52:
+                    body = m[16:16 + struct.unpack_from("<I", m, 12)[0]].decode("gbk")
+                    self.assertRegex(body, r'<Chat [^>]*>\s*<0 Class="TEXT" Text="[^"<>]+"/>\s*</Chat>')
             # In the order a round runs; every message at its size.
             order_cmds = [cmd_of(m) for _, m in round_seen]
             firsts = [order_cmds.index(c) for c in (230, 9, 262, 263, 123)]

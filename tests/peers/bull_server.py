@@ -172,6 +172,12 @@ CROWD_NICKS = ["阿牛", "小美", "老王", "大熊", "糖糖", "星星", "晴�
 CROWD_LINES = ["大家好", "牛牛！", "这把押天门", "庄家好运", "又输了……", "666", "来个牛九", "hi all"]
 
 
+def crowd_chat_xml(text):
+    """A crowd line as the clients send chat: chat XML of one text piece."""
+    return ('<?xml version="1.0" encoding="UTF-8"?>\r\n<Chat FontName="宋体" FontSize="12" FontColor="#000000" '
+            'BackColor="#ffffff" FontIsBold="0">\r\n\t<0 Class="TEXT" Text="%s"/>\r\n</Chat>\r\n' % text)
+
+
 # ----- Answers and pushes, built from named fields ----------------------------------
 
 def gbk_str(text, cap):
@@ -982,7 +988,7 @@ class Table:
 
     def crowd_chat(self, u):
         if u.present:
-            raw = self.rng.choice(CROWD_LINES).encode("gbk")
+            raw = crowd_chat_xml(self.rng.choice(CROWD_LINES)).encode("gbk")
             data = struct.pack("<IIII", 52, u.id, 0, len(raw)) + raw
             for c in self.logged_in():
                 self.server.peer.send_pack(c.addr, data)
