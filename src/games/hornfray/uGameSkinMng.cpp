@@ -2,8 +2,14 @@
 
 #include <string>
 
+#include "forms.h"
+
 void TGameSkinMng::LoadGameSkin(plat::Control& Host) {
   LoadSkin(Host, kSkinFile);
+  // The table is an opaque window: its user list is a drawn control of
+  // the form, which a see-through window's picture would leave out.
+  SetTransparency(false);
+  if (auto* form = dynamic_cast<plat::Form*>(&Host)) form->SetLayered(false);
   const auto req = [this](const std::string& Name) { return FindObj(Name, true); };
   const auto opt = [this](const std::string& Name) { return FindObj(Name, false); };
   const auto d = [](int i) { return std::to_string(i); };

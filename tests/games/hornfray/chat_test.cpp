@@ -283,6 +283,17 @@ TEST_F(ChatTest, UserListRows) {
   const plat::TBitmap32 unknown = draw(30003);
   EXPECT_EQ(unknown.Row(12)[100], 0xFF123456u);
 
+  // The row shows in the window's picture: the list is painted over the
+  // table's scene.
+  form->SkinMng().L_UserList->Repaint();
+  plat::GuiManualLoop().RunFor(250);
+  {
+    const plat::Bitmap32& shown = form->GetWindow().Surface();
+    const int x = List().Left() + 2, y = List().Top() + 2;
+    ASSERT_LT(y, shown.Height);
+    ASSERT_LT(x, shown.Width);
+    EXPECT_EQ(shown.Row(y)[x], TChatPanel::kRowColor) << std::hex << shown.Row(y)[x];
+  }
   const plat::TBitmap32 first = draw(20001);
   EXPECT_EQ(first.Row(1)[1], TChatPanel::kRowColor);
   bool text = false;
