@@ -7,6 +7,9 @@
 // With HORNFRAY_STATE_FILE naming a file, each SIGUSR1 writes the table's
 // named texts and numbers there as JSON; without it the signal is not
 // watched.
+#include <signal.h>
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -77,6 +80,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<plat::UserSignal> dump;
     const char* state_file = std::getenv("HORNFRAY_STATE_FILE");
     if (state_file && *state_file) {
+      // The chat view's script engine suspends its threads with SIGUSR1
+      // unless told another signal, and would take the signal over.
+      ::setenv("JSC_SIGNAL_FOR_GC", std::to_string(SIGPWR).c_str(), 0);
       const std::string file = state_file;
       dump = std::make_unique<plat::UserSignal>(loop, [&main_form, file] {
         if (main_form && !main_form->DumpState(file)) plat::LogLine("Hornfray: the state file could not be written");

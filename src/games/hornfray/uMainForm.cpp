@@ -673,6 +673,9 @@ Utf8String TfrmMainForm::StateJson() {
   }
   if (keys) FUserMng->List().FreeKeyA(keys);
   add("users", users + "}");
+  // Rows of the user list's control (-1 while it has none).
+  const auto* list = dynamic_cast<TvgVirtualListbox*>(s.L_UserList);
+  add("listRows", std::to_string(list && list->Obj() ? list->Obj()->RowCount() : -1));
   std::string his = "[";
   for (std::size_t i = 0; i < _CHisList.size(); ++i) {
     const auto& e = _CHisList[i].His;
