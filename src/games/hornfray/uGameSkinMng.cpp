@@ -1,15 +1,24 @@
 #include "uGameSkinMng.h"
 
+#include <algorithm>
 #include <string>
 
 #include "forms.h"
+#include "vg_bitmap.h"
+#include "vg_v4.h"
+#include "window.h"
 
 void TGameSkinMng::LoadGameSkin(plat::Control& Host) {
   LoadSkin(Host, kSkinFile);
-  // The table is an opaque window: its user list is a drawn control of
-  // the form, which a see-through window's picture would leave out.
+  // The table is an opaque window (its user list is a drawn control of the
+  // form, which a see-through window's picture would leave out) whose
+  // region is the part of "bg"'s picture that is not fully transparent: the
+  // cut corners show what lies under the window.
   SetTransparency(false);
-  if (auto* form = dynamic_cast<plat::Form*>(&Host)) form->SetLayered(false);
+  if (auto* form = dynamic_cast<plat::Form*>(&Host)) {
+    form->SetLayered(false);
+    SetRegionFromBg(*form);
+  }
   const auto req = [this](const std::string& Name) { return FindObj(Name, true); };
   const auto opt = [this](const std::string& Name) { return FindObj(Name, false); };
   const auto d = [](int i) { return std::to_string(i); };
@@ -99,4 +108,18 @@ void TGameSkinMng::LoadGameSkin(plat::Control& Host) {
   B_Laba = req("B_Laba");
   L_Logo = opt("L_Logo");
   L_Chat = req("L_Chat");
+}
+
+void TGameSkinMng::SetRegionFromBg(plat::Form& Form) {
+  // The picture "bg" names (its own copy is made when it is first shown).
+  auto* img = dynamic_cast<TvgImage4*>(FindObj("bg", false));
+  const TvgBitmap* b = img ? vgV4Picture(img->v4ResName()) : nullptr;
+  // Only a picture of the window's own size: a stretched one has no corners
+  // at known pixels.
+  if (!b || b->IsEmpty() || b->Width() != Form.Width() || b->Height() != Form.Height()) return;
+  plat::Bitmap32 pic;
+  if (!pic.Resize(b->Width(), b->Height())) return;
+  const std::uint32_t* from = b->StartLine();
+  for (int y = 0; y < pic.Height; ++y, from += pic.Width) std::copy_n(from, pic.Width, pic.Row(y));
+  Form.GetWindow().SetShape(plat::AlphaShape(pic));
 }

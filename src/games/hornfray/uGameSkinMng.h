@@ -16,6 +16,9 @@ class TGameSkinMng : public TSkinMng {
   explicit TGameSkinMng(TComponent* AOwner = nullptr) : TSkinMng(AOwner) {}
   // Loads the skin onto Host and binds the objects; throws ESkinError.
   void LoadGameSkin(plat::Control& Host);
+  // The form's region: where "bg"'s picture (of the form's size) is not
+  // fully transparent.
+  void SetRegionFromBg(plat::Form& Form);
 
   using Obj = TvgVisualObject*;
   Obj bg = nullptr, B_Close = nullptr, B_Min = nullptr, B_Max = nullptr, B_Sound = nullptr;

@@ -18,12 +18,14 @@
 #include "text.h"
 #include "uHornText.h"
 #include "uMainForm.h"
+#include "uQuillet_Intf.h"
 #include "vg_animation.h"
 #include "vg_classes.h"
 #include "vg_sceneclasses.h"
 #include "vg_v4.h"
 #include "vg_v4num.h"
 #include "window.h"
+#include "window_impl.h"
 #include "../../support/lsan_fonts.h"  // text is laid out with pango
 
 using namespace bulltest;
@@ -379,7 +381,32 @@ TEST_F(TableTest, StateDumpWritesTheNamedTextsAndCoins) {
   EXPECT_NE(j.find("\"L_Money\": \"4321\""), std::string::npos) << j;
   EXPECT_NE(j.find("\"L_UserName\": \"我\""), std::string::npos) << j;
   EXPECT_NE(j.find("\"10001\": 4321"), std::string::npos) << j;
+  EXPECT_NE(j.find("\"listRows\": 0"), std::string::npos) << j;  // the list is there, no user list came
   EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::others_read,
             std::filesystem::perms::none);
   std::filesystem::remove(file);
+}
+
+// The window is opaque and shaped by the table picture's alpha: its cut
+// corners lie outside the region, the table inside it.
+TEST_F(TableTest, TheWindowIsOpaqueWithTheTablesCutCornersLeftOut) {
+  // The pictures from the built folder, as the program finds them.
+  const UnicodeString before = v4Func.AppPath;
+  v4Func.AppPath = plat::FromUtf8(plat::AppPath());
+  auto peer = Peer("127.0.0.127", Desk("\"State\": 0"));
+  LogIn("127.0.0.127");
+  v4Func.AppPath = before;
+  EXPECT_FALSE(form->Layered());
+  const auto& shape = static_cast<plat::WindowBase&>(form->GetWindow()).Shape();
+  ASSERT_FALSE(shape.empty());
+  const auto inside = [&](int x, int y) {
+    for (const plat::Rect& r : shape)
+      if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return true;
+    return false;
+  };
+  const int w = form->Width(), h = form->Height();
+  for (const auto& [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
+    EXPECT_FALSE(inside(x, y)) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{w / 2, h / 2}, {12, 12}, {w - 13, h - 13}, {w / 2, 0}})
+    EXPECT_TRUE(inside(x, y)) << x << "," << y;
 }
