@@ -686,4 +686,8 @@ Utf8String TfrmMainForm::StateJson() {
   return j + "}\n";
 }
 
+void TfrmMainForm::KeyDown(int vk, unsigned mods) {
+  if (_skinMng) _skinMng->KeyDown(vk, mods);
+}
+
 bool TfrmMainForm::DumpState(const Utf8String& File) { return plat::ReplaceFile(File, StateJson(), 0600) == 0; }

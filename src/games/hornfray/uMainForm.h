@@ -115,6 +115,8 @@ class TfrmMainForm : public plat::Form {
   void ShowMain();
   // Hides the window and ends the program.
   void Close() override;
+  // Keys on the window itself go to the table's scene.
+  void KeyDown(int vk, unsigned mods) override;
   // The close button: the logout, every sound stopped, then Close.
   void CloseClick();
 

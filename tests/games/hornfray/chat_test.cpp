@@ -252,6 +252,21 @@ TEST_F(ChatTest, MessageAtTheLimitGoesOutInTheCodePageAndComesBack) {
   EXPECT_NE(page.find("<img"), std::string::npos);
 }
 
+// Enter on the window, the input not focused, sends the input too; with
+// Shift it does not.
+TEST_F(ChatTest, EnterOnTheWindowSends) {
+  LogIn("127.0.0.134");
+  Input().Edit().InsertText(u"hello table");
+  form->SkinMng().SetFocus();
+  plat::headless::Key(form->GetWindow(), plat::kVkReturn, plat::kModShift);
+  PumpFor(300);
+  EXPECT_TRUE(peer->Received(bull::cmdChat).empty());
+  plat::headless::Key(form->GetWindow(), plat::kVkReturn);
+  ASSERT_TRUE(peer->WaitReceived(bull::cmdChat, 1, 5000, [] { Tick(); }));
+  EXPECT_NE(peer->Received(bull::cmdChat)[0].find("hello table"), std::string::npos);
+  EXPECT_TRUE(Input().XmlStr().empty());
+}
+
 // Rows: nothing for an unknown user, the row and its coins for a known
 // one; long nicknames are cut on a character boundary.
 TEST_F(ChatTest, UserListRows) {

@@ -62,6 +62,12 @@ TChatPanel::TChatPanel(TfrmMainForm& AForm) : F(AForm) {
   if (s.B_Screen) s.B_Screen->OnClick = [this](TvgObject*) { B_ScreenClick(); };
   if (s.B_Emotion) s.B_Emotion->OnClick = [this](TvgObject*) { B_EmotionClick(); };
   HookInput();
+  // Enter on the window (the table's scene has the keys) sends as well.
+  s.v4KeyDown = [this](TComponent*, Word& Key, WideChar&, TShiftState Shift) {
+    if (Key != plat::kVkReturn || Shift.Has(ssShift) || Shift.Has(ssCtrl)) return;
+    Key = 0;
+    B_SendClick();
+  };
 
   TBullHandlers& h = F.Dispatcher().Handlers;
   h.OnChat = [this](const TChatAns& A) { DoChat(A); };
