@@ -169,6 +169,8 @@ WINS_MAX = 20
 SYSTEM_NICK = "系统庄家"
 CROWD_MAX = 40
 CROWD_NICKS = ["阿牛", "小美", "老王", "大熊", "糖糖", "星星", "晴天", "路人甲"]
+# The crowd's user types: guests and members, whose list signs move.
+CROWD_TYPES = [1, 0, 7, 9, 11]
 CROWD_LINES = ["大家好", "牛牛！", "这把押天门", "庄家好运", "又输了……", "666", "来个牛九", "hi all"]
 
 
@@ -408,7 +410,7 @@ def odds(niu):
 # ----- The server -------------------------------------------------------------------
 
 class Account:
-    def __init__(self, uid, password, nick, money, bank, session, crowd=False, sex="男"):
+    def __init__(self, uid, password, nick, money, bank, session, crowd=False, sex="男", user_type=1):
         self.id, self.password, self.nick = uid, password, nick
         self.coins, self.bank = money, bank
         self.session = session
@@ -416,10 +418,11 @@ class Account:
         self.present = crowd       # at the table (the crowd sits there from the start)
         self.crowd = crowd
         self.sex = sex
+        self.user_type = user_type
         self.wins = []             # lottery wins, newest first
 
     def info(self):
-        return user_info(self.id, self.nick, self.coins, self.sex)
+        return user_info(self.id, self.nick, self.coins, self.sex, self.user_type)
 
 
 class BullServer:
@@ -669,7 +672,7 @@ class Table:
             uid = 20001 + i
             nick = nicks[i] if i < len(nicks) else "玩家%d" % uid
             self.users[uid] = Account(uid, None, nick, o["crowd_money"], 0.0, 0, crowd=True,
-                                      sex="男" if i % 2 == 0 else "女")
+                                      sex="男" if i % 2 == 0 else "女", user_type=CROWD_TYPES[i % len(CROWD_TYPES)])
         self.system_coins = o["system_money"]
         self.round = 0
         self.state = CHANGING
@@ -1011,7 +1014,7 @@ class Table:
                 continue
             u.present = not u.present
             if u.present:
-                self.to_all(5, {"users": [{"id": u.id, "nick": u.nick, "money": u.coins, "sex": u.sex}]})
+                self.to_all(5, {"users": [{"id": u.id, "nick": u.nick, "money": u.coins, "sex": u.sex, "type": u.user_type}]})
             else:
                 self.to_all(6, {"user": u.id})
 
@@ -1082,9 +1085,9 @@ class Table:
         arrived = not u.present
         u.addr, u.present = addr, True
         present = self.present_users()
-        self.send(u, 5, {"users": [{"id": p.id, "nick": p.nick, "money": p.coins, "sex": p.sex} for p in present]})
+        self.send(u, 5, {"users": [{"id": p.id, "nick": p.nick, "money": p.coins, "sex": p.sex, "type": p.user_type} for p in present]})
         if arrived:
-            one = encode(5, {"users": [{"id": u.id, "nick": u.nick, "money": u.coins, "sex": u.sex}]})
+            one = encode(5, {"users": [{"id": u.id, "nick": u.nick, "money": u.coins, "sex": u.sex, "type": u.user_type}]})
             for c in self.logged_in():
                 if c is not u:
                     self.server.peer.send_pack(c.addr, one)
