@@ -160,8 +160,12 @@ class RoundTest(unittest.TestCase):
             self.assertLessEqual(struct.unpack_from("<I", ans, desk + 352)[0], 3)
             self.assertEqual(struct.unpack_from("<7d", ans, desk + 56)[:3], (100.0, 1000.0, 10000.0))
             # Everyone at the table, the crowd by its nicknames.
-            table = users(own.wait(5))
+            msg5 = own.wait(5)
+            table = users(msg5)
             self.assertEqual(sorted((u, n) for u, n, _ in table), [(USER, "user10001"), (20001, "阿牛"), (20002, "小美")])
+            # The crowd's user types differ: a guest and a member.
+            types = {struct.unpack_from("<I", msg5, 8 + 34 * i)[0]: msg5[8 + 34 * i + 7] for i in range(len(table))}
+            self.assertEqual((types[20001], types[20002]), (1, 0))
             self.assertEqual(other.login()[4], 0)
             joined = users(own.wait(5))
             self.assertEqual([(u, n) for u, n, _ in joined], [(OTHER, "观众")])
