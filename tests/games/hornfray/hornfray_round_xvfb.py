@@ -13,9 +13,11 @@ written on SIGUSR1) and in the server's records and books:
   the list's own colour #135F7E;
 - in the betting phase chip 2, then area 1: the server records 280 from
   10001 for position 1 with chip 2's value; the own and total numbers of
-  position 1, the chips on the table, the bet and coins labels follow, and
-  after the settlement the coins, the result panel's score and the history
-  row equal the server's books and cards;
+  position 1, the chips on the table, the bet and coins labels follow; in
+  the showing phase a chip lies on the table for every bet the table was
+  told of, with the positions' totals of the books; after the settlement
+  the coins, the result panel's score and the history row equal the
+  server's books and cards;
 - the showing phase turns hand 0's cards face up, laid out as its niu
   value asks, and shows the result panel near its end; the banker change
   clears the table of chips and numbers;
@@ -44,7 +46,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "client", "windows"))
@@ -61,12 +62,14 @@ LINE = "127.0.0.21"
 SEED = 5
 CROWD = 3                          # players 20001..20003 sit at the table from the start
 OPEN_S = 30                        # the showing phase: the result panel shows from 22 s to its end
+CHANGE_S = 8                       # the banker change: the cleared table
 CHIP = 2
 POS = 1
 ROOT_COLOUR = (0x20, 0x60, 0xA0)   # the root window's background for the test
 LIST_COLOUR = (0x13, 0x5F, 0x7E)   # the user list's own background
 ROW_H = 25                         # one user list row
 CHAT_TEXT = "hello bull 7"
+PAINTED_AT = (480, 20)             # a spot of the top bar no object covers
 # Hand 0's cards inside its layout: two raised at y 30 over three at y 69
 # when the hand has a niu of 1..10, else one row at y 69; five cards of
 # 50 x 68 side by side at most 60 apart.
@@ -84,6 +87,19 @@ def dark_blue(p):
     return p[2] >= 90 and p[0] <= 70 and p[1] <= 80 and p[2] - p[0] >= 50
 
 
+def card_rows(rows, run=14):
+    """The rows of a region with a white run as wide as a card's face shows
+    (a chip's white marks and rings are narrower)."""
+    found = 0
+    for row in rows:
+        best = cur = 0
+        for p in row:
+            cur = cur + 1 if white(p) else 0
+            best = max(best, cur)
+        found += best >= run
+    return found
+
+
 def count(rows, pred):
     return sum(1 for row in rows for p in row if pred(p))
 
@@ -99,10 +115,10 @@ class Table:
     """The Hornfray the platform started: its window, its skin's layout and
     its state file."""
 
-    def __init__(self, platform, state_file, layout):
+    def __init__(self, platform, state_file):
         self.platform = platform
         self.state_file = state_file
-        self.layout = layout
+        self.layout = None
         self.pid = None
         self.origin = None
 
@@ -174,6 +190,27 @@ def received(logs, cmd):
     return [r for r in lines_of(logs, "RECV") if r.get("cmd") == cmd and r["fields"].get("user") == USER]
 
 
+def bets_seen(logs, round_no):
+    """The bets of a round the server took after the own login, each of
+    which it sent to the table (230): how many, and the positions' totals
+    it had taken before the login."""
+    logged_in, taken, before = False, 0, [0.0] * 4
+    for line in server_log(logs):
+        if line.startswith("RECV "):
+            r = json.loads(line[5:])
+            if r.get("cmd") == 1 and r["fields"].get("user") == USER and r["fields"].get("error") == 0:
+                logged_in = True
+        elif line.startswith("BOOKS "):
+            b = json.loads(line[6:])
+            if b["why"] != "bet" or b["round"] != round_no:
+                continue
+            if logged_in:
+                taken += 1
+            else:
+                before = [sum(st[p] for st in b["bets"].values()) for p in range(4)]
+    return taken, before
+
+
 def shot_at(shots, name):
     png = os.path.join(shots, "hornfray_round_%s.png" % name)
     shot(png)
@@ -218,7 +255,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     build, source = os.path.abspath(argv[1]), os.path.abspath(argv[2])
-    tool = missing_tool("xwininfo", "pgrep", "display")
+    tool = missing_tool("xwininfo", "xprop", "pgrep", "display")
     if tool:
         print("%s missing: skipped" % tool)
         return 77
@@ -235,7 +272,6 @@ def main(argv):
             return 77
         finally:
             probe.close()
-    shots = os.getcwd()
     tmp = tempfile.mkdtemp(prefix="hornfray_round_")
     run, logs = os.path.join(tmp, "run"), os.path.join(tmp, "logs")
     state_file = os.path.join(tmp, "state.json")
@@ -244,10 +280,26 @@ def main(argv):
     runtime = os.path.join(tmp, "runtime")
     os.mkdir(runtime, 0o700)
     os.environ.update(HORNFRAY_STATE_FILE=state_file, XDG_RUNTIME_DIR=runtime, SDL_AUDIODRIVER="dummy")
+    # The X server starts afresh whenever its last client leaves, and with
+    # it the root window's colour: one client stays for the whole run.
+    keeper = subprocess.Popen(["xprop", "-root", "-spy"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return round_trip(build, source, tmp, run, logs, state_file)
+    finally:
+        keeper.terminate()
+        keeper.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def round_trip(build, source, tmp, run, logs, state_file):
+    """The platform started, the table driven and checked, the platform
+    ended; the exit status."""
+    shots = os.getcwd()
     set_root_colour(tmp)
     platform = start_platform(source, build, run, logs, "--game", "bull", "--bull-arg=--seed=%d" % SEED,
                               "--bull-arg=--crowd=%d" % CROWD, "--bull-arg=--crowd-banker=0",
-                              "--bull-arg=--crowd-move=0", "--bull-arg=--open-s=%d" % OPEN_S, group=True)
+                              "--bull-arg=--crowd-move=0", "--bull-arg=--open-s=%d" % OPEN_S,
+                              "--bull-arg=--change-s=%d" % CHANGE_S, group=True)
     # The platform's lines (and the program's, which shares its output).
     said = []
     threading.Thread(target=lambda: said.extend(platform.stdout), daemon=True).start()
@@ -256,37 +308,42 @@ def main(argv):
     status = None
     ended = False
     try:
-        ui = os.path.join(run, "rilex", "skin", "ui", "Game.UI")
-        wait(lambda: os.path.exists(ui) or platform.poll() is not None, 60, "the run folder")
-        t = Table(platform, state_file, ui_layout(read_ui(ui), WIN_W, WIN_H))
+        t = Table(platform, state_file)
         wait(lambda: t.find() or platform.poll() is not None, 60, "Hornfray to start")
         if t.pid is None:
             fail("the local platform ended with status %r before Hornfray started: %s" % (platform.poll(),
                                                                                         "".join(said)))
-        wait(lambda: table_window() is not None, 60, "the table window")
-        s = t.wait_state(lambda s: s["user"] == USER and s["texts"].get("L_UserName") == "user%d" % USER, 60,
-                         "the logged-in table")
-
-        # 1. The window: its size, centred, its cut corners.
+        # The run folder is complete once the program runs: the skin it reads.
+        t.layout = ui_layout(read_ui(os.path.join(run, "rilex", "skin", "ui", "Game.UI")), WIN_W, WIN_H)
         found = []
 
         def located():
             found[:] = [table_window()]
             return found[0] is not None
-        wait(located, 30, "the table window")
+        wait(located, 60, "the table window")
+        s = t.wait_state(lambda s: s["user"] == USER and s["texts"].get("L_UserName") == "user%d" % USER, 60,
+                         "the logged-in table")
+
+        # 1. The window: its size, centred, its cut corners.
         _, (wx, wy, ww, wh) = found[0]
         t.origin = (wx, wy)
-        png = shot_at(shots, "login")
+        back = os.path.join(run, "rilex", "skin", "niuniu", "bg.png")
+        # Painted: a bare spot of the top bar shows the table picture.
+        bar = region(back, PAINTED_AT[0], PAINTED_AT[1], 1, 1)[0][0]
+        png = os.path.join(shots, "hornfray_round_login.png")
+        wait(lambda: shot(png) or near(region(png, wx + PAINTED_AT[0], wy + PAINTED_AT[1], 1, 1)[0][0], bar, 6),
+             30, "the table drawn")
         check((ww, wh) == (WIN_W, WIN_H), "the window is %dx%d (%dx%d)" % (WIN_W, WIN_H, ww, wh))
         check((wx, wy) == ((SCREEN_W - ww) // 2, (SCREEN_H - wh) // 2),
               "the window is centred on the screen (at %d, %d)" % (wx, wy))
         root = region(png, wx - 4, wy + wh // 2, 1, 1)[0][0]
-        back = os.path.join(run, "rilex", "skin", "niuniu", "bg.png")
         corners = [(0, 0), (ww - 1, 0), (0, wh - 1), (ww - 1, wh - 1)]
         shown = [region(png, wx + x, wy + y, 1, 1)[0][0] for x, y in corners]
         check(root == ROOT_COLOUR and all(p == root for p in shown),
               "the window's corners show the root window %r: %r" % (root, shown))
-        inside = [(8, 8), (ww - 9, 8), (8, wh - 9), (ww - 9, wh - 9)]
+        # Five pixels in along the diagonals: inside the rounding, outside
+        # every object of the scene.
+        inside = [(5, 5), (ww - 6, 5), (5, wh - 6), (ww - 6, wh - 6)]
         drawn = [region(png, wx + x, wy + y, 1, 1)[0][0] for x, y in inside]
         frame = [region(back, x, y, 1, 1)[0][0] for x, y in inside]
         check(all(near(a, b, 6) and not near(a, root, 30) for a, b in zip(drawn, frame)),
@@ -344,15 +401,21 @@ def main(argv):
             fail("no round in the books holds the own bet")
         rnd = rounds[0]
         hand0 = rnd["hands"][0]
+        taken, earlier = bets_seen(logs, rnd["round"])
+        totals = [sum(st[p] for st in rnd["bets"].values()) - earlier[p] for p in range(4)]
+        check(s["chips"] == taken and s["all"] == totals and s["own"] == rnd["bets"][str(USER)],
+              "every bet of the round the table was told of lies on it: %d chips for %d bets, totals %r "
+              "(the books %r), own %r (the books %r)" % (s["chips"], taken, s["all"], totals, s["own"],
+                                                        rnd["bets"][str(USER)]))
         was = count(t.area(bet_png, "ly_p0", HAND_CARDS), white)
         now = count(t.area(png, "ly_p0", HAND_CARDS), white)
         check(now > was + 3000, "hand 0's cards are face up (white pixels %d in the betting phase, %d now)" % (
             was, now))
-        raised = count(t.area(png, "ly_p0", HAND_RAISED), white)
+        raised = card_rows(t.area(png, "ly_p0", HAND_RAISED))
         two_up = 1 <= hand0["niu"] <= 10
-        check(raised > 800 if two_up else raised < 50,
-              "hand 0 (niu %d) is laid out %s (white pixels above the row: %d)" % (
-                  hand0["niu"], "two over three" if two_up else "in one row", raised))
+        check(raised >= 10 if two_up else raised <= 2,
+              "hand 0 (niu %d) is laid out %s (rows of card faces above the row: %d of %d)" % (
+                  hand0["niu"], "two over three" if two_up else "in one row", raised, HAND_RAISED[3]))
 
         # The result panel near the end of the phase, with the books' numbers.
         s = t.wait_state(lambda s: s["state"] != 1 or clock(s) <= 6, 40, "the end of the showing phase")
@@ -434,7 +497,6 @@ def main(argv):
         stop_group(platform)
         if not ended:
             sys.stderr.write("".join(said[-40:]))
-    shutil.rmtree(tmp, ignore_errors=True)
     return check.report()
 
 

@@ -13,6 +13,7 @@
 #include "vg_scene.h"
 #include "vg_sceneclasses.h"
 #include "wave_util.h"
+#include "lsan_fonts.h"  // a scene lays out text with pango
 
 using namespace testwave;
 
