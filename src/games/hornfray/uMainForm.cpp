@@ -579,7 +579,10 @@ void TfrmMainForm::DoBetting(const TBettingAns& A) {
     n->BringToFront();
   };
   if (own) {
-    DropChip(_Chip, A.Pos);
+    // The picture of the chip of the amount answered: another player's bet
+    // may have changed the chosen chip between the click and the answer.
+    const int chip = ChipOfValue(A.Money);
+    DropChip(chip >= 0 ? chip : _Chip, A.Pos);
     raise(b.NumSelf, A.Money);
     raise(b.NumAll, A.Money);
     FloatNumber(A.Money, b.NumSelf, -50);

@@ -229,6 +229,20 @@ TEST_F(TableTest, OwnBetCountsFromThePhaseStartAndLandsInItsArea) {
   EXPECT_LE(chip->Position()->Y() + chip->Height(), area->Position()->Y() + area->Height());
 }
 
+// The own bet's chip is the chip of its amount, whatever another player's
+// bet made the chosen chip in between.
+TEST_F(TableTest, TheOwnBetDropsTheChipOfItsAmount) {
+  auto peer = Peer("127.0.0.128", Desk("\"State\": 0"));
+  LogIn("127.0.0.128");
+  form->ChipClick(2);
+  PushAndWait(*peer, 230, "{\"user\": 20001, \"pos\": 2, \"amount\": 100000.0}", [&] { return Num("Num12") == 100000; });
+  EXPECT_EQ(form->Chip(), 5);
+  PushAndWait(*peer, 230, "{\"user\": 10001, \"pos\": 1, \"amount\": 100.0}", [&] { return Num("Num01") == 100; });
+  ASSERT_EQ(form->ChipList().Count(), 2);
+  EXPECT_EQ(Res(form->ChipList().Items(0)), Res(O("B_Gold5")));
+  EXPECT_EQ(Res(form->ChipList().Items(1)), Res(O("B_Gold2")));
+}
+
 TEST_F(TableTest, BetAnswersOfOthersRefusalsAndBadPositions) {
   auto peer = Peer("127.0.0.111", Desk("\"State\": 0"));
   LogIn("127.0.0.111");
