@@ -12,6 +12,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -771,3 +772,46 @@ def dom_documents(folder):
         except OSError:
             pass
     return texts
+
+
+class GameClient:
+    """A game program the local platform started (a child of its process
+    named program): its pid and the state file it writes anew on each
+    SIGUSR1."""
+
+    def __init__(self, platform, program, state_file, state_wait=20):
+        self.platform = platform
+        self.program = program
+        self.state_file = state_file
+        self.state_wait = state_wait
+        self.pid = None
+
+    def find(self):
+        out = subprocess.run(["pgrep", "-P", str(self.platform.pid), "-x", self.program], capture_output=True,
+                             text=True).stdout.split()
+        if out:
+            self.pid = int(out[0])
+        return self.pid is not None
+
+    def state(self):
+        """The state file written anew on SIGUSR1."""
+        before = os.stat(self.state_file).st_mtime_ns if os.path.exists(self.state_file) else None
+        os.kill(self.pid, signal.SIGUSR1)
+
+        def fresh():
+            return os.path.exists(self.state_file) and os.stat(self.state_file).st_mtime_ns != before
+        wait(fresh, self.state_wait, "the state file")
+        with open(self.state_file, encoding="utf-8") as f:
+            return json.load(f)
+
+    def wait_state(self, pred, seconds, what):
+        """The first state pred holds for, asked until seconds have passed."""
+        got = []
+
+        def check():
+            s = self.state()
+            got[:] = [s]
+            return pred(s)
+        if not until(check, seconds):
+            fail("timed out waiting for %s; last state %r" % (what, got[0] if got else None))
+        return got[0]

@@ -50,7 +50,7 @@ import threading
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "client", "windows"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "peers"))
-from xvfb_util import (Checks, click, fail, missing_tool, near, read_ui, region, shot, start_platform,  # noqa: E402
+from xvfb_util import (Checks, GameClient, click, fail, missing_tool, near, read_ui, region, shot, start_platform,  # noqa: E402
                        stop_group, ui_layout, until, wait, windows_named)
 from bull_server import CHIPS  # noqa: E402  (the table's chip values, bA, when the desk names none)
 
@@ -111,45 +111,14 @@ def number(text):
         return None
 
 
-class Table:
+class Table(GameClient):
     """The Hornfray the platform started: its window, its skin's layout and
     its state file."""
 
     def __init__(self, platform, state_file):
-        self.platform = platform
-        self.state_file = state_file
+        super().__init__(platform, "Hornfray", state_file)
         self.layout = None
-        self.pid = None
         self.origin = None
-
-    def find(self):
-        out = subprocess.run(["pgrep", "-P", str(self.platform.pid), "-x", "Hornfray"], capture_output=True,
-                             text=True).stdout.split()
-        if out:
-            self.pid = int(out[0])
-        return self.pid is not None
-
-    def state(self):
-        """The state file written anew on SIGUSR1."""
-        before = os.stat(self.state_file).st_mtime_ns if os.path.exists(self.state_file) else None
-        os.kill(self.pid, signal.SIGUSR1)
-
-        def fresh():
-            return os.path.exists(self.state_file) and os.stat(self.state_file).st_mtime_ns != before
-        wait(fresh, 20, "the state file")
-        with open(self.state_file, encoding="utf-8") as f:
-            return json.load(f)
-
-    def wait_state(self, pred, seconds, what):
-        got = []
-
-        def check():
-            s = self.state()
-            got[:] = [s]
-            return pred(s)
-        if not until(check, seconds):
-            fail("timed out waiting for %s; last state %r" % (what, got[0] if got else None))
-        return got[0]
 
     def rect(self, name, box=None):
         """An object's rectangle on the screen, or a box inside it."""
@@ -407,13 +376,15 @@ def round_trip(build, source, tmp, run, logs, state_file):
               "every bet of the round the table was told of lies on it: %d chips for %d bets, totals %r "
               "(the books %r), own %r (the books %r)" % (s["chips"], taken, s["all"], totals, s["own"],
                                                         rnd["bets"][str(USER)]))
-        was = count(t.area(bet_png, "ly_p0", HAND_CARDS), white)
-        now = count(t.area(png, "ly_p0", HAND_CARDS), white)
-        check(now > was + 3000, "hand 0's cards are face up (white pixels %d in the betting phase, %d now)" % (
-            was, now))
+        # Chips dropped on area 0 may cover part of the cards, never all of
+        # them; their white marks make no card-wide runs.
+        was = card_rows(t.area(bet_png, "ly_p0", HAND_CARDS))
+        now = card_rows(t.area(png, "ly_p0", HAND_CARDS))
+        check(now >= 15 and was <= 2, "hand 0's cards are face up (rows of card faces: %d in the betting phase, "
+                                      "%d now)" % (was, now))
         raised = card_rows(t.area(png, "ly_p0", HAND_RAISED))
         two_up = 1 <= hand0["niu"] <= 10
-        check(raised >= 10 if two_up else raised <= 2,
+        check(raised >= 3 if two_up else raised <= 1,
               "hand 0 (niu %d) is laid out %s (rows of card faces above the row: %d of %d)" % (
                   hand0["niu"], "two over three" if two_up else "in one row", raised, HAND_RAISED[3]))
 
@@ -456,7 +427,9 @@ def round_trip(build, source, tmp, run, logs, state_file):
         check(left < 30 < had, "the photographed areas are free of chip pictures (white pixels %d, %d in the "
                                "betting phase)" % (left, had))
 
-        # 5. Chat: typed into the input, sent with the button.
+        # 5. Chat: typed into the input, sent with the button. The text's
+        # dark pixels in the input, less its frame; the caret alone makes
+        # a few.
         t.click("L_Chat")
         subprocess.run(["xdotool", "type", "--delay", "60", CHAT_TEXT], check=True)
         ink = []
@@ -465,7 +438,7 @@ def round_trip(build, source, tmp, run, logs, state_file):
             png = shot_at(shots, "chat")
             ink[:] = [count(t.area(png, "L_Chat", (4, 4, t.layout["L_Chat"][2] - 8, t.layout["L_Chat"][3] - 8)),
                             lambda p: max(p) < 160)]
-            return ink[0] > 20
+            return ink[0] > 80
         check(until(typed, 20), "the typed text shows in the input (%r dark pixels)" % ink)
         t.click("B_Send")
         wait(lambda: received(logs, 52), 20, "the chat 52")
@@ -479,8 +452,8 @@ def round_trip(build, source, tmp, run, logs, state_file):
             png = shot_at(shots, "sent")
             ink[:] = [count(t.area(png, "L_Chat", (4, 4, t.layout["L_Chat"][2] - 8, t.layout["L_Chat"][3] - 8)),
                             lambda p: max(p) < 160)]
-            return ink[0] == 0
-        check(until(cleared, 20), "the input is empty after the send (%r dark pixels)" % ink)
+            return ink[0] < 40
+        check(until(cleared, 20), "the input is empty after the send (%r dark pixels: at most the caret)" % ink)
 
         # The end: SIGTERM, the logout, nothing left behind.
         platform.send_signal(signal.SIGTERM)

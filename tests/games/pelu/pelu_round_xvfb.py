@@ -53,7 +53,6 @@ import json
 import math
 import os
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -63,7 +62,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "client", "windows"))
-from xvfb_util import (click, fail, missing_tool, region, shot, start_platform, stop_group, until,  # noqa: E402
+from xvfb_util import (GameClient, click, fail, missing_tool, region, shot, start_platform, stop_group, until,  # noqa: E402
                        wait, windows_named)
 
 SCREEN_W, SCREEN_H = 1024, 768
@@ -188,43 +187,12 @@ def bmp_pixel(path, x, y):
     return r, g, b, a
 
 
-class Table:
+class Table(GameClient):
     """The Pelu the platform started: its window and its state file."""
 
     def __init__(self, platform, state_file):
-        self.platform = platform
-        self.state_file = state_file
-        self.pid = None
+        super().__init__(platform, "Pelu", state_file, state_wait=10)
         self.origin = None
-
-    def find(self):
-        out = subprocess.run(["pgrep", "-P", str(self.platform.pid), "-x", "Pelu"], capture_output=True,
-                             text=True).stdout.split()
-        if out:
-            self.pid = int(out[0])
-        return self.pid is not None
-
-    def state(self):
-        """The state file written anew on SIGUSR1."""
-        before = os.stat(self.state_file).st_mtime_ns if os.path.exists(self.state_file) else None
-        os.kill(self.pid, signal.SIGUSR1)
-
-        def fresh():
-            return os.path.exists(self.state_file) and os.stat(self.state_file).st_mtime_ns != before
-        wait(fresh, 10, "the state file")
-        with open(self.state_file, encoding="utf-8") as f:
-            return json.load(f)
-
-    def wait_state(self, pred, seconds, what):
-        got = []
-
-        def check():
-            s = self.state()
-            got[:] = [s]
-            return pred(s)
-        if not until(check, seconds):
-            fail("timed out waiting for %s; last state %r" % (what, got[0] if got else None))
-        return got[0]
 
     def at(self, x, y):
         """A layer point on the screen."""
