@@ -115,6 +115,9 @@ class TfrmMainForm : public plat::Form {
   void ShowMain();
   // Hides the window and ends the program.
   void Close() override;
+  // The table's lottery and bank parts (null while they are being made).
+  TBankPanel* BankPanel() const { return FBankPanel.get(); }
+  TLotteryPanel* LotteryPanel() const { return FLotteryPanel.get(); }
   // Keys on the window itself go to the table's scene.
   void KeyDown(int vk, unsigned mods) override;
   // The close button: the logout, every sound stopped, then Close.

@@ -1,6 +1,5 @@
 #include "uMainBank.h"
 
-#include <map>
 #include <string>
 
 #include "uBankSaveForm.h"
@@ -10,23 +9,9 @@
 
 using namespace horntext;
 
-namespace {
-
-// The part of each table window (one in the program; tests make several).
-std::map<const TfrmMainForm*, TBankPanel*>& Parts() {
-  static std::map<const TfrmMainForm*, TBankPanel*> parts;
-  return parts;
-}
-
-}  // namespace
-
-TBankPanel* TBankPanel::Of(const TfrmMainForm& Main) {
-  const auto it = Parts().find(&Main);
-  return it == Parts().end() ? nullptr : it->second;
-}
+TBankPanel* TBankPanel::Of(const TfrmMainForm& Main) { return Main.BankPanel(); }
 
 TBankPanel::TBankPanel(TfrmMainForm& Main) : FMain(Main) {
-  Parts()[&Main] = this;
   TGameSkinMng& s = Main.SkinMng();
   FUserMoney = s.FindObj("L_UserMoney", false);
   FMoney = s.FindObj("L_Money", false);
@@ -43,8 +28,6 @@ TBankPanel::TBankPanel(TfrmMainForm& Main) : FMain(Main) {
 }
 
 TBankPanel::~TBankPanel() {
-  const auto it = Parts().find(&FMain);
-  if (it != Parts().end() && it->second == this) Parts().erase(it);
   TBullHandlers& h = FMain.Dispatcher().Handlers;
   h.OnGetBank = nullptr;
   h.OnSaveBank = nullptr;

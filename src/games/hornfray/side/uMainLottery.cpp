@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <cstdio>
 
 #include "text.h"
@@ -16,12 +15,6 @@
 using namespace horntext;
 
 namespace {
-
-// The part of each table window (one in the program; tests make several).
-std::map<const TfrmMainForm*, TLotteryPanel*>& Parts() {
-  static std::map<const TfrmMainForm*, TLotteryPanel*> parts;
-  return parts;
-}
 
 UnicodeString Utf(const char* s) { return plat::FromUtf8(s); }
 
@@ -37,13 +30,9 @@ std::optional<Cardinal> CountdownSeconds(float Seconds) {
   return static_cast<Cardinal>(std::nearbyint(v));
 }
 
-TLotteryPanel* TLotteryPanel::Of(const TfrmMainForm& Main) {
-  const auto it = Parts().find(&Main);
-  return it == Parts().end() ? nullptr : it->second;
-}
+TLotteryPanel* TLotteryPanel::Of(const TfrmMainForm& Main) { return Main.LotteryPanel(); }
 
 TLotteryPanel::TLotteryPanel(TfrmMainForm& Main, TBankPanel& Bank) : FMain(Main), FBank(Bank) {
-  Parts()[&Main] = this;
   TGameSkinMng& s = Main.SkinMng();
   N_TotalMoney = s.FindObj("N_TotalMoney", false);
   N_Time = s.FindObj("N_Time", false);
@@ -72,8 +61,6 @@ TLotteryPanel::TLotteryPanel(TfrmMainForm& Main, TBankPanel& Bank) : FMain(Main)
 }
 
 TLotteryPanel::~TLotteryPanel() {
-  const auto it = Parts().find(&FMain);
-  if (it != Parts().end() && it->second == this) Parts().erase(it);
   _TCOpenTimer.reset();
   TBullHandlers& h = FMain.Dispatcher().Handlers;
   h.OnCBet = nullptr;
