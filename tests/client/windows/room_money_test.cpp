@@ -351,8 +351,10 @@ TEST_F(RoomMoneyTest, GiftsSetTheBalanceOfTheirCurrencyForGiverReceiverAndThirdU
     }
   }
   // A giver or receiver the room does not know: nothing. (The gift show
-  // queue, which replays the gifts above a line a tick, is emptied first.)
+  // queue, which replays the gifts above a line a tick, is emptied first,
+  // and a line it gave the view on its last tick is let through.)
   DmWindows().ClearGiftShow();
+  for (int i = 0; i < 3; ++i) manualpump::Tick();
   const std::string before = State();
   Push(Gift(30000, kUser, kRose, 1));
   Push(Gift(kUser, 30000, kRose, 1));
