@@ -19,7 +19,9 @@ written on SIGUSR1) and in the server's records and books:
   the coins, the result panel's score and the history row equal the
   server's books and cards;
 - the showing phase turns hand 0's cards face up, laid out as its niu
-  value asks, and shows the result panel near its end; the banker change
+  value asks, and shows the result panel near its end; from 20 s on the
+  winning positions' lights blink (photographs at least 150 ms apart
+  differ on them, never on the losing positions); the banker change
   clears the table of chips and numbers;
 - a chat line typed into the input and sent with the send button reaches
   the server as 52 from 10001 inside the chat XML, and the input is empty
@@ -29,7 +31,8 @@ written on SIGUSR1) and in the server's records and books:
 
 Photographs in the working folder: hornfray_round_login.png,
 hornfray_round_list.png, hornfray_round_bet.png, hornfray_round_cards.png,
-hornfray_round_result.png, hornfray_round_next.png,
+hornfray_round_blink0.png and the next ones, hornfray_round_result.png,
+hornfray_round_next.png,
 hornfray_round_chat.png and hornfray_round_sent.png.
 
   hornfray_round_xvfb.py BUILD_DIR SOURCE_DIR
@@ -46,6 +49,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "client", "windows"))
@@ -178,6 +182,47 @@ def bets_seen(logs, round_no):
             else:
                 before = [sum(st[p] for st in b["bets"].values()) for p in range(4)]
     return taken, before
+
+
+def outside(rect, cover):
+    """The points of rect (screen left, top, width, height) outside cover,
+    as offsets inside rect."""
+    x, y, w, h = rect
+    cx, cy, cw, ch = cover
+    return [(c, r) for r in range(h) for c in range(w)
+            if not (cx <= x + c < cx + cw and cy <= y + r < cy + ch)]
+
+
+def highlight_blinks(t, shots, won, tries=12, within=4.0):
+    """Photographs the table in the blinking part of the showing phase, one
+    after the other with at least 150 ms between their starts. Returns the
+    interval (seconds) of the first pair that differed on a winning
+    position's light (None if none did) and how many pixels of the losing
+    positions' areas differed between any two of them."""
+    panel = t.rect("Img_OverShow")
+    areas = {p: (t.rect("Img_bg%d" % p), outside(t.rect("Img_bg%d" % p), panel)) for p in range(4)}
+    out = {"winning": None, "losing": 0}
+    prev = None
+    end = time.time() + within
+    for i in range(tries):
+        started = time.time()
+        if i >= 2 and started > end:
+            break
+        png = os.path.join(shots, "hornfray_round_blink%d.png" % i)
+        shot(png)
+        pix = {p: region(png, *rect) for p, (rect, _) in areas.items()}
+        if prev is not None:
+            for p, (rect, points) in areas.items():
+                changed = sum(1 for c, r in points if pix[p][r][c] != prev[1][p][r][c])
+                if won[p] and changed > 50 and out["winning"] is None:
+                    out["winning"] = "%.2f s" % (started - prev[0])
+                if not won[p]:
+                    out["losing"] += changed
+        prev = (started, pix)
+        if out["winning"] is not None and i >= 3:
+            break
+        time.sleep(max(0.0, 0.15 - (time.time() - started)))
+    return out
 
 
 def shot_at(shots, name):
@@ -388,6 +433,21 @@ def round_trip(build, source, tmp, run, logs, state_file):
               "hand 0 (niu %d) is laid out %s (rows of card faces above the row: %d of %d)" % (
                   hand0["niu"], "two over three" if two_up else "in one row", raised, HAND_RAISED[3]))
 
+        # The winning positions blink from 20 s on: of photographs taken one
+        # after the other, at least 150 ms apart, two in a row differ on a
+        # winning position's light (where the result panel leaves it
+        # uncovered), and never on a losing position's.
+        t.wait_state(lambda s: s["state"] != 1 or clock(s) <= OPEN_S - 21, 40, "21 s into the showing phase")
+        won = [h["win"] for h in rnd["hands"][:4]]
+        blinks = highlight_blinks(t, shots, won)
+        if any(won):
+            check(blinks["winning"] is not None,
+                  "a winning position's light blinks: two photographs %s apart differ on it (positions won %r)" % (
+                      blinks["winning"], won))
+        check(blinks["losing"] == 0,
+              "the losing positions' areas stay as they are while the lights blink (%d differing pixels; "
+              "positions won %r)" % (blinks["losing"], won))
+
         # The result panel near the end of the phase, with the books' numbers.
         s = t.wait_state(lambda s: s["state"] != 1 or clock(s) <= 6, 40, "the end of the showing phase")
         png = shot_at(shots, "result")
@@ -407,7 +467,6 @@ def round_trip(build, source, tmp, run, logs, state_file):
               "after the settlement the coins equal the books: %r (label %r, the books %r)" % (
                   after["coins"], after["texts"]["L_Money"], coins))
         net = result["score"] - result["stake"]
-        won = [h["win"] for h in rnd["hands"][:4]]
         mark = [(1 if won[p] else 3) if p == POS else (0 if won[p] else 2) for p in range(4)]
         check(number(after["texts"]["L_OverUScore"]) == net and after["history"][-1] == mark,
               "the panel's score %r is the round's net %r; the history row %r (wins %r)" % (
