@@ -406,8 +406,8 @@ def round_trip(build, source, tmp, run, logs, state_file):
                   s["coins"], mine, s["texts"]["L_Money"], s["texts"]["L_Bet"]))
 
         # 4. The showing phase: hand 0 face up, laid out by its niu value.
-        s = t.wait_state(lambda s: s["state"] == 1 and clock(s) <= OPEN_S - 13, 60,
-                         "13 s into the showing phase")
+        s = t.wait_state(lambda s: s["state"] == 1 and clock(s) <= OPEN_S - 9, 60,
+                         "9 s into the showing phase")
         png = shot_at(shots, "cards")
         cards_png = png
         rounds = [r for r in lines_of(logs, "ROUND") if str(USER) in r["bets"]]
