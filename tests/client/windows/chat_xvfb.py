@@ -291,7 +291,11 @@ def main(argv):
         editor = places_a["E_Chat_Content"]
         click(*centre(editor))
         empty, paper_e = view(editor)
-        subprocess.run(["xdotool", "type", "--delay", "60", TYPED], check=True)
+        # A character outside the keymap is typed through a keycode that
+        # xdotool maps to it for that key press; on a loaded machine the
+        # client can read the press before the new mapping, so each one gets
+        # time.
+        subprocess.run(["xdotool", "type", "--delay", "250", TYPED], check=True)
         check(until(lambda: ink(view(editor)[0], paper_e) > ink(empty, paper_e) + 20, 10),
               "the typed Chinese text shows in the editor")
         typed_ink = ink(view(editor)[0], paper_e)
