@@ -1036,9 +1036,15 @@ void TvgVisualObject::PaintChildren() {
 
     bool paint = design || FInPaintTo;
     if (!paint) {
-      const TvgRect area = vgRectUnite(ur, C->SubtreeBounds());
+      // The child's own update rectangle first: when it meets a part to
+      // paint, so does anything that holds it, and the walk of the child's
+      // subtree (a table holds thousands of chips) is not needed.
       const int n = Scene()->GetUpdateRectsCount();
-      for (int k = 0; k < n && !paint; ++k) paint = vgRectsTouch(Scene()->GetUpdateRect(k), area);
+      for (int k = 0; k < n && !paint; ++k) paint = vgRectsTouch(Scene()->GetUpdateRect(k), ur);
+      if (!paint) {
+        const TvgRect area = vgRectUnite(ur, C->SubtreeBounds());
+        for (int k = 0; k < n && !paint; ++k) paint = vgRectsTouch(Scene()->GetUpdateRect(k), area);
+      }
     }
     if (paint) {
       std::uint32_t clipState = 0;
