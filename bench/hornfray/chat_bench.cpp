@@ -8,8 +8,8 @@
 // Anchor: a bare GTK window at the view's place and of its size holding a
 // WebKit view, given the same HTML set once with webkit_web_view_load_html
 // (the chat document with the view's style sheet and the body the table's
-// view held at the end of its run, then a line that scrolls to the end as
-// the table's view does), timed from the call until the bar shows the same
+// view held at the end of its run, scrolled to its end once loaded, as the
+// table's view keeps itself), timed from the call until the bar shows the same
 // way.
 //
 // Needs a display; without one the program runs itself under xvfb-run.
@@ -178,8 +178,9 @@ void BM_Ours_Chat(benchmark::State& state) {
 
 std::string AnchorDocument() {
   const std::string css = roombench::ReadAll(plat::ResolvePath(std::u16string_view(u"rilex\\skin\\view.css")));
-  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>" + css + "</style></head><body>" + g_body +
-         "<script>window.scrollTo(0, document.body.scrollHeight);</script></body></html>";
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><style>" + css +
+         "</style></head><body onload=\"window.scrollTo(0, document.body.scrollHeight)\">" + g_body +
+         "</body></html>";
 }
 
 void BM_WebKit_Chat(benchmark::State& state) {
