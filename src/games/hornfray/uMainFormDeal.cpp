@@ -259,7 +259,15 @@ void TfrmMainForm::RunShowing() {
   }
   PlaySound(u"rilex\\Sound\\openshow.wav", kSettleAt);
   // The niu displays queue one after the other, the first counted from now.
+  // A round shorter than the timeline leaves the last round's niu displays
+  // or settlement pending: they go (they would show this round's cards, and
+  // the list would grow by a round each time), and the coins held back for
+  // that settlement are applied now.
   TsTimerEvent& ev = EventMng();
+  if (ev.Count() > 0) {
+    ev.Clear();
+    ApplyOpenList();
+  }
   ev.SetEnabled(false);
   ev.SetEnabled(true);
   for (Cardinal h = 0; h < 5; ++h)
