@@ -1,6 +1,6 @@
 // The bull-game table's showing phase with its built skin, headless, on the
-// virtual clock (Part 7.108 with the helpers of Part 7.107), the new-banker
-// picture and the banker button's throttle (Part 7.109), against the
+// virtual clock (with the scene's one-call animation helpers), the new-banker
+// picture and the banker button's throttle, against the
 // scripted bull-game server (tests/peers/bull_server.py on 127.0.2.1-20):
 // the cards a test chooses come as the server's cards message (9), the
 // phase change as its 51; every check is read at a fixed time of the
@@ -84,7 +84,7 @@ std::string DeckFields(const TDeck& d) {
 
 Integer Cell(int v) { return v >= 0 && v <= kBack ? v : kBack; }
 
-// Seconds of the showing timeline (Part 7.108).
+// Seconds of the showing timeline.
 constexpr double kDealEnd = 7.5;
 double DealAt(int card, int hand) { return 0.3 * (5 * card + hand); }
 double SlideAt(int hand) { return kDealEnd + 2.5 * hand; }
@@ -295,7 +295,7 @@ TEST_F(DealTest, CardsAppearAsDealtAndTheFourthTurnsAfterItsSlide) {
                        }
                      }});
   }
-  // The times the Part gives for the fourth card: hand 0 at 8.1 s, the
+  // The fourth card's turn: hand 0 at 8.1 s, the
   // banker at 18.1 s.
   EXPECT_DOUBLE_EQ(SlideAt(0) + 0.6, 8.1);
   EXPECT_DOUBLE_EQ(SlideAt(4) + 0.6, 18.1);
@@ -315,7 +315,7 @@ TEST_F(DealTest, CardsAppearAsDealtAndTheFourthTurnsAfterItsSlide) {
 // The frames of "Img_People" as scheduled at the phase change (delay, frame),
 // and as shown: each hand's run ends on its last frame before the next run
 // starts; hand 2 runs 33..39, seven frames.
-TEST_F(DealTest, DealerFramesFollowThePart) {
+TEST_F(DealTest, DealerFramesFollowEachHandsRun) {
   auto peer = Peer("127.0.2.2", Desk("\"State\": 0"));
   LogIn("127.0.2.2");
   Show(*peer, kDeck);
@@ -445,7 +445,7 @@ TEST_F(DealTest, NiuDisplaysAndLayouts) {
                      }});
   }
   Run(form->ShowTime(), std::move(steps));
-  // The table of the Part: 0, 8 and 10 with their pictures, 10 as two plus
+  // The deck's niu values: 0, 8 and 10 with their pictures, 10 as two plus
   // three cards.
   EXPECT_EQ(kDeck[0].Niu, 0);
   EXPECT_EQ(kDeck[1].Niu, 8);
