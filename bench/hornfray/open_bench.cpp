@@ -6,7 +6,8 @@
 // the table's top bar that no object covers, is no longer black.
 //
 // The table logs in to an address where no server answers; its first frame
-// does not wait for one. Each copy gets a runtime folder of its own, so a
+// does not wait for one. A start that shows no window is reported on
+// standard error and left out of the times (see Measure). Each copy gets a runtime folder of its own, so a
 // Hornfray of another run on the machine does not hold its one-copy lock.
 //
 // Needs an X server: without DISPLAY it starts its own Xvfb. Prints
@@ -22,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -57,43 +60,71 @@ pid_t Start(const char* program, bool table) {
   return pid;
 }
 
-void Measure(benchmark::State& state, const char* program, bool table) {
-  XSetErrorHandler(PassOverXError);
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) {
-    state.SkipWithError("no X display");
-    return;
-  }
-  if (Painted(d)) {
-    XCloseDisplay(d);
-    state.SkipWithError("a window of the table's size is already on the screen");
-    return;
-  }
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = Start(program, table);
-    bool ok = false;
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
-      if (Painted(d)) {
-        ok = true;
-        break;
-      }
-      if (waitpid(pid, nullptr, WNOHANG) == pid) break;  // ended without a window
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    const auto t1 = std::chrono::steady_clock::now();
-    xbench::Stop(pid);
-    if (!ok) {
-      std::fprintf(stderr, "%s: no window appeared\n", program);
-      state.SkipWithError("no window appeared");
+// One start of the program: the time from its exec to its first frame, or
+// nothing when no window came within the limit (why, on standard error).
+std::optional<double> OneStart(Display* d, const char* program, bool table) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = Start(program, table);
+  bool painted = false, ended = false;
+  int status = 0;
+  while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(20)) {
+    if (Painted(d)) {
+      painted = true;
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    // The window gone, and the machine quiet a moment, before the next start.
-    while (Painted(d)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (waitpid(pid, &status, WNOHANG) == pid) {  // ended without a window
+      ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
-  XCloseDisplay(d);
+  const auto t1 = std::chrono::steady_clock::now();
+  if (!ended) xbench::Stop(pid);
+  if (!painted) {
+    if (!ended) std::fprintf(stderr, "%s: no window within 20 s\n", program);
+    else if (WIFSIGNALED(status)) std::fprintf(stderr, "%s: ended by signal %d without a window\n", program, WTERMSIG(status));
+    else std::fprintf(stderr, "%s: ended with status %d without a window\n", program, WEXITSTATUS(status));
+    return std::nullopt;
+  }
+  // The window gone, and the machine quiet a moment, before the next start.
+  while (Painted(d)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return std::chrono::duration<double>(t1 - t0).count();
+}
+
+// A start that shows no window is left out of the times and counted
+// ("no_window"); the iteration starts the program again. After more than
+// kMaxMissed of them the program is not measured: that repetition and every
+// later one of the same benchmark end in an error. The library's statistics
+// of the repetitions take an error only from inside the iteration loop, and
+// a first repetition in error only when all are: a benchmark refused once is
+// refused in every later repetition.
+constexpr int kMaxMissed = 3;
+
+void Measure(benchmark::State& state, const char* program, bool table) {
+  static std::map<std::string, std::string> refused;  // program -> why
+  XSetErrorHandler(PassOverXError);
+  Display* d = nullptr;
+  if (!refused.count(program)) {
+    d = XOpenDisplay(nullptr);
+    if (!d) refused[program] = "no X display";
+    else if (Painted(d)) refused[program] = "a window of the table's size is already on the screen";
+  }
+  int missed = 0;
+  for (auto _ : state) {
+    std::optional<double> t;
+    if (!refused.count(program))
+      while (!(t = OneStart(d, program, table)) && ++missed <= kMaxMissed) {
+      }
+    if (!t) {
+      if (!refused.count(program)) refused[program] = "no window appeared";
+      state.SkipWithError(refused[program].c_str());
+      break;
+    }
+    state.SetIterationTime(*t);
+  }
+  state.counters["no_window"] = missed;
+  if (d) XCloseDisplay(d);
 }
 
 void BM_HornfrayOpen(benchmark::State& state) { Measure(state, HORNFRAY_PROGRAM, true); }
