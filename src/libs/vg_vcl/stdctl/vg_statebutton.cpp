@@ -9,10 +9,10 @@ VG_CLASS_END
 
 TvgBitmapStateButton::TvgBitmapStateButton(TComponent* AOwner)
     : TvgControl(AOwner),
-      FBitmap(std::make_unique<TvgBitmap>(1, 1)),
-      FBitmapDown(std::make_unique<TvgBitmap>(1, 1)),
-      FBitmapHot(std::make_unique<TvgBitmap>(1, 1)),
-      FbitmapDis(std::make_unique<TvgBitmap>(1, 1)) {
+      FBitmap(std::make_shared<TvgBitmap>(1, 1)),
+      FBitmapDown(std::make_shared<TvgBitmap>(1, 1)),
+      FBitmapHot(std::make_shared<TvgBitmap>(1, 1)),
+      FbitmapDis(std::make_shared<TvgBitmap>(1, 1)) {
   FAutoCapture = true;
 }
 
@@ -24,16 +24,30 @@ void TvgBitmapStateButton::SetIsPressed(bool Value) {
   Repaint();
 }
 
-TvgBitmap* TvgBitmapStateButton::StateBitmap() {
-  if (!GetAbsoluteEnabled()) return FbitmapDis.get();
-  if (FIsPressed || (FHeld && FIsMouseOver)) return FBitmapDown.get();
-  if (FIsMouseOver) return FBitmapHot.get();
-  return FBitmap.get();
+TvgBitmap& TvgBitmapStateButton::Own(std::shared_ptr<TvgBitmap>& Slot) {
+  if (!Slot) {
+    Slot = std::make_shared<TvgBitmap>(1, 1);
+  } else if (Slot.use_count() > 1) {
+    auto copy = std::make_shared<TvgBitmap>();
+    copy->Assign(Slot.get());
+    Slot = std::move(copy);
+  }
+  return *Slot;
 }
+
+std::shared_ptr<TvgBitmap>& TvgBitmapStateButton::StateSlot() {
+  if (!GetAbsoluteEnabled()) return FbitmapDis;
+  if (FIsPressed || (FHeld && FIsMouseOver)) return FBitmapDown;
+  if (FIsMouseOver) return FBitmapHot;
+  return FBitmap;
+}
+
+TvgBitmap* TvgBitmapStateButton::StateBitmap() { return &Own(StateSlot()); }
 
 void TvgBitmapStateButton::Paint() {
   TvgCanvas* cv = Canvas();
-  TvgBitmap* b = StateBitmap();
+  // Drawn from the shared bitmap as it is: the canvas only reads it.
+  TvgBitmap* b = StateSlot().get();
   if (!cv || !b || b->IsEmpty()) return;
   const Single w = std::min<Single>(Single(b->Width()), FWidth), h = std::min<Single>(Single(b->Height()), FHeight);
   if (w <= 0 || h <= 0) return;

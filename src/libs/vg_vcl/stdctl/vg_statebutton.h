@@ -4,7 +4,11 @@
 // pictures are drawn unscaled at the top-left corner, clipped to the
 // button. Skin classes fill the four bitmaps from picture strips.
 //
-// Ownership: the button owns its four bitmaps. GUI thread only.
+// Ownership: the four bitmaps are shared with other buttons showing the
+// same pictures (a table's thousands of chips paint from a few frames held
+// once, not from a copy each): the accessors hand out a bitmap of the
+// button's own, copied first when another button shares it, and every
+// change goes through Own(). GUI thread only.
 #pragma once
 
 #include <memory>
@@ -18,17 +22,17 @@ class TvgBitmapStateButton : public TvgControl {
   explicit TvgBitmapStateButton(TComponent* AOwner);
   ~TvgBitmapStateButton() override;
 
-  TvgBitmap* Bitmap() const { return FBitmap.get(); }
-  TvgBitmap* BitmapDown() const { return FBitmapDown.get(); }
-  TvgBitmap* BitmapHot() const { return FBitmapHot.get(); }
-  TvgBitmap* BitmapDis() const { return FbitmapDis.get(); }
+  TvgBitmap* Bitmap() { return &Own(FBitmap); }
+  TvgBitmap* BitmapDown() { return &Own(FBitmapDown); }
+  TvgBitmap* BitmapHot() { return &Own(FBitmapHot); }
+  TvgBitmap* BitmapDis() { return &Own(FbitmapDis); }
 
   bool IsPressed() const { return FIsPressed; }
   virtual void SetIsPressed(bool Value);
   bool StaysPressed() const { return FStaysPressed; }
   void SetStaysPressed(bool Value) { FStaysPressed = Value; }
 
-  // The bitmap the current state shows.
+  // The bitmap the current state shows (the button's own, as above).
   TvgBitmap* StateBitmap();
 
   void Paint() override;
@@ -39,9 +43,16 @@ class TvgBitmapStateButton : public TvgControl {
   void Click() override;
 
  protected:
-  std::unique_ptr<TvgBitmap> FBitmap, FBitmapDown, FBitmapHot, FbitmapDis;
+  // The slot's bitmap, copied first when another button shares it: the
+  // only way to a bitmap that is about to change.
+  static TvgBitmap& Own(std::shared_ptr<TvgBitmap>& Slot);
+
+  std::shared_ptr<TvgBitmap> FBitmap, FBitmapDown, FBitmapHot, FbitmapDis;
 
  private:
+  // The slot of the current state's bitmap; painting only reads it.
+  std::shared_ptr<TvgBitmap>& StateSlot();
+
   bool FIsPressed = false;
   bool FStaysPressed = false;
   bool FHeld = false;  // the left button holds it now

@@ -1,5 +1,8 @@
 #include "vg_v4button.h"
 
+#include <cstring>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "vg_function.h"
@@ -158,24 +161,62 @@ void TvgPngButton2::Paint() {
 
 TvgPngButton::TvgPngButton(TComponent* AOwner) : TvgBitmapStateButton(AOwner) {}
 
-bool TvgPngButton::CutFrame(TvgBitmap& strip, Integer i, TvgBitmap& b) {
-  return vgFunction().SpliteBitmap(strip, Fv4PicCount, b, i);
+namespace {
+
+bool SamePixels(const TvgBitmap& a, const TvgBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  if (a.IsEmpty()) return true;
+  return std::memcmp(a.StartLine(), b.StartLine(),
+                     static_cast<std::size_t>(a.Width()) * static_cast<std::size_t>(a.Height()) * 4) == 0;
+}
+
+// The frames cut last from each strip, kept while some button holds them.
+// A frame is handed out again only when its pixels are those just cut, so
+// a strip changed or freed since (another picture at its address) never
+// shows an old frame.
+struct TFrameKey {
+  const TvgBitmap* Strip;
+  Integer Count, Index;
+  auto operator<=>(const TFrameKey&) const = default;
+};
+std::map<TFrameKey, std::weak_ptr<TvgBitmap>>& CutFrames() {
+  static std::map<TFrameKey, std::weak_ptr<TvgBitmap>> frames;
+  return frames;
+}
+
+}  // namespace
+
+bool TvgPngButton::CutFrame(TvgBitmap& strip, Integer i, std::shared_ptr<TvgBitmap>& slot) {
+  auto frame = std::make_shared<TvgBitmap>(1, 1);
+  if (!vgFunction().SpliteBitmap(strip, Fv4PicCount, *frame, i)) return false;
+  auto& frames = CutFrames();
+  const TFrameKey key{&strip, Fv4PicCount, i};
+  if (auto it = frames.find(key); it != frames.end()) {
+    if (std::shared_ptr<TvgBitmap> kept = it->second.lock(); kept && SamePixels(*kept, *frame)) {
+      slot = std::move(kept);
+      return true;
+    }
+  }
+  std::erase_if(frames, [](const auto& e) { return e.second.expired(); });
+  frames[key] = frame;
+  slot = std::move(frame);
+  return true;
 }
 
 void TvgPngButton::InitPic() {
-  FBitmap->SetSize(1, 1);
+  Own(FBitmap).SetSize(1, 1);
   TvgBitmap* pic = vgV4Picture(Fv4ResName);
   if (!pic) return;
   if (Fv4PicCount < 1) {
     vgV4Log(*this, "v4PicCount below 1, nothing built");
     return;
   }
-  CutFrame(*pic, 0, *FBitmap);
-  if (Fv4PicCount == 2) CutFrame(*pic, 0, *FbitmapDis);
-  CutFrame(*pic, 1, *FBitmapHot);
-  if (Fv4PicCount == 2) CutFrame(*pic, 1, *FBitmapDown);
-  if (Fv4PicCount > 2) CutFrame(*pic, 2, *FBitmapDown);
-  if (Fv4PicCount > 3) CutFrame(*pic, 3, *FbitmapDis);
+  CutFrame(*pic, 0, FBitmap);
+  if (Fv4PicCount == 2) CutFrame(*pic, 0, FbitmapDis);
+  CutFrame(*pic, 1, FBitmapHot);
+  if (Fv4PicCount == 2) CutFrame(*pic, 1, FBitmapDown);
+  if (Fv4PicCount > 2) CutFrame(*pic, 2, FBitmapDown);
+  if (Fv4PicCount > 3) CutFrame(*pic, 3, FbitmapDis);
   HasInited = true;
   Repaint();
 }
@@ -223,10 +264,10 @@ void TvgPngCheckBox::InitPic() {
     return;
   }
   const Integer first = IsPressed() ? 4 : 0;
-  CutFrame(*pic, first, *FBitmap);
-  CutFrame(*pic, first + 1, *FBitmapHot);
-  CutFrame(*pic, first + 2, *FBitmapDown);
-  CutFrame(*pic, first + 3, *FbitmapDis);
+  CutFrame(*pic, first, FBitmap);
+  CutFrame(*pic, first + 1, FBitmapHot);
+  CutFrame(*pic, first + 2, FBitmapDown);
+  CutFrame(*pic, first + 3, FbitmapDis);
   HasInited = true;
 }
 
@@ -289,10 +330,10 @@ void TvgPngButtonW::InitPic() {
   if (HasInited && pic == FLastPic && w == FLastW && h == FLastH && Fv4si_left == FLastL && Fv4si_Right == FLastR &&
       Fv4PicCount == FLastCount)
     return;
-  TvgBitmap* states[4] = {FBitmap.get(), FBitmapHot.get(), FBitmapDown.get(), FbitmapDis.get()};
+  TvgBitmap* states[4] = {&Own(FBitmap), &Own(FBitmapHot), &Own(FBitmapDown), &Own(FbitmapDis)};
   for (Integer i = 0; i < 4; ++i) {
     TvgBitmap frame(1, 1);
-    if (i < Fv4PicCount) CutFrame(*pic, i, frame);
+    if (i < Fv4PicCount) vgFunction().SpliteBitmap(*pic, Fv4PicCount, frame, i);
     TvgBitmap wide(w, h);
     vgFunction().ZoomPanel_LR(frame, wide, Fv4si_left, Fv4si_Right);
     states[i]->Assign(&wide);

@@ -6,7 +6,8 @@
 // variant, a check box, a radio box, a tab that shows its page, and the
 // maximise button of a skinned window.
 //
-// Ownership: each button owns its state bitmaps; pictures stay the resource
+// Ownership: the state bitmaps are shared by the buttons whose frames hold
+// the same pixels (see TvgBitmapStateButton); pictures stay the resource
 // manager's. GUI thread only.
 #pragma once
 
@@ -67,8 +68,9 @@ class TvgPngButton : public TvgBitmapStateButton {
   bool HasInited = false;
 
  protected:
-  // Frame i of the strip into b; false (b untouched) when there is none.
-  bool CutFrame(TvgBitmap& strip, Integer i, TvgBitmap& b);
+  // Frame i of the strip into the slot, shared with the other buttons that
+  // cut the same pixels; false (slot untouched) when there is none.
+  bool CutFrame(TvgBitmap& strip, Integer i, std::shared_ptr<TvgBitmap>& slot);
 
   UnicodeString Fv4ResName;
   Integer Fv4PicCount = 4;

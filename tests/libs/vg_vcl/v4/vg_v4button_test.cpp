@@ -157,6 +157,53 @@ TEST_F(V4ButtonTest, StretchedButtonTakesItsWidthAndThePicturesHeight) {
   EXPECT_EQ(Pixel(85, 55), Frame(1));
 }
 
+// Buttons cut from the same strip share their frames until one of them
+// changes: each keeps showing its own pictures, and a strip changed since
+// an earlier cut gives the later buttons its new pixels.
+TEST_F(V4ButtonTest, ButtonsOfOneStripKeepTheirOwnPictures) {
+  constexpr std::uint32_t kPainted = 0xFFC01020u, kReloaded = 0xFF2040A0u;
+  auto* a = Add<TvgPngButton>(50, 50, 16, 12);
+  auto* b = Add<TvgPngButton>(100, 50, 16, 12);
+  for (TvgPngButton* x : {a, b}) x->Setv4ResName(u"skin\\strip4.png");
+  Settle();
+  ASSERT_EQ(Pixel(58, 56), Frame(0));
+  ASSERT_EQ(Pixel(108, 56), Frame(0));
+
+  // A bitmap changed through one button's accessor is that button's alone.
+  a->Bitmap()->Clear(kPainted);
+  a->Repaint();
+  Settle();
+  EXPECT_EQ(Pixel(58, 56), kPainted);
+  EXPECT_EQ(Pixel(108, 56), Frame(0));
+  EXPECT_EQ(b->Bitmap()->PixelAt(8, 6), Frame(0));
+  b->SetEnabled(false);
+  a->SetEnabled(false);
+  Settle();
+  EXPECT_EQ(Pixel(58, 56), Frame(3)) << "the other states stay shared and right";
+  EXPECT_EQ(Pixel(108, 56), Frame(3));
+  a->SetEnabled(true);
+  b->SetEnabled(true);
+
+  // The strip changed in place (a skin reloaded into the same picture):
+  // a button cut afterwards shows the new pixels, the earlier ones their own.
+  TvgBitmap* strip = vgV4Picture(u"skin\\strip4.png");
+  ASSERT_NE(strip, nullptr);
+  TvgBitmap saved;
+  saved.Assign(strip);
+  strip->Clear(kReloaded);
+  auto* c = Add<TvgPngButton>(150, 50, 16, 12);
+  c->Setv4ResName(u"skin\\strip4.png");
+  Settle();
+  EXPECT_EQ(Pixel(158, 56), kReloaded);
+  EXPECT_EQ(Pixel(108, 56), Frame(0));
+  // Back as it was: a new cut matches the first buttons' frames again.
+  strip->Assign(&saved);
+  c->Setv4ResName(u"skin\\strip4.png");
+  Settle();
+  EXPECT_EQ(Pixel(158, 56), Frame(0));
+  EXPECT_EQ(Pixel(58, 56), kPainted);
+}
+
 TEST_F(V4ButtonTest, RadioBoxReleasesItsGroupOnly) {
   std::vector<TvgPngRadioBox*> boxes;
   const char* groups[] = {"G1", "G1", "g1", "G1", "G2"};
