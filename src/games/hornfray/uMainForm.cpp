@@ -14,6 +14,9 @@
 #include "uHornText.h"
 #include "uMainBank.h"
 #include "uMainChat.h"
+#include "uBankSaveForm.h"
+#include "uBettingForm.h"
+#include "uGetMoneyForm.h"
 #include "uMainLottery.h"
 #include "uQuillet_Intf.h"
 #include "uv4XmlFunc.h"
@@ -278,6 +281,8 @@ void TfrmMainForm::DoSystemChat(const UnicodeString& C, bool IsSystem) {
   UnicodeString html = u"<font size=2>" + C + u"</font>";
   if (IsSystem) html = u"<img src=\"{APPDIR}rilex\\skin\\Common\\system.png\"/> " + html;
   if (OnNotice) OnNotice(html);
+  FNotices.push_back(html);
+  if (FNotices.size() > kNoticesKept) FNotices.pop_front();
   if (auto* web = dynamic_cast<TvgWeb*>(_skinMng->W_Chat)) web->AddContent(html);
 }
 
@@ -657,7 +662,39 @@ Utf8String TfrmMainForm::StateJson() {
     if (texts.size() > 1) texts += ", ";
     texts += "\"" + std::string(name) + "\": " + JsonText(GetObjText(o));
   }
+  // The lottery panel's last drawn digits and countdown number.
+  for (const char* name : {"Num0", "Num1", "Num2", "N_Time"})
+    if (TvgVisualObject* o = s.FindObj(name, false))
+      texts += ", \"" + std::string(name) + "\": " + JsonText(GetObjText(o));
   add("texts", texts + "}");
+  add("bankerChange", _BankerChange ? "true" : "false");
+  // The side windows' texts, once a window was made.
+  std::string side = "{";
+  const auto part = [&side](const char* window, std::initializer_list<std::pair<const char*, UnicodeString>> t) {
+    if (side.size() > 1) side += ", ";
+    side += "\"" + std::string(window) + "\": {";
+    bool first = true;
+    for (const auto& [name, text] : t) {
+      side += (first ? "\"" : ", \"") + std::string(name) + "\": " + JsonText(text);
+      first = false;
+    }
+    side += "}";
+  };
+  if (TBettingForm* b = FLotteryPanel ? FLotteryPanel->BettingForm() : nullptr) {
+    TBettingSkinMng& k = b->Skin();
+    part("betting", {{"T_Cost", GetObjText(k.T_Cost)}, {"T_TotalCost", GetObjText(k.T_TotalCost)},
+                     {"T_Num", GetObjText(k.T_Num)}, {"TB_MP", b->MultipleText()}});
+  }
+  if (TfrmBankSaveForm* b = FBankPanel ? FBankPanel->SaveForm() : nullptr)
+    part("save", {{"Num_NowMoney", GetObjText(b->Skin().Num_NowMoney)},
+                  {"Num_BankMoney", GetObjText(b->Skin().Num_BankMoney)}});
+  if (TfrmGetMoneyForm* b = FBankPanel ? FBankPanel->GetMoneyForm() : nullptr)
+    part("out", {{"Num_NowMoney", GetObjText(b->Skin().Num_NowMoney)},
+                 {"Num_BankMoney", GetObjText(b->Skin().Num_BankMoney)}});
+  add("side", side + "}");
+  std::string notices = "[";
+  for (const UnicodeString& n : FNotices) notices += (notices.size() > 1 ? ", " : "") + JsonText(n);
+  add("notices", notices + "]");
   std::string own = "[", all = "[";
   for (std::size_t i = 0; i < 4; ++i) {
     own += (i ? ", " : "") + JsonNum(_PosA[i].NumSelf ? _PosA[i].NumSelf->Value() : 0);

@@ -295,4 +295,7 @@ class TfrmMainForm : public plat::Form {
   std::unique_ptr<TLotteryPanel> FLotteryPanel;
   // The chat and the user list.
   std::unique_ptr<TChatPanel> FChatPanel;
+  // The last notices shown in the chat view, oldest first (the state dump).
+  static constexpr std::size_t kNoticesKept = 40;
+  std::deque<UnicodeString> FNotices;
 };
