@@ -232,12 +232,16 @@ TEST_F(ChatTest, MessageAtTheLimitGoesOutInTheCodePageAndComesBack) {
   EXPECT_EQ(Input().XmlStr().size(), 1025u);
   EXPECT_TRUE(Noticed("太长"));
 
-  // Back to 1,024 and Enter in the input.
+  // Back to 1,024 and Enter in the input, as the editor takes its keys:
+  // with Shift not sent (and the text kept); alone, sent.
   Input().Edit().Select(0, 1);
   Input().Edit().Key(plat::kVkDelete, 0);
   ASSERT_EQ(Input().XmlStr(), xml);
-  dynamic_cast<TvgRichEdit*>(form->SkinMng().L_Chat)->Control()->SetFocus();
-  plat::headless::Key(form->GetWindow(), plat::kVkReturn);
+  Input().Edit().Key(plat::kVkReturn, u'\r', true);
+  PumpFor(300);
+  EXPECT_TRUE(peer->Received(bull::cmdChat).empty());
+  ASSERT_EQ(Input().XmlStr(), xml);
+  Input().Edit().Key(plat::kVkReturn, u'\r');
   ASSERT_TRUE(peer->WaitReceived(bull::cmdChat, 1, 5000, [] { Tick(); }));
   const auto got = peer->Received(bull::cmdChat);
   ASSERT_EQ(got.size(), 1u);

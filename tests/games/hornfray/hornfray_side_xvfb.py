@@ -15,7 +15,7 @@ and books:
   pictures and in the state, and pays the own ticket;
 - the emoticon picker opens beside "B_Emotion" with its pictures, a click
   on the first cell puts that picture into the input and closes the
-  picker, the send button sends: the server records 52 with the picture in
+  picker, Enter in the input sends: the server records 52 with the picture in
   the chat XML;
 - a user coming in (a pushed 5) makes a join line and a row of the list;
   the list's user-type pictures move (two photographs 200 ms apart differ
@@ -331,12 +331,14 @@ def side_trip(build, source, tmp, state_file):
         check(until(lambda: shot(png) or colours(region(png, *inbox)) > colours(empty_input) + 20, 10),
               "the picture shows in the input (%d colours, %d before)" % (colours(region(png, *inbox)),
                                                                            colours(empty_input)))
-        t.click("B_Send")
-        wait(lambda: received(logs, 52), 20, "the chat 52")
+        # Enter in the input sends it.
+        t.click("L_Chat")
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        wait(lambda: received(logs, 52), 20, "the chat 52 after Enter")
         chat = received(logs, 52)[0]
         text = chat["fields"].get("text", "")
         check(not chat["errors"] and "<Chat" in text and 'Class="PIC"' in text and "1001.gif" in text,
-              "the send button sends the chat 52 with the first emoticon (1001.gif) in its XML: %r" % text)
+              "Enter sends the chat 52 with the first emoticon (1001.gif) in its XML: %r" % text)
 
         # 5. A user comes in: the join line, the list's row; the pictures move.
         rows_before = t.state()["listRows"]

@@ -94,11 +94,14 @@ TChatPanel::TChatPanel(TfrmMainForm& AForm) : F(AForm) {
 TChatPanel::~TChatPanel() { _UserAniTimer->SetEnabled(false); }
 
 // Enter sends; Shift or Ctrl with Enter is left to the editor (a new line).
+// The editor takes Enter into its own model, so the model's key-down is
+// where it is seen (the control's own key-down never gets it).
 void TChatPanel::HookInput() {
-  if (FInputHooked || !L_Chat || !L_Chat->Control()) return;
+  TvgVclRichEdit* ed = L_Chat ? L_Chat->Obj() : nullptr;
+  if (FInputHooked || !ed) return;
   FInputHooked = true;
-  L_Chat->Control()->OnKeyDown = [this](plat::NativeControl*, int& key, unsigned mods) {
-    if (key != plat::kVkReturn || (mods & (plat::kModShift | plat::kModCtrl)) != 0) return;
+  ed->Edit().OnKeyDown = [this](std::uint16_t& key, bool shift, bool ctrl) {
+    if (key != plat::kVkReturn || shift || ctrl) return;
     key = 0;
     B_SendClick();
   };
