@@ -1060,10 +1060,23 @@ void TvgVisualObject::PaintChildren() {
         C->ApplyEffect();
         cv->SetMatrix(C->GetAbsoluteMatrix());
       }
-      if (!C->HasDisablePaintEffect()) {
-        TvgVisualObject* Q = nullptr;
-        for (int k = 0; k < C->ChildrenCount() && !Q; ++k)
-          if (TvgVisualObject* q = C->Children(k)->Visual(); q && q->FClipParent) Q = q;
+      // One pass over the child's own children answers both questions the
+      // painting asks of them: whether an enabled effect forbids painting
+      // the child (HasDisablePaintEffect), and which visual child, the first
+      // one, clips itself out of the child. A chip layer holds thousands of
+      // children, so a second pass over them costs a cache miss per chip.
+      bool paintDisabled = false;
+      TvgVisualObject* Q = nullptr;
+      for (int k = 0; k < C->ChildrenCount(); ++k) {
+        TvgObject* o = C->Children(k);
+        if (TvgVisualObject* q = o->Visual()) {
+          if (!Q && q->FClipParent) Q = q;
+        } else if (auto* e = dynamic_cast<TvgEffect*>(o); e && e->Enabled() && e->DisablePaint) {
+          paintDisabled = true;
+          break;
+        }
+      }
+      if (!paintDisabled) {
         std::uint32_t qState = 0;
         if (Q) {
           qState = cv->SaveCanvas();

@@ -256,6 +256,23 @@ TEST_F(VgPaint, EffectsDrawFromACachedBitmap) {
   EXPECT_EQ(Painted(), (Ops{"paint a"}));
 }
 
+TEST_F(VgPaint, AnEffectThatDisablesPaintWinsOverAClipParentChildBeforeIt) {
+  TBox* a = Box("a", 20, 20, 30, 30);
+  TBox* q = Box("q", 5, 5, 5, 5, a);  // listed before the effect
+  q->SetClipParent(true);
+  auto* e = new TShadowLike();
+  e->DisablePaint = true;
+  a->AddObject(e);
+  PaintAll();
+  EXPECT_TRUE(Painted().empty());
+  EXPECT_TRUE(canvas.Only("exclude").empty());
+  // Once the effect is off, the clip-parent child cuts itself out again.
+  e->SetEnabled(false);
+  PaintAll();
+  EXPECT_EQ(Painted(), (Ops{"paint a", "paint q"}));
+  EXPECT_EQ(canvas.Only("exclude"), (Ops{"exclude 0,0,5,5"}));
+}
+
 TEST_F(VgPaint, PaintToKeepsTheObjectsGeometry) {
   TBox* a = Box("a", 30, 40, 20, 10);
   a->SetRotateAngle(30);
