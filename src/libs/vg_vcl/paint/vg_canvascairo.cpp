@@ -8,7 +8,10 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "gfx.h"
@@ -181,7 +184,8 @@ class TvgCanvasCairo final : public TvgCanvas {
   }
   ~TvgCanvasCairo() override {
     FreeBuffer();
-    if (source_) cairo_surface_destroy(source_);
+    for (KeptSource& k : sources_)
+      if (k.surface) cairo_surface_destroy(k.surface);
     ForgetLayouts();
   }
 
@@ -446,19 +450,25 @@ class TvgCanvasCairo final : public TvgCanvas {
 
   // A surface over the picture's pixels, owned by the canvas; nullptr for
   // an empty picture. The same pixels (address and size) keep their surface,
-  // told that the pixels may have changed since.
+  // told that the pixels may have changed since. A surface only points at
+  // the pixels, so one kept for pixels since freed is never read unless the
+  // same address and size are drawn again, and then it shows them.
   cairo_surface_t* SourceOf(TvgBitmap& b) {
     if (b.IsEmpty()) return nullptr;
-    if (source_ && sourceBits_ == b.StartLine() && sourceWidth_ == b.Width() && sourceHeight_ == b.Height()) {
-      cairo_surface_mark_dirty(source_);
-      return source_;
+    const std::uint32_t* bits = b.StartLine();
+    for (KeptSource& k : sources_) {
+      if (k.surface && k.bits == bits && k.width == b.Width() && k.height == b.Height()) {
+        cairo_surface_mark_dirty(k.surface);
+        return k.surface;
+      }
     }
-    if (source_) cairo_surface_destroy(source_);
-    source_ = SurfaceOf(b);
-    sourceBits_ = source_ ? b.StartLine() : nullptr;
-    sourceWidth_ = b.Width();
-    sourceHeight_ = b.Height();
-    return source_;
+    cairo_surface_t* s = SurfaceOf(b);
+    if (!s) return nullptr;
+    KeptSource& slot = sources_[nextSource_];
+    nextSource_ = (nextSource_ + 1) % sources_.size();
+    if (slot.surface) cairo_surface_destroy(slot.surface);
+    slot = {s, bits, b.Width(), b.Height()};
+    return s;
   }
 
   void DrawThumbnail(TvgBitmap* ABitmap, Single Width, Single Height) override {
@@ -1002,11 +1012,17 @@ class TvgCanvasCairo final : public TvgCanvas {
   std::unique_ptr<cairo_t, CrDeleter> scratch_;
   std::vector<KeptLayoutEntry> layouts_;  // the one used last at the end
   PangoFontMap* layoutsMap_ = nullptr;    // the font map they were made with
-  // The surface over the pixels of the picture drawn last, kept for the
-  // next drawing of the same pixels (a picture drawn many times a frame).
-  cairo_surface_t* source_ = nullptr;
-  const std::uint32_t* sourceBits_ = nullptr;
-  int sourceWidth_ = 0, sourceHeight_ = 0;
+  // The surfaces over the pixels of the pictures drawn last, kept for the
+  // next drawings of the same pixels. A table's chips come in a handful of
+  // pictures drawn in no order, thousands of times a frame; with only the
+  // last one kept, nearly every chip made and freed a surface.
+  struct KeptSource {
+    cairo_surface_t* surface = nullptr;
+    const std::uint32_t* bits = nullptr;
+    int width = 0, height = 0;
+  };
+  std::array<KeptSource, 16> sources_{};
+  std::size_t nextSource_ = 0;  // the slot given to the next new picture
   std::intptr_t depth_ = 0;  // cairo_save calls not yet restored
   bool singular_ = false;
 };

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -587,6 +589,38 @@ TEST(VgCanvasBitmap, APictureDrawnAgainShowsItsNewPixelsAndLeavesTheFillAlone) {
   EXPECT_EQ(dst.PixelAt(15, 1), 0u) << "nothing beyond the rectangle";
   c->FillRect({0, 6, 4, 10}, 0, 0, {}, 1);
   EXPECT_EQ(dst.PixelAt(1, 8), 0xFF00FF00u) << "the fill is still the brush's";
+}
+
+TEST(VgCanvasBitmap, PicturesDrawnInTurnEachShowTheirNewPixels) {
+  // More pictures than the canvas keeps surfaces for, drawn in turn twice;
+  // between the rounds every picture's pixels change, some get new buffers.
+  constexpr int kPictures = 40;
+  std::vector<std::unique_ptr<TvgBitmap>> pics;
+  for (int i = 0; i < kPictures; ++i) {
+    pics.push_back(std::make_unique<TvgBitmap>(2, 2));
+    pics.back()->Clear(0xFF000000u | static_cast<std::uint32_t>(i + 1));
+  }
+  TvgBitmap dst(2 * kPictures, 2);
+  TvgCanvas* c = dst.Canvas();
+  auto drawAll = [&] {
+    for (int i = 0; i < kPictures; ++i) {
+      const Single x = static_cast<Single>(2 * i);
+      c->DrawBitmap(pics[static_cast<std::size_t>(i)].get(), {0, 0, 2, 2}, {x, 0, x + 2, 2}, 1, true);
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    drawAll();
+    for (int i = 0; i < kPictures; ++i)
+      ASSERT_EQ(dst.PixelAt(2 * i + 1, 1), pics[static_cast<std::size_t>(i)]->PixelAt(1, 1)) << round << " " << i;
+    for (int i = 0; i < kPictures; ++i) {
+      TvgBitmap& p = *pics[static_cast<std::size_t>(i)];
+      if (i % 3 == 0) p.SetSize(round % 2 ? 2 : 3, round % 2 ? 2 : 3);  // a new buffer
+      p.Clear(0xFF000000u | static_cast<std::uint32_t>((round + 1) << 16 | (i + 1)));
+    }
+    // A picture freed and another of its size made in its place.
+    pics[5] = std::make_unique<TvgBitmap>(2, 2);
+    pics[5]->Clear(0xFF00FF00u | static_cast<std::uint32_t>(round));
+  }
 }
 
 TEST(VgFilter, FilesInEveryFormatRotationAndThumbnails) {
