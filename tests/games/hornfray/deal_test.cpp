@@ -241,6 +241,12 @@ std::string Desk(const std::string& extra) {
 
 std::u16string U(const std::string& s) { return plat::FromUtf8(s); }
 
+// A login answer for the own user of the given "L_Sex", betting.
+std::string LoginOfSex(const std::string& sex) {
+  return "{\"session\": 4242, \"user\": {\"id\": 10001, \"nick\": \"我\", \"money\": 1000, \"sex\": \"" + sex +
+         "\"}, \"desk\": " + Desk("\"State\": 0") + "}";
+}
+
 }  // namespace
 
 // ===== Cards over time ===================================================================
@@ -461,10 +467,7 @@ TEST_F(DealTest, NiuVoiceNamesFollowTheSeatsSex) {
   for (const char* sex : {"男", "女"}) {
     SCOPED_TRACE(sex);
     if (std::string(sex) != "男")
-      PushAndWait(*peer, 2,
-                  std::string("{\"session\": 4242, \"user\": {\"id\": 10001, \"nick\": \"我\", \"money\": 1000, "
-                              "\"sex\": \"") + sex + "\"}, \"desk\": " + Desk("\"State\": 0") + "}",
-                  [&] { return Text("L_Sex") == U(sex); });
+      PushAndWait(*peer, 2, LoginOfSex(sex), [&] { return Text("L_Sex") == U(sex); });
     EXPECT_EQ(Text("L_Sex"), U(sex));
     const std::u16string voice = std::string(sex) == "男" ? u"bnn" : u"gnn";
     Show(*peer, kDeck);
@@ -556,10 +559,7 @@ TEST_F(DealTest, NiuVoiceIsHeardThroughTheScene) {
   for (const char* sex : {"男", "女"}) {
     SCOPED_TRACE(sex);
     if (std::string(sex) != "男")
-      PushAndWait(*peer, 2,
-                  std::string("{\"session\": 4242, \"user\": {\"id\": 10001, \"nick\": \"我\", \"money\": 1000, "
-                              "\"sex\": \"") + sex + "\"}, \"desk\": " + Desk("\"State\": 0") + "}",
-                  [&] { return Text("L_Sex") == U(sex); });
+      PushAndWait(*peer, 2, LoginOfSex(sex), [&] { return Text("L_Sex") == U(sex); });
     const std::string name = std::string(std::string(sex) == "男" ? "bnn" : "gnn") + std::to_string(kDeck[0].Niu);
     int fileRate = 0;
     const std::vector<std::int16_t> file =
@@ -741,9 +741,9 @@ TEST_F(DealTest, SettlementAt22SecondsMatchesTheServersBooks) {
 
 // Each cards message adds the round's codes (1 won with the own bet, 3 lost
 // with it, 0 won without, 2 lost without); the strip shows them at the
-// banker change; with 12 entries "B_Left" goes back two entries and then
-// disables itself.
-TEST_F(DealTest, HistoryCodesAndScrollingBackOverTwelveEntries) {
+// banker change, the newest of the 12 entries in its last row (the
+// scrolling over them is the table tests' own).
+TEST_F(DealTest, HistoryCodesReachTheStripAtTheBankerChange) {
   auto peer = Peer("127.0.2.8", Desk("\"State\": 0"));
   LogIn("127.0.2.8");
   // Ten entries from the server's history message, code k mod 4 at every
@@ -783,29 +783,12 @@ TEST_F(DealTest, HistoryCodesAndScrollingBackOverTwelveEntries) {
   }
   ASSERT_EQ(form->CHisList().size(), 12u);
   EXPECT_EQ(form->HisPos(), 11);
-  const auto shown = [&](Integer newest) {
-    for (int row = 0; row < 10; ++row)
-      for (int p = 0; p < 4; ++p)
-        EXPECT_EQ(Index("c" + std::to_string(p) + std::to_string(row)),
-                  form->CHisList()[static_cast<std::size_t>(newest - 9 + row)].His[static_cast<std::size_t>(p)])
-            << "row " << row << " position " << p;
-  };
-  shown(11);
-  const struct {
-    bool Left;
-    Integer Pos;
-    bool LeftEnabled, RightEnabled;
-  } presses[] = {{true, 10, true, true},  {true, 9, true, true},   {true, 9, false, true},
-                 {true, 9, false, true},  {false, 10, true, true}, {false, 11, true, true},
-                 {false, 11, true, false}};
-  for (const auto& p : presses) {
-    if (p.Left) form->B_LeftClick();
-    else form->B_RightClick();
-    EXPECT_EQ(form->HisPos(), p.Pos);
-    EXPECT_EQ(O("B_Left")->Enabled(), p.LeftEnabled);
-    EXPECT_EQ(O("B_Right")->Enabled(), p.RightEnabled);
-    shown(form->HisPos());
-  }
+  // The strip shows the newest ten: entries 2..11.
+  for (int row = 0; row < 10; ++row)
+    for (int p = 0; p < 4; ++p)
+      EXPECT_EQ(Index("c" + std::to_string(p) + std::to_string(row)),
+                form->CHisList()[static_cast<std::size_t>(2 + row)].His[static_cast<std::size_t>(p)])
+          << "row " << row << " position " << p;
 }
 
 // ===== The new banker ====================================================================
