@@ -214,6 +214,20 @@ def fresh(path):
     return path
 
 
+def busy_address(line, *ports):
+    """The first of the local platform's fixed addresses (line, port) that
+    another run of it (another build's tests) holds, or None."""
+    for port in ports:
+        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            probe.bind((line, port))
+        except OSError:
+            return line, port
+        finally:
+            probe.close()
+    return None
+
+
 def start_platform(source, build, run_dir, logs, *extra, group=False):
     """scripts/local-platform with its run folder and logs; extra arguments
     go to it as they are. With group, it leads a process group of its own,

@@ -44,7 +44,6 @@ import json
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -54,7 +53,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "client", "windows"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "peers"))
-from xvfb_util import (Checks, GameClient, click, fail, missing_tool, near, read_ui, region, shot, start_platform,  # noqa: E402
+from xvfb_util import (busy_address, Checks, GameClient, click, fail, missing_tool, near, read_ui, region, shot, start_platform,  # noqa: E402
                        stop_group, ui_layout, until, wait, windows_named)
 from bull_server import CHIPS  # noqa: E402  (the table's chip values, bA, when the desk names none)
 
@@ -275,17 +274,10 @@ def main(argv):
         return 77
     if not os.path.exists(os.path.join(build, "app", "Hornfray")):
         fail("no Hornfray in %s/app" % build)
-    # The platform binds fixed addresses; another run of it (another build's
-    # tests) may hold them.
-    for addr in ((LINE, 5202), (LINE, 44015)):
-        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        try:
-            probe.bind(addr)
-        except OSError:
-            print("the local platform's address %s:%d is in use: skipped" % addr)
-            return 77
-        finally:
-            probe.close()
+    busy = busy_address(LINE, 5202, 44015)
+    if busy:
+        print("the local platform's address %s:%d is in use: skipped" % busy)
+        return 77
     tmp = tempfile.mkdtemp(prefix="hornfray_round_")
     run, logs = os.path.join(tmp, "run"), os.path.join(tmp, "logs")
     state_file = os.path.join(tmp, "state.json")

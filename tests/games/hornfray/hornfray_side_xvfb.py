@@ -44,7 +44,6 @@ Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import os
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
@@ -55,7 +54,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "client", "windows"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "peers"))
 sys.path.insert(0, HERE)
-from xvfb_util import (Checks, click, colours, fail, mapped_of_size, missing_tool, move, near, push_record,  # noqa: E402
+from xvfb_util import (busy_address, Checks, click, colours, fail, mapped_of_size, missing_tool, move, near, push_record,  # noqa: E402
                        read_ui, region, shot, start_platform, stop_group, ui_layout, until, wait, window_geometry,
                        windows_named)
 # The table as the round test drives it: its window, layout and state file,
@@ -182,15 +181,10 @@ def main(argv):
         return 77
     if not os.path.exists(os.path.join(build, "app", "Hornfray")):
         fail("no Hornfray in %s/app" % build)
-    for addr in ((LINE, 5202), (LINE, 44015)):
-        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        try:
-            probe.bind(addr)
-        except OSError:
-            print("the local platform's address %s:%d is in use: skipped" % addr)
-            return 77
-        finally:
-            probe.close()
+    busy = busy_address(LINE, 5202, 44015)
+    if busy:
+        print("the local platform's address %s:%d is in use: skipped" % busy)
+        return 77
     tmp = tempfile.mkdtemp(prefix="hornfray_side_")
     state_file = os.path.join(tmp, "state.json")
     runtime = os.path.join(tmp, "runtime")

@@ -53,7 +53,6 @@ import json
 import math
 import os
 import shutil
-import socket
 import struct
 import subprocess
 import sys
@@ -62,7 +61,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "client", "windows"))
-from xvfb_util import (GameClient, click, fail, missing_tool, region, shot, start_platform, stop_group, until,  # noqa: E402
+from xvfb_util import (busy_address, GameClient, click, fail, missing_tool, region, shot, start_platform, stop_group, until,  # noqa: E402
                        wait, windows_named)
 
 SCREEN_W, SCREEN_H = 1024, 768
@@ -285,17 +284,10 @@ def main(argv):
         return 77
     if not os.path.exists(os.path.join(build, "app", "Pelu")):
         fail("no Pelu in %s/app" % build)
-    # The platform binds fixed addresses; another run of it (another build's
-    # tests) may hold them.
-    for addr in ((LINE, 5202), (LINE, 44008)):
-        probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        try:
-            probe.bind(addr)
-        except OSError:
-            print("the local platform's address %s:%d is in use: skipped" % addr)
-            return 77
-        finally:
-            probe.close()
+    busy = busy_address(LINE, 5202, 44008)
+    if busy:
+        print("the local platform's address %s:%d is in use: skipped" % busy)
+        return 77
     shots = os.getcwd()
     tmp = tempfile.mkdtemp(prefix="pelu_round_")
     run, logs = os.path.join(tmp, "run"), os.path.join(tmp, "logs")
