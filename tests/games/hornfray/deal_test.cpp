@@ -124,15 +124,6 @@ class DealTest : public SkinnedFixture {
     SkinnedFixture::TearDown();
   }
 
-  // A peer at ip with the own account 10001 ("pw", session 4242), the
-  // desk given as JSON fields.
-  static std::unique_ptr<TNetPeer> Peer(const char* ip, const std::string& desk,
-                                        std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--bind", ip, "--password", "pw", "--session", "4242", "--nick", "我",
-                                     "--desk", desk};
-    args.insert(args.end(), more.begin(), more.end());
-    return std::make_unique<TNetPeer>("bull_server.py", args);
-  }
   void MakeForm(const char* ip) {
     form = std::make_unique<TfrmMainForm>(
         std::vector<Utf8String>{std::to_string(Ip(ip)) + "|0|10001|pw"}, [] {});

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../support/built_skins.h"
 #include "bull_fixture.h"
@@ -46,6 +47,16 @@ class SkinnedFixture : public BullFixture {
   void TearDown() override {
     app.reset();
     BullFixture::TearDown();
+  }
+
+  // A bull-game server at ip with the own account 10001 ("pw", session
+  // 4242, nickname 我), the desk given as JSON fields.
+  static std::unique_ptr<TNetPeer> Peer(const char* ip, const std::string& desk,
+                                        std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--bind", ip, "--password", "pw", "--session", "4242", "--nick", "我",
+                                     "--desk", desk};
+    args.insert(args.end(), more.begin(), more.end());
+    return std::make_unique<TNetPeer>("bull_server.py", args);
   }
 
   std::unique_ptr<AppFolder> app;
