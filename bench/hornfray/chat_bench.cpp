@@ -52,15 +52,6 @@ std::string ChatXml(const std::string& text, int size) {
          "\" FontColor=\"#000000\" FontIsBold=\"0\"/></Chat>";
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 Display* g_display = nullptr;
 
 // Runs the loop until the bar shows in the rectangle of the screen (looked
@@ -125,10 +116,10 @@ bool TableRun(benchmark::State& state, std::string& why) {
     return false;
   }
   const std::string burst = "{\"push\": 52, \"fields\": {\"sender\": 10001, \"text\": " +
-                      JsonString(ChatXml("大家好，今天的牌很好", 10)) + "}, \"repeat\": " +
+                      JsonText(ChatXml("大家好，今天的牌很好", 10)) + "}, \"repeat\": " +
                       std::to_string(kLines - 1) + ", \"pace\": 50}";
   const std::string last =
-      "{\"push\": 52, \"fields\": {\"sender\": 10001, \"text\": " + JsonString(ChatXml(kBar, 16)) + "}}";
+      "{\"push\": 52, \"fields\": {\"sender\": 10001, \"text\": " + JsonText(ChatXml(kBar, 16)) + "}}";
   const auto t0 = Clock::now();
   peer.Control(burst);
   peer.Control(last);

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include "../../tests/client/core/netpeer.h"
 #include "roomBench.h"
 #include "v4RatioReporter.h"
 #include "xProcessBench.h"
@@ -40,15 +41,6 @@ std::string ChatXml(int i) {
          "\" FontColor=\"#000000\" FontIsBold=\"0\"/></Chat>";
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 // The control lines: the first lines as one burst, the bar line behind it
 // once the client has acknowledged every line of the burst (a line the
 // client's socket dropped comes again later, and it must not come after
@@ -58,9 +50,9 @@ std::string ControlLines() {
   const std::string one = "第1行";
   xml.replace(xml.find(one), one.size(), "第{i}行");
   return "{\"push\": \"chat_burst\", \"acked\": true, \"count\": " + std::to_string(kLines - 1) + ", \"from\": " +
-         std::to_string(kSender) + ", \"target\": 0, \"text\": " + JsonString(xml) + "}\n" +
+         std::to_string(kSender) + ", \"target\": 0, \"text\": " + JsonText(xml) + "}\n" +
          "{\"push\": \"chat\", \"from\": " + std::to_string(kSender) + ", \"target\": 0, \"text\": " +
-         JsonString(ChatXml(kLines)) + "}\n";
+         JsonText(ChatXml(kLines)) + "}\n";
 }
 
 // The anchor's line i as the client's public view holds it (the chat
