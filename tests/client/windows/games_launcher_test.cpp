@@ -258,7 +258,9 @@ TEST_F(GamesTest, TheWatchShowsTheProgressAndGivesUpOnSilenceAndStalls) {
   EXPECT_EQ(FailBoxes(), 4u);
   EXPECT_TRUE(hall->Enabled());
 
-  // No element for the game: nothing is asked of any server.
+  // No element for the game: nothing is asked of any server. (The silent
+  // server may note the request above only now, on a loaded machine.)
+  ASSERT_TRUE(RealWait([&] { return Requests("/silent") == 1; }));
   const std::size_t before = Requests("");
   Setup(4015, "");
   Run(Link(4015));
