@@ -218,7 +218,10 @@ def main(argv):
             keep(png, out_dir, "nobrowser")
             close_box(message_box())
             check(until(lambda: message_box() is None, 5), "Enter closes the message box")
-        time.sleep(1)  # what the opener or the client would still write
+        # What the opener or the client would still write: the failed
+        # opener's line (a loaded machine takes its time), then a second.
+        until(lambda: monitor.logged("shell: no program opened http://127.0.0.2"), 20)
+        time.sleep(1)
         proc.send_signal(signal.SIGTERM)
         status = proc.wait(timeout=30)
         check(status == 0, "the client ended with status 0 (%s)" % status)
