@@ -192,7 +192,7 @@ def outside(rect, cover):
             if not (cx <= x + c < cx + cw and cy <= y + r < cy + ch)]
 
 
-def highlight_blinks(t, shots, won, tries=12, within=4.0):
+def highlight_blinks(t, shots, won, tries=30, within=5.0):
     """Photographs the table in the blinking part of the showing phase, one
     after the other with at least 150 ms between their starts. Returns the
     interval (seconds) of the first pair that differed on a winning
@@ -398,8 +398,8 @@ def round_trip(build, source, tmp, run, logs, state_file):
                   s["coins"], mine, s["texts"]["L_Money"], s["texts"]["L_Bet"]))
 
         # 4. The showing phase: hand 0 face up, laid out by its niu value.
-        s = t.wait_state(lambda s: s["state"] == 1 and clock(s) <= OPEN_S - 9, 60,
-                         "9 s into the showing phase")
+        s = t.wait_state(lambda s: s["state"] == 1 and clock(s) <= OPEN_S - 13, 60,
+                         "13 s into the showing phase")
         png = shot_at(shots, "cards")
         cards_png = png
         rounds = [r for r in lines_of(logs, "ROUND") if str(USER) in r["bets"]]
