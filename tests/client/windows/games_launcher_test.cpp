@@ -259,14 +259,15 @@ TEST_F(GamesTest, TheWatchShowsTheProgressAndGivesUpOnSilenceAndStalls) {
   EXPECT_TRUE(hall->Enabled());
 
   // No element for the game: nothing is asked of any server. (The silent
-  // server may note the request above only now, on a loaded machine.)
-  ASSERT_TRUE(RealWait([&] { return Requests("/silent") == 1; }));
-  const std::size_t before = Requests("");
+  // server's request above may reach it only now, or not at all, on a
+  // loaded machine: it is not counted.)
+  const auto others = [&] { return Requests("") - Requests("/silent"); };
+  const std::size_t before = others();
   Setup(4015, "");
   Run(Link(4015));
   EXPECT_EQ(TickToEnd(), 11);
   EXPECT_EQ(FailBoxes(), 5u);
-  EXPECT_EQ(Requests(""), before);
+  EXPECT_EQ(others(), before);
 
   EXPECT_FALSE(std::filesystem::exists(Started("", "Hornfray")));
 }

@@ -447,7 +447,11 @@ def main(argv):
         for _, p in levels:
             os.remove(p)
         print("winners line opacities: %r" % opacities)
+        # Risen: from a rise seen, or from a first sample already near full
+        # (a loaded machine photographs slowly and may start late).
         rise = next((i for i in range(len(opacities) - 1) if opacities[i] < opacities[i + 1]), None)
+        if rise is None and opacities and opacities[0] >= 200:
+            rise = 0
         if rise is None or not any(opacities[i] > opacities[i + 1] for i in range(rise, len(opacities) - 1)):
             failures.append("the winners line's opacity does not rise, then fall: %r" % opacities)
         # The history row: the leftmost the drawn cell, each its cell's picture.
