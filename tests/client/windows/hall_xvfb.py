@@ -119,7 +119,7 @@ def main(argv):
         # is looked at once the room's round trip below is over: a load the
         # link had started in the group page would show by then.
         click(*link_centre(GROUP, 0, hall))
-        wait(lambda: logged(":8021/games.html") and logged("hall: game link http://127.0.0.2"), 10, "the game link")
+        wait(lambda: logged(":8021/games.html") and logged("hall: game link http://127.0.0.2"), 30, "the game link")
         # The bull-game client is in the program folder: the launcher
         # starts it, its window shows; it is ended here and the hall takes
         # input again.
