@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "gtkBenchStart.h"
+#include "hornBench.h"
 #include "path.h"
 #include "text.h"
 #include "uMainForm.h"
@@ -53,15 +54,6 @@ double RunSpan() {
   const auto end = std::chrono::steady_clock::now() + kSpan;
   while (std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
   return CpuSeconds() - cpu0;
-}
-
-void UseBuiltAppFolder() {
-  const std::string app = std::string(DUNSO_BUILD_DIR) + "/app/";
-  ::setenv("DUNSO_APPDIR", app.c_str(), 1);
-  plat::ClearPathCache();
-  v4Func.AppPath = plat::FromUtf8(app);
-  vgRegisterSceneClasses();
-  vgRegisterV4Classes();
 }
 
 // The table window logged in to nowhere (no server answers on this
@@ -99,7 +91,7 @@ double TableSpan(int users) {
 }
 
 void BM_Ours_UserList(benchmark::State& state) {
-  UseBuiltAppFolder();
+  hornbench::UseBuiltAppFolder();
   for (auto _ : state) {
     const double with = TableSpan(kUsers);
     if (with < 0) {
