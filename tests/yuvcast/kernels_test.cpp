@@ -1,6 +1,7 @@
 // Every vector kernel against the reference, byte for byte, on pictures
-// whose buffers end at an inaccessible page: odd sizes, widths around each
-// vector width, and inputs that sweep all chroma pairs and luma values.
+// whose buffers end (or start) at an inaccessible page: odd sizes, widths
+// around each vector width, and inputs that sweep all chroma pairs and luma
+// values.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +71,22 @@ TEST(KernelsMatchReference, RandomPicturesToI420) {
         FillRandom(src.data(), src.size(), rng);
         ASSERT_NO_FATAL_FAILURE(CheckToI420(k, src, w, h));
       }
+    }
+  });
+}
+
+// Sources that start right after an inaccessible page: no kernel may load
+// bytes before the first pixel of a row, whatever the width.
+TEST(KernelsMatchReference, NothingReadBeforeThePicture) {
+  ForEachKernel(1, [&](const yuvcast::KernelSet& k) {
+    std::mt19937 rng(2468);
+    for (int w : Widths()) {
+      GuardedBuffer bgr(BgrSize(w, 2), GuardedBuffer::kGuardBefore);
+      FillRandom(bgr.data(), bgr.size(), rng);
+      ASSERT_NO_FATAL_FAILURE(CheckToI420(k, bgr, w, 2));
+      GuardedBuffer i420(I420Size(w, 2), GuardedBuffer::kGuardBefore);
+      FillRandom(i420.data(), i420.size(), rng);
+      ASSERT_NO_FATAL_FAILURE(CheckToBgr(k, i420, w, 2));
     }
   });
 }

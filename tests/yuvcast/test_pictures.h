@@ -1,4 +1,4 @@
-// Helpers of the yuvcast tests: buffers that end at an inaccessible page,
+// Helpers of the yuvcast tests: buffers next to an inaccessible page,
 // random pictures, the I420 plane layout and a walk over the kernel table.
 #pragma once
 
@@ -18,18 +18,21 @@
 namespace yuvcast_test {
 
 // A buffer whose last byte is followed by a PROT_NONE page, so that any
-// read or write past the end faults at once.
+// read or write past the end faults at once; or, built with kGuardBefore,
+// whose first byte is preceded by one, for reads and writes before the start.
 class GuardedBuffer {
  public:
-  explicit GuardedBuffer(size_t size) : size_(size) {
+  enum Side { kGuardAfter, kGuardBefore };
+  explicit GuardedBuffer(size_t size, Side side = kGuardAfter) : size_(size) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t body = (size + page - 1) / page * page;
     total_ = body + page;
     void* p = mmap(nullptr, total_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::runtime_error("mmap");
     base_ = static_cast<uint8_t*>(p);
-    if (mprotect(base_ + body, page, PROT_NONE) != 0) throw std::runtime_error("mprotect");
-    data_ = base_ + body - size;
+    const size_t guard = side == kGuardAfter ? body : 0;
+    if (mprotect(base_ + guard, page, PROT_NONE) != 0) throw std::runtime_error("mprotect");
+    data_ = side == kGuardAfter ? base_ + body - size : base_ + page;
   }
   ~GuardedBuffer() { munmap(base_, total_); }
   GuardedBuffer(const GuardedBuffer&) = delete;
