@@ -207,30 +207,34 @@ void YUVCAST_KERNEL(I420Rows)(const uint8_t* y0, const uint8_t* y1, const uint8_
 namespace {
 
 // Window q (0..3) of a 32-pixel chunk of BGR: pixels [8q .. 8q+3 | 8q+4 ..
-// 8q+7] as (B, G) and (R, G) pairs. Inside a row one 32-byte load at 4 bytes
-// before the pixels serves both lanes; at either end of a row, where that
-// would reach outside it, each lane is loaded on its own.
-template <bool kInterior>
+// 8q+7] as (B, G) and (R, G) pairs. One 32-byte load at 4 bytes before the
+// pixels serves both lanes. It would reach outside the row only in window 0
+// of a row's first chunk and in window 3 of a chunk that ends the row; there
+// each lane is loaded on its own.
+enum Edge : int { kInside = 0, kRowStart = 1, kRowEnd = 2 };
+
+template <int kEdge>
 inline void Window(const uint8_t* chunk, int q, __m256i& bg, __m256i& rg) {
   const uint8_t* p = chunk + 24 * q;
-  if constexpr (kInterior) {
-    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 4));
-    bg = _mm256_shuffle_epi8(w, Use(kPairBG40));
-    rg = _mm256_shuffle_epi8(w, Use(kPairRG40));
-  } else {
-    // The upper lane starts 4 bytes early in odd windows so that no load
+  if ((q == 0 && (kEdge & kRowStart)) || (q == 3 && (kEdge & kRowEnd))) {
+    // The upper lane starts 4 bytes early in window 3 so that no load
     // reaches past the chunk.
     const int odd = q & 1;
     const __m256i w = LoadWindows(p, p + 12 - 4 * odd);
     bg = _mm256_shuffle_epi8(w, Use(odd ? kPairBG4 : kPairBG));
     rg = _mm256_shuffle_epi8(w, Use(odd ? kPairRG4 : kPairRG));
+  } else {
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 4));
+    bg = _mm256_shuffle_epi8(w, Use(kPairBG40));
+    rg = _mm256_shuffle_epi8(w, Use(kPairRG40));
   }
 }
 
-// 32 column pairs of two rows.
-template <bool kInterior>
-inline void BgrChunk(const uint8_t* in0, const uint8_t* in1, uint8_t* y0, uint8_t* y1, uint8_t* u,
-                     uint8_t* v) {
+// 32 column pairs of two rows, inlined into the row loop.
+template <int kEdge>
+__attribute__((always_inline)) inline void BgrChunk(const uint8_t* in0, const uint8_t* in1,
+                                                    uint8_t* y0, uint8_t* y1, uint8_t* u,
+                                                    uint8_t* v) {
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   const __m256i off = _mm256_set1_epi32(coef::kUVOffsetPacked);
   const uint8_t* in[2] = {in0, in1};
@@ -242,7 +246,7 @@ inline void BgrChunk(const uint8_t* in0, const uint8_t* in1, uint8_t* y0, uint8_
     for (int qq = 0; qq < 2; ++qq) {
       for (int row = 0; row < 2; ++row) {
         __m256i bg, rg;
-        Window<kInterior>(in[row], 2 * half + qq, bg, rg);
+        Window<kEdge>(in[row], 2 * half + qq, bg, rg);
         yq[row][qq] = Luma8(bg, rg);
         sbg[qq] = row == 0 ? bg : _mm256_add_epi16(sbg[qq], bg);
         srg[qq] = row == 0 ? rg : _mm256_add_epi16(srg[qq], rg);
@@ -274,14 +278,21 @@ inline void BgrChunk(const uint8_t* in0, const uint8_t* in1, uint8_t* y0, uint8_
 
 void YUVCAST_KERNEL(BgrRows)(const uint8_t* bgr0, const uint8_t* bgr1, uint8_t* y0, uint8_t* y1,
                              uint8_t* u, uint8_t* v, int pairs) {
-  int j = 0;
-  for (; j + 16 <= pairs; j += 16) {
-    // Interior chunks have bytes of the same row on both sides.
-    if (j > 0 && j + 16 < pairs)
-      BgrChunk<true>(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j);
-    else
-      BgrChunk<false>(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j);
+  const int chunks = pairs / 16;
+  const bool ends_row = pairs % 16 == 0;
+  if (chunks == 1 && ends_row) {
+    BgrChunk<kRowStart | kRowEnd>(bgr0, bgr1, y0, y1, u, v);
+  } else if (chunks > 0) {
+    BgrChunk<kRowStart>(bgr0, bgr1, y0, y1, u, v);
+    // Without pixels after it, the last chunk is loaded with care.
+    const int inside_end = 16 * (ends_row ? chunks - 1 : chunks);
+    int j = 16;
+    for (; j < inside_end; j += 16)
+      BgrChunk<kInside>(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j);
+    if (j < 16 * chunks)
+      BgrChunk<kRowEnd>(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j);
   }
+  const int j = 16 * chunks;
   if (j < pairs)
     BgrRowsGeneric(bgr0 + 6 * j, bgr1 + 6 * j, y0 + 2 * j, y1 + 2 * j, u + j, v + j, pairs - j);
 }
