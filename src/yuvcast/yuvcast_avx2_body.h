@@ -230,6 +230,15 @@ inline void Window(const uint8_t* chunk, int q, __m256i& bg, __m256i& rg) {
   }
 }
 
+// _mm256_hadd_epi32(a, b): sums of neighbouring dwords, a's and b's
+// interleaved per lane. Two dword shuffles and an add are cheaper than the
+// horizontal add.
+inline __m256i PairSums(__m256i a, __m256i b) {
+  const __m256 fa = _mm256_castsi256_ps(a), fb = _mm256_castsi256_ps(b);
+  return _mm256_add_epi32(_mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0))),
+                          _mm256_castps_si256(_mm256_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
 // 32 column pairs of two rows, inlined into the row loop.
 template <int kEdge>
 __attribute__((always_inline)) inline void BgrChunk(const uint8_t* in0, const uint8_t* in1,
@@ -254,8 +263,8 @@ __attribute__((always_inline)) inline void BgrChunk(const uint8_t* in0, const ui
     }
     for (int row = 0; row < 2; ++row) ypk[row][half] = LumaWords(yq[row][0], yq[row][1]);
     // Blocks [0,1,4,5 | 2,3,6,7] for half 0, [8,9,12,13 | 10,11,14,15] for half 1.
-    const __m256i bg = _mm256_hadd_epi32(sbg[0], sbg[1]);
-    const __m256i rg = _mm256_hadd_epi32(srg[0], srg[1]);
+    const __m256i bg = PairSums(sbg[0], sbg[1]);
+    const __m256i rg = PairSums(srg[0], srg[1]);
     uq[half] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulUBG)), rg, Pair(kMulURG)), 18);
     vq[half] = _mm256_srai_epi32(MaddAdd(MaddAdd(off, bg, Pair(kMulVBG)), rg, Pair(kMulVRG)), 18);
   }
