@@ -434,6 +434,10 @@ bool TvgPropAccessor::Bind(TPersistent& root, std::string_view path) {
 bool TvgPropAccessor::Set(const TvgValue& v) const { return FInfo && FInfo->Set(*FTarget, v); }
 bool TvgPropAccessor::SetFloat(double v) const {
   if (!FInfo) return false;
+  if (FInfo->SetFloat) {
+    FInfo->SetFloat(*FTarget, v);
+    return true;
+  }
   FScratch.Kind = TvgValue::vFloat;
   FScratch.Float = v;
   return FInfo->Set(*FTarget, FScratch);

@@ -125,6 +125,10 @@ struct TvgPropInfo {
   // text form (what Get and Set would carry over); false as Set. Empty for
   // properties declared by hand.
   std::function<bool(const TPersistent& from, TPersistent& to)> Copy;
+  // Floating-point properties only: stores a number as Set would store it
+  // from a float value, without building one (the animations' per-frame
+  // path). Empty for the other kinds and for properties declared by hand.
+  std::function<void(TPersistent&, double)> SetFloat;
 };
 
 // A property an object defines for itself (binary data, lists), written after
@@ -476,6 +480,12 @@ struct TvgProps {
         else (c.*set)(t);
         return true;
       };
+      if constexpr (kind == TvgPropKind::Float)
+        info.SetFloat = [set](TPersistent& o, double d) {
+          C& c = static_cast<C&>(o);
+          if constexpr (std::is_member_object_pointer_v<S>) c.*set = static_cast<T>(d);
+          else (c.*set)(static_cast<T>(d));
+        };
       info.Copy = [getT, set](const TPersistent& from, TPersistent& to) {
         T t = getT(static_cast<const C&>(from));
         // What the text form could not name does not pass.

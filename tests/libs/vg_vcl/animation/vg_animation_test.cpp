@@ -23,8 +23,12 @@ class TAniTarget : public TvgObject {
   void SetIsMouseOver(bool v) { FOver = v; }
   Single Level() const { return FLevel; }
   void SetLevel(Single v) { FLevel = v; }
+  Integer Count() const { return FCount; }
+  void SetCount(Integer v) { FCount = v; }
   bool FOver = false;
   Single FLevel = 0;
+  double FRatio = 0;
+  Integer FCount = 0;
 };
 
 }  // namespace
@@ -32,6 +36,8 @@ class TAniTarget : public TvgObject {
 VG_CLASS_BEGIN(TAniTarget, TvgObject)
   P::Prop("IsMouseOver", &Self::IsMouseOver, &Self::SetIsMouseOver),
   P::Prop("Level", &Self::Level, &Self::SetLevel),
+  P::Prop("Ratio", &Self::FRatio, &Self::FRatio),
+  P::Prop("Count", &Self::Count, &Self::SetCount),
 VG_CLASS_END
 
 namespace {
@@ -342,3 +348,22 @@ TEST_F(VgAnimation, DesignModeDoesNotRun) {
 }
 
 }  // namespace
+
+// The accessor's number store lands exactly where a store of the same float
+// value by name does: float properties through a setter or a field, and
+// other kinds through their value conversion (an integer refuses a float).
+TEST(VgPropAccessor, NumberStoresEqualStoresByName) {
+  const double values[] = {0, 0.25, -3.5, 1.0 / 3.0, 1e30, 123456789.75};
+  for (const char* prop : {"Level", "Ratio", "Count"})
+    for (double v : values) {
+      TAniTarget direct(nullptr), byName(nullptr);
+      direct.FCount = byName.FCount = 7;
+      TvgPropAccessor acc;
+      ASSERT_TRUE(acc.Bind(direct, prop)) << prop;
+      const bool stored = acc.SetFloat(v);
+      EXPECT_EQ(stored, vgSetPropValue(byName, prop, TvgValue::OfFloat(v))) << prop << " " << v;
+      EXPECT_EQ(direct.FLevel, byName.FLevel) << prop << " " << v;
+      EXPECT_EQ(direct.FRatio, byName.FRatio) << prop << " " << v;
+      EXPECT_EQ(direct.FCount, byName.FCount) << prop << " " << v;
+    }
+}
