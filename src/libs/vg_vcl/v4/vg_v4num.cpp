@@ -1,5 +1,6 @@
 #include "vg_v4num.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -80,16 +81,29 @@ void TvgNum::InitPic() {
   if (fAlignment == taRightJustify) x = vgV4Round(double(FWidth) - row);
   else if (fAlignment == taCenter) x = vgV4Round((double(FWidth) - row) / 2);
   const bool comma = FDigit <= 0 && FCount == 11 && FIsCommaFormat;
-  TvgBitmap pic(w, h);
-  for (char c : text) {
-    Integer g = 0;
-    if (c == ',' && comma) g = kCommaGlyph;
-    else if (c >= '0' && c <= '9') g = c - '0';
-    if (g < FCount) vgV4CopyRect(*strip, g * _Width, 0, _Width, gh, pic, x, 0);
-    x += _Width;
+  auto compose = [&](TvgBitmap& pic) {
+    for (char c : text) {
+      Integer g = 0;
+      if (c == ',' && comma) g = kCommaGlyph;
+      else if (c >= '0' && c <= '9') g = c - '0';
+      if (g < FCount) vgV4CopyRect(*strip, g * _Width, 0, _Width, gh, pic, x, 0);
+      x += _Width;
+    }
+  };
+  if (FBitmap->Width() == w && FBitmap->Height() == h && !FBitmap->Resource() && FBitmap->ResourceName().empty() &&
+      strip != FBitmap.get()) {
+    // A new value of the same size (the usual case of a counter): composed
+    // in place, with the same pixels and notice as a fresh picture.
+    std::fill_n(FBitmap->StartLine(), std::size_t(w) * std::size_t(h), 0u);
+    compose(*FBitmap);
+    FBitmap->SetNeedUpdate(true);
+    FBitmap->BitmapChanged();
+  } else {
+    TvgBitmap pic(w, h);
+    compose(pic);
+    pic.BitmapChanged();
+    FBitmap->Assign(&pic);
   }
-  pic.BitmapChanged();
-  FBitmap->Assign(&pic);
   _HasInited = true;
 }
 

@@ -105,6 +105,37 @@ TEST_F(V4Test, NumberKeepsItsPictureForValuesItCannotShow) {
   EXPECT_EQ(n->Digit(), 0);
 }
 
+// A number whose value changes redraws its picture where it stands; after
+// every change it holds the same pixels as a number made for that value,
+// and the drawing layer is told to take the new pixels.
+TEST_F(V4Test, NumberChangedInPlaceEqualsAFreshOne) {
+  auto make = [&] {
+    auto* n = Add<TvgNum>(0, 0, 120, 12);
+    n->SetCount(11);
+    n->SetIsCommaFormat(true);
+    n->Setv4ResName(u"skin\\digits11.png");
+    return n;
+  };
+  auto* n = make();
+  for (double v : {1234567.0, 8.0, 90.0, 1234567.0, 5.0, 100000.0}) {
+    n->Bitmap()->SetNeedUpdate(false);
+    n->SetValue(v);
+    EXPECT_TRUE(n->Bitmap()->NeedUpdate()) << v;
+    auto* fresh = make();
+    fresh->SetValue(v);
+    const TvgBitmap& a = *n->Bitmap();
+    const TvgBitmap& b = *fresh->Bitmap();
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    int differ = 0;
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x) differ += a.PixelAt(x, y) != b.PixelAt(x, y);
+    EXPECT_EQ(differ, 0) << v;
+    delete fresh;
+  }
+  delete n;
+}
+
 TEST_F(V4Test, NumberRowStartsByAlignmentAndTakesTheStripsHeight) {
   struct Case {
     TAlignment align;
