@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <numbers>
 
@@ -64,12 +66,58 @@ SurfacePtr SurfaceOf(const Bitmap32& pic) {
   return s;
 }
 
+}  // namespace
+
+struct VectorMemoAccess {
+  static std::vector<double>& Key(VectorMemo& m) { return m.Key; }
+  static Rect& Box(VectorMemo& m) { return m.Box; }
+  static std::vector<std::uint32_t>& Pixels(VectorMemo& m) { return m.Pixels; }
+};
+
+namespace {
+
+// The inputs of one call as a memo key: what the call is, its numbers,
+// then the points.
+std::vector<double> KeyOf(std::initializer_list<double> head, const PolygonF& pts) {
+  std::vector<double> k(head);
+  k.reserve(k.size() + 2 * pts.size() + 4);
+  for (const PointF& p : pts) {
+    k.push_back(p.X);
+    k.push_back(p.Y);
+  }
+  return k;
+}
+
+std::vector<double> PaintKey(int op, const VectorPaint& paint, double a, double b, const PolygonF& pts) {
+  return KeyOf({double(op), double(int(paint.Type)), double(paint.Color1), double(paint.Color2), paint.AngleDeg, a, b},
+               pts);
+}
+
 // A scratch surface over box (in dst's coordinates), drawn by draw(cr),
-// then blended onto dst.
+// then blended onto dst. With a memo, a call whose key and box equal the
+// kept ones blends the kept pixels; any other call keeps its own.
 template <class Draw>
-void Render(Bitmap32& dst, const Rect& clip, Rect box, Draw&& draw) {
+void Render(Bitmap32& dst, const Rect& clip, Rect box, Draw&& draw, VectorMemo* memo = nullptr,
+            std::vector<double> key = {}) {
   box = Intersect(Intersect(box, clip), {0, 0, dst.Width, dst.Height});
   if (box.IsEmpty() || dst.Empty()) return;
+  // Boxes beyond a full-screen window are drawn each time, not kept.
+  constexpr std::int64_t kMemoMaxPixels = std::int64_t{1} << 21;
+  if (memo && std::int64_t(box.Width()) * box.Height() > kMemoMaxPixels) {
+    memo->Clear();
+    VectorMemoAccess::Pixels(*memo).shrink_to_fit();
+    memo = nullptr;
+  }
+  if (memo) {
+    key.insert(key.end(), {double(box.Left), double(box.Top), double(box.Right), double(box.Bottom)});
+    if (VectorMemoAccess::Key(*memo) == key) {
+      BlendPremultiplied(dst, box.Left, box.Top,
+                         reinterpret_cast<const unsigned char*>(VectorMemoAccess::Pixels(*memo).data()),
+                         box.Width(), box.Height(), box.Width() * 4);
+      return;
+    }
+    memo->Clear();
+  }
   SurfacePtr s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, box.Width(), box.Height()));
   if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS) return;
   {
@@ -78,8 +126,18 @@ void Render(Bitmap32& dst, const Rect& clip, Rect box, Draw&& draw) {
     draw(cr.get());
   }
   cairo_surface_flush(s.get());
-  BlendPremultiplied(dst, box.Left, box.Top, cairo_image_surface_get_data(s.get()), box.Width(), box.Height(),
-                     cairo_image_surface_get_stride(s.get()));
+  const unsigned char* data = cairo_image_surface_get_data(s.get());
+  const int stride = cairo_image_surface_get_stride(s.get());
+  BlendPremultiplied(dst, box.Left, box.Top, data, box.Width(), box.Height(), stride);
+  if (memo) {
+    auto& px = VectorMemoAccess::Pixels(*memo);
+    const std::size_t w = std::size_t(box.Width());
+    px.resize(w * std::size_t(box.Height()));
+    for (int y = 0; y < box.Height(); ++y)
+      std::memcpy(px.data() + std::size_t(y) * w, data + std::size_t(y) * std::size_t(stride), w * 4);
+    VectorMemoAccess::Box(*memo) = box;
+    VectorMemoAccess::Key(*memo) = std::move(key);
+  }
 }
 
 void AddPath(cairo_t* cr, const PolygonF& pts, double dx = 0, double dy = 0) {
@@ -159,21 +217,27 @@ Rect BoundsOf(const PolygonF& pts) {
   return {int(std::floor(l)), int(std::floor(t)), int(std::ceil(r)), int(std::ceil(b))};
 }
 
-void FillPolygon(Bitmap32& dst, const Rect& clip, const PolygonF& pts, const VectorPaint& paint) {
+void FillPolygon(Bitmap32& dst, const Rect& clip, const PolygonF& pts, const VectorPaint& paint,
+                 VectorMemo* memo) {
   if (pts.size() < 3 || !Finite(pts)) return;
   const Rect bounds = BoundsOf(pts);
-  Render(dst, clip, bounds, [&](cairo_t* cr) {
-    SurfacePtr keep;
-    if (!SetPaint(cr, paint, bounds, keep)) return;
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    AddPath(cr, pts);
-    cairo_fill(cr);
-  });
+  if (paint.Type == VectorPaint::Kind::Texture) memo = nullptr;
+  Render(
+      dst, clip, bounds,
+      [&](cairo_t* cr) {
+        SurfacePtr keep;
+        if (!SetPaint(cr, paint, bounds, keep)) return;
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        AddPath(cr, pts);
+        cairo_fill(cr);
+      },
+      memo, memo ? PaintKey(1, paint, 0, 0, pts) : std::vector<double>{});
 }
 
 void StrokePolygon(Bitmap32& dst, const Rect& clip, const PolygonF& pts, double width, LineJoin join,
-                   const VectorPaint& paint) {
+                   const VectorPaint& paint, VectorMemo* memo) {
   if (pts.size() < 2 || !Finite(pts) || !(width > 0) || width > 1e4) return;
+  if (paint.Type == VectorPaint::Kind::Texture) memo = nullptr;
   const Rect bounds = BoundsOf(pts);
   // a mitre reaches out up to its limit (10) times half the width
   const int grow = int(std::ceil(width * (join == LineJoin::Miter ? 5.0 : 0.5))) + 1;
@@ -187,11 +251,11 @@ void StrokePolygon(Bitmap32& dst, const Rect& clip, const PolygonF& pts, double 
                                                       : CAIRO_LINE_JOIN_MITER);
     AddPath(cr, pts);
     cairo_stroke(cr);
-  });
+  }, memo, memo ? PaintKey(2, paint, width, double(int(join)), pts) : std::vector<double>{});
 }
 
 void ShadowPolygon(Bitmap32& dst, const Rect& clip, const PolygonF& pts, double dx, double dy, int fade,
-                   std::uint32_t color) {
+                   std::uint32_t color, VectorMemo* memo) {
   if (pts.size() < 3 || !Finite(pts) || !std::isfinite(dx) || !std::isfinite(dy) || std::abs(dx) > 1e5 ||
       std::abs(dy) > 1e5)
     return;
@@ -229,7 +293,7 @@ void ShadowPolygon(Bitmap32& dst, const Rect& clip, const PolygonF& pts, double 
         cairo_fill(cr);
       }
     }
-  });
+  }, memo, memo ? KeyOf({3, dx, dy, double(fade), double(color)}, pts) : std::vector<double>{});
 }
 
 void DrawTransformed(Bitmap32& dst, const Rect& clip, int x, int y, const Bitmap32& src, double angleDeg,

@@ -39,19 +39,42 @@ struct VectorPaint {
 
 enum class LineJoin { Bevel, Round, Miter };
 
+// What one fill, outline or shadow call rasterised last, kept by its caller
+// (one memo per call site) so that the same call again blends the kept
+// pixels instead of rasterising them anew: cairo gives the same pixels for
+// the same path, paint and box every time. The call's every input and the
+// box it touches are compared; pictures as paint are never kept, since
+// their pixels can change under the same pointer, nor are boxes larger
+// than a full-screen window.
+class VectorMemo {
+ public:
+  void Clear() {
+    Key.clear();
+    Pixels.clear();
+  }
+  bool Holds() const { return !Key.empty(); }
+
+ private:
+  friend struct VectorMemoAccess;
+  std::vector<double> Key;
+  Rect Box;
+  std::vector<std::uint32_t> Pixels;  // premultiplied, Box.Width() a row
+};
+
 // The smallest rectangle of whole pixels that holds the points (empty for
 // no points).
 Rect BoundsOf(const PolygonF& pts);
 
 // The closed polygon filled (non-zero winding), clipped to clip.
-void FillPolygon(Bitmap32& dst, const Rect& clip, const PolygonF& pts, const VectorPaint& paint);
+void FillPolygon(Bitmap32& dst, const Rect& clip, const PolygonF& pts, const VectorPaint& paint,
+                 VectorMemo* memo = nullptr);
 // The closed outline, width pixels wide centred on the edges.
 void StrokePolygon(Bitmap32& dst, const Rect& clip, const PolygonF& pts, double width, LineJoin join,
-                   const VectorPaint& paint);
+                   const VectorPaint& paint, VectorMemo* memo = nullptr);
 // The polygon's shadow moved by (dx, dy) in color; fade > 0 softens its
 // edge over that many pixels. The shadow never covers the polygon itself.
 void ShadowPolygon(Bitmap32& dst, const Rect& clip, const PolygonF& pts, double dx, double dy, int fade,
-                   std::uint32_t color);
+                   std::uint32_t color, VectorMemo* memo = nullptr);
 
 // src rotated by angleDeg (clockwise on screen) about its centre (width
 // div 2, height div 2), then skewed by (skewX, skewY), drawn with its

@@ -106,7 +106,7 @@ void Tv2Shape::DoPaint(plat::TBitmap32& Buffer) {
       break;
     case v2BrushRadial: fill = {K::Radial, cfill_Radial_Color1_str, cfill_Radial_color2_Str, 0, nullptr}; break;
   }
-  if (filled) plat::FillPolygon(Buffer, clip, pts, fill);
+  if (filled) plat::FillPolygon(Buffer, clip, pts, fill, &FFillMemo);
   if (Fstroke_Width > 0) {
     plat::VectorPaint pen;
     bool stroked = true;
@@ -118,13 +118,14 @@ void Tv2Shape::DoPaint(plat::TBitmap32& Buffer) {
         break;
       default: stroked = false; break;  // no pattern is ever loaded; none and radial draw no outline
     }
-    if (stroked) plat::StrokePolygon(Buffer, clip, pts, Fstroke_Width, JoinOf(Fstroke_JoinStyle), pen);
+    if (stroked) plat::StrokePolygon(Buffer, clip, pts, Fstroke_Width, JoinOf(Fstroke_JoinStyle), pen, &FStrokeMemo);
   }
   if (Fshadow_Enable) {
-    plat::ShadowPolygon(Buffer, clip, pts, Fshadow_dx, Fshadow_dy, Fshadow_adeRate, cshadow_Color_Str);
+    plat::ShadowPolygon(Buffer, clip, pts, Fshadow_dx, Fshadow_dy, Fshadow_adeRate, cshadow_Color_Str,
+                        &FShadowMemo[0]);
     if (Fshadow_Round)
       plat::ShadowPolygon(Buffer, clip, pts, -double(Fshadow_dx), -double(Fshadow_dy), Fshadow_adeRate,
-                          cshadow_Color_Str);
+                          cshadow_Color_Str, &FShadowMemo[1]);
   }
 }
 

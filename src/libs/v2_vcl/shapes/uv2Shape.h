@@ -95,6 +95,9 @@ class Tv2Shape : public Tv2Base {
            cstroke_Gradient_Color1_str = 0, cstroke_Gradient_color2_Str = 0, cstroke_Radial_Color1_str = 0,
            cstroke_Radial_color2_Str = 0;
   plat::TBitmap32 fFillBitmap;
+  // The last rasterised fill, outline and shadows, drawn again while their
+  // inputs stay the same.
+  plat::VectorMemo FFillMemo, FStrokeMemo, FShadowMemo[2];
 };
 
 // An outline of the rectangle with a one-pixel pen in the stroke colour,
