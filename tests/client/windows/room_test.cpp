@@ -701,8 +701,8 @@ TEST_F(RoomTest, LeavingLeavesTheMicrophoneFirstThenTheRoom) {
     Enter(*peer, 95);
     ASSERT_TRUE(Pump([&] { return peer->Received(30101).size() == 2; }));
     if (c.leavesMic) {
-      ASSERT_TRUE(peer->WaitReceived(34001, 1, 5000));
-      EXPECT_GE(CountWith(*peer, 34001, {"\"code\": 3,", "\"target\": 0,", fine}), 1u);
+      // The entry's own 34001 is already in: wait for the leave itself.
+      EXPECT_TRUE(Pump([&] { return CountWith(*peer, 34001, {"\"code\": 3,", "\"target\": 0,", fine}) >= 1; }));
       EXPECT_LE(CountWith(*peer, 34001, {"\"code\": 3,"}), 2u);
     } else {
       manualpump::PumpFor(200);
