@@ -70,7 +70,6 @@ SurfacePtr SurfaceOf(const Bitmap32& pic) {
 
 struct VectorMemoAccess {
   static std::vector<double>& Key(VectorMemo& m) { return m.Key; }
-  static Rect& Box(VectorMemo& m) { return m.Box; }
   static std::vector<std::uint32_t>& Pixels(VectorMemo& m) { return m.Pixels; }
 };
 
@@ -135,7 +134,6 @@ void Render(Bitmap32& dst, const Rect& clip, Rect box, Draw&& draw, VectorMemo* 
     px.resize(w * std::size_t(box.Height()));
     for (int y = 0; y < box.Height(); ++y)
       std::memcpy(px.data() + std::size_t(y) * w, data + std::size_t(y) * std::size_t(stride), w * 4);
-    VectorMemoAccess::Box(*memo) = box;
     VectorMemoAccess::Key(*memo) = std::move(key);
   }
 }

@@ -56,9 +56,8 @@ class VectorMemo {
 
  private:
   friend struct VectorMemoAccess;
-  std::vector<double> Key;
-  Rect Box;
-  std::vector<std::uint32_t> Pixels;  // premultiplied, Box.Width() a row
+  std::vector<double> Key;            // ends with the box's four edges
+  std::vector<std::uint32_t> Pixels;  // premultiplied, the box's width a row
 };
 
 // The smallest rectangle of whole pixels that holds the points (empty for
