@@ -57,17 +57,27 @@ void OnInputResponse(GtkDialog*, gint, gpointer p) {
   }
 }
 
+// Closing the box (Escape, the title bar's close button) answers
+// GTK_RESPONSE_DELETE_EVENT through the dialog's own handler, which then
+// lets GTK destroy the window; this one, connected after it, keeps the
+// window alive for RunDialog, which destroys it itself.
+gboolean KeepOnDelete(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+
 int RunDialog(GtkWidget* dialog) {
   Form::CancelCaptures();
   Answer answer;
+  g_object_ref(dialog);
   const gulong id = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &answer);
+  const gulong keep = g_signal_connect(dialog, "delete-event", G_CALLBACK(KeepOnDelete), nullptr);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_widget_show_all(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
   GuiLoop().RunUntil([&] { return answer.answered; });
   g_signal_handler_disconnect(dialog, id);
+  g_signal_handler_disconnect(dialog, keep);
   gtk_widget_destroy(dialog);
+  g_object_unref(dialog);
   return answer.response;
 }
 

@@ -161,6 +161,49 @@ GtkWidget* FindQuestion() {
   return found;
 }
 
+// GLib's and GTK's warnings and criticals, counted while the boxes show:
+// a box that GTK destroyed behind the dialog's back is only seen there.
+int gtkComplaints = 0;
+void CountComplaint(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer) {
+  ++gtkComplaints;
+  std::fprintf(stderr, "%s: %s\n", domain ? domain : "", message);
+}
+
+// Closing the box from its window (Escape or the title bar does the same)
+// answers No; the box goes, and nothing touches it after GTK's close.
+bool QuestionClosed() {
+  const guint ids[] = {g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                                         CountComplaint, nullptr),
+                       g_log_set_handler("GLib-GObject", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                                         CountComplaint, nullptr)};
+  gtkComplaints = 0;
+  bool closed = false;
+  TimerId timer = 0;
+  timer = GuiLoop().StartTimer(300, [&] {
+    GtkWidget* box = FindQuestion();
+    if (!box) return;
+    GuiLoop().StopTimer(timer);
+    closed = true;
+    gtk_window_close(GTK_WINDOW(box));
+  });
+  const bool yes = Dialogs().AskYesNo({u"提示", u"你确定要添加ID10002为管理员", true});
+  // The loop a little longer: whatever the close left queued runs.
+  bool settled = false;
+  TimerId later = 0;
+  later = GuiLoop().StartTimer(200, [&] {
+    GuiLoop().StopTimer(later);
+    settled = true;
+  });
+  GuiLoop().RunUntil([&] { return settled; });
+  g_log_remove_handler("Gtk", ids[0]);
+  g_log_remove_handler("GLib-GObject", ids[1]);
+  smoke::Check(closed, "the question shows and is closed from its window");
+  smoke::Check(!yes, "closing the question answers No, even with Yes the default");
+  smoke::Check(FindQuestion() == nullptr, "the closed question is gone");
+  smoke::Check(gtkComplaints == 0, "no GTK complaint on closing: " + std::to_string(gtkComplaints));
+  return smoke::Failures() == 0;
+}
+
 bool QuestionOnScreen() {
   for (const int response : {GTK_RESPONSE_YES, GTK_RESPONSE_NO}) {
     std::string text, label;
@@ -251,6 +294,7 @@ int main() {
   if (!MenuOnScreen(icon)) return Fail("the tray menu");
   if (!OwnerDrawnLineIsPassedOver()) return Fail("the owner-drawn menu's line");
   if (!QuestionOnScreen()) return Fail("the yes/no question");
+  if (!QuestionClosed()) return Fail("the yes/no question closed from its window");
   if (!FontOnScreen()) return Fail("the font dialog");
 
   // While the box shows, look for it among the top-level windows, then ask
