@@ -177,7 +177,11 @@ class RoomTest : public WindowsFixture {
   }
   TfrmRoomForm& Room() { return hall->RoomForm(); }
   TRoomFormSkinMng& Skin() { return Room().Skin(); }
-  static bool Pump(const std::function<bool()>& done, int ms = 10000) { return manualpump::PumpUntil(done, ms); }
+  // Waits return as soon as their condition holds; the bound only matters
+  // on a machine loaded by a whole parallel test run, where entering a
+  // room (a peer process, its sockets and the start-up exchange) has been
+  // seen to take more than ten seconds.
+  static bool Pump(const std::function<bool()>& done, int ms = 30000) { return manualpump::PumpUntil(done, ms); }
 
   // The room server on 127.0.0.<host>, for the session's user and password.
   static std::unique_ptr<TNetPeer> RoomServer(int host, const std::vector<std::string>& more = {}) {

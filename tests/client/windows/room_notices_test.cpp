@@ -553,7 +553,7 @@ TEST_F(RoomNoticesTest, AnEmptySceneListSendsCountZeroAndEveryEntryZero) {
   // A round trip of another request: still one 35008.
   const std::size_t mics = peer->Received(31022).size();
   Room().RoomNet().SendGetMicState();
-  ASSERT_TRUE(peer->WaitReceived(31022, mics + 1, 10000, [] { manualpump::PumpFor(10); }));
+  ASSERT_TRUE(peer->WaitReceived(31022, mics + 1, 30000, [] { manualpump::PumpFor(10); }));
   EXPECT_EQ(peer->Received(35008).size(), 1u);
 }
 
@@ -570,7 +570,7 @@ TEST_F(RoomNoticesTest, TheLayoutListAsksFirstAndKeepsOkUntilTheServersListFills
   // OK before the answer: nothing goes out.
   f->OkClick();
   EXPECT_TRUE(f->Visible());
-  ASSERT_TRUE(peer->WaitReceived(35006, asked + 1, 10000, [] { manualpump::PumpFor(10); }));
+  ASSERT_TRUE(peer->WaitReceived(35006, asked + 1, 30000, [] { manualpump::PumpFor(10); }));
   ASSERT_TRUE(Pump([&] { return !f->Waiting(); }));
   EXPECT_TRUE(Packs().TimerMessageForms().empty()) << "the answer filled the waiting list, no scene list";
   ASSERT_EQ(f->List().Items().size(), 1u);

@@ -231,10 +231,17 @@ def busy_address(line, *ports):
 def start_platform(source, build, run_dir, logs, *extra, group=False):
     """scripts/local-platform with its run folder and logs; extra arguments
     go to it as they are. With group, it leads a process group of its own,
-    so that stop_group can end it with everything it started."""
+    so that stop_group can end it with everything it started.
+
+    The client and the games it starts get a runtime folder of this run's
+    own (beside the run folder): the games keep one running copy per
+    runtime folder, and another test's copy (a parallel run) must not make
+    this run's copy end at once."""
+    runtime = os.path.join(os.path.dirname(os.path.abspath(run_dir)), "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
     return subprocess.Popen([os.path.join(source, "scripts", "local-platform"), "--build", build,
                              "--run-dir", run_dir, "--log", logs, *extra], stdout=subprocess.PIPE, text=True,
-                            start_new_session=group)
+                            start_new_session=group, env=dict(os.environ, XDG_RUNTIME_DIR=runtime))
 
 
 def push_record(control, obj):
