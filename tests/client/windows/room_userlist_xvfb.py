@@ -30,8 +30,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (Checks, click, count, enter_room_window, fresh, keep_shot, move, near,  # noqa: E402
-                       platform_run, read_banner, records, region, right_click, run_files, shot, skipped, top_windows,
-                       until)
+                       platform_run, read_banner, records, region, right_click, run_files, shot, skipped, takes_pointer,
+                       top_windows, until)
 
 USER = 10001
 ODD = (239, 248, 255)      # odd rows
@@ -138,23 +138,36 @@ def main(argv):
         subprocess.run(["xdotool", "key", "Escape"], check=True)
         subprocess.run(["xdotool", "mousemove", str(lu[0] + 100), str(lu[1] + 100),
                         "click", "--repeat", "40", "--delay", "30", "5"], check=True)
-        time.sleep(0.5)
+
+        def settled():
+            # two photographs a while apart show the same list: the wheel's
+            # steps are all taken (a loaded client lags behind them)
+            shot(png)
+            a = region(png, *lu)
+            time.sleep(0.3)
+            shot(png)
+            return region(png, *lu) == a
+        check(until(settled, 15), "the list comes to rest at its end after the wheel")
         known = top_windows()
         right_click(lu[0] + 120, lu[1] + lu[3] - 30)
-        check(until(lambda: shown(), 10), "the last row's right click opens pop_User")
-        opened = shown()
+        def menus():
+            # (a hint of the row may show beside it: the menu is the tall one)
+            return [g for g in shown() if g[3] > 100]
+        check(until(lambda: menus(), 10), "the last row's right click opens pop_User (%r)" % shown())
+        opened = menus()
         if opened:
             mx, my = opened[0][0], opened[0][1]
-            time.sleep(0.3)
-            move(mx + 40, my + KICK_ROW_Y)
-            time.sleep(0.3)
+            # the menu is drawn and takes the pointer: its row lights up
+            # under it (the pointer rests on the row afterwards)
+            check(until(lambda: takes_pointer(png, (mx + 20, my + KICK_ROW_Y - 4, 60, 8), (mx + 40, my + 12)), 15),
+                  "the menu's 踢出房间 row answers the pointer")
             shot(png)
             keep("n1-usermenu.png")
             click(mx + 40, my + KICK_ROW_Y)
 
         def kicked():
             return [r for r in records(room_log, 34001) if r["fields"].get("code") == 8]
-        check(until(lambda: kicked(), 10), "踢出房间 sends room command 8")
+        check(until(lambda: kicked(), 20), "踢出房间 sends room command 8")
         got = kicked()
         if got:
             check(got[-1]["errors"] == [] and got[-1]["fields"].get("target") == GUEST,

@@ -197,11 +197,14 @@ def highlight_blinks(t, shots, won, tries=30, within=5.0):
     after the other with at least 150 ms between their starts. Returns the
     interval (seconds) of the first pair that differed on a winning
     position's light (None if none did) and how many pixels of the losing
-    positions' areas differed between any two of them."""
+    positions' areas differed between any two in a row. Each photograph is
+    held against every earlier one: on a loaded machine photographs come
+    slowly, and two in a row can fall on the same phase of the blink."""
     panel = t.rect("Img_OverShow")
     areas = {p: (t.rect("Img_bg%d" % p), outside(t.rect("Img_bg%d" % p), panel)) for p in range(4)}
     out = {"winning": None, "losing": 0}
     prev = None
+    earlier = []
     end = time.time() + within
     for i in range(tries):
         started = time.time()
@@ -210,14 +213,18 @@ def highlight_blinks(t, shots, won, tries=30, within=5.0):
         png = os.path.join(shots, "hornfray_round_blink%d.png" % i)
         shot(png)
         pix = {p: region(png, *rect) for p, (rect, _) in areas.items()}
+        for when, before in earlier:
+            for p, (rect, points) in areas.items():
+                if not won[p] or out["winning"] is not None:
+                    continue
+                if sum(1 for c, r in points if pix[p][r][c] != before[p][r][c]) > 50:
+                    out["winning"] = "%.2f s" % (started - when)
         if prev is not None:
             for p, (rect, points) in areas.items():
-                changed = sum(1 for c, r in points if pix[p][r][c] != prev[1][p][r][c])
-                if won[p] and changed > 50 and out["winning"] is None:
-                    out["winning"] = "%.2f s" % (started - prev[0])
                 if not won[p]:
-                    out["losing"] += changed
+                    out["losing"] += sum(1 for c, r in points if pix[p][r][c] != prev[1][p][r][c])
         prev = (started, pix)
+        earlier.append(prev)
         if out["winning"] is not None and i >= 3:
             break
         time.sleep(max(0.0, 0.15 - (time.time() - started)))

@@ -293,8 +293,10 @@ def main(argv):
     run, logs = os.path.join(tmp, "run"), os.path.join(tmp, "logs")
     state_file, audio = os.path.join(tmp, "state.json"), os.path.join(tmp, "out.raw")
     os.environ.update(PELU_STATE_FILE=state_file, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
+    # The first betting time leaves room for the login and the bet on a
+    # machine loaded by a parallel test run (20 s were seen to run out).
     platform = start_platform(source, build, run, logs, "--game", "lamp",
-                              "--lamp-arg=--first-ms=20000", "--lamp-arg=--draw-ms=20000",
+                              "--lamp-arg=--first-ms=30000", "--lamp-arg=--draw-ms=20000",
                               "--lamp-arg=--crowd=0", "--lamp-arg=--seed=" + SEED, group=True)
     failures = []
     status = None
@@ -307,6 +309,7 @@ def main(argv):
         wait(lambda: windows_named("pelu-%d" % USER) != [], 30, "the table after the login")
         _, (wx, wy, ww, wh) = windows_named("pelu-%d" % USER)[0]
         s = t.wait_state(lambda s: s["logged_in"] and s["state"] == 0, 30, "the logged-in table")
+        print("betting time left at the login: %r s" % s["countdown"], flush=True)
         if s["countdown"] < 8:
             fail("the betting time is nearly over at the login (countdown %d)" % s["countdown"])
 
@@ -339,6 +342,30 @@ def main(argv):
         if count(t.area(png, CAPTION), lambda p: min(p) > 200) < 20:
             failures.append("the title label is not drawn")
 
+        # Chip 2, then area 5, first of all while the betting time runs
+        # (the bank application and the chat line after it may take long on a
+        # loaded machine).
+        before = [count(t.area(png, CHIP_BOX[k]), yellow) for k in range(2)]
+        area5_before = count(t.area(png, AREA5), chip2_green)
+        t.click(CHIP_BOX[1][0] + 26, CHIP_BOX[1][1] + 26)
+        t.wait_state(lambda s: s["selected_chip"] == CHIP2, 10, "chip 2 selected")
+        print("betting time left at the bet: %r s" % t.state()["countdown"], flush=True)
+        t.click(AREA5[0] + 70, AREA5[1] + 60)
+        if not until(lambda: received(logs, 150027), 15):
+            shot(os.path.join(shots, "pelu_round_nobet.png"))
+            fail("no bet 150027 after the click on area 5; the table's state %r" % t.state())
+        bet = received(logs, 150027)[0]["fields"]
+        if (bet.get("area"), bet.get("amount")) != (5, CHIP2):
+            failures.append("150027 carried area %r, amount %r" % (bet.get("area"), bet.get("amount")))
+        t.wait_state(lambda s: s["chips"] >= 1, 10, "the chip on the table")
+        png = os.path.join(shots, "pelu_round_bet.png")
+        shot(png)
+        after = [count(t.area(png, CHIP_BOX[k]), yellow) for k in range(2)]
+        if not (after[1] > before[1] + 30 and after[0] <= before[0]):
+            failures.append("chip 2 does not show its selected frame (yellow %r -> %r)" % (before, after))
+        if count(t.area(png, AREA5), chip2_green) < area5_before + 100:
+            failures.append("no chip picture dropped on area 5")
+
         # Apply for the bank: the question, Enter on it (Yes is the default).
         t.click(APPLY[0] + APPLY[2] // 2, APPLY[1] + APPLY[3] // 2)
         wait(lambda: windows_named("星轨车会") != [], 15, "the apply question")
@@ -361,25 +388,6 @@ def main(argv):
         if s["chat_input"] != "":
             failures.append("the chat input still holds %r" % s["chat_input"])
 
-        # Chip 2, then area 5.
-        before = [count(t.area(png, CHIP_BOX[k]), yellow) for k in range(2)]
-        area5_before = count(t.area(png, AREA5), chip2_green)
-        t.click(CHIP_BOX[1][0] + 26, CHIP_BOX[1][1] + 26)
-        t.wait_state(lambda s: s["selected_chip"] == CHIP2, 10, "chip 2 selected")
-        t.click(AREA5[0] + 70, AREA5[1] + 60)
-        wait(lambda: received(logs, 150027), 15, "the bet 150027")
-        bet = received(logs, 150027)[0]["fields"]
-        if (bet.get("area"), bet.get("amount")) != (5, CHIP2):
-            failures.append("150027 carried area %r, amount %r" % (bet.get("area"), bet.get("amount")))
-        t.wait_state(lambda s: s["chips"] >= 1, 10, "the chip on the table")
-        png = os.path.join(shots, "pelu_round_bet.png")
-        shot(png)
-        after = [count(t.area(png, CHIP_BOX[k]), yellow) for k in range(2)]
-        if not (after[1] > before[1] + 30 and after[0] <= before[0]):
-            failures.append("chip 2 does not show its selected frame (yellow %r -> %r)" % (before, after))
-        if count(t.area(png, AREA5), chip2_green) < area5_before + 100:
-            failures.append("no chip picture dropped on area 5")
-
         # The confirmation.
         s = t.wait_state(lambda s: s["bet_answer"] != "", 30, "the bet-answer panel")
         png = os.path.join(shots, "pelu_round_confirm.png")
@@ -394,7 +402,7 @@ def main(argv):
             failures.append("after the confirmation: own %r, round stake %r" % (s["own"], s["round_stake"]))
 
         # The draw.
-        s = t.wait_state(lambda s: s["state"] == 1, 30, "the draw")
+        s = t.wait_state(lambda s: s["state"] == 1, 60, "the draw")
         png = os.path.join(shots, "pelu_round_draw.png")
         shot(png)
         if s["status"] != "正在开奖中...":
