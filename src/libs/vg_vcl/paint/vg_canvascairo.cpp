@@ -187,6 +187,7 @@ class TvgCanvasCairo final : public TvgCanvas {
     for (KeptSource& k : sources_)
       if (k.surface) cairo_surface_destroy(k.surface);
     ForgetLayouts();
+    if (scratchOptions_) cairo_font_options_destroy(scratchOptions_);
   }
 
   bool BeginScene() override { return cr_ != nullptr && FWidth > 0 && FHeight > 0; }
@@ -695,9 +696,19 @@ class TvgCanvasCairo final : public TvgCanvas {
     TvgTextAlign Align{};
     bool operator==(const LayoutKey&) const = default;
   };
+  // What pango took from a cairo context the last time the layout was
+  // brought to one: the matrix without its translation and the font options
+  // of the context's surface. pango lays the layout out again at every
+  // update, even to the same state, so a layout whose state holds is drawn
+  // as it is.
+  struct LayoutState {
+    double Xx = 0, Yx = 0, Xy = 0, Yy = 0;
+    cairo_font_options_t* SurfaceOptions = nullptr;  // owned
+  };
   struct KeptLayoutEntry {
     LayoutKey Key;
     PangoLayout* Layout = nullptr;
+    LayoutState State;
   };
   // Layouts kept at most; the one used longest ago goes first.
   static constexpr std::size_t kKeptLayouts = 64;
@@ -712,9 +723,9 @@ class TvgCanvasCairo final : public TvgCanvas {
   // text drawn or measured again with the same font and box takes the
   // layout kept from before, so a label painted at every frame is shaped
   // once, and again only when its text, font or width change. The kept
-  // layout is brought to cr's matrix and font options (pango lays it out
-  // again only when they differ). A new default font map (fonts added)
-  // drops everything kept.
+  // layout is brought to cr's matrix and font options when they differ from
+  // those it was laid out for. A new default font map (fonts added) drops
+  // everything kept.
   PangoLayout* KeptLayout(cairo_t* cr, const UnicodeString& text, const TvgRect& rect, bool wrap,
                           TvgTextAlign align) {
     PangoFontMap* map = pango_cairo_font_map_get_default();
@@ -727,20 +738,47 @@ class TvgCanvasCairo final : public TvgCanvas {
     for (auto it = layouts_.begin(); it != layouts_.end(); ++it) {
       if (!(it->Key == key)) continue;
       std::rotate(it, it + 1, layouts_.end());
-      PangoLayout* layout = layouts_.back().Layout;
-      pango_cairo_update_layout(cr, layout);
-      return PANGO_LAYOUT(g_object_ref(layout));
+      KeptLayoutEntry& e = layouts_.back();
+      if (!SameState(cr, e.State)) {
+        pango_cairo_update_layout(cr, e.Layout);
+        TakeState(cr, e.State);
+      }
+      return PANGO_LAYOUT(g_object_ref(e.Layout));
     }
     PangoLayout* layout = MakeLayout(cr, text, rect, wrap, align);
     if (layouts_.size() >= kKeptLayouts) {
-      g_object_unref(layouts_.front().Layout);
+      Forget(layouts_.front());
       layouts_.erase(layouts_.begin());
     }
-    layouts_.push_back({std::move(key), PANGO_LAYOUT(g_object_ref(layout))});
+    layouts_.push_back({std::move(key), PANGO_LAYOUT(g_object_ref(layout)), {}});
+    TakeState(cr, layouts_.back().State);
     return layout;
   }
+  // The surface's font options are read into a scratch set for comparing.
+  bool SameState(cairo_t* cr, const LayoutState& st) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xx != st.Xx || m.yx != st.Yx || m.xy != st.Xy || m.yy != st.Yy || !st.SurfaceOptions) return false;
+    if (!scratchOptions_) scratchOptions_ = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), scratchOptions_);
+    return cairo_font_options_equal(scratchOptions_, st.SurfaceOptions);
+  }
+  static void TakeState(cairo_t* cr, LayoutState& st) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    st.Xx = m.xx;
+    st.Yx = m.yx;
+    st.Xy = m.xy;
+    st.Yy = m.yy;
+    if (!st.SurfaceOptions) st.SurfaceOptions = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), st.SurfaceOptions);
+  }
+  static void Forget(KeptLayoutEntry& e) {
+    g_object_unref(e.Layout);
+    if (e.State.SurfaceOptions) cairo_font_options_destroy(e.State.SurfaceOptions);
+  }
   void ForgetLayouts() {
-    for (KeptLayoutEntry& e : layouts_) g_object_unref(e.Layout);
+    for (KeptLayoutEntry& e : layouts_) Forget(e);
     layouts_.clear();
   }
 
@@ -1012,6 +1050,7 @@ class TvgCanvasCairo final : public TvgCanvas {
   std::unique_ptr<cairo_t, CrDeleter> scratch_;
   std::vector<KeptLayoutEntry> layouts_;  // the one used last at the end
   PangoFontMap* layoutsMap_ = nullptr;    // the font map they were made with
+  cairo_font_options_t* scratchOptions_ = nullptr;
   // The surfaces over the pixels of the pictures drawn last, kept for the
   // next drawings of the same pixels. A table's chips come in a handful of
   // pictures drawn in no order, thousands of times a frame; with only the

@@ -334,6 +334,7 @@ TEST(VgCanvasText, ATextDrawnAgainFollowsEveryChange) {
     Single width = 190;
     TvgTextAlign align = vgTextAlignNear;
     Single scale = 1;
+    Single dx = 0;
   };
   struct Case {
     const char* what;
@@ -356,6 +357,10 @@ TEST(VgCanvasText, ATextDrawnAgainFollowsEveryChange) {
       {"wrapped narrower", wrapped, with(wrapped, [](State& s) { s.width = 60; })},
       {"wrapped far", wrapped, with(wrapped, [](State& s) { s.align = vgTextAlignFar; })},
       {"scaled", State{}, with(State{}, [](State& s) { s.scale = 2; })},
+      {"scaled back", with(State{}, [](State& s) { s.scale = 2; }), State{}},
+      {"moved", State{}, with(State{}, [](State& s) { s.dx = 37; })},
+      {"moved and scaled", with(State{}, [](State& s) { s.dx = 37; }),
+       with(State{}, [](State& s) { s.dx = 37, s.scale = 2; })},
   };
   const auto draw = [](TvgBitmap& b, const State& s, TvgRect& measured) {
     TvgCanvas* c = b.Canvas();
@@ -367,6 +372,7 @@ TEST(VgCanvasText, ATextDrawnAgainFollowsEveryChange) {
     c->Fill()->SetSolidColor(0xFF000000u);
     TvgMatrix m = vgIdentityMatrix;
     m.m11 = m.m22 = s.scale;
+    m.m31 = s.dx;
     c->SetMatrix(m);
     const TvgRect box{5, 5, 5 + s.width, 95};
     c->FillText(box, box, s.text, s.wrap, 1, s.align, vgTextAlignNear);
