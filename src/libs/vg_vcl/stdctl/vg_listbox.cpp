@@ -36,11 +36,104 @@ void LogIndex(const char* what, int index, int count) {
 }
 }  // namespace
 
+// The items' parent. Of a long list only the items in view are shown, and
+// painting walks only the range the list placed in view while no other
+// item is shown; and, while every child is an item and none clips itself
+// out of the holder, painting the holder asks no pass over its children.
+// The items tell the holder when they are shown or hidden or set to clip
+// it, so its counts follow them; any other child (added by hand) makes the
+// holder paint as any object does.
+class TvgListBoxHolder : public TvgContent {
+ public:
+  explicit TvgListBoxHolder(TvgListBox* List) : TvgContent(nullptr), FList(List) {}
+
+  void AddObject(TvgObject* AObject) override {
+    TvgContent::AddObject(AObject);
+    if (!AObject || AObject->Parent() != this) return;
+    if (auto* item = dynamic_cast<TvgListBoxItem*>(AObject)) Recount(item);
+    else ++FOthers;
+  }
+  void RemoveObject(TvgObject* AObject) override {
+    if (AObject && AObject->Parent() == this) {
+      // An item leaves while still whole (its destructor sees to that).
+      if (auto* item = dynamic_cast<TvgListBoxItem*>(AObject)) Uncount(item);
+      else --FOthers;
+    }
+    TvgContent::RemoveObject(AObject);
+  }
+  void DeleteChildren() override {
+    TvgContent::DeleteChildren();
+    FShown = FClipping = FOthers = 0;
+  }
+
+  // Brings the counts to the item's showing and clipping now.
+  void Recount(TvgListBoxItem* Item) {
+    FShown += int(Item->Visible()) - int(Item->FShownCounted);
+    FClipping += int(Item->ClipParent()) - int(Item->FClipCounted);
+    Item->FShownCounted = Item->Visible();
+    Item->FClipCounted = Item->ClipParent();
+  }
+  void Uncount(TvgListBoxItem* Item) {
+    FShown -= int(Item->FShownCounted);
+    FClipping -= int(Item->FClipCounted);
+    Item->FShownCounted = Item->FClipCounted = false;
+  }
+
+  TvgVisualObject* PaintClipChild(bool& PaintDisabled) override {
+    if (FOthers != 0 || FClipping != 0) return TvgContent::PaintClipChild(PaintDisabled);
+    PaintDisabled = false;
+    return nullptr;
+  }
+
+  void PaintChildren() override {
+    const int n = ChildrenCount();
+    TvgCanvas* cv = Canvas();
+    // In design, hidden objects show too.
+    if (!Scene() || n == 0 || !cv || FOthers != 0 || InDesign()) {
+      TvgContent::PaintChildren();
+      return;
+    }
+    const int first = std::max(FList->FFirst, 0), last = std::min(FList->FLast, n - 1);
+    int shown = 0;
+    for (int i = first; i <= last; ++i) shown += Children(i)->Visual()->Visible() ? 1 : 0;
+    if (shown != FShown) {
+      TvgContent::PaintChildren();  // an item outside the range is shown
+      return;
+    }
+    for (int i = first; i <= last && i < ChildrenCount(); ++i) PaintChildAt(i, cv, false);
+  }
+
+ private:
+  TvgListBox* FList;
+  int FShown = 0;     // items shown
+  int FClipping = 0;  // items clipping themselves out of the holder
+  int FOthers = 0;    // children that are not items
+};
+
 // ---- Items -------------------------------------------------------------------------------
 
 TvgListBoxItem::TvgListBoxItem(TComponent* AOwner) : TvgTextControlBase(AOwner) {
   SetWidth(100);
   SetHeight(kDefaultItemHeight);
+}
+
+TvgListBoxItem::~TvgListBoxItem() {
+  // Leave the holder while still an item, so it takes this item off its
+  // counts.
+  if (auto* h = dynamic_cast<TvgListBoxHolder*>(Parent())) {
+    MarkDestroying();
+    h->RemoveObject(this);
+  }
+}
+
+void TvgListBoxItem::SetVisible(bool Value) {
+  TvgTextControlBase::SetVisible(Value);
+  if (auto* h = dynamic_cast<TvgListBoxHolder*>(Parent())) h->Recount(this);
+}
+
+void TvgListBoxItem::SetClipParent(bool Value) {
+  TvgTextControlBase::SetClipParent(Value);
+  if (auto* h = dynamic_cast<TvgListBoxHolder*>(Parent())) h->Recount(this);
 }
 
 TvgListBox* TvgListBoxItem::ListBox() const {
@@ -116,7 +209,7 @@ TvgListBox::TvgListBox(TComponent* AOwner) : TvgControl(AOwner) {
   FClipChildren = true;
   SetWidth(200);
   SetHeight(150);
-  auto* holder = new TvgContent(nullptr);
+  auto* holder = new TvgListBoxHolder(this);
   holder->SetStored(false);
   holder->SetLocked(true);
   holder->SetHitTest(false);

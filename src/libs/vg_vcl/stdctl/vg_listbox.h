@@ -21,12 +21,14 @@
 #include "vg_widestrings.h"
 
 class TvgListBox;
+class TvgListBoxHolder;
 class TvgScrollBar;
 
 class TvgListBoxItem : public TvgTextControlBase {
   VG_CLASS(TvgListBoxItem)
  public:
   explicit TvgListBoxItem(TComponent* AOwner);
+  ~TvgListBoxItem() override;
 
   bool IsSelected() const { return FIsSelected; }
   void SetIsSelected(bool Value);
@@ -39,12 +41,18 @@ class TvgListBoxItem : public TvgTextControlBase {
 
   void MouseDown(TMouseButton Button, TShiftState Shift, Single X, Single Y) override;
   void StyleApplied() override;
+  // The list's holder counts its items shown and those clipping themselves
+  // out of it.
+  void SetVisible(bool Value) override;
+  void SetClipParent(bool Value) override;
   // Shows or removes the item's check box.
   void UpdateCheck(bool Show);
   TvgCheckBox* CheckBox() const { return FCheck; }
 
  private:
+  friend class TvgListBoxHolder;
   bool FIsSelected = false, FIsChecked = false;
+  bool FShownCounted = false, FClipCounted = false;  // what the holder counts of this item
   Int64 FObject = 0;
   TvgCheckBox* FCheck = nullptr;  // a child, owned through the tree
 };
@@ -104,6 +112,7 @@ class TvgListBox : public TvgControl {
 
  protected:
   friend class TvgListBoxItem;
+  friend class TvgListBoxHolder;
   void ItemCheckChanged(TvgListBoxItem* Item);
   void ItemsChanged();
   // Lays the items out when something changed since the last layout.

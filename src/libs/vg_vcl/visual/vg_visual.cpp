@@ -1024,107 +1024,115 @@ void TvgVisualObject::PaintChildren() {
   TvgCanvas* cv = Canvas();
   if (!cv) return;
   const bool design = InDesign();
-  for (int i = 0; i < ChildrenCount(); ++i) {
-    TvgVisualObject* C = Children(i)->Visual();
-    if (!C) continue;
-    if (!C->FVisible && !(design && !C->FLocked)) continue;
-    if (design && C->FDesignHide) continue;
-    const TvgRect ur = C->GetUpdateRect();
-    if (vgRectWidthOf(ur) == 0 || vgRectHeightOf(ur) == 0) continue;
-    if (C->Scene() != Scene()) C->BindScene(Scene());
-    if (FClipChildren && !vgRectsTouch(ur, GetUpdateRect())) continue;
+  for (int i = 0; i < ChildrenCount(); ++i) PaintChildAt(i, cv, design);
+}
 
-    bool paint = design || FInPaintTo;
+// One pass over the children answers both questions the painting asks of
+// them: whether an enabled effect forbids painting this object
+// (HasDisablePaintEffect), and which visual child, the first one, clips
+// itself out of it. A chip layer holds thousands of children, so a second
+// pass over them costs a cache miss per chip.
+TvgVisualObject* TvgVisualObject::PaintClipChild(bool& PaintDisabled) {
+  PaintDisabled = false;
+  TvgVisualObject* Q = nullptr;
+  for (int k = 0; k < ChildrenCount(); ++k) {
+    TvgObject* o = Children(k);
+    if (TvgVisualObject* q = o->Visual()) {
+      if (!Q && q->FClipParent) Q = q;
+    } else if (auto* e = dynamic_cast<TvgEffect*>(o); e && e->Enabled() && e->DisablePaint) {
+      PaintDisabled = true;
+      break;
+    }
+  }
+  return Q;
+}
+
+void TvgVisualObject::PaintChildAt(int Index, TvgCanvas* cv, bool design) {
+  TvgVisualObject* C = Children(Index)->Visual();
+  if (!C) return;
+  if (!C->FVisible && !(design && !C->FLocked)) return;
+  if (design && C->FDesignHide) return;
+  const TvgRect ur = C->GetUpdateRect();
+  if (vgRectWidthOf(ur) == 0 || vgRectHeightOf(ur) == 0) return;
+  if (C->Scene() != Scene()) C->BindScene(Scene());
+  if (FClipChildren && !vgRectsTouch(ur, GetUpdateRect())) return;
+
+  bool paint = design || FInPaintTo;
+  if (!paint) {
+    // The child's own update rectangle first: when it meets a part to
+    // paint, so does anything that holds it, and the walk of the child's
+    // subtree (a table holds thousands of chips) is not needed.
+    const int n = Scene()->GetUpdateRectsCount();
+    for (int k = 0; k < n && !paint; ++k) paint = vgRectsTouch(Scene()->GetUpdateRect(k), ur);
     if (!paint) {
-      // The child's own update rectangle first: when it meets a part to
-      // paint, so does anything that holds it, and the walk of the child's
-      // subtree (a table holds thousands of chips) is not needed.
-      const int n = Scene()->GetUpdateRectsCount();
-      for (int k = 0; k < n && !paint; ++k) paint = vgRectsTouch(Scene()->GetUpdateRect(k), ur);
-      if (!paint) {
-        const TvgRect area = vgRectUnite(ur, C->SubtreeBounds());
-        for (int k = 0; k < n && !paint; ++k) paint = vgRectsTouch(Scene()->GetUpdateRect(k), area);
-      }
+      const TvgRect area = vgRectUnite(ur, C->SubtreeBounds());
+      for (int k = 0; k < n && !paint; ++k) paint = vgRectsTouch(Scene()->GetUpdateRect(k), area);
     }
-    if (paint) {
-      std::uint32_t clipState = 0;
-      const bool clipped = FClipChildren && C->FCanClipped;
-      if (clipped) {
-        clipState = cv->SaveCanvas();
-        cv->SetMatrix(GetAbsoluteMatrix());
-        cv->IntersectClipRect(GetClipRect());
-      }
-      cv->SetMatrix(C->GetAbsoluteMatrix());
-      C->BeforePaint();
-      if (C->FHasEffect && !C->HasAfterPaintEffect()) {
-        C->ApplyEffect();
-        cv->SetMatrix(C->GetAbsoluteMatrix());
-      }
-      // One pass over the child's own children answers both questions the
-      // painting asks of them: whether an enabled effect forbids painting
-      // the child (HasDisablePaintEffect), and which visual child, the first
-      // one, clips itself out of the child. A chip layer holds thousands of
-      // children, so a second pass over them costs a cache miss per chip.
-      bool paintDisabled = false;
-      TvgVisualObject* Q = nullptr;
-      for (int k = 0; k < C->ChildrenCount(); ++k) {
-        TvgObject* o = C->Children(k);
-        if (TvgVisualObject* q = o->Visual()) {
-          if (!Q && q->FClipParent) Q = q;
-        } else if (auto* e = dynamic_cast<TvgEffect*>(o); e && e->Enabled() && e->DisablePaint) {
-          paintDisabled = true;
-          break;
-        }
-      }
-      if (!paintDisabled) {
-        std::uint32_t qState = 0;
-        if (Q) {
-          qState = cv->SaveCanvas();
-          cv->SetMatrix(Q->GetAbsoluteMatrix());
-          cv->ExcludeClipRect(Q->GetLocalRect());
-          cv->SetMatrix(C->GetAbsoluteMatrix());
-        }
-        if (C->FClipChildren) {
-          const std::uint32_t s = cv->SaveCanvas();
-          cv->IntersectClipRect(C->GetClipRect());
-          if (C->OnBeforePaint) {
-            C->OnBeforePaint(C, cv, C->GetLocalRect());
-            cv->SetMatrix(C->GetAbsoluteMatrix());
-          }
-          C->Paint();
-          cv->RestoreCanvas(s);
-        } else {
-          if (C->OnBeforePaint) {
-            C->OnBeforePaint(C, cv, C->GetLocalRect());
-            cv->SetMatrix(C->GetAbsoluteMatrix());
-          }
-          C->Paint();
-        }
-        if (Q) cv->RestoreCanvas(qState);
-        C->PaintChildren();
-        if (C->OnPaint) {
-          cv->SetMatrix(C->GetAbsoluteMatrix());
-          C->OnPaint(C, cv, C->GetLocalRect());
-        }
-      }
-      C->AfterPaint();
-      if (C->FIsDragOver && !C->FDragDisableHighlight) {
-        cv->SetMatrix(C->GetAbsoluteMatrix());
-        cv->Stroke()->SetStyle(vgBrushSolid);
-        cv->Stroke()->SetSolidColor(0xB2005ACCu);
-        cv->SetStrokeThickness(3);
-        cv->SetStrokeCap(vgCapFlat);
-        cv->SetStrokeJoin(vgJoinMiter);
-        cv->SetStrokeDash(vgDashSolid);
-        const TvgRect lr = C->GetLocalRect();
-        cv->DrawRect(vgRectGrow(lr, -1, -1), 0, 0, TvgCorners{}, 1);
-      }
-      if (clipped) cv->RestoreCanvas(clipState);
+  }
+  if (paint) {
+    std::uint32_t clipState = 0;
+    const bool clipped = FClipChildren && C->FCanClipped;
+    if (clipped) {
+      clipState = cv->SaveCanvas();
+      cv->SetMatrix(GetAbsoluteMatrix());
+      cv->IntersectClipRect(GetClipRect());
     }
-    if (C->FHasEffect && C->HasAfterPaintEffect()) {
-      cv->SetMatrix(C->GetAbsoluteMatrix());
+    cv->SetMatrix(C->GetAbsoluteMatrix());
+    C->BeforePaint();
+    if (C->FHasEffect && !C->HasAfterPaintEffect()) {
       C->ApplyEffect();
+      cv->SetMatrix(C->GetAbsoluteMatrix());
     }
+    bool paintDisabled = false;
+    TvgVisualObject* Q = C->PaintClipChild(paintDisabled);
+    if (!paintDisabled) {
+      std::uint32_t qState = 0;
+      if (Q) {
+        qState = cv->SaveCanvas();
+        cv->SetMatrix(Q->GetAbsoluteMatrix());
+        cv->ExcludeClipRect(Q->GetLocalRect());
+        cv->SetMatrix(C->GetAbsoluteMatrix());
+      }
+      if (C->FClipChildren) {
+        const std::uint32_t s = cv->SaveCanvas();
+        cv->IntersectClipRect(C->GetClipRect());
+        if (C->OnBeforePaint) {
+          C->OnBeforePaint(C, cv, C->GetLocalRect());
+          cv->SetMatrix(C->GetAbsoluteMatrix());
+        }
+        C->Paint();
+        cv->RestoreCanvas(s);
+      } else {
+        if (C->OnBeforePaint) {
+          C->OnBeforePaint(C, cv, C->GetLocalRect());
+          cv->SetMatrix(C->GetAbsoluteMatrix());
+        }
+        C->Paint();
+      }
+      if (Q) cv->RestoreCanvas(qState);
+      C->PaintChildren();
+      if (C->OnPaint) {
+        cv->SetMatrix(C->GetAbsoluteMatrix());
+        C->OnPaint(C, cv, C->GetLocalRect());
+      }
+    }
+    C->AfterPaint();
+    if (C->FIsDragOver && !C->FDragDisableHighlight) {
+      cv->SetMatrix(C->GetAbsoluteMatrix());
+      cv->Stroke()->SetStyle(vgBrushSolid);
+      cv->Stroke()->SetSolidColor(0xB2005ACCu);
+      cv->SetStrokeThickness(3);
+      cv->SetStrokeCap(vgCapFlat);
+      cv->SetStrokeJoin(vgJoinMiter);
+      cv->SetStrokeDash(vgDashSolid);
+      const TvgRect lr = C->GetLocalRect();
+      cv->DrawRect(vgRectGrow(lr, -1, -1), 0, 0, TvgCorners{}, 1);
+    }
+    if (clipped) cv->RestoreCanvas(clipState);
+  }
+  if (C->FHasEffect && C->HasAfterPaintEffect()) {
+    cv->SetMatrix(C->GetAbsoluteMatrix());
+    C->ApplyEffect();
   }
 }
 

@@ -208,7 +208,7 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   bool ClipChildren() const { return FClipChildren; }
   void SetClipChildren(bool Value);
   bool ClipParent() const { return FClipParent; }
-  void SetClipParent(bool v) { FClipParent = v; }
+  virtual void SetClipParent(bool v) { FClipParent = v; }
   bool HitTest() const { return FHitTest; }
   void SetHitTest(bool v) { FHitTest = v; }
   bool CanClipped() const { return FCanClipped; }
@@ -335,6 +335,12 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   void SizeChanged();
   bool HasDisablePaintEffect() const;
   bool HasAfterPaintEffect() const;
+  // Paints the child at Index as PaintChildren does each of them; an object
+  // that knows which of its many children can show paints only those.
+  void PaintChildAt(int Index, TvgCanvas* cv, bool Design);
+  // The first visual child that clips itself out of this object, and
+  // whether an enabled effect child forbids painting it.
+  virtual TvgVisualObject* PaintClipChild(bool& PaintDisabled);
   TvgRect SubtreeBounds();
   void SetTempCanvasTree(TvgCanvas* c);
   void SetInPaintToTree(bool v);

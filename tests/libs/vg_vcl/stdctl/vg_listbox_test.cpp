@@ -157,3 +157,93 @@ TEST_F(ListBoxTest, CheckListSetAllClickAndGetChecked) {
 }
 
 }  // namespace
+
+// A list scrolled and drawn, then edited, draws as a list built afresh in
+// the edited state and painted child by child: rows whose text changed show
+// the new text, rows deleted or inserted shift the others, and a refilled
+// list shows only its new rows.
+TEST_F(ListBoxTest, AnEditedListDrawsAsAFreshOne) {
+  struct Case {
+    const char* what;
+    void (*edit)(TvgListBox*);
+    std::vector<std::string> final;  // the rows after the edit
+  };
+  const auto rows = [](const char* stem, int n) {
+    std::vector<std::string> r;
+    for (int i = 0; i < n; ++i) r.push_back(stem + std::to_string(i));
+    return r;
+  };
+  const auto with = [](std::vector<std::string> r, auto change) {
+    change(r);
+    return r;
+  };
+  const std::vector<std::string> start = rows("item ", 30);
+  const Case cases[] = {
+      {"text of a shown row", [](TvgListBox* l) { l->SetItemText(4, u"changed"); },
+       with(start, [](auto& r) { r[4] = "changed"; })},
+      {"shown row deleted", [](TvgListBox* l) { l->Delete(4); }, with(start, [](auto& r) { r.erase(r.begin() + 4); })},
+      {"row inserted above the view", [](TvgListBox* l) { l->Insert(1, u"new"); },
+       with(start, [](auto& r) { r.insert(r.begin() + 1, "new"); })},
+      {"row inserted in view", [](TvgListBox* l) { l->Insert(5, u"new"); },
+       with(start, [](auto& r) { r.insert(r.begin() + 5, "new"); })},
+      {"refilled", [](TvgListBox* l) {
+         l->Clear();
+         l->BeginUpdate();
+         for (int i = 0; i < 30; ++i) l->Add(u"other " + plat::FromUtf8(std::to_string(i)));
+         l->EndUpdate();
+       },
+       rows("other ", 30)},
+  };
+  constexpr int kW = 140, kH = 100, kApart = 150;
+  constexpr Single kOffset = 3 * 19;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto* edited = Add<TvgListBox>(10, 10, kW, kH);
+    for (const std::string& r : start) edited->Add(plat::FromUtf8(r));
+    edited->ScrollTo(kOffset);
+    Settle();
+    k.edit(edited);
+    edited->ScrollTo(kOffset);
+    auto* fresh = Add<TvgListBox>(10 + kApart, 10, kW, kH);
+    for (const std::string& r : k.final) fresh->Add(plat::FromUtf8(r));
+    // A child of no height that is not an item, after the rows: the fresh
+    // list paints every child of its holder by the plain walk, the
+    // reference the edited list's painting of its rows in view must match.
+    auto* plain = new TvgContent(nullptr);
+    plain->SetHeight(0);
+    fresh->ItemByIndex(0)->Parent()->AddObject(plain);
+    fresh->Realign();
+    fresh->ScrollTo(kOffset);
+    Settle();
+    int differ = 0, text = 0;
+    for (int y = 10; y < 10 + kH; ++y)
+      for (int x = 10; x < 10 + kW; ++x) {
+        differ += Pixel(x, y) != Pixel(x + kApart, y);
+        text += (Pixel(x, y) & 0xFF) < 0x80;
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(text, 100) << "the rows show";
+    delete edited;
+    delete fresh;
+    Settle();
+  }
+}
+
+// An item the program shows by hand outside the rows in view still draws
+// (at its own place, here the view's top).
+TEST_F(ListBoxTest, AnItemShownByHandOutsideTheViewDraws) {
+  MakeList(100);
+  list->ScrollTo(3 * 19);
+  Settle();
+  std::vector<std::uint32_t> before;
+  for (int x = 11; x < 190; ++x) before.push_back(Pixel(x, 10 + 1 + 9));
+  list->SetItemText(60, u"WWWWWWWWWWWW");
+  TvgListBoxItem* far = list->ItemByIndex(60);
+  ASSERT_FALSE(far->Visible());
+  far->SetBounds(0, 0, 180, 19);
+  far->SetVisible(true);
+  Settle();
+  int differ = 0;
+  for (int x = 11; x < 190; ++x) differ += Pixel(x, 10 + 1 + 9) != before[static_cast<std::size_t>(x - 11)];
+  EXPECT_GT(differ, 0);
+}
