@@ -1,8 +1,16 @@
 // Short-hold lock of the memory manager and the block pools: every hold is a
 // few dozen instructions, while a sleep and its wake-up are two system calls
-// that cost far more. So a waiter spins first, backing off exponentially so
-// that several waiters do not hammer the lock's cache line, and only sleeps
-// when the holder seems to have lost its processor.
+// that cost far more. So a waiter spins first and only sleeps when the holder
+// seems to have lost its processor.
+//
+// A waiter's every look at the lock word takes its cache line away from the
+// holder, whose next lock or unlock then waits for the line to come back
+// (a transfer between cores costs a few hundred nanoseconds, several holds).
+// So waiters look seldom: the first look comes after a pause run longer
+// than a hold, and the runs double up to tens of microseconds. Meanwhile the
+// holder takes and gives back the lock many times with the line and the
+// guarded data staying in its own cache; handing the lock over in strict
+// turn (a queue lock) moves both on every hold and is far slower.
 #pragma once
 
 #include <atomic>
@@ -29,13 +37,14 @@ class Tv4SpinLock {
   }
 
  private:
-  // Spin rounds before sleeping, and the longest pause run of one round:
-  // about 1,200 pauses in all, a few microseconds, far longer than any hold.
-  static constexpr int kSpinRounds = 24;
-  static constexpr unsigned kMaxBackoff = 64;
+  // Spin rounds before sleeping, and the first and the longest pause run of
+  // a round: about 12,000 pauses in all, a few hundred microseconds.
+  static constexpr int kSpinRounds = 16;
+  static constexpr unsigned kFirstBackoff = 32;
+  static constexpr unsigned kMaxBackoff = 1024;
 
   __attribute__((noinline)) void LockSlow() {
-    unsigned backoff = 1;
+    unsigned backoff = kFirstBackoff;
     for (int round = 0; round < kSpinRounds; ++round) {
       for (unsigned i = 0; i < backoff; ++i) Relax();
       if (backoff < kMaxBackoff) backoff <<= 1;

@@ -1,6 +1,7 @@
 // Lists, hashes and queues of the class library, and their block files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -9,15 +10,18 @@
 #include <iterator>
 #include <list>
 #include <map>
+#include <ostream>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log.h"
 #include "text.h"
 #include "uv4Hash.h"
 #include "uv4List.h"
+#include "uv4Lock.h"
 #include "uv4MemMng.h"
 #include "uv4Queue.h"
 
@@ -539,6 +543,67 @@ TEST(MemQueue, ClearFreesEveryBlock) {
   q.reset();
   EXPECT_EQ(before, Tv4MemMng::Global().BlockCount());
 }
+
+// ----- Short-hold lock ------------------------------------------------------------------
+
+// Threads add to a plain counter under the lock; every addition must count.
+// Holders that sleep inside the lock outlast the waiters' spinning, so the
+// waiters go to sleep and must be woken; try_lock takers mix with lock takers.
+struct LockCase {
+  int Threads;
+  int Each;
+  int SleepEvery;  // 0: never sleep while holding
+  bool TryLock;    // odd threads take the lock with try_lock
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) {
+  *os << c.Threads << " threads x " << c.Each << ", sleep every " << c.SleepEvery
+      << (c.TryLock ? ", try_lock" : "");
+}
+
+class SpinLockCount : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(SpinLockCount, EveryIncrementUnderTheLockCounts) {
+  const LockCase c = GetParam();
+  Tv4SpinLock lock;
+  long counter = 0;
+  std::vector<std::thread> ts;
+  for (int t = 0; t < c.Threads; ++t) {
+    ts.emplace_back([&, t] {
+      for (int i = 0; i < c.Each; ++i) {
+        if (c.TryLock && t % 2) {
+          while (!lock.try_lock()) std::this_thread::yield();
+        } else {
+          lock.lock();
+        }
+        const long seen = counter;
+        if (c.SleepEvery && i % c.SleepEvery == 0)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        counter = seen + 1;
+        lock.unlock();
+      }
+    });
+  }
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(static_cast<long>(c.Threads) * c.Each, counter);
+  EXPECT_TRUE(lock.try_lock());  // left free
+  lock.unlock();
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SpinLockCount,
+                         ::testing::Values(LockCase{1, 100000, 0, false},
+                                           LockCase{2, 200000, 0, false},
+                                           LockCase{4, 100000, 0, false},
+                                           LockCase{8, 50000, 0, false},
+                                           LockCase{32, 10000, 0, false},
+                                           LockCase{8, 50000, 0, true},
+                                           LockCase{8, 2000, 100, false},
+                                           LockCase{16, 1000, 50, true}),
+                         [](const ::testing::TestParamInfo<LockCase>& i) {
+                           const LockCase& c = i.param;
+                           return std::to_string(c.Threads) + "threads" +
+                                  (c.SleepEvery ? "_sleepy" : "") + (c.TryLock ? "_trylock" : "");
+                         });
 
 // ----- Factories --------------------------------------------------------------------------
 
