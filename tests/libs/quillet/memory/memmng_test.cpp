@@ -242,6 +242,66 @@ TEST(MemMngThreads, IndexQueuesAndArenasGrowUnderContention) {
   EXPECT_EQ(kThreads * kEach, m->FreeCount(Tv4MemMng::ClassOf(100)));
 }
 
+// Every byte of a block belongs to its owner alone: threads fill whole blocks
+// of mixed classes with a pattern of their own and check all of it before
+// freeing; when they stop, the blocks left live by all threads must not
+// overlap, and each must still hold its pattern until its owner frees it.
+TEST(MemMngThreads, BlocksStayDisjointAndWhollyIntact) {
+  auto m = NewMng();
+  constexpr int kThreads = 8, kRounds = 20000;
+  struct Block {
+    unsigned char* P;
+    Integer N;
+    unsigned char Fill;
+  };
+  auto intact = [](const Block& b) {
+    return std::all_of(b.P, b.P + b.N, [&](unsigned char x) { return x == b.Fill; });
+  };
+  std::vector<std::vector<Block>> live(kThreads);
+  auto churn = [&](int t) {
+    std::mt19937 rng(static_cast<unsigned>(t) + 100);
+    auto& mine = live[t];
+    for (int i = 0; i < kRounds; ++i) {
+      if (mine.size() < 48 && rng() % 2) {
+        const Integer n = 1 + static_cast<Integer>(rng() % 12000);
+        auto* p = static_cast<unsigned char*>(m->GetMem2(n));
+        ASSERT_NE(nullptr, p);
+        const auto fill = static_cast<unsigned char>((t << 5) ^ i);
+        std::memset(p, fill, static_cast<std::size_t>(n));
+        mine.push_back({p, n, fill});
+      } else if (!mine.empty()) {
+        const std::size_t k = rng() % mine.size();
+        ASSERT_TRUE(intact(mine[k])) << "block overwritten while live";
+        ASSERT_EQ(0, m->FreeMem2(mine[k].P));
+        mine[k] = mine.back();
+        mine.pop_back();
+      }
+    }
+  };
+  std::vector<std::thread> ts;
+  for (int t = 0; t < kThreads; ++t) ts.emplace_back(churn, t);
+  for (auto& t : ts) t.join();
+
+  std::vector<Block> all;
+  for (auto& v : live) all.insert(all.end(), v.begin(), v.end());
+  ASSERT_EQ(static_cast<Integer>(all.size()), m->BlockCount());
+  std::sort(all.begin(), all.end(), [](const Block& a, const Block& b) { return a.P < b.P; });
+  for (std::size_t i = 1; i < all.size(); ++i)
+    ASSERT_LE(all[i - 1].P + all[i - 1].N, all[i].P) << "live blocks overlap";
+
+  ts.clear();
+  for (int t = 0; t < kThreads; ++t) {
+    ts.emplace_back([&, t] {
+      for (const Block& b : live[t]) {
+        ASSERT_TRUE(intact(b));
+        ASSERT_EQ(0, m->FreeMem2(b.P));
+      }
+    });
+  }
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(0, m->BlockCount());
+}
+
 // One thread frees blocks past several queue growths: they come back in the
 // order they were freed.
 TEST(MemMng, FreeOrderSurvivesQueueGrowth) {
