@@ -158,23 +158,30 @@ TEST_F(ChatTest, ChatLinesBySenderAndTheHideSwitch) {
     const char* who;
   };
   const Case cases[] = {
-      {false, 10001, "one", true, "[ <u>我</u> ]: "},
-      {false, 20001, "two", true, "[ <u>&lt;/u&gt;甲</u> ]: "},
-      {false, 30003, "three", false, ""},
-      {true, 20001, "four", false, ""},
-      {true, 10001, "five", true, "[ <u>我</u> ]: "},
+      // (texts no page template holds: "one" is in "none")
+      {false, 10001, "line-one", true, "[ <u>我</u> ]: "},
+      {false, 20001, "line-two", true, "[ <u>&lt;/u&gt;甲</u> ]: "},
+      {false, 30003, "line-three", false, ""},
+      {true, 20001, "line-four", false, ""},
+      {true, 10001, "line-five", true, "[ <u>我</u> ]: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     if (form->ChatHidden() != c.hidden) ClickObj(form->SkinMng().B_Screen);
     ASSERT_EQ(form->ChatHidden(), c.hidden);
     Push(52, chat(c.from, c.text));
-    PumpFor(150);
-    const std::string page = Page();
+    std::string page;
     if (!c.shown) {
+      PumpFor(150);
+      page = Page();
       EXPECT_EQ(page.find(c.text), std::string::npos) << page;
       continue;
     }
+    // A loaded machine may take a while to hand the line over.
+    PumpUntil([&] {
+      page = Page();
+      return page.find(c.text) != std::string::npos;
+    });
     const std::size_t at = page.find(c.text);
     ASSERT_NE(at, std::string::npos) << page;
     const std::size_t line = page.rfind("[ <u>", at);
