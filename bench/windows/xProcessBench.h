@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -40,14 +41,24 @@ inline pid_t StartXvfb(const char* screen) {
     _exit(127);
   }
   close(fds[1]);
-  char buf[16] = {};
-  const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+  // The server writes the number and its newline in two writes: the pipe
+  // stays open until the newline is in, or the second write fails and the
+  // server ends with "Cannot write display number".
+  std::string number;
+  char c = 0;
+  while (number.size() < 16) {
+    const ssize_t n = read(fds[0], &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') break;
+    number += c;
+  }
   close(fds[0]);
-  if (n <= 0) {
+  if (c != '\n' || number.empty()) {
+    kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
     return -1;
   }
-  setenv("DISPLAY", (":" + std::string(buf, std::strlen(buf) - (buf[n - 1] == '\n'))).c_str(), 1);
+  setenv("DISPLAY", (":" + number).c_str(), 1);
   return pid;
 }
 

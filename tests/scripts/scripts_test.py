@@ -325,6 +325,18 @@ class BenchScript(unittest.TestCase):
                                              "== failed", "bench_b (status 3)"], out)
         self.assertNotIn("helper_ran", out)
 
+    def test_a_benchmark_skipped_with_an_error_fails_the_run(self):
+        # Google Benchmark ends with status 0 when a benchmark was skipped
+        # with an error; the ratio it would have given is simply missing.
+        r, tail = self.run_bench({
+            "bench_a": "echo ratio a_first 1.10",
+            "bench_x": "echo 'BM_X/manual_time ERROR OCCURRED: no X display'; echo ratio x_other 0.90",
+        }, ["bench_a", "bench_x"])
+        out = r.stdout + r.stderr
+        self.assertEqual(r.returncode, 1, out)
+        self.assertEqual(tail.splitlines(), ["ratio a_first 1.10", "ratio x_other 0.90", "== failed",
+                                             "bench_x (ERROR OCCURRED: no X display)"], out)
+
     def test_all_passing_and_a_listed_program_not_built(self):
         for name, listed, status, last in [
             ("all pass", ["bench_a"], 0, "ratio a_first 1.10"),
