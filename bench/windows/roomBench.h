@@ -413,12 +413,25 @@ inline bool EnterRoom501(Display* d, Platform& p, const std::string& source, con
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the hall takes input a second after the login
   const Rect list = Offset(places["Web_RoomList"], hallWin);
-  // The page's links: blocks 40 high with an 8-pixel margin. The hall asks
-  // its server for the room (10111) once it takes the click; a click it did
-  // not take (still busy after the login on a loaded machine) is made again.
+  // The page's links: blocks 40 high with an 8-pixel margin, white on the
+  // page's yellow. The first one is found on the screen: the top of the
+  // first white block below yellow in the links' column (the window can
+  // still move while it settles, so the layout's place alone may miss it).
+  int linkTop = list.y + 8;
+  const std::vector<unsigned> column = Grab(d, {list.x + 8 + 60, hallWin.y, 1, hallWin.h});
+  for (std::size_t y = 1; y < column.size(); ++y)
+    if (Near(column[y], 0xffffff, 8) && Near(column[y - 1], 0xf0c040, 12)) {
+      linkTop = hallWin.y + static_cast<int>(y);
+      break;
+    }
+  if (linkTop != list.y + 8)
+    std::fprintf(stderr, "room list: first link at %d, the layout puts it at %d\n", linkTop, list.y + 8);
+  // The hall asks its server for the room (10111) once it takes the click;
+  // a click it did not take (still busy after the login on a loaded
+  // machine) is made again.
   hall.Mark();
   for (int i = 0; i < 4; ++i) {
-    Click(d, list.x + 8 + 60, list.y + 8 + 20);
+    Click(d, list.x + 8 + 60, linkTop + 20);
     if (WaitFor([&] { return hall.Seen("\"cmd\": 10111,"); }, 10, std::chrono::microseconds(200))) return true;
   }
   why = "the hall took no click on the room's link";
