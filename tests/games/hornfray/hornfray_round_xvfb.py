@@ -202,6 +202,16 @@ def highlight_blinks(t, shots, won, tries=30, within=5.0):
     slowly, and two in a row can fall on the same phase of the blink."""
     panel = t.rect("Img_OverShow")
     areas = {p: (t.rect("Img_bg%d" % p), outside(t.rect("Img_bg%d" % p), panel)) for p in range(4)}
+    # One read of the rectangle around the four areas per photograph (each
+    # read is a process: fewer reads, more photographs in the time).
+    left = min(r[0] for r, _ in areas.values())
+    top = min(r[1] for r, _ in areas.values())
+    right = max(r[0] + r[2] for r, _ in areas.values())
+    bottom = max(r[1] + r[3] for r, _ in areas.values())
+
+    def cut(rows, rect):
+        x, y, w, h = rect
+        return [row[x - left:x - left + w] for row in rows[y - top:y - top + h]]
     out = {"winning": None, "losing": 0}
     prev = None
     earlier = []
@@ -212,7 +222,8 @@ def highlight_blinks(t, shots, won, tries=30, within=5.0):
             break
         png = os.path.join(shots, "hornfray_round_blink%d.png" % i)
         shot(png)
-        pix = {p: region(png, *rect) for p, (rect, _) in areas.items()}
+        rows = region(png, left, top, right - left, bottom - top)
+        pix = {p: cut(rows, rect) for p, (rect, _) in areas.items()}
         for when, before in earlier:
             for p, (rect, points) in areas.items():
                 if not won[p] or out["winning"] is not None:
