@@ -319,10 +319,7 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   pid_t xvfb = -1;
   const char* disp = std::getenv("DISPLAY");
-  if (!disp || !*disp) {
-    // A second try when the first server gave up on its display number.
-    for (int i = 0; i < 2 && xvfb <= 0; ++i) xvfb = xbench::StartXvfb("1280x800x24");
-  }
+  if (!disp || !*disp) xvfb = xbench::StartXvfb("1280x800x24");
   RunWithRatios(argc, argv,
                 {{"hall_open", {"BM_HallOpen/iterations:1/manual_time", "BM_BareWebViews/iterations:1/manual_time"}}});
   const double ours = Median(g_pss[0]), anchor = Median(g_pss[1]);

@@ -642,10 +642,7 @@ inline pid_t StartRoomXvfb(const fs::path& app) {
   int w = 1240, h = 760;
   SkinSize(FindNoCase(app / "skin" / "ui", "RoomFormH3_M.ui"), w, h);
   const std::string screen = std::to_string(w) + "x" + std::to_string(h + 40) + "x24";
-  pid_t xvfb = -1;
-  // A second try when the first server gave up on its display number.
-  for (int i = 0; i < 2 && xvfb <= 0; ++i) xvfb = xbench::StartXvfb(screen.c_str());
-  return xvfb;
+  return xbench::StartXvfb(screen.c_str());
 }
 
 }  // namespace roombench
