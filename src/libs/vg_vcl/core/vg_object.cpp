@@ -21,12 +21,15 @@ namespace {
 
 // Every scene object ever created, by id; destroyed objects leave nullptr.
 std::vector<TvgObject*>& ObjectRegistry() {
-  static std::vector<TvgObject*> r = [] {
-    std::vector<TvgObject*> v;
-    v.reserve(100);
+  // Never freed: objects held by other statics (the default style book) may
+  // be freed at exit after this one would have been, and take themselves
+  // off it then.
+  static auto* r = [] {
+    auto* v = new std::vector<TvgObject*>;
+    v->reserve(100);
     return v;
   }();
-  return r;
+  return *r;
 }
 
 std::vector<std::pair<AnsiString, const TvgClassInfo*>>& SceneClasses() {
