@@ -29,6 +29,41 @@ void NativeControl::SetNativeWidget(void* widget, void* focusWidget) {
   if (HandleAllocated()) Attach();
 }
 
+void NativeControl::ReserveNativeWidget() {
+  if (widget_ || box_) return;
+#ifdef DUNSO_HAVE_GTK
+  box_ = gtkhost::Wrap(*this, nullptr, nullptr);
+  gtkhost::SetEnabled(box_, enabled_);
+  if (host_) {
+    // already on the form: in its place from now on
+    gtkhost::Attach(box_, *host_);
+    gtkhost::Place(box_, placed_, shown_);
+  }
+#endif
+}
+
+void NativeControl::FillNativeWidget(void* widget, void* focusWidget) {
+  if (widget_) return;
+  if (!box_) {
+    SetNativeWidget(widget, focusWidget);
+    return;
+  }
+#ifdef DUNSO_HAVE_GTK
+  if (!widget) {
+    gtkhost::Destroy(box_, nullptr, *this);
+    box_ = nullptr;
+    InvalidateAll();
+    return;
+  }
+  widget_ = widget;
+  focusWidget_ = focusWidget ? focusWidget : widget;
+  gtkhost::Fill(*this, box_, widget_, focusWidget_);
+  gtkhost::SetFont(widget_, focusWidget_, font_);
+  // the keyboard it would have had, had it been there from the start
+  if (Form* f = ParentForm(); f && host_ && f->FocusedControl() == this) gtkhost::Focus(focusWidget_, true);
+#endif
+}
+
 void NativeControl::ReplaceNativeWidget(void* widget, void* focusWidget) {
   if (!widget) return;
   Window* host = host_;

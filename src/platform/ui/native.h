@@ -95,6 +95,11 @@ class NativeControl : public Control {
   // Puts another widget in the old one's place (the old one is destroyed),
   // for controls whose widget cannot change a setting once made.
   void ReplaceNativeWidget(void* widget, void* focusWidget = nullptr);
+  // For a widget made later: the control takes its place on the form now,
+  // empty, and FillNativeWidget puts the widget into that place (nullptr:
+  // none comes; the place goes and the control stays without a widget).
+  void ReserveNativeWidget();
+  void FillNativeWidget(void* widget, void* focusWidget = nullptr);
   void* NativeWidget() const { return widget_; }
   void* NativeFocusWidget() const { return focusWidget_; }
   // The headless face: a white box in a grey frame. Subclasses may show

@@ -98,15 +98,19 @@ void* Wrap(NativeControl& c, void* widget, void* focusWidget) {
   gtk_event_box_set_above_child(GTK_EVENT_BOX(box), FALSE);
   gtk_widget_add_events(box, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_POINTER_MOTION_MASK);
   gtk_widget_set_no_show_all(box, TRUE);  // shown only by Place
-  auto* w = static_cast<GtkWidget*>(widget);
-  gtk_container_add(GTK_CONTAINER(box), w);
-  gtk_widget_show(w);
   g_signal_connect(box, "enter-notify-event", G_CALLBACK(&OnCrossing), &c);
   g_signal_connect(box, "leave-notify-event", G_CALLBACK(&OnCrossing), &c);
   g_signal_connect(box, "motion-notify-event", G_CALLBACK(&OnMotion), &c);
+  if (widget) Fill(c, box, widget, focusWidget);
+  return box;
+}
+
+void Fill(NativeControl& c, void* box, void* widget, void* focusWidget) {
+  auto* w = static_cast<GtkWidget*>(widget);
+  gtk_container_add(GTK_CONTAINER(static_cast<GtkWidget*>(box)), w);
+  gtk_widget_show(w);
   g_signal_connect(static_cast<GtkWidget*>(focusWidget), "focus-in-event", G_CALLBACK(&OnFocusIn), &c);
   g_signal_connect(static_cast<GtkWidget*>(focusWidget), "key-press-event", G_CALLBACK(&OnKeyPress), &c);
-  return box;
 }
 
 void Attach(void* box, Window& w) {
@@ -161,7 +165,7 @@ void Destroy(void* box, void* focusWidget, NativeControl& c) {
   ++g_tearingDown;
   auto* b = static_cast<GtkWidget*>(box);
   g_signal_handlers_disconnect_by_data(b, &c);
-  g_signal_handlers_disconnect_by_data(static_cast<GtkWidget*>(focusWidget), &c);
+  if (focusWidget) g_signal_handlers_disconnect_by_data(static_cast<GtkWidget*>(focusWidget), &c);
   Detach(box);
   gtk_widget_destroy(b);
   g_object_unref(b);

@@ -17,8 +17,10 @@ struct NativeBackendAccess {
 #ifdef DUNSO_HAVE_GTK
 namespace gtkhost {
 // Wraps the widget in an event box of ours (returned, with a reference we
-// own) and connects its pointer and focus signals to the control.
+// own) and connects its pointer and focus signals to the control. Without a
+// widget the box stands empty until Fill puts one into it.
 void* Wrap(NativeControl& c, void* widget, void* focusWidget);
+void Fill(NativeControl& c, void* box, void* widget, void* focusWidget);
 // Puts the box into, or takes it out of, the container over the window.
 void Attach(void* box, Window& w);
 void Detach(void* box);

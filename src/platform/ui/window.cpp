@@ -563,4 +563,53 @@ bool DumpScreenPng(const std::string& path) {
 
 }  // namespace headless
 
+// ---- Work after the next frame -------------------------------------------------------------
+
+namespace {
+
+struct FrameWaiter {
+  std::function<void()> fn;
+  TimerId fallback = 0;
+  bool done = false;
+};
+
+std::vector<std::shared_ptr<FrameWaiter>>& FrameWaiters() {
+  static auto* waiters = new std::vector<std::shared_ptr<FrameWaiter>>;
+  return *waiters;
+}
+
+void RunFrameWaiter(const std::shared_ptr<FrameWaiter>& w) {
+  if (w->done) return;
+  w->done = true;
+  if (w->fallback) GuiLoop().StopTimer(w->fallback);
+  w->fallback = 0;
+  auto& all = FrameWaiters();
+  all.erase(std::remove(all.begin(), all.end(), w), all.end());
+  const auto fn = std::move(w->fn);
+  if (fn) fn();
+}
+
+}  // namespace
+
+void AfterNextFrame(std::function<void()> fn, std::uint32_t fallback_ms) {
+  auto w = std::make_shared<FrameWaiter>();
+  w->fn = std::move(fn);
+  const std::weak_ptr<FrameWaiter> weak = w;
+  w->fallback = GuiLoop().StartTimer(fallback_ms, [weak] {
+    if (const auto w = weak.lock()) RunFrameWaiter(w);
+  });
+  if (!w->fallback) GuiLoop().Post([weak] {  // no timer to be had: soon, then
+      if (const auto w = weak.lock()) RunFrameWaiter(w);
+    });
+  FrameWaiters().push_back(std::move(w));
+}
+
+bool FrameWaitersPending() { return !FrameWaiters().empty(); }
+
+void RunFrameWaiters() {
+  // work that a waiter adds waits for the frame after this one
+  const auto waiting = FrameWaiters();
+  for (const auto& w : waiting) RunFrameWaiter(w);
+}
+
 }  // namespace plat

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -213,6 +214,11 @@ Rect WorkAreaAt(int x, int y);
 Window* ActiveWindow();
 // Pixels per inch of the screen (96 when the window system does not say).
 int ScreenDpi();
+// Runs fn once on the GUI loop: right after the next frame any window draws
+// has gone out to the window system, or after fallback_ms when no window
+// draws before then (the headless backend never does). For work that need
+// not hold up a window's first picture.
+void AfterNextFrame(std::function<void()> fn, std::uint32_t fallback_ms);
 // Where the pointer is on the screen: the seat's pointer on GTK, the last
 // injected position on the headless backend.
 void PointerPos(int& x, int& y);

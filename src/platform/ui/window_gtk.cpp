@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "log.h"
+#include "loop.h"
 #include "text.h"
 #include "window_impl.h"
 
@@ -60,6 +61,19 @@ bool GtkPointerPos(int& x, int& y) {
 }
 
 namespace {
+
+// After a frame, the work waiting for one runs once the drawing is on its way
+// to the server.
+bool g_frameWaitersPosted = false;
+void FrameDrawn() {
+  if (g_frameWaitersPosted || !FrameWaitersPending()) return;
+  g_frameWaitersPosted = true;
+  GuiLoop().Post([] {
+    g_frameWaitersPosted = false;
+    gdk_display_flush(gdk_display_get_default());
+    RunFrameWaiters();
+  });
+}
 
 // A numbered cursor's picture as the window system's cursor (straight
 // alpha, as the picture keeps it), its hot spot kept.
@@ -511,6 +525,7 @@ class GtkWin final : public WindowBase {
     cairo_restore(cr);
     // hosted widgets over the picture
     if (self->host_) gtk_container_propagate_draw(GTK_CONTAINER(self->w_), self->host_, cr);
+    FrameDrawn();
     return TRUE;
   }
   // Pointer events that reached a hosted widget travel up to the window

@@ -10,6 +10,11 @@
 
 namespace plat {
 
+// A window drew a frame: the AfterNextFrame work waiting for one runs from
+// the loop next (the backend flushes its drawing first).
+bool FrameWaitersPending();
+void RunFrameWaiters();
+
 class WindowBase : public Window {
  public:
   explicit WindowBase(WindowEvents& ev);

@@ -3,6 +3,7 @@
 #include "webview.h"
 
 #include "log.h"
+#include "loop.h"
 #include "path.h"
 #include "shell.h"
 #include "text.h"
@@ -82,6 +83,9 @@ std::unique_ptr<WebView> WebView::Create(WebProfile profile, const Utf8String& a
   // Without the WebKit module (logged once) the view is the headless one:
   // it keeps its document, and nothing shows.
   if (ActiveUiBackend() == UiBackend::Gtk) {
+    // On the real loop the engine's view comes after the next frame; a test
+    // pump that moves its own clock gets it at once.
+    if (GuiLoop().Backend() == LoopBackend::GLib) return MakeDeferredWebKitWebView(profile, app_folder);
     if (auto view = MakeWebKitWebView(profile, app_folder)) return view;
   }
 #endif
@@ -90,7 +94,8 @@ std::unique_ptr<WebView> WebView::Create(WebProfile profile, const Utf8String& a
 
 WebControl::WebControl(WebProfile profile, const Utf8String& app_folder)
     : view_(WebView::Create(profile, app_folder)) {
-  if (void* w = view_->TakeWidget()) SetNativeWidget(w);
+  if (view_->WidgetPending()) ReserveNativeWidget();
+  view_->TakeWidgetWhenMade([this](void* w) { FillNativeWidget(w); });
 }
 
 // The view goes first; the base then destroys the widget with its box.
@@ -103,6 +108,7 @@ bool WebControl::LoadPage(const Utf8String& uri) {
     page->OnBeforeNavigate = view_->OnBeforeNavigate;
     page->OnContextMenu = view_->OnContextMenu;
     if (void* w = page->TakeWidget()) ReplaceNativeWidget(w);
+    view_->TakeWidgetWhenMade(nullptr);  // the place is the page's now
     retired_ = std::move(view_);
     view_ = std::move(page);
   }

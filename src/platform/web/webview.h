@@ -96,6 +96,15 @@ class WebView {
   // (a GtkWidget* with a reference of its own; nullptr headless). Until then
   // the view lives off the screen, so it loads and lays out all the same.
   virtual void* TakeWidget() { return nullptr; }
+  // A view Create made on the shown GUI makes its engine's view only after
+  // the next frame (AfterNextFrame), so a window's first picture does not
+  // wait for the web engine: its widget comes then. take gets the widget
+  // once the view has made it (at once when it has; nullptr when it makes
+  // none); an empty take cancels the one given before.
+  virtual bool WidgetPending() const { return false; }
+  virtual void TakeWidgetWhenMade(std::function<void(void*)> take) {
+    if (take) take(TakeWidget());
+  }
 
   // ---- Events ----
   // Before every navigation the page starts (a click, a form, a refresh) and,
@@ -189,6 +198,9 @@ std::unique_ptr<WebView> MakeHeadlessWebView(WebProfile profile, const Utf8Strin
 #ifdef DUNSO_HAVE_WEBKIT
 // nullptr when the WebKit module cannot be had.
 std::unique_ptr<WebView> MakeWebKitWebView(WebProfile profile, const Utf8String& app_folder);
+// The same, made after the next frame (the module opened then too; the
+// headless view when it cannot be had).
+std::unique_ptr<WebView> MakeDeferredWebKitWebView(WebProfile profile, const Utf8String& app_folder);
 #endif
 
 }  // namespace plat

@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "dynlib.h"
 #include "log.h"
 #include "path.h"
 #include "text.h"
 #include "webview.h"
+#include "window.h"
 
 namespace plat {
 
@@ -242,6 +244,100 @@ class ModuleWebView final : public WebView, private WebModuleHost {
   int sheets_ = 0;
 };
 
+// A view whose engine view is made after the next frame (AfterNextFrame):
+// opening the module and making a view take long, and a window's first
+// picture need not wait for them. Until then it is a view whose document is
+// still loading: it takes no content (as any view before its document is
+// ready), a page to show is kept for then, and whatever needs the engine
+// (the widget, the test hooks, reading the body) makes it at once. The
+// engine view's events come out of this one, with this one's hooks.
+class DeferredWebView final : public WebView {
+ public:
+  // The longest a view waits for a frame before it is made anyway.
+  static constexpr std::uint32_t kMostWaitMs = 1000;
+
+  DeferredWebView(WebProfile profile, const Utf8String& app_folder) : WebView(profile, app_folder) {
+    const std::weak_ptr<bool> alive = alive_;
+    AfterNextFrame(
+        [this, alive] {
+          if (!alive.expired()) Make();
+        },
+        kMostWaitMs);
+  }
+  ~DeferredWebView() override { alive_.reset(); }
+
+  bool WidgetPending() const override { return !real_; }
+  void TakeWidgetWhenMade(std::function<void(void*)> take) override {
+    if (real_) {
+      if (take) take(real_->TakeWidget());
+      return;
+    }
+    take_ = std::move(take);
+  }
+
+  void LoadBaseDocument() override {
+    if (real_) real_->LoadBaseDocument();  // else it loads it when made
+  }
+  bool DocumentReady() const override { return real_ && real_->DocumentReady(); }
+  void AppendHtml(const std::vector<Utf8String>& fragments, bool scroll_down) override {
+    if (real_) real_->AppendHtml(fragments, scroll_down);
+  }
+  void ClearBody() override {
+    if (real_) real_->ClearBody();
+  }
+  void BodyHtml(std::function<void(Utf8String)> done) override { Made().BodyHtml(std::move(done)); }
+  void SetElementHtml(const Utf8String& id, const Utf8String& html) override {
+    if (real_) real_->SetElementHtml(id, html);
+  }
+  int SheetCount() const override { return real_ ? real_->SheetCount() : 0; }
+  bool AddSheet(const Utf8String& css) override { return real_ && real_->AddSheet(css); }
+  void SetBackground(const Utf8String& url) override {
+    if (real_) real_->SetBackground(url);
+  }
+  void Copy() override { Made().Copy(); }
+  void SelectAll() override { Made().SelectAll(); }
+  void LoadUri(const Utf8String& uri) override {
+    if (real_) real_->LoadUri(uri);
+    else pendingUri_ = uri;
+  }
+  void* TakeWidget() override { return Made().TakeWidget(); }
+  void InjectLinkClick(const Utf8String& href) override { Made().InjectLinkClick(href); }
+  void InjectContextMenu(WebMenuKind kind, WebPoint screen, const Utf8String& href) override {
+    Made().InjectContextMenu(kind, screen, href);
+  }
+  void ProbeForTest(const Utf8String& script, std::function<void(Utf8String)> done) override {
+    Made().ProbeForTest(script, std::move(done));
+  }
+
+ private:
+  WebView& Made() {
+    Make();
+    return *real_;
+  }
+
+  void Make() {
+    if (real_) return;
+    real_ = MakeWebKitWebView(Profile(), Folder());
+    if (!real_) real_ = MakeHeadlessWebView(Profile(), Folder());
+    // Its navigations count here and reach this view's hooks: the engine
+    // view decides on what this one's hook answers.
+    real_->OnBeforeNavigate = [this](const Utf8String&) { return RaiseNavigate(real_->RawNavigationUri()); };
+    real_->OnContextMenu = [this](WebMenuKind kind, WebPoint screen, const Utf8String& href) {
+      RaiseContextMenu(kind, screen, href);
+    };
+    if (!pendingUri_.empty()) real_->LoadUri(std::exchange(pendingUri_, Utf8String()));
+    if (auto take = std::move(take_)) {
+      take_ = nullptr;
+      take(real_->TakeWidget());
+    }
+  }
+
+  std::unique_ptr<WebView> real_;
+  std::function<void(void*)> take_;
+  Utf8String pendingUri_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
 }  // namespace
 
 const WebModuleApi* WebKitModule() {
@@ -253,6 +349,10 @@ std::unique_ptr<WebView> MakeWebKitWebView(WebProfile profile, const Utf8String&
   const WebModuleApi* api = WebKitModule();
   if (!api) return nullptr;
   return std::make_unique<ModuleWebView>(*api, profile, app_folder);
+}
+
+std::unique_ptr<WebView> MakeDeferredWebKitWebView(WebProfile profile, const Utf8String& app_folder) {
+  return std::make_unique<DeferredWebView>(profile, app_folder);
 }
 
 }  // namespace plat

@@ -23,6 +23,7 @@
 
 #include "log.h"
 #include "loop.h"
+#include "forms.h"
 #include "smoke_run.h"
 #include "webview.h"
 #include "webview_module.h"
@@ -75,8 +76,8 @@ bool WebKitMapped() { return Maps().find("libwebkit2gtk") != std::string::npos; 
 void CheckEmptyViews(plat::Loop& loop, const std::string& expected_line) {
   auto view = plat::WebView::Create(plat::WebProfile::Chat);
   Check(view != nullptr, "a view is made all the same");
-  Check(LinesWith(expected_line) == 1, "one log line: " + expected_line);
   Check(view->TakeWidget() == nullptr, "it has no widget to show");
+  Check(LinesWith(expected_line) == 1, "one log line: " + expected_line);
   smoke::Pump(loop, 5000, [&] { return view->DocumentReady(); });
   Check(view->DocumentReady(), "its document takes calls");
   view->AppendHtml({"<b>kept</b>"}, true);
@@ -88,6 +89,7 @@ void CheckEmptyViews(plat::Loop& loop, const std::string& expected_line) {
   page->LoadUri("http://127.0.0.1:9/");
   Check(page->Profile() == plat::WebProfile::Page, "a page view is made too");
   PeekControl control(plat::WebProfile::Chat);
+  smoke::Pump(loop, 5000, [&] { return !control.View().WidgetPending(); });
   Check(control.Widget() == nullptr, "a control of it has no widget");
   Check(control.LoadPage("http://127.0.0.1:9/"), "a control loads a page without a backend");
   Check(LinesWith("web view: ") == 1, "the module is looked for once");
@@ -111,8 +113,34 @@ int main(int argc, char** argv) {
   if (mode == "real") {
     ::unsetenv("DUNSO_WEBKIT_MODULE");
     Check(!WebKitMapped(), "WebKit is not mapped before the first view");
+    {
+      // A window with a chat view: its first frame goes out before WebKit is
+      // even mapped; the view comes right after it, in the place it kept.
+      plat::Form form;
+      form.SetBounds(20, 20, 320, 240);
+      bool framed = false, mappedAtFrame = true;
+      plat::AfterNextFrame(
+          [&] {
+            framed = true;
+            mappedAtFrame = WebKitMapped();
+          },
+          20000);
+      PeekControl control(plat::WebProfile::Chat, dir.string() + "/");
+      control.SetParent(&form);
+      control.SetBounds(10, 10, 300, 200);
+      Check(!WebKitMapped() && control.View().WidgetPending(), "making the view does not map WebKit");
+      form.Show();
+      smoke::Pump(loop, 20000, [&] { return control.Widget() != nullptr; });
+      Check(framed && !mappedAtFrame, "the window's first frame went out without WebKit");
+      Check(control.Widget() != nullptr && WebKitMapped(), "the view is made after it");
+      Check(control.NativeShown() && control.NativePlacement() == plat::Rect{10, 10, 310, 210},
+            "in the control's place on the window");
+      smoke::Pump(loop, 20000, [&] { return control.View().DocumentReady(); });
+      Check(control.View().DocumentReady(), "its base document loads");
+      form.Hide();
+    }
     auto view = plat::WebView::Create(plat::WebProfile::Chat, dir.string() + "/");
-    Check(WebKitMapped(), "the first view maps it");
+    smoke::Pump(loop, 20000, [&] { return !view->WidgetPending(); });
     Check(plat::WebKitModule() != nullptr && plat::WebKitModule()->abi == plat::kWebModuleAbi, "the module is open");
     if (argc > 2) {
       const std::string beside = (fs::path(argv[2]) / plat::kWebModuleFile).string();
@@ -125,6 +153,8 @@ int main(int argc, char** argv) {
     smoke::Pump(loop, 10000, [&] { return !href.empty(); });
     Check(href == view->FolderUrl(), "our calls run in it: " + href);
     PeekControl control(plat::WebProfile::Chat, dir.string() + "/");
+    // on no window that draws, it is made all the same, a moment later
+    smoke::Pump(loop, 5000, [&] { return control.Widget() != nullptr; });
     Check(control.Widget() != nullptr, "a control hosts its widget");
     Check(LinesWith("WebKit module") == 0, "nothing logged about the module");
     // A page whose server refuses the connection: our own page in its
