@@ -282,13 +282,8 @@ void TvgAnimation::StartTrigger(TvgObject* AInstance, const AnsiString& ATrigger
   }
 }
 
-Single TvgAnimation::EasedProgress() const {
-  if (FDuration <= 0 || FDelayTime > 0) return 0;
-  return static_cast<Single>(vgInterpolate(FInterpolation, FAnimationType, FTime, 0, 1, FDuration));
-}
-
 void TvgAnimation::ProcessTick(Single /*time*/, Single deltaTime) {
-  if (InDesign() || ComponentState().Has(csDestroying) || !FRunning || FPause) return;
+  if (!FRunning || FPause || ComponentState().Has(csDestroying) || InDesign()) return;
   if (FDelay > 0 && FDelayTime != 0) {
     if (FDelayTime > 0) {
       FDelayTime -= deltaTime;
@@ -394,7 +389,8 @@ void TvgAniThread::DoSyncTimer() {
         TvgAnimation* a = FAniList[i];
         try {
           if (a->Running()) {
-            if (EqualsNoCaseAscii(a->BindingName(), "caret")) {
+            const AnsiString& binding = a->BindingName();
+            if (binding.size() == 5 && EqualsNoCaseAscii(binding, "caret")) {
               a->SetTag(a->Tag() + 1);
               if (a->Tag() % 3 == 0) a->ProcessTick(static_cast<Single>(FTime), static_cast<Single>(FDeltaTime));
             } else {
@@ -432,12 +428,8 @@ bool TvgPropAccessor::Bind(TPersistent& root, std::string_view path) {
 }
 
 bool TvgPropAccessor::Set(const TvgValue& v) const { return FInfo && FInfo->Set(*FTarget, v); }
-bool TvgPropAccessor::SetFloat(double v) const {
+bool TvgPropAccessor::SetFloatByValue(double v) const {
   if (!FInfo) return false;
-  if (FInfo->SetFloat) {
-    FInfo->SetFloat(*FTarget, v);
-    return true;
-  }
   FScratch.Kind = TvgValue::vFloat;
   FScratch.Float = v;
   return FInfo->Set(*FTarget, FScratch);

@@ -18,6 +18,10 @@
 #include "vg_classes.h"
 #include "vg_object.h"
 
+// Value of an easing curve (t: time, b: start, c: change, d: duration).
+double vgInterpolate(TvgInterpolationType AInterpolation, TvgAnimationType AType, double t, double b, double c,
+                     double d);
+
 class TvgAnimation : public TvgObject, public IvgAnimationNode {
   VG_CLASS(TvgAnimation)
  public:
@@ -36,7 +40,10 @@ class TvgAnimation : public TvgObject, public IvgAnimationNode {
   // One step of the timer.
   void ProcessTick(Single time, Single deltaTime);
   // 0..1 (overshooting for the elastic and back curves) at the current time.
-  Single EasedProgress() const;
+  Single EasedProgress() const {
+    if (FDuration <= 0 || FDelayTime > 0) return 0;
+    return static_cast<Single>(vgInterpolate(FInterpolation, FAnimationType, FTime, 0, 1, FDuration));
+  }
 
   // ---- IvgAnimationNode ----
   IvgAnimationNode* AsAnimation() override { return this; }
@@ -100,9 +107,6 @@ class TvgAnimation : public TvgObject, public IvgAnimationNode {
   bool FFreeOnFinish = false;
 };
 
-// Value of an easing curve (t: time, b: start, c: change, d: duration).
-double vgInterpolate(TvgInterpolationType AInterpolation, TvgAnimationType AType, double t, double b, double c,
-                     double d);
 
 // The process-wide animation timer.
 class TvgAniThread {
@@ -152,7 +156,13 @@ class TvgPropAccessor {
  public:
   bool Bind(TPersistent& root, std::string_view path);
   bool Bound() const { return FInfo != nullptr; }
-  bool SetFloat(double v) const;
+  bool SetFloat(double v) const {
+    if (FInfo && FInfo->SetFloat) {
+      FInfo->SetFloat(*FTarget, v);
+      return true;
+    }
+    return SetFloatByValue(v);
+  }
   bool SetInt(Int64 v) const;
   bool Set(const TvgValue& v) const;
   bool Get(TvgValue& out) const;
@@ -161,5 +171,6 @@ class TvgPropAccessor {
  private:
   TPersistent* FTarget = nullptr;
   const TvgPropInfo* FInfo = nullptr;
+  bool SetFloatByValue(double v) const;
   mutable TvgValue FScratch;  // reused, so a store builds no value
 };
