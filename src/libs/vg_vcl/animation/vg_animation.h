@@ -48,7 +48,7 @@ class TvgAnimation : public TvgObject, public IvgAnimationNode {
   // ---- IvgAnimationNode ----
   IvgAnimationNode* AsAnimation() override { return this; }
   bool HasTrigger() const override { return !FTrigger.empty() || !FTriggerInverse.empty(); }
-  bool Running() const override { return FRunning; }
+  bool Running() const final { return FRunning; }
   // The animation is freed (from the loop, never inside the timer's walk)
   // once it finishes.
   void FreeOnFinish() override;
