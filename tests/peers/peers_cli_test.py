@@ -997,6 +997,12 @@ def wait(*cmds):
             return msg
 
 
+def say(line):
+    # One write per line: both clients write to the same output, and print()
+    # may write a line and its end apart.
+    os.write(1, (line + "\n").encode())
+
+
 peer.send_pack(("127.0.0.21", 5202), struct.pack("<IIIIIB3x", 10111, 0, 501, user, 501, 0))
 grant = wait(10112)
 room = (".".join(str(b) for b in grant[24:28]), struct.unpack_from("<H", grant, 28)[0])
@@ -1009,16 +1015,15 @@ struct.pack_into("<I", login, 117, 261)
 peer.send_pack(room, bytes(login))
 answer = wait(30102)
 key = struct.unpack_from("<I", answer, 12)[0]
-print("STANDIN %%d in room, result %%d, nick %%s" %% (user, answer[1341], answer[21:21 + answer[20]].decode()),
-      flush=True)
+say("STANDIN %%d in room, result %%d, nick %%s" %% (user, answer[1341], answer[21:21 + answer[20]].decode()))
 if user == 10002:
     wait(31014)
     text = "你好".encode("utf-16-le")
     chat = struct.pack("<IIIIIIBBBBB3xi", 33001, 0, 501, user, key, 0, 1, 0, 0, 0, 0, 2) + text + bytes(2)
     peer.send_pack(room, chat)
-    print("STANDIN 10002 sent", flush=True)
+    say("STANDIN 10002 sent")
 else:
-    print("STANDIN 10001 chat " + wait(33001).hex(), flush=True)
+    say("STANDIN 10001 chat " + wait(33001).hex())
 peer.close()
 '''
 
