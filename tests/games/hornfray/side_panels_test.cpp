@@ -152,13 +152,13 @@ TEST_F(PanelTest, DrawsShowTheDigitsAndPoolAndEachWinnerEscaped) {
   // The own win: the coin labels.
   Push(61, "{\"period\": 100, \"digits\": [7, 8, 9], \"user\": 10001, \"tickets\": 1, \"prize\": 30, \"money\": 1234, "
            "\"pool\": 5}");
-  EXPECT_TRUE(Noticed("恭喜你中得1注大奖，获得          30奖金"));
+  EXPECT_TRUE(PumpUntil([&] { return Noticed("恭喜你中得1注大奖，获得          30奖金"); }));
   EXPECT_EQ(Text(Obj("L_UserMoney")), "1234");
   EXPECT_EQ(Text(Obj("L_Money")), "1234");
   // The announcement: a system notice, the pool and the digits.
   Push(61, "{\"period\": 100, \"digits\": [7, 8, 9], \"user\": 0, \"tickets\": 3, \"prize\": 30, \"pool\": 4321}");
-  EXPECT_TRUE(Noticed("第100期彩票开奖号为7,8,9,共中奖3注,每注奖金          30。"));
-  EXPECT_TRUE(Noticed("system.png"));
+  EXPECT_TRUE(PumpUntil([&] { return Noticed("第100期彩票开奖号为7,8,9,共中奖3注,每注奖金          30。"); }));
+  EXPECT_TRUE(PumpUntil([&] { return Noticed("system.png"); }));
   EXPECT_EQ(Text(Obj("N_TotalMoney")), "4321");
   EXPECT_EQ(Text(Obj("Num0")) + Text(Obj("Num1")) + Text(Obj("Num2")), "789");
   Push(62, "{\"pool\": 77}");
@@ -195,7 +195,7 @@ TEST_F(PanelTest, TicketsBoughtFromTheTableMoveTheCoinsAndShowByPeriod) {
   // A refused purchase keeps nothing.
   Push(60, "{\"user\": 10001, \"period\": 100, \"tickets\": [{\"num\": [5, 5, 5], \"count\": 1}], \"count\": 1, "
            "\"error\": 1, \"money\": 1}");
-  EXPECT_TRUE(Noticed("投注失败,金币不足"));
+  EXPECT_TRUE(PumpUntil([&] { return Noticed("投注失败,金币不足"); }));
   EXPECT_EQ(bet->ListHis().size(), 1u);
   EXPECT_EQ(Text(Obj("L_UserMoney")), "994");
 }
@@ -250,7 +250,7 @@ TEST_F(PanelTest, DepositAnswersAreNoticedAndMoveTheCoins) {
   const Case cases[] = {{1, "存款失败，请稍后重试"}, {2, "金币不足"}, {3, "押注或开奖时间不能存款"}};
   for (const Case& c : cases) {
     Push(58, "{\"user\": 10001, \"error\": " + std::to_string(c.code) + ", \"money\": 1, \"bank\": 2}");
-    EXPECT_TRUE(Noticed(c.notice)) << c.code;
+    EXPECT_TRUE(PumpUntil([&] { return Noticed(c.notice); })) << c.code;
     EXPECT_TRUE(save->Visible()) << c.code;
     EXPECT_EQ(Text(Obj("L_UserMoney")), "1000") << c.code;
   }
@@ -331,7 +331,7 @@ TEST_F(PanelTest, AWithdrawTurnsTheChipsOnOnlyWhileBetting) {
   };
   for (const Refusal& r : {Refusal{1, "密码错误金币不足"}, Refusal{2, "金币不足"}}) {
     Push(54, "{\"user\": 10001, \"error\": " + std::to_string(r.code) + "}");
-    EXPECT_TRUE(Noticed(r.notice)) << r.code;
+    EXPECT_TRUE(PumpUntil([&] { return Noticed(r.notice); })) << r.code;
   }
 }
 
