@@ -16,6 +16,7 @@ import signal
 import socket
 import subprocess
 import sys
+import threading
 import tempfile
 import time
 
@@ -150,27 +151,41 @@ def records(log, cmd):
 
 class MonitorLog:
     """The log lines the client sends to the monitor port (127.0.0.1:18001;
-    the tests using it take the port's resource lock)."""
+    the tests using it take the port's resource lock). A thread of its own
+    reads them as they come: read only when the test looked, the socket's
+    buffer filled up during the long waits and later lines were dropped."""
 
     def __init__(self):
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         self.sock.bind(("127.0.0.1", 18001))
         self.sock.settimeout(0.05)
+        # appended to by the reader alone (one append at a time), so a
+        # test may keep the list and look into it whenever it likes
         self.lines = []
+        self._stop = threading.Event()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
 
-    def drain(self):
-        while True:
+    def _read(self):
+        while not self._stop.is_set():
             try:
                 data, _ = self.sock.recvfrom(65536)
             except socket.timeout:
+                continue
+            except OSError:
                 return
             self.lines.append(data.decode("gbk", "replace"))
 
+    def drain(self):
+        """Waits a moment for lines still on their way."""
+        time.sleep(0.1)
+
     def logged(self, text):
-        self.drain()
-        return any(text in line for line in self.lines)
+        return any(text in line for line in list(self.lines))
 
     def close(self):
+        self._stop.set()
+        self._reader.join(timeout=2)
         self.sock.close()
 
 
