@@ -9,10 +9,12 @@
 // may do is the program's decision: each navigation goes to the view's host.
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "webview_module.h"
 
@@ -34,14 +36,18 @@ void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
   webkit_download_cancel(download);
 }
 
-// One context per profile and folder; each runs its own web process with the
-// guard set up for it.
+// One context per profile and folder, each with the guard set up for it.
+// The views of one context share one web process (each is related to a live
+// one), unless DUNSO_WEB_PROCESS_PER_VIEW asks for a process each.
 WebKitWebContext* ContextFor(WebProfile profile, const std::string& folder_url, const std::string& guard_dir) {
   static std::map<std::string, WebKitWebContext*> contexts;
   const std::string key = profile == WebProfile::Page ? std::string("page") : "chat " + folder_url;
   auto it = contexts.find(key);
   if (it != contexts.end()) return it->second;
-  WebKitWebContext* ctx = webkit_web_context_new_ephemeral();
+  // One store for all contexts: nothing is kept in it, and it lets the
+  // contexts use one network process.
+  static WebKitWebsiteDataManager* const store = webkit_website_data_manager_new_ephemeral();
+  WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(store);
   webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(guard_dir + "/libwebguard.so", ec))
@@ -51,6 +57,38 @@ WebKitWebContext* ContextFor(WebProfile profile, const std::string& folder_url, 
   g_signal_connect(ctx, "download-started", G_CALLBACK(OnDownloadStarted), nullptr);
   contexts.emplace(key, ctx);
   return ctx;
+}
+
+bool ProcessPerView() {
+  const char* env = std::getenv("DUNSO_WEB_PROCESS_PER_VIEW");
+  return env && *env && std::strcmp(env, "0") != 0;
+}
+
+// The live views of each context, the oldest first.
+std::map<WebKitWebContext*, std::vector<WebKitWebView*>>& LiveViews() {
+  static std::map<WebKitWebContext*, std::vector<WebKitWebView*>> views;
+  return views;
+}
+
+// A new view in ctx, in the web process of a live view of it when there is
+// one. Only the process is shared: the view has its own settings, content
+// rules and signal hooks; the guard comes with the context.
+WebKitWebView* NewView(WebKitWebContext* ctx) {
+  std::vector<WebKitWebView*>& live = LiveViews()[ctx];
+  WebKitWebView* view = nullptr;
+  if (!live.empty() && !ProcessPerView())
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", live.front(), nullptr));
+  else
+    view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(ctx));
+  live.push_back(view);
+  return view;
+}
+
+void ViewGone(WebKitWebView* view) {
+  auto& all = LiveViews();
+  auto it = all.find(webkit_web_view_get_context(view));
+  if (it == all.end()) return;
+  std::erase(it->second, view);
 }
 
 class WebKitView;
@@ -66,7 +104,7 @@ class WebKitView final : public WebModuleView {
   WebKitView(WebProfile profile, const std::string& folder_url, const std::string& guard_dir, WebModuleHost* host)
       : profile_(profile), host_(host) {
     self_ = std::make_shared<WebKitView*>(this);
-    view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(ContextFor(profile, folder_url, guard_dir)));
+    view_ = NewView(ContextFor(profile, folder_url, guard_dir));
     g_object_ref_sink(view_);
     WebKitSettings* s = webkit_web_view_get_settings(view_);
     const bool chat = profile == WebProfile::Chat;
@@ -104,6 +142,7 @@ class WebKitView final : public WebModuleView {
   ~WebKitView() override {
     self_.reset();
     g_signal_handlers_disconnect_by_data(view_, this);
+    ViewGone(view_);
     if (holder_) gtk_widget_destroy(holder_);
     g_object_unref(view_);
   }

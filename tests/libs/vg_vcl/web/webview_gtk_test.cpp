@@ -13,6 +13,9 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
 
 #include "bitmap32.h"
 #include "http_peers.h"
@@ -54,6 +57,38 @@ struct Listener {
     return n;
   }
 };
+
+// The WebKit web processes under this one (the sandbox may stand between).
+int WebProcesses() {
+  std::multimap<long, long> kids;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(e.path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (state != 'Z') kids.emplace(ppid, std::stol(name));
+  }
+  int n = 0;
+  std::vector<long> all{static_cast<long>(::getpid())};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    auto [b, e] = kids.equal_range(all[i]);
+    for (auto it = b; it != e; ++it) {
+      all.push_back(it->second);
+      std::ifstream comm("/proc/" + std::to_string(it->second) + "/comm");
+      std::string c;
+      std::getline(comm, c);
+      if (c.starts_with("WebKitWebProces")) ++n;
+    }
+  }
+  return n;
+}
 
 void WritePng(const fs::path& p, int w, int h, std::uint32_t argb) {
   plat::TBitmap32 b(w, h);
@@ -206,6 +241,57 @@ int main() {
     page->LoadUri("file:///etc/passwd");
     smoke::Pump(loop, 500);
     Check(hooked.size() == before && Probe(loop, *page, "return location.href;") == index, "no file: loads");
+  }
+
+  // Views of one profile share one web process; each keeps its own hook,
+  // and the guard still holds for the later one.
+  {
+    std::vector<std::string> seenA, seenB;
+    auto a = plat::WebView::Create(plat::WebProfile::Chat, app.string() + "/");
+    a->OnBeforeNavigate = [&](const Utf8String& u) {
+      seenA.push_back(u);
+      return false;
+    };
+    smoke::Pump(loop, 10000, [&] { return a->DocumentReady(); });
+    const int one = WebProcesses();
+    Check(one >= 1, "the chat view has a web process");
+    auto b = plat::WebView::Create(plat::WebProfile::Chat, app.string() + "/");
+    b->OnBeforeNavigate = [&](const Utf8String& u) {
+      seenB.push_back(u);
+      return false;
+    };
+    smoke::Pump(loop, 10000, [&] { return b->DocumentReady(); });
+    TWebFunc fb;
+    fb.Init(b.get());
+    fb.AddContent(plat::FromUtf8("<img id=\"out\" src=\"" + outside + "\"><img id=\"in\" src=\"{APPDIR}Emotion\\Smile.png\">"
+                                 "<a href=\"UserID:7\">7</a>"));
+    smoke::Pump(loop, 3000, [&] { return fb.QueueLength() == 0; });
+    Check(ProbeUntil(loop, *b, "const i = document.getElementById('in'); return i && i.complete ? String(i.naturalWidth) : 'none';",
+                     "16") == "16",
+          "the second view loads from the program folder");
+    Check(Probe(loop, *b, "return String(document.getElementById('out').naturalWidth);") == "0",
+          "the second view still refuses a picture outside the program folder");
+    b->InjectLinkClick("UserID:7");
+    smoke::Pump(loop, 2000, [&] { return !seenB.empty(); });
+    for (const std::string& n : seenA) std::printf("first view's hook: %s\n", n.c_str());
+    for (const std::string& n : seenB) std::printf("second view's hook: %s\n", n.c_str());
+    Check(seenB.size() == 1 && seenB[0] == "userid:7" && seenA.empty(), "a link click reaches its own view's hook only");
+    Check(WebProcesses() == one, "the second chat view shares the first one's web process (" +
+                                     std::to_string(WebProcesses()) + ")");
+    fb.Init(nullptr);
+    // Asked for a process each, a third view starts its own.
+    ::setenv("DUNSO_WEB_PROCESS_PER_VIEW", "1", 1);
+    auto c = plat::WebView::Create(plat::WebProfile::Chat, app.string() + "/");
+    smoke::Pump(loop, 10000, [&] { return c->DocumentReady(); });
+    ::unsetenv("DUNSO_WEB_PROCESS_PER_VIEW");
+    Check(WebProcesses() == one + 1, "with a process per view the third has its own (" +
+                                         std::to_string(WebProcesses()) + ")");
+    // The first view gone, a new one joins the second's process.
+    a.reset();
+    auto e = plat::WebView::Create(plat::WebProfile::Chat, app.string() + "/");
+    smoke::Pump(loop, 10000, [&] { return e->DocumentReady(); });
+    Check(WebProcesses() == one + 1, "a view made after the first went joins a live one (" +
+                                         std::to_string(WebProcesses()) + ")");
   }
   fs::remove_all(root);
   return smoke::Failures() == 0 ? 0 : 1;
