@@ -45,6 +45,9 @@ namespace {
 
 using xbench::ChildEnv;
 using xbench::PssKb;
+using xbench::TreePssKb;
+using xbench::Tree;
+using xbench::Comm;
 using xbench::Stop;
 
 namespace fs = std::filesystem;
@@ -110,48 +113,6 @@ bool WaitFor(const std::function<bool()>& cond, double seconds, std::chrono::mic
     std::this_thread::sleep_for(step);
   }
   return false;
-}
-
-// The process and every process under it.
-std::vector<pid_t> Tree(pid_t top) {
-  std::multimap<pid_t, pid_t> kids;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(e.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    kids.emplace(ppid, static_cast<pid_t>(std::stol(name)));
-  }
-  std::vector<pid_t> all{top};
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    auto [b, e] = kids.equal_range(all[i]);
-    for (auto it = b; it != e; ++it) all.push_back(it->second);
-  }
-  return all;
-}
-
-std::string Comm(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string s;
-  std::getline(in, s);
-  return s;
-}
-
-double TreePssKb(pid_t top, std::string& counted) {
-  double sum = 0;
-  counted.clear();
-  for (pid_t p : Tree(top)) {
-    sum += PssKb(p);
-    counted += (counted.empty() ? "" : " ") + Comm(p);
-  }
-  return sum;
 }
 
 std::size_t Count(const fs::path& file, const std::string& piece) {

@@ -378,9 +378,10 @@ struct Platform {
 
 // Logs in with XTest on the centred login window and clicks room 501's link
 // in the hall's room list (the first link of its yellow page) until the hall
-// asks for the room; why is set when something did not come.
+// asks for the room; why is set when something did not come. atHall, when
+// given, runs once the hall takes input, before the click.
 inline bool EnterRoom501(Display* d, Platform& p, const std::string& source, const fs::path& app,
-                         std::string& why) {
+                         std::string& why, const std::function<void()>& atHall = {}) {
   const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
   constexpr int kLoginW = 360, kLoginH = 272;
   LogWatch hall(p.logs / "hall.log");
@@ -412,6 +413,7 @@ inline bool EnterRoom501(Display* d, Platform& p, const std::string& source, con
     return false;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the hall takes input a second after the login
+  if (atHall) atHall();
   const Rect list = Offset(places["Web_RoomList"], hallWin);
   // The page's links: blocks 40 high with an 8-pixel margin, white on the
   // page's yellow. The first one is found on the screen: the top of the
