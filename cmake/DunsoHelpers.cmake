@@ -1,3 +1,16 @@
+# The precompiled GoogleTest header every dunso_test program reuses: built
+# with the programs' own options and definitions (a header built otherwise
+# would be passed over by the compiler, which then reads the text).
+function(dunso_test_pch_target)
+  add_executable(dunso_test_pch ${CMAKE_SOURCE_DIR}/tests/support/test_pch.cpp)
+  target_link_libraries(dunso_test_pch PRIVATE GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(dunso_test_pch PRIVATE
+    DUNSO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    DUNSO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(dunso_test_pch PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1> -pthread)
+  target_precompile_headers(dunso_test_pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # dunso_test(NAME LABEL SOURCES... [LIBS ...] [LOCK resource] [ENV VAR=VALUE ...])
 # One GoogleTest executable whose cases are registered with CTest under the
 # area's label. Tests that bind fixed ports take a resource lock.
@@ -12,7 +25,19 @@ function(dunso_test name label)
   # own code is compiled at -O1 in the optimised builds: deep optimisation of
   # assertion macros doubles their compile time and finds nothing in the
   # product (the last -O given wins).
-  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  # -pthread on each (the GTK programs get it from pkg-config): the
+  # precompiled header is only taken with the same definitions it was made
+  # with, and -pthread defines one.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1> -pthread)
+  # GoogleTest's header, read once for all the test programs. GCC 12 reads
+  # the standard library's code through a precompiled header without its
+  # system-header mark, so its string copies, inlined into a test, raise
+  # the array-bounds false alarm the product's own builds never see there:
+  # the test programs leave that one warning out.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-array-bounds)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM dunso_test_pch)
   set(props LABELS ${label})
   if(T_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_LOCK}")

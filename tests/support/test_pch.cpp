@@ -1,0 +1,2 @@
+// The program the test programs' precompiled GoogleTest header is built
+// with (an executable, so that it is compiled as they are); it has no test.
