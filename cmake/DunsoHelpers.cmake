@@ -32,10 +32,10 @@ function(dunso_test name label)
   # GoogleTest's header, read once for all the test programs. GCC 12 reads
   # the standard library's code through a precompiled header without its
   # system-header mark, so its string copies, inlined into a test, raise
-  # the array-bounds false alarm the product's own builds never see there:
-  # the test programs leave that one warning out.
+  # the array-bounds and string-overflow false alarms the product's own
+  # builds never see there: the test programs leave those two out.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE -Wno-array-bounds)
+    target_compile_options(${name} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
   target_precompile_headers(${name} REUSE_FROM dunso_test_pch)
   set(props LABELS ${label})
