@@ -75,6 +75,7 @@ function(dunso_bench name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES} ${B_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   set_property(GLOBAL APPEND PROPERTY DUNSO_BENCHES ${name})
 endfunction()
 

@@ -19,12 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "proc_tree.h"
 
 namespace xbench {
 
@@ -100,37 +100,8 @@ inline double PssKb(pid_t pid) {
   return 0;
 }
 
-// The process and every process under it.
-inline std::vector<pid_t> Tree(pid_t top) {
-  std::multimap<pid_t, pid_t> kids;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(e.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    kids.emplace(ppid, static_cast<pid_t>(std::stol(name)));
-  }
-  std::vector<pid_t> all{top};
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    auto [b, e] = kids.equal_range(all[i]);
-    for (auto it = b; it != e; ++it) all.push_back(it->second);
-  }
-  return all;
-}
-
-inline std::string Comm(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
-  std::string s;
-  std::getline(in, s);
-  return s;
-}
+using proctree::Comm;
+using proctree::Tree;
 
 inline double TreePssKb(pid_t top, std::string& counted) {
   double sum = 0;

@@ -13,12 +13,11 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
-#include <map>
-#include <sstream>
 #include <vector>
 
 #include "bitmap32.h"
 #include "http_peers.h"
+#include "proc_tree.h"
 #include "gfx.h"
 #include "smoke_run.h"
 #include "text.h"
@@ -60,33 +59,9 @@ struct Listener {
 
 // The WebKit web processes under this one (the sandbox may stand between).
 int WebProcesses() {
-  std::multimap<long, long> kids;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(e.path() / "stat");
-    std::string stat;
-    std::getline(in, stat);
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    char state = 0;
-    long ppid = 0;
-    rest >> state >> ppid;
-    if (state != 'Z') kids.emplace(ppid, std::stol(name));
-  }
   int n = 0;
-  std::vector<long> all{static_cast<long>(::getpid())};
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    auto [b, e] = kids.equal_range(all[i]);
-    for (auto it = b; it != e; ++it) {
-      all.push_back(it->second);
-      std::ifstream comm("/proc/" + std::to_string(it->second) + "/comm");
-      std::string c;
-      std::getline(comm, c);
-      if (c.starts_with("WebKitWebProces")) ++n;
-    }
-  }
+  for (pid_t p : proctree::Tree(::getpid()))
+    if (proctree::Comm(p).starts_with("WebKitWebProces")) ++n;
   return n;
 }
 
