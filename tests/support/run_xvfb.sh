@@ -1,10 +1,44 @@
 #!/bin/sh
 # Runs a program on its own virtual X server; skipped (77) where none exists.
-command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run missing: skipped"; exit 77; }
+#
+# The server picks its display number itself: it takes the first number
+# whose lock file in /tmp it can create, which holds against any number of
+# test runs at once, and writes the number to us once it accepts clients.
+# (Picking a free number first and starting the server on it afterwards
+# races with every other run doing the same.) So tests on X need no lock
+# of their own, only the locks of the ports they bind.
+command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb missing: skipped"; exit 77; }
 command -v import >/dev/null 2>&1 || { echo "ImageMagick import missing: skipped"; exit 77; }
+[ $# -gt 0 ] || { echo "usage: run_xvfb.sh PROGRAM [ARG...]" >&2; exit 2; }
 unset DUNSO_HEADLESS
 # GTK's accessibility bridge would look for a session bus the virtual display
 # does not have (and keep what it allocated for it to the end).
 export NO_AT_BRIDGE=1
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/run_xvfb.XXXXXX") || exit 1
 # DUNSO_XVFB_SCREEN gives another screen size and depth.
-exec xvfb-run -a -s "-screen 0 ${DUNSO_XVFB_SCREEN:-640x480x24}" "$@"
+Xvfb -displayfd 3 -screen 0 "${DUNSO_XVFB_SCREEN:-640x480x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+
+# The number comes as one line; the server may take a few seconds on a
+# loaded machine.
+i=0
+until grep -qx '[0-9][0-9]*' "$dir/display" 2>/dev/null; do
+  if ! kill -0 "$server" 2>/dev/null || [ $i -ge 600 ]; then
+    echo "run_xvfb.sh: the virtual X server did not start:" >&2
+    cat "$dir/log" >&2
+    exit 1
+  fi
+  i=$((i + 1))
+  sleep 0.05
+done
+DISPLAY=":$(cat "$dir/display")"
+export DISPLAY
+# Nothing from the server's own session (xvfb-run's cookie file) is needed:
+# the server accepts local clients without one.
+unset XAUTHORITY
+"$@"

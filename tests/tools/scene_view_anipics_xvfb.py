@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The animated and web pictures in a real GTK window: run under xvfb-run
+"""The animated and web pictures in a real GTK window: run on a virtual X server
 (run_xvfb.sh). Serves the web pictures of tests/fixtures/vg/anipictures.py
 with python's http.server on 127.0.0.183 and opens anipics.UI pointed at
 it (no cached copy: the picture arrives by the download); screenshots

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A popup in a real GTK window: run under xvfb-run (run_xvfb.sh). scene-view
+"""A popup in a real GTK window: run on a virtual X server (run_xvfb.sh). scene-view
 shows tests/fixtures/ui/popups.UI with the common style book; an XTEST click
 (xdotool) on the object "opener" opens the popup "menu" in a window of its
 own, which the screenshot must show right below the opener and which takes

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The standard controls in a real GTK window: run under xvfb-run
+"""The standard controls in a real GTK window: run on a virtual X server
 (run_xvfb.sh). Opens stdcontrols.UI, photographs the screen with
 ImageMagick `import` and checks the styled controls; clicks the text box and
 types "abc" with xdotool (the X server's test extension), drags the track

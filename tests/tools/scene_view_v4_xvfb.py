@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The picture control set in a real GTK window: run under xvfb-run
+"""The picture control set in a real GTK window: run on a virtual X server
 (run_xvfb.sh). Opens controls.UI with the pictures of
 tests/fixtures/vg/v4pictures.py; the screenshot shows the desktop at the
 window's rounded corner and the background's picture next to it; a drag

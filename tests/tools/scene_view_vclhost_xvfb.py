@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The hosted window controls of vclhost.UI in a real GTK window: run under
-xvfb-run (run_xvfb.sh). The screenshot shows each control (web views, the
+a virtual X server (run_xvfb.sh). The screenshot shows each control (web views, the
 chat editor, an edit, a combo box, the lists, the picture views) over its
 host's rectangle inside the magenta padding, the video picture's back
 picture in its native view at the right place, and nothing of the video

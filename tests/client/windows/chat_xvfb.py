@@ -25,7 +25,7 @@ are kept beside the test (chat_xvfb_10001.png, chat_xvfb_10002.png).
 
   chat_xvfb.py BUILD_DIR SOURCE_DIR DOMDUMP_MODULE GUARD_MODULE
 
-Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import html.parser

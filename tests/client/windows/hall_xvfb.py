@@ -14,7 +14,7 @@ status 0.
 
   hall_xvfb.py BUILD_DIR SOURCE_DIR
 
-Run under xvfb-run (tests/support/run_xvfb.sh) with a 1280x800 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh) with a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import hashlib

@@ -10,7 +10,7 @@ ends the client with status 0.
 
   registration_xvfb.py BUILD_DIR SOURCE_DIR
 
-Run under xvfb-run (tests/support/run_xvfb.sh) with an 800x600 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh) with an 800x600 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import os

@@ -16,7 +16,7 @@ Screenshots go to SHOTS (default /tmp/shots) as s4b-*.png.
 
   room_eggdig_xvfb.py BUILD_DIR SOURCE_DIR
 
-Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import os

@@ -20,7 +20,7 @@ as n3-view.png (after the batch gift) and n3-prize.png.
 
   room_giftview_xvfb.py BUILD_DIR SOURCE_DIR
 
-Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import os

@@ -28,7 +28,7 @@ which asks for the stored list (35006) and shows its rows (photographed,
 
   room_notices_xvfb.py BUILD_DIR SOURCE_DIR DOMDUMP_MODULE GUARD_MODULE
 
-Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import html.parser

@@ -9,7 +9,7 @@ its digest, and SIGTERM ends it with status 0.
 
   startup_xvfb.py BUILD_DIR SOURCE_DIR
 
-Run under xvfb-run (tests/support/run_xvfb.sh) with an 800x600 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh) with an 800x600 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import hashlib

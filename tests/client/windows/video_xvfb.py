@@ -15,7 +15,7 @@ entered by a click on its link in the hall's room list. Then:
 
   video_xvfb.py BUILD_DIR SOURCE_DIR
 
-Run under xvfb-run (tests/support/run_xvfb.sh), made for a 1280x800 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh), made for a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import os

@@ -4,15 +4,13 @@
 # program the ordinary way with code 0. Skipped (77) where no virtual X
 # server or X tools exist.
 #   gtk_smoke.sh HORNFRAY
-for tool in xvfb-run xdotool xwininfo; do
+for tool in xdotool xwininfo; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool missing: skipped"; exit 77; }
 done
-unset DUNSO_HEADLESS
-export NO_AT_BRIDGE=1
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+DUNSO_XVFB_SCREEN=1024x768x24 "$(dirname "$0")/../../support/run_xvfb.sh" sh -c '
   "$1" "0|0|10001|pw" &
   pid=$!
   i=0

@@ -39,7 +39,7 @@ hornfray_side_out.png.
 
   hornfray_side_xvfb.py BUILD_DIR SOURCE_DIR
 
-Run under xvfb-run (tests/support/run_xvfb.sh) on a 1280x800 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh) on a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import os

@@ -45,7 +45,7 @@ pelu_round_banker.png and pelu_round_dialog.png.
 
   pelu_round_xvfb.py BUILD_DIR SOURCE_DIR
 
-Run under xvfb-run (tests/support/run_xvfb.sh) on a 1024x768 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh) on a 1024x768 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import array

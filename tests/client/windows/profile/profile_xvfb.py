@@ -13,7 +13,7 @@ fault in any field. SIGTERM ends the client with status 0.
 
   profile_xvfb.py BUILD_DIR SOURCE_DIR
 
-Run under xvfb-run (tests/support/run_xvfb.sh) with a 1280x800 screen.
+Run on a virtual X server (tests/support/run_xvfb.sh) with a 1280x800 screen.
 Exit 0 on success, 77 when a tool is missing, 1 on failure.
 """
 import os
