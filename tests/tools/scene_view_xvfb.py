@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""scene-view in a real GTK window: run under xvfb-run (run_xvfb.sh). Opens
-the smoke fixture, waits for its window, photographs the screen with
-ImageMagick `import` and checks the pixels where the window should be;
+"""scene-view in a real GTK window: run on a virtual X server (run_xvfb.sh). Opens
+the smoke fixture, waits for its window, photographs the screen
+(tests/support/xgrab.py) and checks the pixels where the window should be;
 moves the pointer over the animated rectangle and waits for it to fade;
 ends the program with SIGTERM and checks that it closed cleanly. A second
 run is closed with the Escape key.
@@ -20,7 +20,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from pictures import read_ppm  # noqa: E402
+import xgrab  # noqa: E402
 import smoke_ui as ui  # noqa: E402
 
 
@@ -78,8 +80,13 @@ def find_window(title):
 
 
 def shoot(path):
-    subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{path}"], check=True, timeout=10,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    """Photographs the screen into the PPM file at path and reads it."""
+    got = xgrab.grab()
+    if got:
+        xgrab.write_ppm(path, *got)
+    else:
+        subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{path}"], check=True, timeout=10,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return read_ppm(path)
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The gift-effect player in a real X session, started as the client starts
-it (tests/peers/zq_launch.py). Run under xvfb-run with a 1280 x 1024 screen
+it (tests/peers/zq_launch.py). Run on a virtual X server with a 1280 x 1024 screen
 (run_xvfb.sh with DUNSO_XVFB_SCREEN). A full-screen window of a known colour
 lies beneath (zq_backdrop); with `composited`, xcompmgr runs over it.
 
@@ -27,6 +27,8 @@ import xml.etree.ElementTree as ET
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "peers"))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import xgrab  # noqa: E402
 import zq_launch  # noqa: E402
 from pictures import read_png, read_ppm  # noqa: E402
 
@@ -164,8 +166,12 @@ def run(backdrop_exe, appdir, composited, tmp):
         # screen is taken again until the cars are home, up to 11 s (the
         # effect lasts at least 12 s).
         while True:
-            subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{shot}"], check=True, timeout=10,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            got = xgrab.grab()
+            if got:
+                xgrab.write_ppm(shot, *got)
+            else:
+                subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{shot}"], check=True, timeout=10,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             problems, car = check_screen(shot, appdir, *where)
             if not problems or time.monotonic() > started + 11.0:
                 break

@@ -1,7 +1,7 @@
 """Helpers of the client's tests on a virtual X server: a failure message
-and exit, checks that go on after a fault, screen photographs with
-ImageMagick and their pixels, waiting for a condition, the client's log
-lines from the monitor port, the peers' records in their logs, the local
+and exit, checks that go on after a fault, screen photographs (read in
+this process, tests/support/xgrab.py) and their pixels, waiting for a
+condition, the client's log lines from the monitor port, the peers' records in their logs, the local
 platform's run (its places, start, banner and end), the objects of a .UI
 skin file laid out at a window size, top-level windows found by their
 title (xwininfo, xprop), and the way from the login window into room 501
@@ -19,6 +19,9 @@ import sys
 import threading
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+import xgrab  # noqa: E402
 
 
 class Checks:
@@ -48,7 +51,34 @@ def fail(why):
     sys.exit(1)
 
 
+# The last photograph taken, by its path: (path, (mtime_ns, size), width,
+# height, RGB bytes). Looks into that file read these pixels as long as
+# the file is the one written.
+_last = None
+
+
+def _stamp(path):
+    st = os.stat(path)
+    return st.st_mtime_ns, st.st_size
+
+
+def _pixels_of(png):
+    """The kept pixels of the photograph at png, when it is the last one
+    taken and unchanged since."""
+    if _last and _last[0] == png:
+        try:
+            if _stamp(png) == _last[1]:
+                return _last[2:]
+        except OSError:
+            pass
+    return None
+
+
 def pixel(png, x, y):
+    kept = _pixels_of(png)
+    if kept and 0 <= x < kept[0] and 0 <= y < kept[1]:
+        i = 3 * (y * kept[0] + x)
+        return tuple(kept[2][i:i + 3])
     out = subprocess.run(["convert", png, "-format", "%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]",
                           "-crop", "1x1+%d+%d" % (x, y), "info:"], capture_output=True, text=True, check=True)
     return tuple(int(v) for v in out.stdout.strip().split(","))
@@ -56,6 +86,14 @@ def pixel(png, x, y):
 
 def region(png, x, y, w, h):
     """The pixels of a rectangle of a photograph as rows of (r, g, b)."""
+    kept = _pixels_of(png)
+    if kept and w > 0 and h > 0 and x >= 0 and y >= 0 and x + w <= kept[0] and y + h <= kept[1]:
+        width, rgb = kept[0], kept[2]
+        rows = []
+        for r in range(y, y + h):
+            line = rgb[3 * (r * width + x):3 * (r * width + x + w)]
+            rows.append(list(zip(line[0::3], line[1::3], line[2::3])))
+        return rows
     out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-depth", "8", "rgb:-"],
                          capture_output=True, check=True).stdout
     if len(out) != 3 * w * h:
@@ -64,7 +102,16 @@ def region(png, x, y, w, h):
 
 
 def shot(path):
-    subprocess.run(["import", "-window", "root", path], check=True)
+    """Photographs the whole screen into the PNG file at path."""
+    global _last
+    got = xgrab.grab()
+    if not got:
+        _last = None
+        subprocess.run(["import", "-window", "root", path], check=True)
+        return
+    width, height, rgb = got
+    xgrab.write_png(path, width, height, rgb)
+    _last = (path, _stamp(path), width, height, rgb)
 
 
 def until(cond, seconds):
