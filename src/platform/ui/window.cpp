@@ -120,8 +120,10 @@ void WindowBase::BoundsChanged(const Rect& b) {
   if (b.Width() != old.Width() || b.Height() != old.Height()) {
     Bitmap32 keep = std::move(surface_);
     surface_ = {};
-    // keep what was painted where it still fits, until the repaint
-    if (surface_.Resize(std::max(b.Width(), 0), std::max(b.Height(), 0))) CopyOverlap(keep, surface_);
+    // keep what was painted where it still fits, until the repaint; with
+    // nothing painted yet the surface is made by the first paint or picture
+    if (!keep.Empty() && surface_.Resize(std::max(b.Width(), 0), std::max(b.Height(), 0)))
+      CopyOverlap(keep, surface_);
     ev_.OnResized(b.Width(), b.Height());
     dirty_ = {};
     dirtyParts_.clear();

@@ -144,6 +144,58 @@ TEST_F(UiTest, ResizeRepaintsAllAndKeepsOldPicture) {
   EXPECT_EQ(w->Surface().Row(39)[59], 0xff00ff00u);
 }
 
+TEST_F(UiTest, AWindowSizedBeforeItsFirstPaintShowsItsLastSizeWhole) {
+  // The fixture's window is sized once and has not painted yet.
+  struct Case {
+    const char* what;
+    std::vector<Rect> bounds;  // set in turn before the first paint
+    int pictureW, pictureH;    // a picture shown then; 0: none, the loop paints
+  };
+  const Case cases[] = {
+      {"sized once", {}, 0, 0},
+      {"grown, then shrunk", {{0, 0, 90, 70}, {10, 20, 60, 45}}, 0, 0},
+      {"grown, a picture of its size shown", {{0, 0, 90, 70}}, 90, 70},
+      {"a smaller picture shown", {}, 25, 10},
+  };
+  // A layered form's way: a shown picture is left as it is by the paint.
+  struct Keeper : Recorder {
+    bool keep = false;
+    void OnPaint(Bitmap32& s, const Rect& d) override {
+      if (keep) paints.push_back(d);
+      else Recorder::OnPaint(s, d);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Keeper rec;
+    rec.keep = c.pictureW > 0;
+    auto win = CreateWindow(rec);
+    win->SetBounds({100, 50, 140, 80});
+    for (const Rect& b : c.bounds) win->SetBounds(b);
+    const Rect last = win->Bounds();
+    const int w = last.Width(), h = last.Height();
+    if (c.pictureW > 0) {
+      Bitmap32 pic;
+      ASSERT_TRUE(pic.Resize(c.pictureW, c.pictureH));
+      std::fill(pic.Pixels.begin(), pic.Pixels.end(), 0xff00ff00u);
+      win->ShowPicture(std::move(pic));
+    } else {
+      win->Show(Activation::NoActivate);
+      Pump();
+      EXPECT_EQ(rec.paints, (std::vector<Rect>{{0, 0, w, h}}));
+    }
+    const Bitmap32& s = win->Surface();
+    ASSERT_EQ(s.Width, w);
+    ASSERT_EQ(s.Height, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool fromPicture = x < c.pictureW && y < c.pictureH;
+        const std::uint32_t want = c.pictureW == 0 ? rec.colour : fromPicture ? 0xff00ff00u : 0u;
+        ASSERT_EQ(s.Row(y)[x], want) << x << "," << y;
+      }
+  }
+}
+
 TEST_F(UiTest, InjectedInputReachesTheEvents) {
   headless::Click(*w, 3, 4);
   headless::DoubleClick(*w, 5, 6);

@@ -3,6 +3,8 @@
 // keyboard and drop input to scene objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -311,6 +313,52 @@ TEST_F(SceneTest, TransparentLayeredSceneHandsItsAlphaToTheForm) {
   const std::uint32_t p = s.Row(15)[15];
   EXPECT_NEAR(static_cast<int>(p >> 24), 128, 1);
   EXPECT_EQ((p >> 16) & 0xFF, 0xFFu);  // straight colour
+}
+
+TEST_F(SceneTest, ATransparentScenePutOnAFormShowsNothingUntilItsFirstDrawing) {
+  struct Case {
+    const char* what;
+    bool compositing;  // per-pixel alpha, else a shape
+    bool paintedBefore;
+  };
+  const Case cases[] = {
+      {"new form, alpha", true, false},
+      {"new form, shape", false, false},
+      {"form painted before, alpha", true, true},
+      {"form painted before, shape", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::headless::SetCompositing(c.compositing);
+    scene.reset();
+    form = std::make_unique<plat::Form>();
+    form->SetBounds(100, 100, 200, 150);
+    form->SetColor(0xFF336699u);
+    if (c.paintedBefore) {
+      form->Show(plat::Activation::NoActivate);
+      Pump();
+      ASSERT_EQ(Pixel(50, 50), 0xFF336699u);
+    }
+    scene = std::make_unique<TTestScene>(nullptr);
+    scene->SetTransparency(true);
+    scene->SetBounds(0, 0, 200, 150);
+    root = new TvgVisualObject(nullptr);
+    scene->AddObject(root);
+    Box("opaque", 40, 40, 20, 20);
+    scene->SetParent(form.get());
+    EXPECT_TRUE(form->Layered());
+    EXPECT_EQ(scene->DrawCount(), 0u);
+    const plat::Bitmap32& before = form->GetWindow().Surface();
+    ASSERT_EQ(before.Width, 200);
+    ASSERT_EQ(before.Height, 150);
+    EXPECT_TRUE(std::all_of(before.Pixels.begin(), before.Pixels.end(), [](std::uint32_t p) { return p == 0; }));
+    form->Show(plat::Activation::NoActivate);
+    Pump();
+    EXPECT_GE(scene->DrawCount(), 1u);
+    EXPECT_EQ(Pixel(50, 50) >> 24, 0xFFu);  // the box
+    EXPECT_EQ(Pixel(10, 10) >> 24, 0u);     // the cleared scene
+  }
+  plat::headless::SetCompositing(true);
 }
 
 TEST_F(SceneTest, ChildControlsOfALayeredSceneKeepTheAlphaUnderThem) {
