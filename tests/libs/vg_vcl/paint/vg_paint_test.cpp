@@ -97,6 +97,59 @@ TEST(VgBitmap, SizeLayoutAndEvents) {
   EXPECT_TRUE(b.IsEmpty());
 }
 
+TEST(VgBitmap, AssignCopiesThePixelsAndFiresTheHooksOfItsSize) {
+  struct Case {
+    const char* what;
+    int targetW, targetH;  // the target's size before
+    int sourceW, sourceH;
+    int rebuilds;  // OnBitmapDestroy / OnDestroyHandle / OnBitmapCreate each
+    int changes;
+  };
+  const Case cases[] = {
+      {"into an empty bitmap", 0, 0, 7, 5, 1, 2},
+      {"into one of the same size", 7, 5, 7, 5, 0, 1},
+      {"into a larger one", 20, 9, 7, 5, 1, 2},
+      {"into a smaller one", 2, 2, 7, 5, 1, 2},
+      {"of the same area, other shape", 5, 7, 7, 5, 1, 2},
+      {"an empty source", 4, 4, 0, 0, 1, 2},
+  };
+  for (const Case& c : cases) {
+    TvgBitmap src(c.sourceW, c.sourceH);
+    for (int i = 0; i < c.sourceW * c.sourceH; ++i) src.StartLine()[i] = 0xFF000000u | (0x10203u * (i + 1));
+    TvgBitmap dst(c.targetW, c.targetH);
+    if (!dst.IsEmpty()) dst.Clear(0xFFFFFFFFu);
+    dst.Canvas();  // a canvas on the old pixels, to be dropped with them
+    int changes = 0, creates = 0, destroys = 0, handles = 0;
+    dst.OnChange = [&](TPersistent*) { ++changes; };
+    dst.OnBitmapCreate = [&](TPersistent*) { ++creates; };
+    dst.OnBitmapDestroy = [&](TPersistent*) { ++destroys; };
+    dst.OnDestroyHandle = [&](TPersistent*) { ++handles; };
+    dst.Assign(&src);
+    EXPECT_EQ(dst.Width(), c.sourceW) << c.what;
+    EXPECT_EQ(dst.Height(), c.sourceH) << c.what;
+    EXPECT_EQ(destroys, c.rebuilds) << c.what;
+    EXPECT_EQ(handles, c.rebuilds) << c.what;
+    EXPECT_EQ(creates, c.rebuilds) << c.what;
+    EXPECT_EQ(changes, c.changes) << c.what;
+    EXPECT_TRUE(dst.NeedUpdate()) << c.what;
+    for (int y = 0; y < c.sourceH; ++y)
+      for (int x = 0; x < c.sourceW; ++x)
+        ASSERT_EQ(dst.PixelAt(x, y), src.PixelAt(x, y)) << c.what << " at " << x << "," << y;
+    if (src.IsEmpty()) {
+      EXPECT_EQ(dst.StartLine(), nullptr) << c.what;
+      continue;
+    }
+    // The copy has pixels of its own, and its canvas draws into them.
+    EXPECT_NE(dst.StartLine(), src.StartLine()) << c.what;
+    src.Clear(0xFF00FF00u);
+    EXPECT_EQ(dst.PixelAt(0, 0), 0xFF010203u) << c.what;
+    ASSERT_NE(dst.Canvas(), nullptr) << c.what;
+    dst.Canvas()->Clear(0xFF0000FFu);
+    EXPECT_EQ(dst.PixelAt(c.sourceW - 1, c.sourceH - 1), 0xFF0000FFu) << c.what;
+    EXPECT_EQ(src.PixelAt(0, 0), 0xFF00FF00u) << c.what;
+  }
+}
+
 TEST(VgBitmap, ClearAndClearRectFollowTheTruncationRules) {
   TvgBitmap b(10, 10);
   b.Clear(0x80FF0000u);
