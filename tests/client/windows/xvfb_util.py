@@ -101,9 +101,20 @@ def region(png, x, y, w, h):
     return [[tuple(out[3 * (r * w + c):3 * (r * w + c) + 3]) for c in range(w)] for r in range(h)]
 
 
+# Photographs come at least this far apart, as they did when each took
+# ImageMagick's import: the checks read the same look on two photographs in
+# a row as nothing being drawn there, and a look taken right after a
+# condition came true as the settled one.
+SHOT_GAP = 0.25
+_last_shot_at = None
+
+
 def shot(path):
     """Photographs the whole screen into the PNG file at path."""
-    global _last
+    global _last, _last_shot_at
+    if _last_shot_at is not None:
+        time.sleep(max(0.0, _last_shot_at + SHOT_GAP - time.monotonic()))
+    _last_shot_at = time.monotonic()
     got = xgrab.grab()
     if not got:
         _last = None
