@@ -8,6 +8,7 @@ frames."""
 import ctypes
 import ctypes.util
 import struct
+import subprocess
 import zlib
 
 
@@ -107,3 +108,14 @@ def write_ppm(path, width, height, rgb):
     """RGB bytes as a binary PPM file, as ImageMagick writes it."""
     with open(path, "wb") as f:
         f.write(b"P6\n%d %d\n255\n" % (width, height) + rgb)
+
+
+def shot_ppm(path):
+    """Photographs the whole screen into the binary PPM file at path, with
+    ImageMagick's import where the screen cannot be read here."""
+    got = grab()
+    if got:
+        write_ppm(path, *got)
+    else:
+        subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{path}"], check=True, timeout=10,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

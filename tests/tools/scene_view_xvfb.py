@@ -81,12 +81,7 @@ def find_window(title):
 
 def shoot(path):
     """Photographs the screen into the PPM file at path and reads it."""
-    got = xgrab.grab()
-    if got:
-        xgrab.write_ppm(path, *got)
-    else:
-        subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{path}"], check=True, timeout=10,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xgrab.shot_ppm(path)
     return read_ppm(path)
 
 

@@ -166,12 +166,7 @@ def run(backdrop_exe, appdir, composited, tmp):
         # screen is taken again until the cars are home, up to 11 s (the
         # effect lasts at least 12 s).
         while True:
-            got = xgrab.grab()
-            if got:
-                xgrab.write_ppm(shot, *got)
-            else:
-                subprocess.run(["import", "-window", "root", "-depth", "8", f"ppm:{shot}"], check=True, timeout=10,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            xgrab.shot_ppm(shot)
             problems, car = check_screen(shot, appdir, *where)
             if not problems or time.monotonic() > started + 11.0:
                 break
