@@ -706,12 +706,47 @@ def client_state():
     age, where they wait) and the mapped top-level windows."""
     ps = subprocess.run(["ps", "-C", "dunso", "-o", "pid=,stat=,etime=,wchan:24="], capture_output=True,
                         text=True).stdout.split("\n")
-    procs = "; ".join(" ".join(line.split()) for line in ps if line.strip()) or "no client process"
+    # only this test's clients: other test runs on the machine have theirs
+    ps = [line for line in ps if line.strip() and _descends_from_us(line.split()[0])]
+    procs = "; ".join(" ".join(line.split()) for line in ps) or "no client process"
     try:
         windows = sorted(top_windows().values())
     except (OSError, subprocess.CalledProcessError) as e:
         windows = "unknown (%s)" % e
-    return "client: %s; windows: %s" % (procs, windows)
+    return "client: %s; windows: %s%s" % (procs, windows, client_stacks([line.split()[0] for line in ps]))
+
+
+def _descends_from_us(pid):
+    """Whether the process is this one's child, grandchild and so on."""
+    me, seen = os.getpid(), 0
+    pid = int(pid)
+    while pid > 1 and seen < 64:
+        if pid == me:
+            return True
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                pid = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            return False
+        seen += 1
+    return False
+
+
+def client_stacks(pids):
+    """Where each thread of the clients waits, from gdb where it is
+    installed (a client that never shows a window says nothing else)."""
+    if not shutil.which("gdb"):
+        return ""
+    out = []
+    for pid in pids:
+        try:
+            bt = subprocess.run(["gdb", "-p", pid, "-batch", "-nx", "-ex", "thread apply all bt 12"],
+                                capture_output=True, text=True, timeout=60).stdout
+        except (OSError, subprocess.TimeoutExpired):
+            continue
+        frames = [line for line in bt.splitlines() if line.startswith(("Thread ", "#"))]
+        out.append("\nthreads of %s:\n  %s" % (pid, "\n  ".join(frames[:150])))
+    return "".join(out)
 
 
 def mapped_of_size(w, h):
