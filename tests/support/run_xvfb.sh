@@ -5,8 +5,9 @@
 # whose lock file in /tmp it can create, which holds against any number of
 # test runs at once, and writes the number to us once it accepts clients.
 # (Picking a free number first and starting the server on it afterwards
-# races with every other run doing the same.) So tests on X need no lock
-# of their own, only the locks of the ports they bind.
+# races with every other run doing the same.) The tests on X of one run
+# still take turns through their "xvfb" resource lock, and the ones that
+# start the local platform through it too, for its fixed addresses.
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb missing: skipped"; exit 77; }
 command -v import >/dev/null 2>&1 || { echo "ImageMagick import missing: skipped"; exit 77; }
 [ $# -gt 0 ] || { echo "usage: run_xvfb.sh PROGRAM [ARG...]" >&2; exit 2; }
