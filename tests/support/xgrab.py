@@ -9,6 +9,7 @@ import ctypes
 import ctypes.util
 import struct
 import subprocess
+import threading
 import zlib
 
 
@@ -83,12 +84,20 @@ class _XImage(ctypes.Structure):
 _screen = _Screen()
 
 
-def grab():
+def grab(seconds=20):
     """The whole screen as (width, height, RGB bytes, row after row), or
     None where it cannot be read this way (no libX11, no display, pixels
     other than 24-bit colour in 32 bits); the caller then falls back to
-    ImageMagick."""
-    return _screen.grab()
+    ImageMagick. A server that does not answer within the seconds (one
+    held by a client's grab, say) raises TimeoutError: Xlib itself would
+    wait for ever."""
+    got = []
+    reader = threading.Thread(target=lambda: got.append(_screen.grab()), daemon=True)
+    reader.start()
+    reader.join(seconds)
+    if reader.is_alive():
+        raise TimeoutError("the X server did not answer a screen read within %d s" % seconds)
+    return got[0] if got else None
 
 
 def write_png(path, width, height, rgb):
