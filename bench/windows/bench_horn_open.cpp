@@ -56,10 +56,9 @@ std::unique_ptr<TfrmHornForm> MakeEditor() {
 }
 
 // Shows the editor as the horn button does and runs the loop until its
-// window painted once.
+// first frame went out.
 void UntilFirstFrame(TfrmHornForm& f) {
-  f.ShowEditor();
-  while (f.GetWindow().PaintCount() == 0) g_main_context_iteration(nullptr, TRUE);
+  formopen::ShowUntilFirstFrame(f.GetWindow(), [&f] { f.ShowEditor(); });
 }
 
 void BM_Ours_HornOpen(benchmark::State& state) {

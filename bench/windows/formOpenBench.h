@@ -1,7 +1,8 @@
 // What the benchmarks of a room window's opening share: the session and
 // the room's tables as the room window hands them to its parts, the loop
-// left to finish its idle work outside the timed part, and the anchor: a
-// bare borderless GTK window of the measured window's size, shown, painted
+// left to finish its idle work outside the timed part, the wait for a
+// window's first frame with its drawing, and the anchor: a bare borderless
+// GTK window of the measured window's size, shown, painted
 // once in one colour and destroyed.
 #pragma once
 
@@ -9,6 +10,8 @@
 #include <gtk/gtk.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -103,10 +106,29 @@ inline void BareFirstFrame(int Width, int Height) {
 // A window of the measured kind, made as its opener makes it.
 using FormMaker = std::unique_ptr<plat::Form> (*)();
 
-// Shows the form and runs the loop until its window painted once.
+// Runs Show and then the loop until a frame of the window with its drawing
+// has gone out to the window system. A see-through skin hands its window a
+// clear picture as soon as it is put on the form, before anything is drawn
+// and before the window is shown: that paint is not the first frame. So a
+// window whose picture is still all clear at Show waits for a paint after
+// it; then for the frame to go out (the first frame of any window is this
+// one's: the benchmark shows no other).
+template <class ShowFn>
+void ShowUntilFirstFrame(plat::Window& w, ShowFn Show) {
+  const std::uint64_t atShow = w.PaintCount();
+  const auto& pixels = w.Surface().Pixels;
+  const bool drawn = atShow > 0 && std::any_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0; });
+  Show();
+  if (!drawn)
+    while (w.PaintCount() == atShow) g_main_context_iteration(nullptr, TRUE);
+  bool out = false;
+  plat::AfterNextFrame([&out] { out = true; }, 1000);
+  while (!out) g_main_context_iteration(nullptr, TRUE);
+}
+
+// Shows the form and runs the loop until its first frame went out.
 inline void UntilFirstFrame(plat::Form& f) {
-  f.Show();
-  while (f.GetWindow().PaintCount() == 0) g_main_context_iteration(nullptr, TRUE);
+  ShowUntilFirstFrame(f.GetWindow(), [&f] { f.Show(); });
 }
 
 // The window's size, as its scene file makes it.
