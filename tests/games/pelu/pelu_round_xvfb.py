@@ -403,6 +403,7 @@ def main(argv):
 
         # The draw.
         s = t.wait_state(lambda s: s["state"] == 1, 60, "the draw")
+        draw_window = os.path.getsize(audio) // 4 // 2205 if os.path.exists(audio) else 0
         png = os.path.join(shots, "pelu_round_draw.png")
         shot(png)
         if s["status"] != "正在开奖中...":
@@ -423,7 +424,13 @@ def main(argv):
         s = t.state()
         if not s["lamp_running"]:
             failures.append("the lamp stopped within the first photographs")
-        # Sound off while the lamp still steps.
+        # Sound off while the lamp still steps, once its step tone is in
+        # the output (the device plays a few buffers behind the lamp).
+        if os.path.exists(audio):
+            def stepping():
+                recent = max(draw_window, os.path.getsize(audio) // 4 // 2205 - 40)
+                return any("Goto" in names for _, names in goertzel_windows(audio, SILENCED[:1], recent))
+            until(stepping, 5)
         t.click(SOUND_OFF[0] + 8, SOUND_OFF[1] + 8)
         t.wait_state(lambda s: not s["sound_on"], 10, "the sound switched off")
         silenced_at = os.path.getsize(audio) // 4 // 2205 if os.path.exists(audio) else 0
