@@ -72,7 +72,8 @@ class _Screen:
 
 
 class _XImage(ctypes.Structure):
-    """Xlib's XImage, up to its destroy function (the first of its functions)."""
+    """Xlib's XImage, up to its destroy function (the second of the
+    functions it carries, after the create function)."""
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
                 ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
                 ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),

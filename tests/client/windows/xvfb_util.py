@@ -1,8 +1,9 @@
 """Helpers of the client's tests on a virtual X server: a failure message
 and exit, checks that go on after a fault, screen photographs (read in
 this process, tests/support/xgrab.py) and their pixels, waiting for a
-condition, the client's log lines from the monitor port, the peers' records in their logs, the local
-platform's run (its places, start, banner and end), the objects of a .UI
+condition, the client's log lines from the monitor port, the peers'
+records in their logs, the local platform's run (its places, start,
+banner and end), the objects of a .UI
 skin file laid out at a window size, top-level windows found by their
 title (xwininfo, xprop), and the way from the login window into room 501
 and its room window."""
