@@ -42,7 +42,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (DESKTOP, ROOM_CAPTION, Checks, bg_size, centre, click, colours, dom_documents,  # noqa: E402
                        enter_room_window, fail, fresh, platform_run, push_record, read_banner, read_ui, records, region,
                        room_skin, run_files, screen_size, shot, skin_file, skipped, ui_layout, until, web_guards,
-                       window_geometry, window_named)
+                       wait, wait_takes_pointer, window_geometry, window_named)
 
 USER = 10001
 LIST_CAPTION = "房间定时广播"
@@ -78,6 +78,20 @@ def tags(text):
 def places(ui, caption):
     wid, rect = window_named(caption)
     return wid, {k: (rect[0] + r[0], rect[1] + r[1], r[2], r[3]) for k, r in ui_layout(ui, rect[2], rect[3]).items()}
+
+
+def settled(caption):
+    """Whether the window named caption has the input and stays at its place
+    for a moment (typing goes to the window with the input, and a click to
+    where the window was)."""
+    first = window_named(caption)
+    if first is None:
+        return False
+    focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+    if not focus.isdigit() or int(focus) != int(first[0], 16):
+        return False
+    time.sleep(0.3)
+    return window_named(caption) == first
 
 
 def main(argv):
@@ -130,8 +144,10 @@ def main(argv):
         click(*centre(lp["B_Add"]))
         if not check(until(lambda: window_named(EDITOR_CAPTION) is not None, 20), "B_Add opens the item editor"):
             fail("no item editor")
-        time.sleep(0.5)
         _, ep = places(editor_ui, EDITOR_CAPTION)
+        # Typing goes to the window that has the input: wait until the
+        # editor takes it before the first key.
+        wait_takes_pointer(png, ep["B_OK"], centre(ep["E_Message"]), 20, "the item editor to take input")
         click(*centre(ep["E_Message"]))
         subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
         subprocess.run(["xdotool", "key", "BackSpace"], check=True)
@@ -190,7 +206,10 @@ def main(argv):
         click(*centre(rp["B_Chat_RoomMessage"]))
         if check(until(lambda: window_named(ANNOUNCE_CAPTION) is not None, 20),
                  "the chat bar's announcement button opens the editor"):
-            time.sleep(0.5)
+            wid_m, mp = places(announce_ui, ANNOUNCE_CAPTION)
+            # Its buttons have no look of their own under the pointer: it is
+            # ready once it has the input and stays where it was placed.
+            wait(lambda: settled(ANNOUNCE_CAPTION), 20, "the announcement editor to take input")
             wid_m, mp = places(announce_ui, ANNOUNCE_CAPTION)
             click(*centre(mp["E_Message"]))
             subprocess.run(["xdotool", "type", "--delay", "40", ANNOUNCED], check=True)
