@@ -2,11 +2,14 @@
 // libavcodec directly.
 #include "umedlCodec.h"
 
+#include <dlfcn.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/macros.h>
 #include <libavutil/opt.h>
 }
 
@@ -14,6 +17,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "log.h"
 #include "uLogLimiter.h"
@@ -32,14 +36,82 @@ constexpr int kAacHeader = 7;
 constexpr int kAdtsRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                               22050, 16000, 12000, 11025, 8000,  7350};
 
-// libavcodec's own lines (statistics at close, stream notes) stay out of
-// the program's output; our checks log what matters.
-void QuietLibav() {
-  static const bool once = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
+// libavcodec and libavutil are opened when the first codec is, not when
+// the program starts: with the libraries they pull in they are some ninety
+// shared objects, which every program linking this library would otherwise
+// map and relocate at start-up, whether it ever shows video or not. The
+// sonames are the major versions these headers describe, so the structures
+// the code reads match the opened library.
+#define MEDL_LIBAV_CALLS(X)                                                                            \
+  X(util, av_log_set_level)                                                                            \
+  X(util, av_strerror)                                                                                 \
+  X(util, av_frame_alloc)                                                                              \
+  X(util, av_frame_free)                                                                               \
+  X(util, av_frame_unref)                                                                              \
+  X(util, av_frame_get_buffer)                                                                         \
+  X(util, av_frame_make_writable)                                                                      \
+  X(util, av_opt_set)                                                                                  \
+  X(util, av_opt_set_double)                                                                           \
+  X(util, av_channel_layout_default)                                                                   \
+  X(codec, av_packet_alloc)                                                                            \
+  X(codec, av_packet_free)                                                                             \
+  X(codec, av_packet_unref)                                                                            \
+  X(codec, avcodec_find_encoder)                                                                       \
+  X(codec, avcodec_find_encoder_by_name)                                                               \
+  X(codec, avcodec_find_decoder)                                                                       \
+  X(codec, avcodec_alloc_context3)                                                                     \
+  X(codec, avcodec_open2)                                                                              \
+  X(codec, avcodec_free_context)                                                                       \
+  X(codec, avcodec_flush_buffers)                                                                      \
+  X(codec, avcodec_send_frame)                                                                         \
+  X(codec, avcodec_receive_packet)                                                                     \
+  X(codec, avcodec_send_packet)                                                                        \
+  X(codec, avcodec_receive_frame)
+
+struct Libav {
+#define MEDL_LIBAV_FIELD(lib, name) decltype(&::name) name = nullptr;
+  MEDL_LIBAV_CALLS(MEDL_LIBAV_FIELD)
+#undef MEDL_LIBAV_FIELD
+};
+
+// The libraries, opened once; null (and logged once) when either or one of
+// their functions is missing.
+const Libav* OpenLibav() {
+  static const Libav* const loaded = []() -> const Libav* {
+    static Libav av;
+    void* util = ::dlopen("libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+    void* codec = util ? ::dlopen("libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL)
+                       : nullptr;
+    bool all = codec != nullptr;
+#define MEDL_LIBAV_LOOKUP(lib, name)                                        \
+    if (all) {                                                              \
+      av.name = reinterpret_cast<decltype(av.name)>(::dlsym(lib, #name));   \
+      all = av.name != nullptr;                                             \
+    }
+    MEDL_LIBAV_CALLS(MEDL_LIBAV_LOOKUP)
+#undef MEDL_LIBAV_LOOKUP
+    if (!all) {
+      const char* why = ::dlerror();
+      plat::LogLine(std::string("medl codec: libavcodec does not open: ") + (why ? why : "a function is missing"));
+      return nullptr;
+    }
+    // libavcodec's own lines (statistics at close, stream notes) stay out
+    // of the program's output; our checks log what matters.
+    av.av_log_set_level(AV_LOG_QUIET);
+    return &av;
   }();
-  (void)once;
+  return loaded;
+}
+
+// The opened libraries; only for codecs that are open.
+const Libav& Av() { return *OpenLibav(); }
+
+// Frees a codec's context, frame and packet (any of them may be unset).
+void FreeCodec(AVCodecContext*& ctx, AVFrame*& frame, AVPacket*& pkt) {
+  if (!ctx && !frame && !pkt) return;
+  Av().avcodec_free_context(&ctx);
+  Av().av_frame_free(&frame);
+  Av().av_packet_free(&pkt);
 }
 
 }  // namespace
@@ -49,7 +121,7 @@ void LogCodec(const char* what, int err) {
   std::uint32_t held = 0;
   if (!limiter.Allow(held)) return;
   char msg[AV_ERROR_MAX_STRING_SIZE] = "";
-  if (err < 0) av_strerror(err, msg, sizeof msg);
+  if (err < 0 && OpenLibav()) Av().av_strerror(err, msg, sizeof msg);
   char line[256];
   std::snprintf(line, sizeof line, "medl codec: %s %s (%u more before)", what, msg, held);
   plat::LogLine(line);
@@ -123,24 +195,22 @@ VideoEncoder::VideoEncoder() = default;
 VideoEncoder::~VideoEncoder() { Close(); }
 
 void VideoEncoder::Close() {
-  avcodec_free_context(&ctx_);
-  av_frame_free(&frame_);
-  av_packet_free(&pkt_);
+  FreeCodec(ctx_, frame_, pkt_);
 }
 
 bool VideoEncoder::Open(const Settings& s) {
-  QuietLibav();
   Close();
+  if (!OpenLibav()) return false;
   if (s.Width <= 0 || s.Height <= 0 || (s.Width & 1) || (s.Height & 1) || s.Fps <= 0) return false;
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
+  const AVCodec* codec = Av().avcodec_find_encoder_by_name("libx264");
   if (codec == nullptr) {
     LogCodec("no libx264 encoder", 0);
     return false;
   }
   s_ = s;
-  ctx_ = avcodec_alloc_context3(codec);
-  frame_ = av_frame_alloc();
-  pkt_ = av_packet_alloc();
+  ctx_ = Av().avcodec_alloc_context3(codec);
+  frame_ = Av().av_frame_alloc();
+  pkt_ = Av().av_packet_alloc();
   if (!ctx_ || !frame_ || !pkt_) {
     Close();
     return false;
@@ -155,12 +225,12 @@ bool VideoEncoder::Open(const Settings& s) {
   ctx_->thread_count = 1;
   ctx_->rc_max_rate = kMaxVideoBitRate;
   ctx_->rc_buffer_size = kMaxVideoBitRate;
-  av_opt_set(ctx_->priv_data, "preset", "veryfast", 0);
-  av_opt_set(ctx_->priv_data, "tune", "zerolatency", 0);
-  av_opt_set_double(ctx_->priv_data, "crf", s.Crf, 0);
+  Av().av_opt_set(ctx_->priv_data, "preset", "veryfast", 0);
+  Av().av_opt_set(ctx_->priv_data, "tune", "zerolatency", 0);
+  Av().av_opt_set_double(ctx_->priv_data, "crf", s.Crf, 0);
   // SPS and PPS before every key frame; key frames only on schedule.
-  av_opt_set(ctx_->priv_data, "x264-params", "repeat-headers=1:scenecut=0:annexb=1", 0);
-  const int r = avcodec_open2(ctx_, codec, nullptr);
+  Av().av_opt_set(ctx_->priv_data, "x264-params", "repeat-headers=1:scenecut=0:annexb=1", 0);
+  const int r = Av().avcodec_open2(ctx_, codec, nullptr);
   if (r < 0) {
     LogCodec("video encoder open", r);
     Close();
@@ -197,16 +267,16 @@ bool VideoEncoder::EncodeI420(const std::uint8_t* i420, bool forceKey, Bytes& un
   frame_->linesize[1] = frame_->linesize[2] = s_.Width / 2;
   frame_->pts = pts_++;
   frame_->pict_type = forceKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-  int r = avcodec_send_frame(ctx_, frame_);
+  int r = Av().avcodec_send_frame(ctx_, frame_);
   frame_->data[0] = frame_->data[1] = frame_->data[2] = nullptr;
   if (r < 0) {
     LogCodec("video encode", r);
     return false;
   }
-  while ((r = avcodec_receive_packet(ctx_, pkt_)) == 0) {
+  while ((r = Av().avcodec_receive_packet(ctx_, pkt_)) == 0) {
     unit.insert(unit.end(), pkt_->data, pkt_->data + pkt_->size);
     key |= (pkt_->flags & AV_PKT_FLAG_KEY) != 0;
-    av_packet_unref(pkt_);
+    Av().av_packet_unref(pkt_);
   }
   if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
     LogCodec("video encode", r);
@@ -221,27 +291,25 @@ VideoDecoder::VideoDecoder() = default;
 VideoDecoder::~VideoDecoder() { Close(); }
 
 void VideoDecoder::Close() {
-  avcodec_free_context(&ctx_);
-  av_frame_free(&frame_);
-  av_packet_free(&pkt_);
+  FreeCodec(ctx_, frame_, pkt_);
 }
 
 bool VideoDecoder::Open(int width, int height) {
-  QuietLibav();
   Close();
+  if (!OpenLibav()) return false;
   if (width <= 0 || height <= 0 || (width & 1) || (height & 1)) return false;
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+  const AVCodec* codec = Av().avcodec_find_decoder(AV_CODEC_ID_H264);
   if (codec == nullptr) return false;
-  ctx_ = avcodec_alloc_context3(codec);
-  frame_ = av_frame_alloc();
-  pkt_ = av_packet_alloc();
+  ctx_ = Av().avcodec_alloc_context3(codec);
+  frame_ = Av().av_frame_alloc();
+  pkt_ = Av().av_packet_alloc();
   if (!ctx_ || !frame_ || !pkt_) {
     Close();
     return false;
   }
   ctx_->thread_count = 1;
   ctx_->flags |= AV_CODEC_FLAG_LOW_DELAY;
-  const int r = avcodec_open2(ctx_, codec, nullptr);
+  const int r = Av().avcodec_open2(ctx_, codec, nullptr);
   if (r < 0) {
     LogCodec("video decoder open", r);
     Close();
@@ -255,7 +323,7 @@ bool VideoDecoder::Open(int width, int height) {
 }
 
 void VideoDecoder::Reset() {
-  if (ctx_) avcodec_flush_buffers(ctx_);
+  if (ctx_) Av().avcodec_flush_buffers(ctx_);
   needKey_ = true;
 }
 
@@ -263,11 +331,11 @@ bool VideoDecoder::Decode(const std::uint8_t* unit, int len) {
   if (!ctx_ || !IsAnnexB(unit, len)) return false;
   if (needKey_) {
     if (!IsKeyUnit(unit, len)) return false;
-    avcodec_flush_buffers(ctx_);
+    Av().avcodec_flush_buffers(ctx_);
   }
   pkt_->data = const_cast<std::uint8_t*>(unit);
   pkt_->size = len;
-  int r = avcodec_send_packet(ctx_, pkt_);
+  int r = Av().avcodec_send_packet(ctx_, pkt_);
   pkt_->data = nullptr;
   pkt_->size = 0;
   if (r < 0) {
@@ -277,14 +345,14 @@ bool VideoDecoder::Decode(const std::uint8_t* unit, int len) {
     return false;
   }
   bool got = false;
-  while ((r = avcodec_receive_frame(ctx_, frame_)) == 0) {
+  while ((r = Av().avcodec_receive_frame(ctx_, frame_)) == 0) {
     const bool broken = (frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0 || frame_->decode_error_flags != 0;
     if (broken || frame_->width != w_ || frame_->height != h_ ||
         frame_->format != AV_PIX_FMT_YUV420P) {
       ++errors_;
       needKey_ = true;
       LogCodec(broken ? "video picture broken" : "video picture of another size or format", 0);
-      av_frame_unref(frame_);
+      Av().av_frame_unref(frame_);
       continue;
     }
     // Packed planes, whatever the decoder's row padding.
@@ -297,7 +365,7 @@ bool VideoDecoder::Decode(const std::uint8_t* unit, int len) {
         dst += pw;
       }
     }
-    av_frame_unref(frame_);
+    Av().av_frame_unref(frame_);
     needKey_ = false;
     got = true;
   }
@@ -327,31 +395,29 @@ AudioEncoder::AudioEncoder() = default;
 AudioEncoder::~AudioEncoder() { Close(); }
 
 void AudioEncoder::Close() {
-  avcodec_free_context(&ctx_);
-  av_frame_free(&frame_);
-  av_packet_free(&pkt_);
+  FreeCodec(ctx_, frame_, pkt_);
   fifo_.clear();
 }
 
 bool AudioEncoder::Open(int bitRate) {
-  QuietLibav();
   Close();
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (!OpenLibav()) return false;
+  const AVCodec* codec = Av().avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (codec == nullptr) return false;
-  ctx_ = avcodec_alloc_context3(codec);
-  frame_ = av_frame_alloc();
-  pkt_ = av_packet_alloc();
+  ctx_ = Av().avcodec_alloc_context3(codec);
+  frame_ = Av().av_frame_alloc();
+  pkt_ = Av().av_packet_alloc();
   if (!ctx_ || !frame_ || !pkt_) {
     Close();
     return false;
   }
   ctx_->sample_fmt = AV_SAMPLE_FMT_FLTP;
   ctx_->sample_rate = kAudioRate;
-  av_channel_layout_default(&ctx_->ch_layout, 1);
+  Av().av_channel_layout_default(&ctx_->ch_layout, 1);
   ctx_->bit_rate = bitRate;
   ctx_->profile = FF_PROFILE_AAC_LOW;
   ctx_->time_base = AVRational{1, kAudioRate};
-  int r = avcodec_open2(ctx_, codec, nullptr);
+  int r = Av().avcodec_open2(ctx_, codec, nullptr);
   if (r < 0 || ctx_->frame_size != kAudioFrame) {
     LogCodec("audio encoder open", r);
     Close();
@@ -360,8 +426,8 @@ bool AudioEncoder::Open(int bitRate) {
   frame_->format = AV_SAMPLE_FMT_FLTP;
   frame_->sample_rate = kAudioRate;
   frame_->nb_samples = kAudioFrame;
-  av_channel_layout_default(&frame_->ch_layout, 1);
-  r = av_frame_get_buffer(frame_, 0);
+  Av().av_channel_layout_default(&frame_->ch_layout, 1);
+  r = Av().av_frame_get_buffer(frame_, 0);
   if (r < 0) {
     LogCodec("audio frame", r);
     Close();
@@ -377,7 +443,7 @@ bool AudioEncoder::Encode(const std::int16_t* pcm, int samples, std::vector<Byte
   std::size_t used = 0;
   bool ok = true;
   while (ok && fifo_.size() - used >= kAudioFrame) {
-    if (av_frame_make_writable(frame_) < 0) return false;
+    if (Av().av_frame_make_writable(frame_) < 0) return false;
     float* dst = reinterpret_cast<float*>(frame_->data[0]);
     for (int i = 0; i < kAudioFrame; ++i) dst[i] = fifo_[used + i] * (1.0f / 32768.0f);
     used += kAudioFrame;
@@ -390,12 +456,12 @@ bool AudioEncoder::Encode(const std::int16_t* pcm, int samples, std::vector<Byte
 bool AudioEncoder::EncodeFrame(std::vector<Bytes>& units) {
   frame_->pts = pts_;
   pts_ += kAudioFrame;
-  int r = avcodec_send_frame(ctx_, frame_);
+  int r = Av().avcodec_send_frame(ctx_, frame_);
   if (r < 0) {
     LogCodec("audio encode", r);
     return false;
   }
-  while ((r = avcodec_receive_packet(ctx_, pkt_)) == 0) {
+  while ((r = Av().avcodec_receive_packet(ctx_, pkt_)) == 0) {
     const int length = pkt_->size + kAacHeader;
     if (length < (1 << 13)) {
       Bytes u(static_cast<std::size_t>(length));
@@ -411,7 +477,7 @@ bool AudioEncoder::EncodeFrame(std::vector<Bytes>& units) {
       std::memcpy(u.data() + kAacHeader, pkt_->data, static_cast<std::size_t>(pkt_->size));
       units.push_back(std::move(u));
     }
-    av_packet_unref(pkt_);
+    Av().av_packet_unref(pkt_);
   }
   if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
     LogCodec("audio encode", r);
@@ -426,24 +492,22 @@ AudioDecoder::AudioDecoder() = default;
 AudioDecoder::~AudioDecoder() { Close(); }
 
 void AudioDecoder::Close() {
-  avcodec_free_context(&ctx_);
-  av_frame_free(&frame_);
-  av_packet_free(&pkt_);
+  FreeCodec(ctx_, frame_, pkt_);
 }
 
 bool AudioDecoder::Open() {
-  QuietLibav();
   Close();
-  const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_AAC);
+  if (!OpenLibav()) return false;
+  const AVCodec* codec = Av().avcodec_find_decoder(AV_CODEC_ID_AAC);
   if (codec == nullptr) return false;
-  ctx_ = avcodec_alloc_context3(codec);
-  frame_ = av_frame_alloc();
-  pkt_ = av_packet_alloc();
+  ctx_ = Av().avcodec_alloc_context3(codec);
+  frame_ = Av().av_frame_alloc();
+  pkt_ = Av().av_packet_alloc();
   if (!ctx_ || !frame_ || !pkt_) {
     Close();
     return false;
   }
-  const int r = avcodec_open2(ctx_, codec, nullptr);
+  const int r = Av().avcodec_open2(ctx_, codec, nullptr);
   if (r < 0) {
     LogCodec("audio decoder open", r);
     Close();
@@ -457,7 +521,7 @@ bool AudioDecoder::Decode(const std::uint8_t* unit, int len, std::vector<std::in
   if (!ctx_ || !ReadAdts(unit, len, info) || info.Rate != kAudioRate) return false;
   pkt_->data = const_cast<std::uint8_t*>(unit);
   pkt_->size = len;
-  int r = avcodec_send_packet(ctx_, pkt_);
+  int r = Av().avcodec_send_packet(ctx_, pkt_);
   pkt_->data = nullptr;
   pkt_->size = 0;
   if (r < 0) {
@@ -465,7 +529,7 @@ bool AudioDecoder::Decode(const std::uint8_t* unit, int len, std::vector<std::in
     return false;
   }
   bool got = false;
-  while ((r = avcodec_receive_frame(ctx_, frame_)) == 0) {
+  while ((r = Av().avcodec_receive_frame(ctx_, frame_)) == 0) {
     if (frame_->sample_rate == kAudioRate && frame_->format == AV_SAMPLE_FMT_FLTP &&
         frame_->ch_layout.nb_channels >= 1) {
       const float* src = reinterpret_cast<const float*>(frame_->data[0]);
@@ -475,7 +539,7 @@ bool AudioDecoder::Decode(const std::uint8_t* unit, int len, std::vector<std::in
       }
       got = true;
     }
-    av_frame_unref(frame_);
+    Av().av_frame_unref(frame_);
   }
   if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) {
     LogCodec("audio decode", r);
