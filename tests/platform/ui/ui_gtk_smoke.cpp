@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,6 +26,14 @@ struct TwoHalves : WindowEvents {
   }
 };
 
+bool Mapped(const std::string& library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(library) != std::string::npos) return true;
+  return false;
+}
+
 int Fail(const std::string& why) {
   std::fprintf(stderr, "FAIL: %s\n", why.c_str());
   return 1;
@@ -38,6 +47,11 @@ int main() {
     std::puts("no display: skipped");
     return 77;
   }
+  // The display opens without the GL libraries (nothing here draws through
+  // them), and the setting that keeps them out is not passed on to the
+  // programs started from here.
+  if (Mapped("libGLX")) return Fail("the GL libraries were opened with the display");
+  if (std::getenv("GDK_GL") != nullptr) return Fail("GDK_GL is left set");
   Loop& loop = SelectLoop(LoopBackend::GLib);
   TwoHalves ev;
   auto w = CreateWindow(ev);
