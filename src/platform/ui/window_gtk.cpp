@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -18,7 +19,17 @@
 namespace plat {
 
 bool GtkAvailable() {
-  static const bool ok = gtk_init_check(nullptr, nullptr);
+  static const bool ok = [] {
+    // Nothing here draws through OpenGL, but GDK opens the GL libraries and
+    // the driver (with a software renderer, a whole compiler) when it opens
+    // the display, only to choose its visuals: most of a start-up's work.
+    // GDK_GL is read then; it is taken back afterwards so that the programs
+    // started from here do not inherit it. One set by the user is kept.
+    const bool set = ::getenv("GDK_GL") == nullptr && ::setenv("GDK_GL", "disable", 0) == 0;
+    const bool r = gtk_init_check(nullptr, nullptr);
+    if (set) ::unsetenv("GDK_GL");
+    return r;
+  }();
   return ok;
 }
 
