@@ -55,13 +55,12 @@ std::unique_ptr<TvgBitmap> TvgBitmap::CreateFromStream(std::istream& AStream) {
   return b;
 }
 
-void TvgBitmap::Recreate(std::vector<std::uint32_t>* adopt) {
+void TvgBitmap::Recreate(std::shared_ptr<std::vector<std::uint32_t>> bits) {
   if (OnBitmapDestroy) OnBitmapDestroy(this);
   if (OnDestroyHandle) OnDestroyHandle(this);
   FHandle = 0;
   FCanvas.reset();
-  FBits.clear();
-  FBits.shrink_to_fit();
+  FBits.reset();
   // Sizes beyond the picture caps (or negative) leave the bitmap empty.
   if (FWidth < 0 || FHeight < 0 || !plat::SizeAllowed(FWidth, FHeight)) {
     if (FWidth != 0 || FHeight != 0) plat::LogLine("TvgBitmap: size refused");
@@ -69,12 +68,23 @@ void TvgBitmap::Recreate(std::vector<std::uint32_t>* adopt) {
     FHeight = std::max(FHeight, 0);
     if (!plat::SizeAllowed(FWidth, FHeight)) FWidth = FHeight = 0;
   }
-  if (adopt && !IsEmpty())
-    FBits = std::move(*adopt);
+  if (bits && !IsEmpty())
+    FBits = std::move(bits);
   else if (!IsEmpty())
-    FBits.assign(static_cast<std::size_t>(FWidth) * FHeight, 0);
+    FBits = std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(FWidth) * FHeight, 0);
   FNeedUpdate = true;
   if (OnBitmapCreate) OnBitmapCreate(this);
+}
+
+const std::vector<std::uint32_t>& TvgBitmap::Pixels() const {
+  static const std::vector<std::uint32_t> none;
+  return FBits ? *FBits : none;
+}
+
+std::vector<std::uint32_t>& TvgBitmap::OwnPixels() {
+  if (!FBits) FBits = std::make_shared<std::vector<std::uint32_t>>();
+  else if (FBits.use_count() > 1) FBits = std::make_shared<std::vector<std::uint32_t>>(*FBits);
+  return *FBits;
 }
 
 void TvgBitmap::SetSize(int AWidth, int AHeight) {
@@ -93,7 +103,7 @@ void TvgBitmap::AdoptBits(int AWidth, int AHeight, std::vector<std::uint32_t>&& 
   const bool resized = AWidth != FWidth || AHeight != FHeight;
   FWidth = AWidth;
   FHeight = AHeight;
-  Recreate(&Bits);
+  Recreate(std::make_shared<std::vector<std::uint32_t>>(std::move(Bits)));
   if (resized) Changed();
 }
 
@@ -114,14 +124,15 @@ void TvgBitmap::BitmapChanged() {
 }
 
 void TvgBitmap::Clear(TvgColor AColor) {
-  if (FBits.empty()) return;
-  std::fill(FBits.begin(), FBits.end(), vgAlphaPremul(AColor));
+  if (Pixels().empty()) return;
+  std::vector<std::uint32_t>& bits = OwnPixels();
+  std::fill(bits.begin(), bits.end(), vgAlphaPremul(AColor));
   Changed();
   FNeedUpdate = true;
 }
 
 void TvgBitmap::ClearRect(const TvgRect& ARect, TvgColor AColor) {
-  if (FBits.empty()) return;
+  if (Pixels().empty()) return;
   // Left and top truncate, right and bottom round; then clip. The values
   // are clamped first so that huge or non-finite rectangles stay defined.
   auto toInt = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -1e9, 1e9); };
@@ -130,14 +141,16 @@ void TvgBitmap::ClearRect(const TvgRect& ARect, TvgColor AColor) {
   const int r = std::min(FWidth, static_cast<int>(std::nearbyint(toInt(ARect.Right))));
   const int b = std::min(FHeight, static_cast<int>(std::nearbyint(toInt(ARect.Bottom))));
   const TvgColor c = vgAlphaPremul(AColor);
+  if (t >= b || l >= r) return;
+  std::vector<std::uint32_t>& bits = OwnPixels();
   for (int y = t; y < b; ++y)
-    for (int x = l; x < r; ++x) FBits[static_cast<std::size_t>(y) * FWidth + x] = c;
+    for (int x = l; x < r; ++x) bits[static_cast<std::size_t>(y) * FWidth + x] = c;
   FNeedUpdate = true;
 }
 
 TvgColor TvgBitmap::PixelAt(int x, int y) const {
-  if (FBits.empty() || x < 0 || y < 0 || x >= FWidth || y >= FHeight) return 0;
-  return FBits[static_cast<std::size_t>(y) * FWidth + x];
+  if (Pixels().empty() || x < 0 || y < 0 || x >= FWidth || y >= FHeight) return 0;
+  return Pixels()[static_cast<std::size_t>(y) * FWidth + x];
 }
 
 void TvgBitmap::FlipHorizontal() {
@@ -147,7 +160,7 @@ void TvgBitmap::FlipHorizontal() {
 }
 
 void TvgBitmap::InvertAlpha() {
-  for (auto& p : FBits) {
+  for (auto& p : OwnPixels()) {
     const TvgColor c = vgAlphaUnpremul(p);
     p = vgAlphaPremul((c & 0x00FFFFFFu) | ((255u - (c >> 24)) << 24));
   }
@@ -155,7 +168,7 @@ void TvgBitmap::InvertAlpha() {
 }
 
 void TvgBitmap::FillColor(TvgColor Color) {
-  for (auto& p : FBits) {
+  for (auto& p : OwnPixels()) {
     const std::uint32_t a = p >> 24;
     if (a != 0) p = vgAlphaPremul(vgFadeColor(Color, a / 255.0f));
   }
@@ -164,16 +177,18 @@ void TvgBitmap::FillColor(TvgColor Color) {
 }
 
 std::vector<Byte> TvgBitmap::CreateMask() const {
-  std::vector<Byte> mask(FBits.size());
-  for (std::size_t i = 0; i < FBits.size(); ++i) mask[i] = static_cast<Byte>(FBits[i] >> 24);
+  const std::vector<std::uint32_t>& bits = Pixels();
+  std::vector<Byte> mask(bits.size());
+  for (std::size_t i = 0; i < bits.size(); ++i) mask[i] = static_cast<Byte>(bits[i] >> 24);
   return mask;
 }
 
 bool TvgBitmap::ApplyMask(std::span<const Byte> Mask, int DstX, int DstY) {
-  if (Mask.size() != FBits.size()) {
+  if (Mask.size() != Pixels().size()) {
     plat::LogLine("TvgBitmap.ApplyMask: the mask does not match the bitmap's size");
     return false;
   }
+  std::vector<std::uint32_t>& bits = OwnPixels();
   for (int y = 0; y < FHeight; ++y) {
     const std::int64_t my = static_cast<std::int64_t>(y) - DstY;
     if (my < 0 || my >= FHeight) continue;
@@ -182,7 +197,7 @@ bool TvgBitmap::ApplyMask(std::span<const Byte> Mask, int DstX, int DstY) {
       if (mx < 0 || mx >= FWidth) continue;
       const Byte m = Mask[static_cast<std::size_t>(mx + my * FWidth)];
       if (m == 0) continue;
-      TvgColor& p = FBits[static_cast<std::size_t>(y) * FWidth + x];
+      TvgColor& p = bits[static_cast<std::size_t>(y) * FWidth + x];
       p = vgAlphaPremul(vgFadeColor(vgAlphaUnpremul(p), (255 - m) / 255.0f));
     }
   }
@@ -209,8 +224,21 @@ void TvgBitmap::Assign(const TPersistent* Source) {
     FResource = nullptr;
   }
   FResourceName.clear();
-  SetSize(src->FWidth, src->FHeight);
-  if (FBits.size() == src->FBits.size()) std::copy(src->FBits.begin(), src->FBits.end(), FBits.begin());
+  if (!FCanvas && !src->FCanvas) {
+    // The size changes as with SetSize; the pixels are the source's own.
+    if (src->FWidth != FWidth || src->FHeight != FHeight) {
+      FWidth = src->FWidth;
+      FHeight = src->FHeight;
+      Recreate(src->FBits);
+      Changed();
+    } else {
+      FBits = src->FBits;
+    }
+  } else {
+    SetSize(src->FWidth, src->FHeight);
+    if (Pixels().size() == src->Pixels().size())
+      std::copy(src->Pixels().begin(), src->Pixels().end(), OwnPixels().begin());
+  }
   FNeedUpdate = true;
   Changed();
 }
@@ -234,7 +262,7 @@ bool TvgBitmap::LoadFromStream(std::istream& Stream) {
 }
 
 bool TvgBitmap::HasTransparency() const {
-  return std::any_of(FBits.begin(), FBits.end(), [](std::uint32_t p) { return (p >> 24) < 255; });
+  return std::any_of(Pixels().begin(), Pixels().end(), [](std::uint32_t p) { return (p >> 24) < 255; });
 }
 
 bool TvgBitmap::SaveToStream(std::ostream& Stream) {
@@ -245,6 +273,7 @@ bool TvgBitmap::SaveToStream(std::ostream& Stream) {
 
 TvgCanvas* TvgBitmap::Canvas() {
   if (!FCanvas) {
+    if (FBits) OwnPixels();  // the canvas writes to pixels no other bitmap shows
     FCanvas = CanvasClass() ? CanvasClass()(*this) : vgCreateDefaultCanvas(*this);
     if (FCanvas) FCanvas->SetMatrix(vgIdentityMatrix);
   }

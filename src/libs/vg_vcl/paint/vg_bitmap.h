@@ -89,9 +89,12 @@ class TvgBitmap : public TPersistent {
   void SetWidth(int v);
   void SetHeight(int v);
   bool IsEmpty() const { return static_cast<std::int64_t>(FWidth) * FHeight <= 0; }
-  // The pixel buffer, nullptr when empty.
-  std::uint32_t* StartLine() { return FBits.empty() ? nullptr : FBits.data(); }
-  const std::uint32_t* StartLine() const { return FBits.empty() ? nullptr : FBits.data(); }
+  // The pixel buffer, nullptr when empty. Bitmaps assigned from one
+  // another share their pixels until one of them is written to: the
+  // writable buffer is the bitmap's own (made so here when it was shared),
+  // and stays its own while it has a canvas.
+  std::uint32_t* StartLine() { return Pixels().empty() ? nullptr : OwnPixels().data(); }
+  const std::uint32_t* StartLine() const { return Pixels().empty() ? nullptr : Pixels().data(); }
   std::uint32_t* ScanLine(int y) { return StartLine() + static_cast<std::size_t>(y) * FWidth; }
 
   // For filters: takes a decoded buffer of premultiplied pixels as the new
@@ -109,6 +112,8 @@ class TvgBitmap : public TPersistent {
   // The mask must hold exactly Width x Height bytes; false otherwise.
   bool ApplyMask(std::span<const Byte> Mask, int DstX, int DstY);
 
+  // A bitmap's pixels are shared, not copied, unless one of the two has a
+  // canvas (a canvas writes to the pixels it was made on).
   void Assign(const TPersistent* Source) override;
   void LoadFromFile(const AnsiString& AFileName, Single Rotate = 0);
   bool SaveToFile(const AnsiString& AFileName, const AnsiString& Params = {});
@@ -135,11 +140,16 @@ class TvgBitmap : public TPersistent {
   TNotifyEvent OnChange, OnThreadLoaded, OnBitmapCreate, OnBitmapDestroy, OnDestroyHandle;
 
  private:
-  // Drops the buffer and builds a new one (cleared, or the adopted pixels).
-  void Recreate(std::vector<std::uint32_t>* adopt = nullptr);
+  // Drops the buffer and takes bits (of the bitmap's size) as the new one;
+  // without them, a cleared one.
+  void Recreate(std::shared_ptr<std::vector<std::uint32_t>> bits = nullptr);
   void Changed() { BitmapChanged(); }
+  const std::vector<std::uint32_t>& Pixels() const;
+  // The pixels to write to: copied first when another bitmap shares them.
+  std::vector<std::uint32_t>& OwnPixels();
 
-  std::vector<std::uint32_t> FBits;
+  // nullptr when empty; shared by bitmaps assigned from one another
+  std::shared_ptr<std::vector<std::uint32_t>> FBits;
   std::uint32_t FHandle = 0;
   int FHeight = 0;
   int FWidth = 0;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "gfx.h"
 #include "log.h"
@@ -154,11 +155,15 @@ void SplitLongTextIntoItems(const Utf8String& utf8, PangoAttrList* attrs) {
 }
 
 // A surface over a scene bitmap's pixels; nullptr for an empty bitmap.
-cairo_surface_t* SurfaceOf(TvgBitmap& b) {
+// Drawn on, it writes to the bitmap's own pixels; as a source it only reads
+// them, shared or not.
+cairo_surface_t* SurfaceOf(TvgBitmap& b, bool drawnOn) {
   if (b.IsEmpty()) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(b.StartLine()),
-                                                           CAIRO_FORMAT_ARGB32, b.Width(), b.Height(),
-                                                           b.Width() * 4);
+  const std::uint32_t* bits = drawnOn ? b.StartLine() : std::as_const(b).StartLine();
+  if (!bits) return nullptr;
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bits)), CAIRO_FORMAT_ARGB32, b.Width(), b.Height(),
+      b.Width() * 4);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return nullptr;
@@ -174,7 +179,7 @@ class TvgCanvasCairo final : public TvgCanvas {
     FBitmap = &bitmap;
     FWidth = bitmap.Width();
     FHeight = bitmap.Height();
-    surface_ = SurfaceOf(bitmap);
+    surface_ = SurfaceOf(bitmap, true);
     NewContext();
   }
   // Draws into a buffer of its own.
@@ -456,14 +461,14 @@ class TvgCanvasCairo final : public TvgCanvas {
   // same address and size are drawn again, and then it shows them.
   cairo_surface_t* SourceOf(TvgBitmap& b) {
     if (b.IsEmpty()) return nullptr;
-    const std::uint32_t* bits = b.StartLine();
+    const std::uint32_t* bits = std::as_const(b).StartLine();
     for (KeptSource& k : sources_) {
       if (k.surface && k.bits == bits && k.width == b.Width() && k.height == b.Height()) {
         cairo_surface_mark_dirty(k.surface);
         return k.surface;
       }
     }
-    cairo_surface_t* s = SurfaceOf(b);
+    cairo_surface_t* s = SurfaceOf(b, false);
     if (!s) return nullptr;
     KeptSource& slot = sources_[nextSource_];
     nextSource_ = (nextSource_ + 1) % sources_.size();
@@ -948,7 +953,7 @@ class TvgCanvasCairo final : public TvgCanvas {
       case vgBrushBitmap: {
         TvgBitmap* bmp = brush->Bitmap()->Bitmap();
         if (bmp->ResourceBitmap()) bmp = bmp->ResourceBitmap();
-        cairo_surface_t* s = SurfaceOf(*bmp);
+        cairo_surface_t* s = SurfaceOf(*bmp, false);
         if (!s) return nullptr;
         PatternPtr pat(cairo_pattern_create_for_surface(s));
         cairo_surface_destroy(s);

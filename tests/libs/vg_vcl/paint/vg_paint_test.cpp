@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "gfx.h"
 #include "lsan_fonts.h"
@@ -147,6 +150,102 @@ TEST(VgBitmap, AssignCopiesThePixelsAndFiresTheHooksOfItsSize) {
     dst.Canvas()->Clear(0xFF0000FFu);
     EXPECT_EQ(dst.PixelAt(c.sourceW - 1, c.sourceH - 1), 0xFF0000FFu) << c.what;
     EXPECT_EQ(src.PixelAt(0, 0), 0xFF00FF00u) << c.what;
+  }
+}
+
+namespace {
+
+// A 4 x 3 picture whose pixels all differ.
+void Fill(TvgBitmap& b) {
+  b.SetSize(4, 3);
+  for (int i = 0; i < 12; ++i) b.StartLine()[i] = 0xFF000000u | (0x30507u * (i + 1));
+}
+
+std::vector<TvgColor> PixelsOf(const TvgBitmap& b) {
+  std::vector<TvgColor> out;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) out.push_back(b.PixelAt(x, y));
+  return out;
+}
+
+const std::uint32_t* Memory(const TvgBitmap& b) { return b.StartLine(); }
+
+}  // namespace
+
+TEST(VgBitmap, AssignedPicturesShareThePixelsUntilOneIsWrittenTo) {
+  // A picture as a cache keeps it and two bitmaps assigned from it: each
+  // way of writing, through any one of the three, leaves the other two as
+  // they were.
+  struct Writer {
+    const char* what;
+    std::function<void(TvgBitmap&)> write;
+  };
+  const Writer writers[] = {
+      {"a pixel through StartLine", [](TvgBitmap& b) { b.StartLine()[5] = 0xFF0000FFu; }},
+      {"a row through ScanLine", [](TvgBitmap& b) { b.ScanLine(2)[0] = 0xFF0000FFu; }},
+      {"Clear", [](TvgBitmap& b) { b.Clear(0xFF00FF00u); }},
+      {"ClearRect", [](TvgBitmap& b) { b.ClearRect({1, 1, 3, 2}, 0xFF00FF00u); }},
+      {"FlipHorizontal", [](TvgBitmap& b) { b.FlipHorizontal(); }},
+      {"InvertAlpha", [](TvgBitmap& b) { b.InvertAlpha(); }},
+      {"FillColor", [](TvgBitmap& b) { b.FillColor(0xFF102030u); }},
+      {"ApplyMask", [](TvgBitmap& b) { ASSERT_TRUE(b.ApplyMask(std::vector<Byte>(12, 255), 0, 0)); }},
+      {"its canvas", [](TvgBitmap& b) { b.Canvas()->Clear(0xFF0000FFu); }},
+      {"a new size", [](TvgBitmap& b) { b.SetSize(2, 2); }},
+      {"pixels adopted", [](TvgBitmap& b) { b.AdoptBits(4, 3, std::vector<std::uint32_t>(12, 0xFFFFFFFFu)); }},
+  };
+  for (const Writer& w : writers)
+    for (int written = 0; written < 3; ++written) {
+      SCOPED_TRACE(std::string(w.what) + " on bitmap " + std::to_string(written));
+      TvgBitmap cached;
+      Fill(cached);
+      const std::vector<TvgColor> original = PixelsOf(cached);
+      TvgBitmap a, b(9, 9);
+      a.Assign(&cached);
+      b.Assign(&cached);
+      ASSERT_EQ(Memory(a), Memory(cached)) << "shared, not copied";
+      ASSERT_EQ(Memory(b), Memory(cached));
+      TvgBitmap* all[] = {&cached, &a, &b};
+      w.write(*all[written]);
+      EXPECT_NE(PixelsOf(*all[written]), original) << "the write took";
+      for (int other = 0; other < 3; ++other) {
+        if (other != written) {
+          EXPECT_EQ(PixelsOf(*all[other]), original) << "bitmap " << other;
+        }
+      }
+    }
+}
+
+TEST(VgBitmap, APictureWithACanvasIsNotShared) {
+  // A canvas writes to the pixels it was made on: a bitmap that has one
+  // neither lends its pixels nor takes another's.
+  struct Case {
+    const char* what;
+    bool sourceCanvas, targetCanvas;
+  };
+  const Case cases[] = {
+      {"the source has a canvas", true, false},
+      {"the target has a canvas", false, true},
+      {"both have one", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TvgBitmap src, dst(4, 3);
+    Fill(src);
+    const std::vector<TvgColor> original = PixelsOf(src);
+    if (c.sourceCanvas) {
+      ASSERT_NE(src.Canvas(), nullptr);
+    }
+    if (c.targetCanvas) {
+      ASSERT_NE(dst.Canvas(), nullptr);
+    }
+    dst.Assign(&src);
+    EXPECT_EQ(PixelsOf(dst), original);
+    EXPECT_NE(Memory(dst), Memory(src));
+    if (c.sourceCanvas) src.Canvas()->Clear(0xFF00FF00u);
+    if (c.targetCanvas) dst.Canvas()->Clear(0xFF0000FFu);
+    const std::vector<TvgColor> green(12, 0xFF00FF00u), blue(12, 0xFF0000FFu);
+    EXPECT_EQ(PixelsOf(src), c.sourceCanvas ? green : original);
+    EXPECT_EQ(PixelsOf(dst), c.targetCanvas ? blue : original);
   }
 }
 

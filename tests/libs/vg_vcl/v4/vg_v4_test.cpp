@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "lsan_fonts.h"
 #include "v4_fixture.h"
@@ -72,6 +73,33 @@ TEST_F(V4Test, ImageTakesItsPictureAndKeepsItWhenTheNameIsMissing) {
   EXPECT_FALSE(none->HasInited);
   Settle();
   EXPECT_EQ(Pixel(10, 60), kWhite) << "nothing at run time";
+}
+
+TEST_F(V4Test, ImagesOfOnePictureHoldTheCachedPixelsAndAChangeStaysWithItsImage) {
+  auto* a = Add<TvgImage4>(0, 0, 64, 12);
+  auto* b = Add<TvgImage4>(0, 20, 64, 12);
+  a->Setv4ResName(u"skin\\strip4.png");
+  b->Setv4ResName(u"skin\\strip4.png");
+  const TvgBitmap* cached = vgV4Picture(u"skin\\strip4.png");
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(std::as_const(*a->Bitmap()).StartLine(), cached->StartLine()) << "held, not copied";
+  EXPECT_EQ(std::as_const(*b->Bitmap()).StartLine(), cached->StartLine());
+  Settle();
+  ASSERT_EQ(Pixel(8, 6), Frame(0));
+  ASSERT_EQ(Pixel(8, 26), Frame(0));
+  // One image's picture drawn over through its canvas.
+  a->Bitmap()->Canvas()->Clear(0xFF123456u);
+  a->Bitmap()->BitmapChanged();
+  Settle();
+  EXPECT_EQ(Pixel(8, 6), 0xFF123456u);
+  EXPECT_EQ(Pixel(8, 26), Frame(0)) << "the other image";
+  EXPECT_EQ(b->Bitmap()->PixelAt(56, 6), Frame(3));
+  EXPECT_EQ(cached->PixelAt(8, 6), Frame(0)) << "the cache";
+  // An image made afterwards gets the picture as it was loaded.
+  auto* c = Add<TvgImage4>(0, 40, 64, 12);
+  c->Setv4ResName(u"skin\\strip4.png");
+  Settle();
+  EXPECT_EQ(Pixel(8, 46), Frame(0));
 }
 
 TEST_F(V4Test, WrapModesPlaceThePicture) {
