@@ -714,7 +714,31 @@ def client_state():
         windows = sorted(top_windows().values())
     except (OSError, subprocess.CalledProcessError) as e:
         windows = "unknown (%s)" % e
-    return "client: %s; windows: %s%s" % (procs, windows, client_stacks([line.split()[0] for line in ps]))
+    pids = [line.split()[0] for line in ps]
+    return "client: %s; windows: %s%s%s" % (procs, windows, client_displays(pids), client_stacks(pids))
+
+
+def client_displays(pids):
+    """Which X server each client was given, against this test's, and every
+    top-level window on this test's server with its map state and name (a
+    client that shows nothing may have drawn elsewhere, or made its window
+    without mapping it)."""
+    out = ["\nthis test's DISPLAY: %s" % os.environ.get("DISPLAY")]
+    for pid in pids:
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                env = dict(v.split(b"=", 1) for v in f.read().split(b"\0") if b"=" in v)
+            out.append("DISPLAY of %s: %s" % (pid, env.get(b"DISPLAY", b"(unset)").decode(errors="replace")))
+        except OSError as e:
+            out.append("DISPLAY of %s: unknown (%s)" % (pid, e))
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    for m in re.finditer(r"^\s+(0x[0-9a-f]+) (.*)$", tree, re.M):
+        info = subprocess.run(["xwininfo", "-id", m.group(1)], capture_output=True, text=True).stdout
+        state = re.search(r"Map State: (\w+)", info)
+        size = re.search(r"Width: (\d+).*?Height: (\d+)", info, re.S)
+        out.append("window %s %s %s %s" % (m.group(1), state.group(1) if state else "?",
+                                           "%sx%s" % size.groups() if size else "?", m.group(2)[:60]))
+    return "\n".join(out)
 
 
 def _descends_from_us(pid):
