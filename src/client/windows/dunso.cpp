@@ -4,7 +4,10 @@
 // SIGTERM or Ctrl-C), then frees the frame.
 //
 // Exit status: 0 after a normal run or a cancelled login; 1 when a file the
-// client cannot run without is unusable (after its error box).
+// client cannot run without is unusable (after its error box), or when the
+// display it was given cannot be opened.
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -57,6 +60,12 @@ int main(int argc, char** argv) {
   // From here SIGTERM and Ctrl-C end the program the ordinary way.
   plat::StopSignals stop(plat::GuiLoop(), [] { plat::RequestQuit(); });
   plat::ActiveUiBackend();
+  if (plat::DisplayUnavailable()) {
+    // Nobody would see the windows (the log line says so too).
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "dunso: cannot open display %s\n", display ? display : "");
+    return 1;
+  }
   plat::UseWindowDialogs();
   plat::SetupFonts();
   vgRegisterSceneClasses();

@@ -299,11 +299,14 @@ namespace {
 std::mutex g_backendLock;
 bool g_chosen = false;
 UiBackend g_backend = UiBackend::Headless;
+bool g_displayUnavailable = false;
 
 UiBackend Choose(UiBackend want) {
+  g_displayUnavailable = false;
 #ifdef DUNSO_HAVE_GTK
   if (want == UiBackend::Gtk) {
     if (GtkAvailable()) return UiBackend::Gtk;
+    g_displayUnavailable = true;
     LogLine("ui: no display can be opened; windows are headless");
   }
 #else
@@ -323,6 +326,11 @@ UiBackend ActiveUiBackend() {
     g_chosen = true;
   }
   return g_backend;
+}
+
+bool DisplayUnavailable() {
+  std::lock_guard<std::mutex> g(g_backendLock);
+  return g_displayUnavailable;
 }
 
 void UseUiBackend(UiBackend b) {

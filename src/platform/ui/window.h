@@ -208,6 +208,10 @@ UiBackend ActiveUiBackend();
 // Chooses the backend; only before the first window. Gtk falls back to
 // Headless (with a log line) when no display can be opened.
 void UseUiBackend(UiBackend b);
+// True when windows were to go on a display that could not be opened, so
+// that they are headless: a program meant for a person should say so and
+// end rather than run where nobody sees it.
+bool DisplayUnavailable();
 
 std::unique_ptr<Window> CreateWindow(WindowEvents& events);
 // The pixels of a picture whose alpha is above 0, as rectangles for
