@@ -95,11 +95,17 @@ TEST_F(RecWindowsTest, TenSecondsOfPicturesAndSoundBecomeOneMp4) {
   EXPECT_TRUE(fs::exists(base + ".264"));
   EXPECT_TRUE(fs::exists(base + ".aac"));
   // The sound runs on the codec's thread; the pictures come every 40 ms.
-  std::thread sound([&] {
-    for (const auto& a : u.audio) rec.WriteAudio(a.data(), static_cast<Integer>(a.size()));
-  });
+  // Sound before the first picture is dropped, so the thread starts once
+  // that picture is in (started earlier, a busy machine could let it write
+  // seconds of sound first).
+  ASSERT_FALSE(u.video.empty());
+  std::thread sound;
   for (const auto& v : u.video) {
     rec.WriteVideo(v.data(), static_cast<Integer>(v.size()));
+    if (!sound.joinable())
+      sound = std::thread([&] {
+        for (const auto& a : u.audio) rec.WriteAudio(a.data(), static_cast<Integer>(a.size()));
+      });
     plat::GuiManualLoop().RunFor(40);
   }
   sound.join();
