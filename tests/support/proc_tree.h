@@ -1,6 +1,6 @@
 // A process and every live process under it, read from /proc (the web
 // engine's processes, the sandbox between them, the programs a platform
-// script starts).
+// script starts); and whether a library is mapped into this process.
 #pragma once
 
 #include <sys/types.h>
@@ -45,6 +45,16 @@ inline std::string Comm(pid_t pid) {
   std::string s;
   std::getline(in, s);
   return s;
+}
+
+// Whether a file whose path holds the text (a library's name) is mapped
+// into this process.
+inline bool Mapped(const std::string& library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(library) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace proctree

@@ -4,35 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "proc_tree.h"
 #include "umedlCodec.h"
 
 using namespace medl;
 
 namespace {
 
-bool Mapped(const std::string& library) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line))
-    if (line.find(library) != std::string::npos) return true;
-  return false;
-}
-
 TEST(MedlLibav, TheCodecLibrariesAreMappedOnlyOnceACodecOpensAndThenCode) {
-  EXPECT_FALSE(Mapped("libavcodec.so")) << "mapped at start";
-  EXPECT_FALSE(Mapped("libavutil.so")) << "mapped at start";
+  EXPECT_FALSE(proctree::Mapped("libavcodec.so")) << "mapped at start";
+  EXPECT_FALSE(proctree::Mapped("libavutil.so")) << "mapped at start";
   // Closing codecs that never opened does not need them either.
   { VideoDecoder unopened; }
-  EXPECT_FALSE(Mapped("libavcodec.so")) << "mapped by a codec that never opened";
+  EXPECT_FALSE(proctree::Mapped("libavcodec.so")) << "mapped by a codec that never opened";
 
   AudioEncoder enc;
   ASSERT_TRUE(enc.Open(64000));
-  EXPECT_TRUE(Mapped("libavcodec.so"));
-  EXPECT_TRUE(Mapped("libavutil.so"));
+  EXPECT_TRUE(proctree::Mapped("libavcodec.so"));
+  EXPECT_TRUE(proctree::Mapped("libavutil.so"));
 
   // The opened functions code: a second of a tone through the encoder and
   // back through a decoder.

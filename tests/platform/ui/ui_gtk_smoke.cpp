@@ -12,6 +12,7 @@
 #include <string>
 
 #include "loop.h"
+#include "proc_tree.h"
 #include "smoke_run.h"
 #include "window.h"
 
@@ -25,14 +26,6 @@ struct TwoHalves : WindowEvents {
       for (int x = d.Left; x < d.Right; ++x) s.Row(y)[x] = x < s.Width / 2 ? 0xffff0000u : 0xff0000ffu;
   }
 };
-
-bool Mapped(const std::string& library) {
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line))
-    if (line.find(library) != std::string::npos) return true;
-  return false;
-}
 
 int Fail(const std::string& why) {
   std::fprintf(stderr, "FAIL: %s\n", why.c_str());
@@ -50,7 +43,7 @@ int main() {
   // The display opens without the GL libraries (nothing here draws through
   // them), and the setting that keeps them out is not passed on to the
   // programs started from here.
-  if (Mapped("libGLX")) return Fail("the GL libraries were opened with the display");
+  if (proctree::Mapped("libGLX")) return Fail("the GL libraries were opened with the display");
   if (std::getenv("GDK_GL") != nullptr) return Fail("GDK_GL is left set");
   Loop& loop = SelectLoop(LoopBackend::GLib);
   TwoHalves ev;
