@@ -437,30 +437,13 @@ void Form::SetLayered(bool on) {
   InvalidateAll();
 }
 
-void Form::PlaceLayered(const Rect& screen) {
-  if (screen.Left != Left() || screen.Top != Top() || screen.Width() != Width() || screen.Height() != Height())
-    SetBounds(screen.Left, screen.Top, screen.Width(), screen.Height());
-}
-
 void Form::UpdateLayered(Bitmap32 picture, const Rect& screen) {
   if (!layered_) return;
-  PlaceLayered(screen);
+  if (screen.Left != Left() || screen.Top != Top() || screen.Width() != Width() || screen.Height() != Height())
+    SetBounds(screen.Left, screen.Top, screen.Width(), screen.Height());
   if (layeredShaped_) window_->SetShape(AlphaShape(picture));
   layeredShown_ = true;
   window_->ShowPicture(std::move(picture));
-}
-
-Bitmap32 Form::TakeLayeredPicture(int Width, int Height) {
-  if (!layered_) return {};
-  return window_->TakeSurface(Width, Height);
-}
-
-void Form::ClearLayered(const Rect& screen) {
-  if (!layered_) return;
-  PlaceLayered(screen);
-  if (layeredShaped_) window_->SetShape({Rect{}});  // no part of the window shows
-  layeredShown_ = true;
-  window_->ClearPicture();
 }
 
 std::vector<Control*> Form::AllControls() {

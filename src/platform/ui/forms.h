@@ -220,13 +220,6 @@ class Form : public Control, private WindowEvents {
   bool Layered() const { return layered_; }
   void SetLayered(bool on);
   void UpdateLayered(Bitmap32 picture, const Rect& screen);
-  // The picture a layered form shows, handed out to be drawn over whole
-  // for the next UpdateLayered, when it is Width x Height; else an empty
-  // picture (and the window keeps what it has).
-  Bitmap32 TakeLayeredPicture(int Width, int Height);
-  // A layered form at screen that shows nothing until its first picture,
-  // as an all clear picture would; nothing is allocated for it.
-  void ClearLayered(const Rect& screen);
 
   // A new instance of this form's class, for code that needs a second copy
   // of a window; nullptr when the class cannot make one.
@@ -263,8 +256,6 @@ class Form : public Control, private WindowEvents {
   // Places the native controls on the form again after a control moved,
   // showed or hid (any of their parents may have).
   void SyncNatives();
-  // A layered form takes the place its picture is shown at.
-  void PlaceLayered(const Rect& screen);
   void SetFocusControl(Control* c);
   void SetCaptureControl(Control* c);
   void UpdateHover(Control* c);

@@ -4,7 +4,6 @@
 #include <glib.h>
 
 #include <mutex>
-#include <utility>
 
 #include "log.h"
 #include "loop.h"
@@ -112,18 +111,6 @@ void WindowBase::ShowPicture(Bitmap32&& picture) {
   dirtyParts_.clear();
   Invalidate({0, 0, w, h});
   Update();
-}
-
-Bitmap32 WindowBase::TakeSurface(int Width, int Height) {
-  if (surface_.Empty() || surface_.Width != Width || surface_.Height != Height) return {};
-  return std::exchange(surface_, Bitmap32{});
-}
-
-void WindowBase::ClearPicture() {
-  std::fill(surface_.Pixels.begin(), surface_.Pixels.end(), 0u);
-  dirty_ = {};
-  dirtyParts_.clear();
-  Invalidate({0, 0, std::max(bounds_.Width(), 0), std::max(bounds_.Height(), 0)});
 }
 
 void WindowBase::BoundsChanged(const Rect& b) {

@@ -183,15 +183,6 @@ class Window {
   // (one of another size gives the part that fits). The owner's paint
   // handler then finds the picture already in place.
   virtual void ShowPicture(Bitmap32&& picture) = 0;
-  // The surface handed out to be painted over whole and shown again with
-  // ShowPicture, when it is Width x Height (else an empty picture, and the
-  // surface stays): the next picture needs no memory of its own. The
-  // window has no surface until then.
-  virtual Bitmap32 TakeSurface(int Width, int Height) = 0;
-  // Shows nothing until the next picture: a surface the window has is
-  // cleared where it is, and a paint before that picture finds it clear
-  // (the owner's paint handler leaves it so). No surface is made for it.
-  virtual void ClearPicture() = 0;
   // The picture as the user sees it.
   virtual const Bitmap32& Surface() const = 0;
   virtual std::uint64_t PaintCount() const = 0;

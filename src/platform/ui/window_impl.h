@@ -27,8 +27,6 @@ class WindowBase : public Window {
   void Invalidate(const Rect& r) override;
   void Update() override;
   void ShowPicture(Bitmap32&& picture) override;
-  Bitmap32 TakeSurface(int Width, int Height) override;
-  void ClearPicture() override;
   const Bitmap32& Surface() const override { return surface_; }
   std::uint64_t PaintCount() const override { return paints_; }
   void BeginSystemMove(int sx, int sy) override;

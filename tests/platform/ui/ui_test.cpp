@@ -392,50 +392,6 @@ TEST_F(UiTest, LayeredPictureIsTheWindowUntilTheFormIsPlainAgain) {
   EXPECT_EQ(seen.Row(3)[3], 0xff00ff00u);
 }
 
-TEST_F(UiTest, ATakenLayeredPictureIsDrawnOverInItsOwnMemory) {
-  struct Case {
-    const char* what;
-    bool layered;
-    int w, h;      // the size asked for
-    bool handed;   // the shown picture comes out
-  };
-  const Case cases[] = {
-      {"the window's size", true, 10, 8, true},
-      {"another width", true, 11, 8, false},
-      {"another height", true, 10, 7, false},
-      {"a plain form", false, 10, 8, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Form f;
-    f.SetLayered(true);
-    f.UpdateLayered(Square(0x80ff0000u), {20, 30, 30, 38});
-    f.Show(Activation::NoActivate);
-    if (!c.layered) f.SetLayered(false);
-    Window& w = f.GetWindow();
-    w.Update();
-    const Bitmap32 shown = w.Surface();
-    const std::uint32_t* memory = w.Surface().Pixels.data();
-    Bitmap32 pic = f.TakeLayeredPicture(c.w, c.h);
-    if (!c.handed) {
-      EXPECT_TRUE(pic.Empty());
-      EXPECT_EQ(w.Surface().Pixels, shown.Pixels) << "the window keeps its picture";
-      continue;
-    }
-    ASSERT_EQ(pic.Width, 10);
-    ASSERT_EQ(pic.Height, 8);
-    EXPECT_EQ(pic.Pixels, shown.Pixels) << "the picture as it was shown";
-    EXPECT_EQ(pic.Pixels.data(), memory);
-    pic.Row(3)[3] = 0xff0000ffu;
-    f.UpdateLayered(std::move(pic), {20, 30, 30, 38});
-    EXPECT_EQ(w.Surface().Pixels.data(), memory) << "shown again from the same memory";
-    const Bitmap32 seen = Dumped(w);
-    ASSERT_EQ(seen.Width, 10);
-    EXPECT_EQ(seen.Row(3)[3], 0xff0000ffu);
-    EXPECT_EQ(seen.Row(2)[2], 0x80ff0000u);
-  }
-}
-
 TEST(UiRect, UnionAndIntersection) {
   EXPECT_EQ(UnionRect({}, {1, 2, 3, 4}), (Rect{1, 2, 3, 4}));
   EXPECT_EQ(UnionRect({0, 0, 1, 1}, {5, 5, 6, 7}), (Rect{0, 0, 6, 7}));

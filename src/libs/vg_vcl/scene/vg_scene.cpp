@@ -395,34 +395,12 @@ void TvgCustomScene::FlushToWindow() {
                      TvgFlushMode::Opaque);
 }
 
-plat::Rect TvgCustomScene::ScreenRectOn(const plat::Form& form) const {
-  return {form.Left() + Left(), form.Top() + Top(), form.Left() + Left() + Width(), form.Top() + Top() + Height()};
-}
-
 void TvgCustomScene::UpdateLayeredWindow() {
   if (FDesignTime || !ParentIsForm()) return;
   auto* form = static_cast<plat::Form*>(plat::Control::Parent());
   if (!form->Layered()) form->SetLayered(true);
-  const plat::Rect screen = ScreenRectOn(*form);
-  // The picture the window shows is drawn over whole, so that drawing
-  // needs no new memory; the window has none till it is handed back.
-  plat::Bitmap32 pic = form->TakeLayeredPicture(Width(), Height());
-  if (pic.Empty()) {
-    if (!pic.Resize(Width(), Height())) return;
-  } else if (FCanvas->Width() < pic.Width || FCanvas->Height() < pic.Height) {
-    std::fill(pic.Pixels.begin(), pic.Pixels.end(), 0u);  // the flush leaves what the buffer does not cover
-  }
-  try {
-    DrawLayeredPicture(pic);
-  } catch (...) {
-    // What was drawn is shown: the window is not left without a picture.
-    form->UpdateLayered(std::move(pic), screen);
-    throw;
-  }
-  form->UpdateLayered(std::move(pic), screen);
-}
-
-void TvgCustomScene::DrawLayeredPicture(plat::Bitmap32& pic) {
+  plat::Bitmap32 pic;
+  if (!pic.Resize(Width(), Height())) return;
   FCanvas->FlushBuffer(0, 0, reinterpret_cast<std::intptr_t>(&pic));
   if (!Controls().empty()) {
     // Child controls draw without alpha: they keep the transparency of the
@@ -453,6 +431,8 @@ void TvgCustomScene::DrawLayeredPicture(plat::Bitmap32& pic) {
       }
     }
   }
+  form->UpdateLayered(std::move(pic), {form->Left() + Left(), form->Top() + Top(), form->Left() + Left() + Width(),
+                            form->Top() + Top() + Height()});
 }
 
 void TvgCustomScene::PaintParentBackground() {
@@ -512,10 +492,8 @@ void TvgCustomScene::HandleCreated() {
   RealignRoot();
   AddUpdateRect({0, 0, static_cast<Single>(Width()), static_cast<Single>(Height())});
   if (FTransparency && !FDesignTime && ParentIsForm()) {
-    // Nothing shows until the first drawing.
-    auto* form = static_cast<plat::Form*>(plat::Control::Parent());
-    form->SetLayered(true);
-    form->ClearLayered(ScreenRectOn(*form));
+    static_cast<plat::Form*>(plat::Control::Parent())->SetLayered(true);
+    UpdateLayeredWindow();
     AddUpdateRect({0, 0, 65535, 65535});
   }
 }

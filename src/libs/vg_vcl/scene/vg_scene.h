@@ -196,10 +196,6 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   void PostCoalescedDraw();
   void FlushToWindow();
   void UpdateLayeredWindow();
-  // The scene's drawing and its child controls in the layered picture.
-  void DrawLayeredPicture(plat::Bitmap32& pic);
-  // Where the scene lies on the screen, on its form.
-  plat::Rect ScreenRectOn(const plat::Form& form) const;
   void PaintParentBackground();
   TvgVisualObject* ObjectByPoint(Single X, Single Y);
   void SetHovered(TvgVisualObject* o);
