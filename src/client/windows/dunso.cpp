@@ -59,13 +59,7 @@ int main(int argc, char** argv) {
   plat::SelectLoop(plat::LoopBackend::GLib);
   // From here SIGTERM and Ctrl-C end the program the ordinary way.
   plat::StopSignals stop(plat::GuiLoop(), [] { plat::RequestQuit(); });
-  plat::ActiveUiBackend();
-  if (plat::DisplayUnavailable()) {
-    // Nobody would see the windows (the log line says so too).
-    const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "dunso: cannot open display %s\n", display ? display : "");
-    return 1;
-  }
+  if (plat::ReportDisplayUnavailable("dunso")) return 1;
   plat::UseWindowDialogs();
   plat::SetupFonts();
   vgRegisterSceneClasses();

@@ -29,6 +29,7 @@
 #include "usersignal.h"
 #include "vg_sceneclasses.h"
 #include "vg_v4.h"
+#include "window.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
     if (!IsGameCmdLine(first)) return Usage("the argument is not \"<server>|0|<user id>|<password>\"");
   }
   v4Func.IsReleaseMode = true;
+  if (plat::ReportDisplayUnavailable("Hornfray")) return 1;
+  // The table decodes and draws its skin's pictures before its first frame.
+  plat::ReserveHeapInLargePages(30u << 20);
   // Another copy is running: end at once, showing nothing.
   const plat::InstanceGuard guard("Hornfra");
   if (guard.HeldElsewhere()) return 0;

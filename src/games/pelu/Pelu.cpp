@@ -18,8 +18,10 @@
 #include "uStartPreload.h"
 #include "uqzStartup.h"
 #include "usersignal.h"
+#include "window.h"
 
 int main(int argc, char** argv) {
+  if (plat::ReportDisplayUnavailable("Pelu")) return 1;
   try {
     TStartPreload preload;
     plat::UseWindowDialogs();
