@@ -19,6 +19,10 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace plat {
 
 bool SizeAllowed(std::int64_t w, std::int64_t h) {
@@ -38,19 +42,41 @@ bool Bitmap32::Resize(int w, int h) {
   return true;
 }
 
-void PremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t c = src[i], a = c >> 24;
-    if (a == 255) {
-      if (dst != src) dst[i] = c;
-    } else if (a == 0) {
-      dst[i] = 0;
+namespace {
+
+// Converts a row pixel by pixel with `one`, except that four opaque pixels
+// in a row are copied and four clear ones cleared at once: most of a
+// window's picture is one or the other.
+template <class One>
+void ConvertRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n, One one) {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    const __m128i alpha = _mm_srli_epi32(px, 24);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, full)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), px);
+    } else if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), zero);
     } else {
-      const std::uint32_t r = ((c >> 16) & 0xFF) * a / 255, g = ((c >> 8) & 0xFF) * a / 255,
-                          b = (c & 0xFF) * a / 255;
-      dst[i] = (a << 24) | (r << 16) | (g << 8) | b;
+      for (std::size_t k = i; k < i + 4; ++k) dst[k] = one(src[k]);
     }
   }
+#endif
+  for (; i < n; ++i) dst[i] = one(src[i]);
+}
+
+}  // namespace
+
+void PremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n) {
+  ConvertRow(src, dst, n, [](std::uint32_t c) -> std::uint32_t {
+    const std::uint32_t a = c >> 24;
+    if (a == 255) return c;
+    if (a == 0) return 0;
+    const std::uint32_t r = ((c >> 16) & 0xFF) * a / 255, g = ((c >> 8) & 0xFF) * a / 255, b = (c & 0xFF) * a / 255;
+    return (a << 24) | (r << 16) | (g << 8) | b;
+  });
 }
 
 namespace {
@@ -76,18 +102,14 @@ const UnpremultiplyTable& Unpremultiplied() {
 
 void UnpremultiplyRow(const std::uint32_t* src, std::uint32_t* dst, std::size_t n) {
   const UnpremultiplyTable& t = Unpremultiplied();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t c = src[i], a = c >> 24;
-    if (a == 255) {
-      dst[i] = c;
-    } else if (a == 0) {
-      dst[i] = 0;
-    } else {
-      const std::uint8_t* ch = t.v[a];
-      dst[i] = (a << 24) | (std::uint32_t(ch[(c >> 16) & 0xFF]) << 16) | (std::uint32_t(ch[(c >> 8) & 0xFF]) << 8) |
-               ch[c & 0xFF];
-    }
-  }
+  ConvertRow(src, dst, n, [&t](std::uint32_t c) -> std::uint32_t {
+    const std::uint32_t a = c >> 24;
+    if (a == 255) return c;
+    if (a == 0) return 0;
+    const std::uint8_t* ch = t.v[a];
+    return (a << 24) | (std::uint32_t(ch[(c >> 16) & 0xFF]) << 16) | (std::uint32_t(ch[(c >> 8) & 0xFF]) << 8) |
+           ch[c & 0xFF];
+  });
 }
 
 PictureFormat SniffFormat(std::span<const Byte> d) {

@@ -1,9 +1,19 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <glib.h>
+#include <malloc.h>
+#include <sys/mman.h>
 
 #include <mutex>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "log.h"
 #include "loop.h"
@@ -197,22 +207,66 @@ void WindowBase::SetClickThrough(bool on) {
   ApplyClickThrough();
 }
 
+namespace {
+
+// One bit a pixel of a row, set where the pixel shows (its alpha is not 0),
+// 64 pixels a word; the bits past the row's end are clear.
+void ShownBits(const std::uint32_t* row, int width, std::uint64_t* bits) {
+  for (int x0 = 0, w = 0; x0 < width; x0 += 64, ++w) {
+    const int n = std::min(64, width - x0);
+    const std::uint32_t* p = row + x0;
+    std::uint64_t m = 0;
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+      const __m128i alpha = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), 24);
+      const unsigned clear = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(alpha, zero))));
+      m |= std::uint64_t(~clear & 0xFu) << i;
+    }
+#endif
+    for (; i < n; ++i) m |= std::uint64_t((p[i] >> 24) != 0) << i;
+    bits[w] = m;
+  }
+}
+
+// The first x at or after `from` whose bit is `set`, or `width`.
+int NextBit(const std::uint64_t* bits, int width, int from, bool set) {
+  if (from >= width) return width;
+  const int words = (width + 63) / 64;
+  int w = from >> 6;
+  std::uint64_t m = (set ? bits[w] : ~bits[w]) & (~std::uint64_t{0} << (from & 63));
+  while (m == 0) {
+    if (++w == words) return width;
+    m = set ? bits[w] : ~bits[w];
+  }
+  return std::min(width, (w << 6) + std::countr_zero(m));
+}
+
+}  // namespace
+
 std::vector<Rect> AlphaShape(const Bitmap32& picture) {
   std::vector<Rect> out;
+  const int width = std::max(picture.Width, 0);
+  const std::size_t words = (static_cast<std::size_t>(width) + 63) / 64;
+  // Which pixels show, for this row and the row above, a bit each.
+  std::vector<std::uint64_t> bits(words), above(words);
   // Rectangles still open at the row above, in x order; a run of the next
   // row that spans exactly the same columns makes one of them taller.
   std::vector<std::size_t> open, next;
   for (int y = 0; y < picture.Height; ++y) {
-    const std::uint32_t* row = picture.Row(y);
+    ShownBits(picture.Row(y), width, bits.data());
+    // Most rows of a window show the same columns as the row above: then
+    // each open rectangle grows by this row.
+    if (y > 0 && bits == above) {
+      for (std::size_t i : open) out[i].Bottom = y + 1;
+      continue;
+    }
     next.clear();
     std::size_t o = 0;
-    for (int x = 0; x < picture.Width;) {
-      if ((row[x] >> 24) == 0) {
-        ++x;
-        continue;
-      }
+    for (int x = NextBit(bits.data(), width, 0, true); x < width; x = NextBit(bits.data(), width, x, true)) {
       const int x0 = x;
-      while (x < picture.Width && (row[x] >> 24) != 0) ++x;
+      x = NextBit(bits.data(), width, x, false);
       while (o < open.size() && out[open[o]].Left < x0) ++o;
       if (o < open.size() && out[open[o]].Left == x0 && out[open[o]].Right == x && out[open[o]].Bottom == y) {
         out[open[o]].Bottom = y + 1;
@@ -223,6 +277,7 @@ std::vector<Rect> AlphaShape(const Bitmap32& picture) {
       }
     }
     open.swap(next);
+    bits.swap(above);
   }
   if (out.empty()) out.push_back({});
   return out;
@@ -288,7 +343,42 @@ bool g_chosen = false;
 UiBackend g_backend = UiBackend::Headless;
 bool g_displayUnavailable = false;
 
+// A whole-window picture is a few megabytes. The C library serves blocks
+// that big as fresh mappings and hands them back when they are freed, and
+// trims its heap once a few megabytes at its top are free, so every window
+// opened again paid the page faults of all its pictures anew (most of the
+// time a window takes to open). Blocks up to 32 MB now come from the heap,
+// and up to 32 MB free at its top stay for the next window. What the process
+// holds at its busiest is unchanged.
+void KeepPictureMemory() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    constexpr int kKept = 32 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, kKept);
+    ::mallopt(M_TRIM_THRESHOLD, kKept);
+  });
+}
+
+}  // namespace
+
+void ReserveHeapInLargePages(std::size_t bytes) {
+  constexpr std::uintptr_t kLarge = 2u << 20;
+  // A block this size must come from the heap and stay there once freed.
+  KeepPictureMemory();
+  bytes = std::min<std::size_t>(bytes, 30u << 20);
+  void* block = std::malloc(bytes);
+  if (!block) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t begin = (at + kLarge - 1) & ~(kLarge - 1), end = (at + bytes) & ~(kLarge - 1);
+  // Refused where the system has no such pages: then nothing changes.
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  std::free(block);
+}
+
+namespace {
+
 UiBackend Choose(UiBackend want) {
+  KeepPictureMemory();
   g_displayUnavailable = false;
 #ifdef DUNSO_HAVE_GTK
   if (want == UiBackend::Gtk) {
@@ -318,6 +408,15 @@ UiBackend ActiveUiBackend() {
 bool DisplayUnavailable() {
   std::lock_guard<std::mutex> g(g_backendLock);
   return g_displayUnavailable;
+}
+
+bool ReportDisplayUnavailable(const char* program) {
+  ActiveUiBackend();
+  if (!DisplayUnavailable()) return false;
+  // Nobody would see the windows (the log line says so too).
+  const char* display = std::getenv("DISPLAY");
+  std::fprintf(stderr, "%s: cannot open display %s\n", program, display ? display : "");
+  return true;
 }
 
 void UseUiBackend(UiBackend b) {

@@ -203,6 +203,18 @@ void UseUiBackend(UiBackend b);
 // that they are headless: a program meant for a person should say so and
 // end rather than run where nobody sees it.
 bool DisplayUnavailable();
+// For a program's main, before its first window: when DisplayUnavailable(),
+// says so on standard error ("PROGRAM: cannot open display :N") and gives
+// true, and the program ends with status 1.
+bool ReportDisplayUnavailable(const char* program);
+// For a program that decodes and draws tens of megabytes of pictures before
+// its first frame (the bull-game table): the next `bytes` of the heap (at most
+// 30 MB) are faulted in 2 MB pages where the system gives them on request
+// (transparent huge pages in "madvise" mode), a few dozen page faults
+// instead of thousands. Nothing is touched until it is used, but what is
+// used is held in 2 MB steps: the client, which should hold little, does not
+// call it.
+void ReserveHeapInLargePages(std::size_t bytes);
 
 std::unique_ptr<Window> CreateWindow(WindowEvents& events);
 // The pixels of a picture whose alpha is above 0, as rectangles for

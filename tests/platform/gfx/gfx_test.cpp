@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gfx.h"
 #include "lsan_fonts.h"
@@ -403,6 +405,32 @@ TEST(GfxFonts, ProgramFamiliesResolveToWenQuanYi) {
       {"Tahoma", "WenQuanYi Micro Hei"},       {"No Such Family", "WenQuanYi Micro Hei"},
   };
   for (const auto& [asked, got] : cases) EXPECT_EQ(plat::ResolveFontFamily(asked), got) << asked;
+}
+
+// Whole rows as windows have them: runs of opaque and of clear pixels,
+// edges between, any length; converted at once and in place they must give
+// what each pixel gives alone.
+TEST(GfxConvert, RowsConvertAsTheirPixelsDoAlone) {
+  std::mt19937 rng(11);
+  const auto rnd = [&rng](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint32_t> row(rnd(70));
+    for (std::size_t x = 0; x < row.size();) {
+      const std::uint32_t kind = rnd(3), len = 1 + rnd(12);
+      for (std::uint32_t k = 0; k < len && x < row.size(); ++k, ++x) {
+        const std::uint32_t a = kind == 0 ? 255 : kind == 1 ? 0 : rnd(256);
+        row[x] = (a << 24) | rnd(0x1000000);
+      }
+    }
+    for (auto convert : {&plat::PremultiplyRow, &plat::UnpremultiplyRow}) {
+      std::vector<std::uint32_t> each(row.size()), whole(row.size()), inPlace = row;
+      for (std::size_t x = 0; x < row.size(); ++x) convert(&row[x], &each[x], 1);
+      convert(row.data(), whole.data(), row.size());
+      convert(inPlace.data(), inPlace.data(), inPlace.size());
+      ASSERT_EQ(whole, each) << "round " << round;
+      ASSERT_EQ(inPlace, each) << "round " << round;
+    }
+  }
 }
 
 TEST(GfxConvert, EveryPremultipliedValueSurvivesTheRoundTrip) {

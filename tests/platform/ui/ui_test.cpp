@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,6 +286,58 @@ TEST(UiAlphaShape, RowRunsJoinedWithEqualRunsBelow) {
   EXPECT_EQ(AlphaShape(clear), (std::vector<Rect>{Rect{}}));
 }
 
+// Window-like pictures: bands of equal rows (as a window's straight sides
+// give) between rows that differ, with alpha 0 and alpha 1..255 mixed.
+TEST(UiAlphaShape, CoversExactlyTheDrawnPixelsWithEqualRunsJoined) {
+  std::uint32_t seed = 7;
+  const auto rnd = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    const int w = 1 + static_cast<int>(rnd(150)), h = 1 + static_cast<int>(rnd(40));
+    Bitmap32 pic;
+    ASSERT_TRUE(pic.Resize(w, h));
+    for (int y = 0; y < h; ++y) {
+      if (y > 0 && rnd(4) != 0) {
+        // the row above again; its colours may change, not which pixels show
+        for (int x = 0; x < w; ++x) pic.Row(y)[x] = (pic.Row(y - 1)[x] & 0xff000000u) | rnd(0x1000000);
+        continue;
+      }
+      for (int x = 0; x < w; ++x) pic.Row(y)[x] = rnd(3) == 0 ? rnd(0x1000000) : (1 + rnd(255)) << 24;
+    }
+    const std::vector<Rect> shape = AlphaShape(pic);
+    std::vector<int> covered(static_cast<std::size_t>(w) * h, 0);
+    bool any = false;
+    for (const Rect& r : shape) {
+      if (r.IsEmpty()) continue;
+      any = true;
+      ASSERT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= w && r.Bottom <= h);
+      for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) ++covered[static_cast<std::size_t>(y) * w + x];
+    }
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        ASSERT_EQ(covered[static_cast<std::size_t>(y) * w + x], (pic.Row(y)[x] >> 24) != 0 ? 1 : 0)
+            << "round " << round << " at " << x << "," << y;
+      }
+    }
+    if (!any) {
+      EXPECT_EQ(shape, (std::vector<Rect>{Rect{}}));
+    }
+    // a run equal to the one below it is never a rectangle of its own, and
+    // each rectangle is a whole run of every row it spans
+    for (const Rect& a : shape) {
+      if (a.IsEmpty()) continue;
+      for (const Rect& b : shape) EXPECT_FALSE(b.Top == a.Bottom && b.Left == a.Left && b.Right == a.Right);
+      for (int y = a.Top; y < a.Bottom; ++y) {
+        EXPECT_TRUE(a.Left == 0 || (pic.Row(y)[a.Left - 1] >> 24) == 0);
+        EXPECT_TRUE(a.Right == w || (pic.Row(y)[a.Right] >> 24) == 0);
+      }
+    }
+  }
+}
+
 TEST_F(UiTest, ClickThroughWindowGetsNoPointerInput) {
   w->SetClickThrough(true);
   EXPECT_TRUE(w->ClickThrough());
@@ -390,6 +443,54 @@ TEST_F(UiTest, LayeredPictureIsTheWindowUntilTheFormIsPlainAgain) {
   seen = Dumped(w);
   ASSERT_EQ(seen.Width, 10);
   EXPECT_EQ(seen.Row(3)[3], 0xff00ff00u);
+}
+
+namespace {
+long MinorFaultsOfThisThread() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt;
+}
+
+// A window's pictures, as a see-through window's drawing makes them: each
+// written whole, then freed when the window closes.
+void OpenAndCloseWindowPictures(int n) {
+  std::vector<Bitmap32> pics(static_cast<std::size_t>(n));
+  for (auto& p : pics) {
+    ASSERT_TRUE(p.Resize(1280, 800));
+    std::fill(p.Pixels.begin(), p.Pixels.end(), 0xff102030u);
+  }
+}
+}  // namespace
+
+TEST(UiPictureMemory, AWindowOpenedAgainFindsItsPicturesMemoryWithoutPageFaults) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
+#endif
+  ActiveUiBackend();
+  OpenAndCloseWindowPictures(3);  // the first opening maps the memory
+  const long before = MinorFaultsOfThisThread();
+  OpenAndCloseWindowPictures(3);
+  const long faults = MinorFaultsOfThisThread() - before;
+  // Three pictures of 4 MB are about 3,000 pages; fresh memory faults each.
+  EXPECT_LT(faults, 100);
+}
+
+TEST(UiPictureMemory, PicturesInTheReservedHeapFaultInLargePages) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's";
+#endif
+  std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string modes;
+  std::getline(thp, modes);
+  if (modes.find("[madvise]") == std::string::npos && modes.find("[always]") == std::string::npos)
+    GTEST_SKIP() << "the system gives no large pages on request (" << modes << ")";
+  ReserveHeapInLargePages(30u << 20);
+  const long before = MinorFaultsOfThisThread();
+  Bitmap32 pic;  // 20 MB of fresh memory: 5,000 pages of 4 KB
+  ASSERT_TRUE(pic.Resize(2560, 2048));
+  std::fill(pic.Pixels.begin(), pic.Pixels.end(), 0xff102030u);
+  EXPECT_LT(MinorFaultsOfThisThread() - before, 2500);
 }
 
 TEST(UiRect, UnionAndIntersection) {
