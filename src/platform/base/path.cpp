@@ -82,8 +82,9 @@ bool Exists(const std::string& p) {
 }
 
 // The real name of `name` inside the existing directory `dir` (which ends
-// in '/'), or an empty string when there is none.
-std::string MatchInDir(const std::string& dir, std::string_view name) {
+// in '/'), or an empty string when there is none. `dirStat`, when given, is
+// what the caller's stat of that directory returned a moment ago.
+std::string MatchInDir(const std::string& dir, std::string_view name, const struct stat* dirStat = nullptr) {
   const std::string folded = AsciiLower(name);
   std::lock_guard lock(g_mutex);
   auto it = g_cache.find(dir);
@@ -93,7 +94,8 @@ std::string MatchInDir(const std::string& dir, std::string_view name) {
       if (Exists(dir + hit->second)) return hit->second;
     } else {
       struct stat st {};
-      if (stat(dir.c_str(), &st) == 0 && MissIsCurrent(it->second, st.st_mtim)) return {};
+      if (dirStat) st = *dirStat;
+      if ((dirStat || stat(dir.c_str(), &st) == 0) && MissIsCurrent(it->second, st.st_mtim)) return {};
     }
   }
   Listing l;
@@ -211,7 +213,12 @@ Utf8String ResolvePath(std::string_view path) {
   // need no walk: looking back from the end finds it in one or two looks
   // where a name is missing from an existing folder. Paths that step with
   // "." or ".." are walked from the start.
+  // A folder found there is looked at once: the same look tells whether
+  // its cached listing still holds (most missing names are a missing file
+  // in an existing folder, asked for again and again).
   std::size_t first = 0;
+  struct stat firstStat {};
+  bool firstIsDir = false;
   if (std::none_of(parts.begin(), parts.end(), [](std::string_view p) { return p == "." || p == ".."; })) {
     for (std::size_t k = parts.size(); k-- > 1;) {
       std::string prefix = result;
@@ -219,9 +226,12 @@ Utf8String ResolvePath(std::string_view path) {
         if (prefix.back() != '/') prefix.push_back('/');
         prefix += parts[i];
       }
-      if (Exists(prefix)) {
+      // A broken link on the way is not taken here: the walk below comes
+      // to it from the folder before and gives the same path.
+      if (stat(prefix.c_str(), &firstStat) == 0) {
         result = std::move(prefix);
         first = k;
+        firstIsDir = S_ISDIR(firstStat.st_mode);
         break;
       }
     }
@@ -231,12 +241,14 @@ Utf8String ResolvePath(std::string_view path) {
     const std::string_view part = parts[i];
     if (result.back() != '/') result.push_back('/');
     if (exists && part != "." && part != "..") {
+      // The whole path as written was looked for above.
+      const bool lastOfFolder = i == first && first > 0 && i + 1 == parts.size();
       std::string exact = result + std::string(part);
-      if (Exists(exact)) {
+      if (!lastOfFolder && Exists(exact)) {
         result = std::move(exact);
         continue;
       }
-      std::string real = MatchInDir(result, part);
+      std::string real = MatchInDir(result, part, lastOfFolder && firstIsDir ? &firstStat : nullptr);
       if (!real.empty()) {
         result += real;
         continue;

@@ -120,6 +120,20 @@ TEST_F(PathTest, ANameThatAppearsLaterIsFound) {
   EXPECT_EQ(ResolvePath(std::string_view("Temp\\dbConfig.dat")), App("temp/DBCONFIG.DAT"));
 }
 
+TEST_F(PathTest, AMissInAFolderBehindALinkFollowsTheFolderItself) {
+  fs::create_directories(App("store/seal"));
+  fs::create_directory_symlink(App("store/seal"), App("seal"));
+  // The folder and the link both dated back: a cached miss is believed
+  // until the folder the link points to changes.
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, App("store/seal").c_str(), old, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, App("seal").c_str(), old, AT_SYMLINK_NOFOLLOW), 0);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(ResolvePath(std::string_view("seal\\7_2.png")), App("seal/7_2.png"));
+  Touch("store/seal/7_2.PNG");
+  EXPECT_EQ(ResolvePath(std::string_view("seal\\7_2.png")), App("seal/7_2.PNG"));
+  EXPECT_EQ(ResolvePath(std::string_view("SEAL\\7_2.png")), App("seal/7_2.PNG"));
+}
+
 TEST_F(PathTest, ARenamedEntryIsFoundUnderItsNewName) {
   Touch("config/SET.xml");
   EXPECT_EQ(ResolvePath(std::string_view("config\\set.xml")), App("config/SET.xml"));

@@ -64,12 +64,15 @@ UnicodeString TvgResManager::ExistingFile(const UnicodeString& sResName) const {
   const UnicodeString full = v4Func.AppPath + sResName;
   // Most names are written as the file is: one look at the path as it
   // stands settles those; the others are matched without regard to case.
+  Utf8String exact;
   if (!full.empty() && full.front() == u'/') {
-    Utf8String exact = plat::ToUtf8(full);
+    exact = plat::ToUtf8(full);
     std::replace(exact.begin(), exact.end(), '\\', '/');
     if (IsFile(exact)) return full;
   }
-  return IsFile(plat::ResolvePath(full)) ? full : UnicodeString();
+  // A name found in no other spelling is the one just looked at.
+  const Utf8String real = plat::ResolvePath(full);
+  return real != exact && IsFile(real) ? full : UnicodeString();
 }
 
 void TvgResManager::Add(const UnicodeString& sResName, const UnicodeString& sFileName) {

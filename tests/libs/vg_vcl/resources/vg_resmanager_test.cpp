@@ -71,6 +71,21 @@ TEST_F(VgResTest, PicturesAreCachedByNameAndTheDiskIsAskedEveryTime) {
   EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(VgResTest, APictureMissingAtFirstIsFoundOnceItComesInAnySpelling) {
+  std::filesystem::create_directories(app + "seal");
+  TvgBitmap* b = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_FALSE(res.Get(u"seal\\7_2.png", b));
+    EXPECT_EQ(b, nullptr);
+  }
+  std::filesystem::copy_file(app + "skin9.png", app + "seal/7_2.PNG");
+  ASSERT_TRUE(res.Get(u"seal\\7_2.png", b)) << "found in its other spelling";
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Width(), 30);
+  std::filesystem::remove(app + "seal/7_2.PNG");
+  EXPECT_FALSE(res.Get(u"seal\\7_2.png", b)) << "gone again";
+}
+
 TEST_F(VgResTest, HasLoadsAndInitEmpties) {
   EXPECT_TRUE(res.Has(u"pic.bmp"));
   EXPECT_FALSE(res.Has(u"no_such.png"));
