@@ -41,8 +41,8 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (bg_size, centre, click, dom_documents, dominant, fail, hall_places, ink,  # noqa: E402
                        mapped_of_size, missing_tool, push_record, read_ui, region, room_skin, shot, skin_file,
-                       start_platform, stop_group, type_login, ui_layout, until, wait, wait_takes_pointer, web_guards,
-                       windows_named)
+                       start_platform, stop_group, takes_pointer, type_login, ui_layout, until, wait,
+                       wait_takes_pointer, web_guards, windows_named)
 
 ROOM = 501
 USERS = (10001, 10002)
@@ -214,13 +214,17 @@ def main(argv):
             # The first client's private-microphone window (it watches the
             # local platform's private broadcaster) opens over the second
             # login: hidden once it is there.
+            # On a busy machine it can come later than that: each try hides
+            # it again and brings the login back to the top.
             if user != USERS[0]:
                 until(lambda: windows_named("VideoPMic"), 20)
-            for wid, _ in windows_named("VideoPMic"):
-                subprocess.run(["xdotool", "windowunmap", str(wid)], check=False)
-            raise_focus(logins[0][0])
-            wait_takes_pointer(png, b_login, (b_login[0] - 20, b_login[1] - 20), 40,
-                               "the login button of %d's window to take the pointer" % user)
+
+            def login_takes_pointer(wid=logins[0][0]):
+                for pmic, _ in windows_named("VideoPMic"):
+                    subprocess.run(["xdotool", "windowunmap", str(pmic)], check=False)
+                raise_focus(wid)
+                return takes_pointer(png, b_login, (b_login[0] - 20, b_login[1] - 20))
+            wait(login_takes_pointer, 40, "the login button of %d's window to take the pointer" % user)
             raise_focus(logins[0][0])
             type_login(str(user), "secret")
 

@@ -50,21 +50,36 @@ def keep(png, out_dir, name):
 
 
 def processes_of(path):
-    """{pid: argv} of the running processes whose program is the file path."""
+    """{pid: argv} of the running processes whose program is the file path,
+    on this test's display (other tests run the same programs)."""
     found = {}
     want = os.path.realpath(path)
+    display = ("DISPLAY=%s" % os.environ.get("DISPLAY", "")).encode()
     for pid in os.listdir("/proc"):
         if not pid.isdigit():
             continue
         try:
             if os.path.realpath(os.readlink("/proc/%s/exe" % pid)) != want:
                 continue
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if display not in f.read().split(b"\0"):
+                    continue
             with open("/proc/%s/cmdline" % pid, "rb") as f:
                 argv = f.read().decode("utf-8", "replace").split("\0")[:-1]
         except OSError:
             continue
         found[int(pid)] = argv
     return found
+
+
+def keys_to(wid, *keys):
+    """Types the keys into the window once it has the keyboard: a box
+    mapped a moment ago on a busy machine may not have it yet."""
+    try:
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False, timeout=20)
+    except subprocess.TimeoutExpired:
+        pass        # the keys go where the focus is, as before
+    subprocess.run(["xdotool", "key", *keys], check=True)
 
 
 def end_processes(procs):
@@ -140,16 +155,16 @@ def main(argv):
             wait(question, 40, "the yes/no box of game 4003")
             shot(png)
             keep(png, out_dir, "plim-question")
-            subprocess.run(["xdotool", "key", "Escape"], check=True)
+            keys_to(question()[0][0], "Escape")
             wait(lambda: not windows_named(INSTALL_CAPTION), 20, "the box and the panel gone after No")
             check(not os.path.exists(plim), "No installed nothing")
             check(not processes_of(plim), "No ran nothing")
             group_link(PLIM_LINK)
             wait(question, 40, "the yes/no box of game 4003 again")
-            box = question()[0][1]
+            box_id, box = question()[0]
             # The buttons 是 and 否 at the box's lower right; the focus is on
             # 否 (the default): one step back reaches 是.
-            subprocess.run(["xdotool", "key", "shift+Tab", "Return"], check=True)
+            keys_to(box_id, "shift+Tab", "Return")
             if not until(lambda: window_named("plim - ") is not None, 40):
                 shot(png)
                 keep(png, out_dir, "plim-failed")
