@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
   // told another signal, and would take the signal over. Set before the
   // window system starts its threads, which read the environment.
   if (state_file && *state_file) ::setenv("JSC_SIGNAL_FOR_GC", std::to_string(SIGPWR).c_str(), 0);
+  // Before the one-copy lock: a copy that cannot show anything never takes
+  // it from one that can.
   if (plat::ReportDisplayUnavailable("Hornfray")) return 1;
   // The table decodes and draws its skin's pictures before its first frame.
   plat::ReserveHeapInLargePages(30u << 20);

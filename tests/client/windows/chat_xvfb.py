@@ -39,7 +39,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (bg_size, centre, click, dom_documents, dominant, fail, hall_places, ink,  # noqa: E402
+from xvfb_util import (MonitorLog, bg_size, centre, click, dom_documents, dominant, fail, hall_places, ink,  # noqa: E402
                        mapped_of_size, missing_tool, push_record, read_ui, region, room_skin, shot, skin_file,
                        start_platform, stop_group, takes_pointer, type_login, ui_layout, until, wait,
                        wait_takes_pointer, web_guards, windows_named)
@@ -191,6 +191,7 @@ def main(argv):
         return ok
 
     listener = Listener()
+    monitor = MonitorLog()
     proc = start_platform(source, build, run_dir, logs, "--clients", "2", group=True)
     status = None
     try:
@@ -372,6 +373,13 @@ def main(argv):
     finally:
         status = stop_group(proc)
         listener.close()
+        # The web views' own lines (a page not loaded, a web process ended),
+        # to tell why a view stayed empty.
+        monitor.drain()
+        for ln in monitor.lines:
+            if "web view:" in ln:
+                print("client: " + ln.rstrip(), flush=True)
+        monitor.close()
         # Without the second window's photograph (a failure), the last screen probed.
         last = os.path.join(out_dir, "chat_xvfb_%d.png" % USERS[1])
         if not os.path.exists(last) and os.path.exists(png):

@@ -31,14 +31,15 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xvfb_util import (LINK_MARGIN, MonitorLog, ROOM_CAPTION, Checks, click, fail, fresh, log_in,  # noqa: E402
-                       on_screen, platform_run, read_banner, read_ui, records, room_skin, run_files, screen_size,
-                       shot, skin_file, skipped, ui_layout, until, wait, wait_takes_pointer, window_named,
-                       windows_named)
+                       near, on_screen, platform_run, read_banner, read_ui, records, region, room_skin, run_files,
+                       screen_size, shot, skin_file, skipped, ui_layout, until, wait, wait_takes_pointer,
+                       window_named, windows_named)
 
 USER, PASSWORD = 10001, "secret"
 LINK_STEP = 48                  # the pages' link blocks: 40 high, 8 apart
 MIB_LINK, PLIM_LINK = 4, 5      # the demo games' places on the group page
 INSTALL_CAPTION = "安装游戏"    # the download panel's and the question's title
+GREEN, WHITE = (46, 139, 87), (255, 255, 255)   # the group page's background and link blocks
 SHOTS = "/tmp/shots"
 
 
@@ -50,9 +51,12 @@ def keep(png, out_dir, name):
 
 
 def processes_of(path):
-    """{pid: argv} of the running processes whose program is the file path,
-    on this test's display (other tests run the same programs)."""
-    found = {}
+    """{pid: argv} of the running programs whose file is path, on this test's
+    display (other tests run the same programs). A child the program has
+    forked and that has not yet replaced itself with another program (as
+    when it starts its web process) still shows the same file: it is part of
+    its parent, not another copy."""
+    found, parents = {}, {}
     want = os.path.realpath(path)
     display = ("DISPLAY=%s" % os.environ.get("DISPLAY", "")).encode()
     for pid in os.listdir("/proc"):
@@ -66,10 +70,12 @@ def processes_of(path):
                     continue
             with open("/proc/%s/cmdline" % pid, "rb") as f:
                 argv = f.read().decode("utf-8", "replace").split("\0")[:-1]
-        except OSError:
+            with open("/proc/%s/stat" % pid) as f:
+                parents[int(pid)] = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
             continue
         found[int(pid)] = argv
-    return found
+    return {pid: argv for pid, argv in found.items() if parents[pid] not in found}
 
 
 def keys_to(wid, *keys):
@@ -121,8 +127,21 @@ def main(argv):
             hall, places, _ = log_in(app, png, hall_log)
             group = on_screen(hall, places["Web_Group"])
 
+            def link_point(index):
+                return group[0] + LINK_MARGIN + 60, group[1] + LINK_MARGIN + index * LINK_STEP + 20
+
             def group_link(index):
-                click(group[0] + LINK_MARGIN + 60, group[1] + LINK_MARGIN + index * LINK_STEP + 20)
+                click(*link_point(index))
+
+            # The hall is up once its room list is drawn; the group page
+            # beside it loads on its own and can come later on a busy
+            # machine: its links are clicked once it shows them.
+            def group_shown():
+                shot(png)
+                return (near(region(png, group[0] + group[2] - 20, group[1] + group[3] - 20, 1, 1)[0][0], GREEN)
+                        and all(near(region(png, group[0] + group[2] - 30, link_point(i)[1], 1, 1)[0][0], WHITE)
+                                for i in (MIB_LINK, PLIM_LINK)))
+            wait(group_shown, 40, "the group page with its game links")
 
             # Game 4001: downloaded, checked, installed unasked, started.
             mib = os.path.join(run_dir, "mib")
@@ -224,7 +243,8 @@ def main(argv):
         # The launcher's lines, to tell what happened when a wait ran out.
         monitor.drain()
         for ln in monitor.lines:
-            if "games:" in ln or "hall: game" in ln or "download" in ln or "GameSetup" in ln:
+            if ("games:" in ln or "hall: game" in ln or "download" in ln or "GameSetup" in ln
+                    or "web view:" in ln):
                 print("client: " + ln.rstrip(), flush=True)
         monitor.close()
     return check.report()
