@@ -43,3 +43,10 @@ export DISPLAY
 # the server accepts local clients without one.
 unset XAUTHORITY
 "$@"
+status=$?
+# A failure: what the server said may tell why (a client it refused).
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -s "$dir/log" ]; then
+  echo "run_xvfb.sh: the virtual X server's log (display $DISPLAY):"
+  tail -n 20 "$dir/log" | sed 's/^/  Xvfb: /'
+fi
+exit "$status"

@@ -39,7 +39,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (MonitorLog, bg_size, centre, click, dom_documents, dominant, fail, hall_places, ink,  # noqa: E402
+from xvfb_util import (MonitorLog, bg_size, centre, click, dom_documents, dominant, fail, hall_places, ink, type_text,  # noqa: E402
                        mapped_of_size, missing_tool, push_record, read_ui, region, room_skin, shot, skin_file,
                        start_platform, stop_group, takes_pointer, type_login, ui_layout, until, wait,
                        wait_takes_pointer, web_guards, windows_named)
@@ -296,11 +296,8 @@ def main(argv):
         editor = places_a["E_Chat_Content"]
         click(*centre(editor))
         empty, paper_e = view(editor)
-        # A character outside the keymap is typed through a keycode that
-        # xdotool maps to it for that key press; on a loaded machine the
-        # client can read the press before the new mapping, so each one gets
-        # time.
-        subprocess.run(["xdotool", "type", "--delay", "250", TYPED], check=True)
+        # Characters outside the keymap go on keys mapped to them for good.
+        type_text(TYPED, 60)
         check(until(lambda: ink(view(editor)[0], paper_e) > ink(empty, paper_e) + 20, 10),
               "the typed Chinese text shows in the editor")
         typed_ink = ink(view(editor)[0], paper_e)

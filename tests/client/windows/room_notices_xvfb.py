@@ -39,7 +39,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xvfb_util import (DESKTOP, ROOM_CAPTION, Checks, bg_size, centre, click, colours, dom_documents,  # noqa: E402
+from xvfb_util import (DESKTOP, ROOM_CAPTION, Checks, bg_size, centre, click, colours, dom_documents, type_text,  # noqa: E402
                        enter_room_window, fail, fresh, platform_run, push_record, read_banner, read_ui, records, region,
                        room_skin, run_files, screen_size, shot, skin_file, skipped, ui_layout, until, web_guards,
                        wait, wait_takes_pointer, window_geometry, window_named)
@@ -151,7 +151,7 @@ def main(argv):
         click(*centre(ep["E_Message"]))
         subprocess.run(["xdotool", "key", "ctrl+a"], check=True)
         subprocess.run(["xdotool", "key", "BackSpace"], check=True)
-        subprocess.run(["xdotool", "type", "--delay", "40", TYPED], check=True)
+        type_text(TYPED, 40)
         click(*centre(ep["B_Emotion"]))
         picked = None
         for _ in range(100):

@@ -23,6 +23,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import xgrab  # noqa: E402
+from xkeys import type_text  # noqa: E402,F401  (for the tests)
 
 
 class Checks:

@@ -61,7 +61,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "client", "windows"))
-from xvfb_util import (busy_address, GameClient, click, fail, missing_tool, region, shot, start_platform, stop_group, until,  # noqa: E402
+from xvfb_util import (busy_address, GameClient, click, fail, missing_tool, region, shot, start_platform, stop_group, type_text, until,  # noqa: E402
                        wait, windows_named)
 
 SCREEN_W, SCREEN_H = 1024, 768
@@ -377,7 +377,7 @@ def main(argv):
 
         # A chat line: typed into the input, sent with Enter.
         t.click(CHAT_INPUT[0] + 60, CHAT_INPUT[1] + 10)
-        subprocess.run(["xdotool", "type", "--delay", "40", CHAT_TEXT], check=True)
+        type_text(CHAT_TEXT, 40)
         subprocess.run(["xdotool", "key", "Return"], check=True)
         wait(lambda: received(logs, 17001), 15, "the chat line 17001")
         said = received(logs, 17001)[0]["fields"]
