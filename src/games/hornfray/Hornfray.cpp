@@ -57,11 +57,6 @@ int main(int argc, char** argv) {
     if (!IsGameCmdLine(first)) return Usage("the argument is not \"<server>|0|<user id>|<password>\"");
   }
   v4Func.IsReleaseMode = true;
-  const char* state_file = std::getenv("HORNFRAY_STATE_FILE");
-  // The chat view's script engine suspends its threads with SIGUSR1 unless
-  // told another signal, and would take the signal over. Set before the
-  // window system starts its threads, which read the environment.
-  if (state_file && *state_file) ::setenv("JSC_SIGNAL_FOR_GC", std::to_string(SIGPWR).c_str(), 0);
   // Before the one-copy lock: a copy that cannot show anything never takes
   // it from one that can.
   if (plat::ReportDisplayUnavailable("Hornfray")) return 1;
@@ -89,7 +84,11 @@ int main(int argc, char** argv) {
       else terminate();
     });
     std::unique_ptr<plat::UserSignal> dump;
+    const char* state_file = std::getenv("HORNFRAY_STATE_FILE");
     if (state_file && *state_file) {
+      // The chat view's script engine suspends its threads with SIGUSR1
+      // unless told another signal, and would take the signal over.
+      ::setenv("JSC_SIGNAL_FOR_GC", std::to_string(SIGPWR).c_str(), 0);
       const std::string file = state_file;
       dump = std::make_unique<plat::UserSignal>(loop, [&main_form, file] {
         if (main_form && !main_form->DumpState(file)) plat::LogLine("Hornfray: the state file could not be written");
