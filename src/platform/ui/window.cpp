@@ -415,7 +415,14 @@ bool ReportDisplayUnavailable(const char* program) {
   if (!DisplayUnavailable()) return false;
   // Nobody would see the windows (the log line says so too).
   const char* display = std::getenv("DISPLAY");
-  std::fprintf(stderr, "%s: cannot open display %s\n", program, display ? display : "");
+  int error = 0;
+#ifdef DUNSO_HAVE_GTK
+  error = GtkOpenError();
+#endif
+  if (error != 0)
+    std::fprintf(stderr, "%s: cannot open display %s (%s)\n", program, display ? display : "", std::strerror(error));
+  else
+    std::fprintf(stderr, "%s: cannot open display %s\n", program, display ? display : "");
   return true;
 }
 

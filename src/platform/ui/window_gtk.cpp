@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -18,6 +19,10 @@
 
 namespace plat {
 
+namespace {
+int g_openError = 0;
+}  // namespace
+
 bool GtkAvailable() {
   static const bool ok = [] {
     // Nothing here draws through OpenGL, but GDK opens the GL libraries and
@@ -26,12 +31,16 @@ bool GtkAvailable() {
     // GDK_GL is read then; it is taken back afterwards so that the programs
     // started from here do not inherit it. One set by the user is kept.
     const bool set = ::getenv("GDK_GL") == nullptr && ::setenv("GDK_GL", "disable", 0) == 0;
+    errno = 0;
     const bool r = gtk_init_check(nullptr, nullptr);
+    if (!r) g_openError = errno;
     if (set) ::unsetenv("GDK_GL");
     return r;
   }();
   return ok;
 }
+
+int GtkOpenError() { return g_openError; }
 
 Rect GtkScreenRect(bool work) {
   GdkDisplay* d = gdk_display_get_default();

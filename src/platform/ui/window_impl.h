@@ -145,6 +145,9 @@ unsigned GtkModsOf(unsigned state);
 // The virtual key of a GDK key value (0 for keys without one).
 int GtkVirtualKeyOf(unsigned keyval);
 bool GtkAvailable();
+// When GtkAvailable() failed: the system's error number the display's
+// opening ended with (0 when it ended without one).
+int GtkOpenError();
 std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev);
 Rect GtkScreenRect(bool work);
 Rect GtkWorkAreaAt(int x, int y);
