@@ -6,9 +6,10 @@
 [ $# -eq 2 ] || { echo "usage: no_display_test.sh PROGRAM NAME" >&2; exit 2; }
 app=$(mktemp -d "${TMPDIR:-/tmp}/no_display.XXXXXX") || exit 1
 trap 'rm -rf "$app"' EXIT
-# A display number no server here uses (no lock file for it).
+# A display number no server here uses: neither a lock file (servers given
+# a number) nor a socket file (servers that pick their own take no lock).
 n=4095
-while [ -e "/tmp/.X$n-lock" ]; do n=$((n - 1)); done
+while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n - 1)); done
 out=$(cd "$app" && env -u DUNSO_HEADLESS DISPLAY=":$n" DUNSO_APPDIR="$app/" timeout 60 "$1" 2>&1)
 status=$?
 [ "$status" -eq 1 ] || { echo "FAIL: status $status, expected 1; output: $out"; exit 1; }

@@ -415,14 +415,11 @@ bool ReportDisplayUnavailable(const char* program) {
   if (!DisplayUnavailable()) return false;
   // Nobody would see the windows (the log line says so too).
   const char* display = std::getenv("DISPLAY");
-  int error = 0;
+  std::string why;
 #ifdef DUNSO_HAVE_GTK
-  error = GtkOpenError();
+  if (const int error = GtkOpenError()) why = std::string(" (") + std::strerror(error) + ")";
 #endif
-  if (error != 0)
-    std::fprintf(stderr, "%s: cannot open display %s (%s)\n", program, display ? display : "", std::strerror(error));
-  else
-    std::fprintf(stderr, "%s: cannot open display %s\n", program, display ? display : "");
+  std::fprintf(stderr, "%s: cannot open display %s%s\n", program, display ? display : "", why.c_str());
   return true;
 }
 
