@@ -791,13 +791,14 @@ void TForm2::DropChip(int Area, double Amount) {
     }
   // placed before it has a picture: nothing to repaint where it was made
   chip->SetLeftTop(x, y);
-  const plat::TBitmap32& face = ChipButtons[static_cast<std::size_t>(k)]->StateBitmap(0);
-  if (!face.Empty()) {
-    static_cast<plat::Bitmap32&>(chip->Bitmap()) = face;
-    chip->Bitmap().ResetClipRect();
-    chip->Bitmap().SetDrawMode(plat::DrawMode::Blend);
-    chip->Bitmap().SetMasterAlpha(255);
+  auto& shared = chipFaces_[static_cast<std::size_t>(k)];
+  if (!shared) {
+    auto made = std::make_shared<plat::TBitmap32>();
+    static_cast<plat::Bitmap32&>(*made) = ChipButtons[static_cast<std::size_t>(k)]->StateBitmap(0);
+    made->SetDrawMode(plat::DrawMode::Blend);
+    shared = std::move(made);
   }
+  if (!shared->Empty()) chip->SharePicture(shared);
   chip->FitToBitmap();
   ++ChipCount;
 }

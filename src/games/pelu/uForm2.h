@@ -319,6 +319,9 @@ class TForm2 : public TfrmbaseForm {
   std::unique_ptr<TFrmLoginForm> FLoginForm;
   std::unique_ptr<Tkesh_PackPump> FPump;
   std::mt19937 random_;  // seeded once, at construction; places the chips
+  // Each chip's face as the dropped chips of its value share it (made at
+  // the first drop; the chip buttons' pictures never change after loading).
+  std::array<std::shared_ptr<const plat::TBitmap32>, kChips + 1> chipFaces_{};
   std::vector<int> steps_;
   int exit_code_ = 0;
   bool quitting_ = false;

@@ -514,6 +514,45 @@ TEST_F(D2Test, PathPictureWalksItsPointsAndRestsOnTheLast) {
   EXPECT_EQ(clicks, 1);
 }
 
+// Layers sharing one picture all show it; drawing on one layer's bitmap
+// makes that layer's copy its own and leaves the picture and the others.
+TEST_F(D2Test, SharedPictureShowsOnEveryLayerAndAWriteStaysOnItsLayer) {
+  constexpr std::uint32_t kRed = 0xFFFF0000u, kBlue = 0xFF0000FFu;
+  auto face = std::make_shared<plat::TBitmap32>();
+  ASSERT_TRUE(face->SetSize(8, 8));
+  face->Clear(kRed);
+  face->SetDrawMode(plat::DrawMode::Blend);
+  face->SetMasterAlpha(128);
+  std::vector<TD2_Image*> layers;
+  for (int i = 0; i < 3; ++i) {
+    TD2_Image* l = m->Add<TD2_Image>();
+    l->SetLeftTop(20 + 30 * i, 40);
+    l->SharePicture(face);
+    l->FitToBitmap();
+    layers.push_back(l);
+  }
+  for (TD2_Image* l : layers) {
+    EXPECT_EQ(l->Width(), 8);
+    EXPECT_EQ(&l->Picture(), face.get());
+    const std::uint32_t c = Probe(l->Left() + 4, l->Top() + 4);  // red at half over white
+    EXPECT_EQ(c >> 16 & 0xFF, 0xFFu);
+    EXPECT_NEAR(static_cast<int>(c & 0xFF), 127, 2);
+  }
+  // one layer drawn on: its own picture, opaque blue; the others still red
+  layers[1]->Bitmap().Clear(kBlue);
+  layers[1]->Bitmap().SetMasterAlpha(255);
+  layers[1]->Changed();
+  EXPECT_EQ(Probe(layers[1]->Left() + 4, 44), kBlue);
+  EXPECT_EQ(face->PixelS(0, 0), kRed);
+  EXPECT_EQ(face->MasterAlpha(), 128);
+  EXPECT_EQ(Probe(layers[0]->Left() + 4, 44) & 0xFF, Probe(layers[2]->Left() + 4, 44) & 0xFF);
+  EXPECT_NEAR(static_cast<int>(Probe(layers[2]->Left() + 4, 44) & 0xFF), 127, 2);
+  // a shared picture outlives layers that are gone
+  m->Delete(layers[0]);
+  EXPECT_EQ(Probe(24, 44), kWhite);
+  EXPECT_EQ(face.use_count(), 2);
+}
+
 // Large text takes the label's opacity; small text is drawn solid.
 TEST_F(D2Test, LargeLabelTextIsDrawnAtItsOpacity) {
   const auto darkest = [&](int x0, int y0, int x1, int y1) {

@@ -244,16 +244,30 @@ void TD2_Button::Paint(TD2_Canvas& Canvas) {
 
 TD2_Image::TD2_Image(TD2_Manager& Owner) : TD2_Base(Owner) { bitmap_.SetDrawMode(plat::DrawMode::Blend); }
 
+plat::TBitmap32& TD2_Image::Bitmap() {
+  if (shared_) {
+    bitmap_ = *shared_;
+    shared_.reset();
+  }
+  return bitmap_;
+}
+
+void TD2_Image::SharePicture(std::shared_ptr<const plat::TBitmap32> Shared) {
+  shared_ = std::move(Shared);
+  if (shared_) bitmap_ = plat::TBitmap32();
+}
+
 bool TD2_Image::LoadPicture(const Utf8String& FileName) {
-  if (!LoadLayerPicture(FileName, bitmap_)) return false;
+  if (!LoadLayerPicture(FileName, Bitmap())) return false;
   FitToBitmap();
   return true;
 }
 
 void TD2_Image::FitToBitmap() {
+  const plat::TBitmap32& b = Picture();
   TFloatRect r = Location();
-  r.Right = r.Left + bitmap_.Width;
-  r.Bottom = r.Top + bitmap_.Height;
+  r.Right = r.Left + b.Width;
+  r.Bottom = r.Top + b.Height;
   SetLocation(r);
 }
 
@@ -278,17 +292,19 @@ void TD2_Image::MouseUp(plat::MouseButton Button, unsigned Shift, int X, int Y) 
   }
 }
 
-void TD2_Image::Paint(TD2_Canvas& Canvas) { DrawLayerBitmap(Canvas, Left(), Top(), bitmap_); }
+void TD2_Image::Paint(TD2_Canvas& Canvas) { DrawLayerBitmap(Canvas, Left(), Top(), Picture()); }
 
 bool TD2_Image::Covers(const plat::Rect& R) const {
-  if (bitmap_.Empty() || bitmap_.GetDrawMode() != plat::DrawMode::Opaque || bitmap_.MasterAlpha() != 255) return false;
-  return R.Left >= Left() && R.Top >= Top() && R.Right <= Left() + bitmap_.Width && R.Bottom <= Top() + bitmap_.Height;
+  const plat::TBitmap32& p = Picture();
+  if (p.Empty() || p.GetDrawMode() != plat::DrawMode::Opaque || p.MasterAlpha() != 255) return false;
+  return R.Left >= Left() && R.Top >= Top() && R.Right <= Left() + p.Width && R.Bottom <= Top() + p.Height;
 }
 
 plat::Rect TD2_Image::PaintBounds() const {
   const plat::Rect r = PixelRect();
-  if (bitmap_.Empty()) return r;
-  const plat::Rect b{Left(), Top(), Left() + bitmap_.Width, Top() + bitmap_.Height};
+  const plat::TBitmap32& p = Picture();
+  if (p.Empty()) return r;
+  const plat::Rect b{Left(), Top(), Left() + p.Width, Top() + p.Height};
   return plat::UnionRect(r, b);
 }
 
@@ -624,16 +640,18 @@ void TD2_PathImage::FollowPoint(const TPathPoint& P) {
 plat::Rect TD2_PathImage::PaintBounds() const {
   if (Path.Count() == 0) return TD2_Image::PaintBounds();
   const TPathPoint p = Path.Get(Running ? Index : Path.Count() - 1);
-  return {p.X, p.Y, p.X + bitmap_.Width, p.Y + bitmap_.Height};
+  const plat::TBitmap32& b = Picture();
+  return {p.X, p.Y, p.X + b.Width, p.Y + b.Height};
 }
 
 void TD2_PathImage::Paint(TD2_Canvas& Canvas) {
   if (Path.Count() == 0) {
-    DrawLayerBitmap(Canvas, Left(), Top(), bitmap_);
+    DrawLayerBitmap(Canvas, Left(), Top(), Picture());
     return;
   }
   const TPathPoint p = Path.Get(Running ? Index : Path.Count() - 1);
-  bitmap_.SetMasterAlpha(static_cast<std::uint8_t>(std::clamp(p.Opacity, 0, 255)));
-  DrawLayerBitmap(Canvas, p.X, p.Y, bitmap_);
-  bitmap_.SetMasterAlpha(255);
+  plat::TBitmap32& b = Bitmap();  // drawn at the point's opacity: its own
+  b.SetMasterAlpha(static_cast<std::uint8_t>(std::clamp(p.Opacity, 0, 255)));
+  DrawLayerBitmap(Canvas, p.X, p.Y, b);
+  b.SetMasterAlpha(255);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,16 @@ class TD2_Image : public TD2_Base {
  public:
   explicit TD2_Image(TD2_Manager& Owner);
 
-  plat::TBitmap32& Bitmap() { return bitmap_; }
+  // The layer's own bitmap, to draw on: a shared picture (below) becomes
+  // the layer's own copy first.
+  plat::TBitmap32& Bitmap();
+  // What the layer shows: its own bitmap or the shared picture.
+  const plat::TBitmap32& Picture() const { return shared_ ? *shared_ : bitmap_; }
+  // Shows a picture many layers show as it stands (its draw mode and master
+  // alpha too), without a copy of its pixels; the picture must not change
+  // while layers share it. Like a drawing on Bitmap(), it shows once the
+  // layer is sized to it (FitToBitmap) or repainted.
+  void SharePicture(std::shared_ptr<const plat::TBitmap32> Shared);
   // Loads the picture and sizes the layer to it; false when missing.
   bool LoadPicture(const Utf8String& FileName);
   // Sizes the layer to the bitmap (after the bitmap was drawn on).
@@ -98,6 +108,7 @@ class TD2_Image : public TD2_Base {
   bool NeedsTick() const override { return false; }
   bool PaintsInsideBounds() const override { return true; }
   plat::TBitmap32 bitmap_;
+  std::shared_ptr<const plat::TBitmap32> shared_;
 };
 
 class TD2_Lable : public TD2_Base {
