@@ -21,9 +21,12 @@
 #include "window.h"
 
 int main(int argc, char** argv) {
-  if (plat::ReportDisplayUnavailable("Pelu")) return 1;
   try {
+    // The fonts, pictures and audio are made ready on their threads while
+    // the toolkit opens the display: a display that cannot be opened only
+    // stops them.
     TStartPreload preload;
+    if (plat::ReportDisplayUnavailable("Pelu")) return 1;
     plat::UseWindowDialogs();
     plat::SetApplicationTitle(u"星轨车会");
     TqzStartup startup;
