@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "spawn_pipes.h"
 #include "types.h"
 
 struct Tool {
@@ -19,29 +20,15 @@ struct Tool {
   int in = -1;
   std::string first;
   Tool(const std::string& name, std::vector<std::string> args) {
-    int inPipe[2], outPipe[2];
-    // Close-on-exec, so that no other program started later holds the
-    // tool's input open.
-    if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC)) return;
-    pid = ::fork();
-    if (pid == 0) {
-      ::dup2(inPipe[0], 0);
-      ::dup2(outPipe[1], 1);
-      ::close(inPipe[1]);
-      ::close(outPipe[0]);
-      const std::string path = std::string(DUNSO_BINARY_DIR) + "/src/tools/" + name;
-      std::vector<char*> argv{const_cast<char*>(path.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(path.c_str(), argv.data());
-      ::_exit(127);
-    }
-    ::close(inPipe[0]);
-    ::close(outPipe[1]);
-    in = inPipe[1];
+    std::vector<std::string> argv{std::string(DUNSO_BINARY_DIR) + "/src/tools/" + name};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const TSpawnedPipes p = SpawnWithPipes(std::move(argv));
+    if (p.Pid < 0) return;
+    pid = p.Pid;
+    in = p.ToChild;
     char c;
-    while (::read(outPipe[0], &c, 1) == 1 && c != '\n') first += c;
-    ::close(outPipe[0]);
+    while (::read(p.FromChild, &c, 1) == 1 && c != '\n') first += c;
+    ::close(p.FromChild);
   }
   ~Tool() {
     // Closing its input ends the tool.

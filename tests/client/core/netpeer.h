@@ -16,31 +16,19 @@
 #include <thread>
 #include <vector>
 
+#include "../../support/spawn_pipes.h"
+
 class TNetPeer {
  public:
   TNetPeer(const std::string& script, const std::vector<std::string>& args) {
     signal(SIGPIPE, SIG_IGN);  // a peer that ended must not end the test
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      std::vector<std::string> all = {"/usr/bin/python3",
-                                      std::string(DUNSO_SOURCE_DIR "/tests/peers/") + script};
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    out_ = out[0];
+    std::vector<std::string> all = {"/usr/bin/python3", std::string(DUNSO_SOURCE_DIR "/tests/peers/") + script};
+    all.insert(all.end(), args.begin(), args.end());
+    const TSpawnedPipes p = SpawnWithPipes(std::move(all));
+    if (p.Pid < 0) return;
+    pid_ = p.Pid;
+    stdin_ = p.ToChild;
+    out_ = p.FromChild;
     fcntl(out_, F_SETFL, O_NONBLOCK);
     WaitLine([](const std::string& l) { return l.rfind("PORT ", 0) == 0; }, 10000);
     for (auto& l : lines_)

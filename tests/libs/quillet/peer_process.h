@@ -12,29 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "../../support/spawn_pipes.h"
+
 class TPeerProcess {
  public:
   TPeerProcess(const std::string& script, std::vector<std::string> args) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      close(in[1]);
-      close(out[0]);
-      std::vector<std::string> all = {"python3", std::string(DUNSO_SOURCE_DIR "/tests/peers/") + script};
-      all.insert(all.end(), args.begin(), args.end());
-      std::vector<char*> argv;
-      for (auto& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execvp("python3", argv.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    stdin_ = in[1];
-    out_ = fdopen(out[0], "r");
+    std::vector<std::string> all = {"python3", std::string(DUNSO_SOURCE_DIR "/tests/peers/") + script};
+    all.insert(all.end(), args.begin(), args.end());
+    const TSpawnedPipes p = SpawnWithPipes(std::move(all), true);
+    if (p.Pid < 0) return;
+    pid_ = p.Pid;
+    stdin_ = p.ToChild;
+    out_ = fdopen(p.FromChild, "r");
     char line[128];
     if (out_ && std::fgets(line, sizeof line, out_)) std::sscanf(line, "PORT %d", &port_);
   }
