@@ -10,6 +10,7 @@
 # start the local platform through it too, for its fixed addresses.
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb missing: skipped"; exit 77; }
 command -v import >/dev/null 2>&1 || { echo "ImageMagick import missing: skipped"; exit 77; }
+command -v xdpyinfo >/dev/null 2>&1 || { echo "xdpyinfo missing: skipped"; exit 77; }
 [ $# -gt 0 ] || { echo "usage: run_xvfb.sh PROGRAM [ARG...]" >&2; exit 2; }
 unset DUNSO_HEADLESS
 # GTK's accessibility bridge would look for a session bus the virtual display
@@ -17,28 +18,53 @@ unset DUNSO_HEADLESS
 export NO_AT_BRIDGE=1
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/run_xvfb.XXXXXX") || exit 1
-# DUNSO_XVFB_SCREEN gives another screen size and depth.
-Xvfb -displayfd 3 -screen 0 "${DUNSO_XVFB_SCREEN:-640x480x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"' EXIT
+server=
+trap 'if [ -n "$server" ]; then kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; fi; rm -rf "$dir"' EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 trap 'exit 129' HUP
 
-# The number comes as one line; the server may take a few seconds on a
-# loaded machine.
-i=0
-until grep -qx '[0-9][0-9]*' "$dir/display" 2>/dev/null; do
-  if ! kill -0 "$server" 2>/dev/null || [ $i -ge 600 ]; then
-    echo "run_xvfb.sh: the virtual X server did not start:" >&2
-    cat "$dir/log" >&2
+# Starts a server and waits for its number; false when it ended first.
+# DUNSO_XVFB_SCREEN gives another screen size and depth.
+start_server() {
+  : >"$dir/display"
+  Xvfb -displayfd 3 -screen 0 "${DUNSO_XVFB_SCREEN:-640x480x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+  server=$!
+  # The number comes as one line; the server may take a few seconds on a
+  # loaded machine.
+  i=0
+  until grep -qx '[0-9][0-9]*' "$dir/display" 2>/dev/null; do
+    if ! kill -0 "$server" 2>/dev/null || [ $i -ge 600 ]; then
+      echo "run_xvfb.sh: the virtual X server did not start:" >&2
+      cat "$dir/log" >&2
+      return 1
+    fi
+    i=$((i + 1))
+    sleep 0.05
+  done
+}
+
+# Servers starting at the same moment (other test runs, other programs'
+# servers) can take each other's sockets away while they choose their
+# numbers: a server can then report a number on which nobody answers. Such
+# a server is replaced by another one.
+attempt=1
+while :; do
+  start_server || exit 1
+  DISPLAY=":$(cat "$dir/display")"
+  export DISPLAY
+  xdpyinfo >/dev/null 2>&1 && break
+  echo "run_xvfb.sh: nobody answers on display $DISPLAY; the server is started again" >&2
+  tail -n 5 "$dir/log" | sed 's/^/  Xvfb: /' >&2
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  server=
+  if [ "$attempt" -ge 3 ]; then
+    echo "run_xvfb.sh: no virtual X server answered after $attempt starts" >&2
     exit 1
   fi
-  i=$((i + 1))
-  sleep 0.05
+  attempt=$((attempt + 1))
 done
-DISPLAY=":$(cat "$dir/display")"
-export DISPLAY
 # Nothing from the server's own session (xvfb-run's cookie file) is needed:
 # the server accepts local clients without one.
 unset XAUTHORITY
