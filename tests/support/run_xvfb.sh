@@ -71,8 +71,19 @@ unset XAUTHORITY
 "$@"
 status=$?
 # A failure: what the server said may tell why (a client it refused).
-if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -s "$dir/log" ]; then
-  echo "run_xvfb.sh: the virtual X server's log (display $DISPLAY):"
-  tail -n 20 "$dir/log" | sed 's/^/  Xvfb: /'
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+  if [ -s "$dir/log" ]; then
+    echo "run_xvfb.sh: the virtual X server's log (display $DISPLAY):"
+    tail -n 20 "$dir/log" | sed 's/^/  Xvfb: /'
+  fi
+  # Whether the server still answers, and who listens on its sockets (a
+  # client that could not open the display: its server gone, or its
+  # sockets in another's hands).
+  if xdpyinfo >/dev/null 2>&1; then
+    echo "run_xvfb.sh: the server (pid $server) still answers on $DISPLAY"
+  else
+    echo "run_xvfb.sh: nobody answers on $DISPLAY now (server pid $server)"
+  fi
+  ss -xlp 2>/dev/null | grep -E "X11-unix/X${DISPLAY#:}( |$)" | sed 's/^/  listening: /'
 fi
 exit "$status"
