@@ -2,10 +2,10 @@
 # Runs a program on its own virtual X server; skipped (77) where none exists.
 #
 # The server picks its display number itself: it takes the first number
-# whose lock file in /tmp it can create, which holds against any number of
-# test runs at once, and writes the number to us once it accepts clients.
-# (Picking a free number first and starting the server on it afterwards
-# races with every other run doing the same.) The tests on X of one run
+# whose sockets it can create, and writes the number to us once it accepts
+# clients. (Picking a free number first and starting the server on it
+# afterwards races with every other run doing the same.) A server that then
+# does not answer on its number is replaced (below). The tests on X of one run
 # still take turns through their "xvfb" resource lock, and the ones that
 # start the local platform through it too, for its fixed addresses.
 command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb missing: skipped"; exit 77; }
