@@ -52,6 +52,13 @@ class TNetPeer {
   TNetPeer& operator=(const TNetPeer&) = delete;
 
   int Port() const { return port_; }
+  // Whether the peer still runs (an ended one is left for the destructor
+  // to collect).
+  bool Running() const {
+    if (pid_ <= 0) return false;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
 
   void Control(const std::string& json) {
     std::string l = json + "\n";

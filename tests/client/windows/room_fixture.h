@@ -203,7 +203,20 @@ class RoomTest : public WindowsFixture {
     ASSERT_TRUE(Pump([&] {
       return Common->IsInRoom && !hall->WaitForm().Visible() &&
              dm->RoomCalls().CallsOf("SetMicOrderMenu").size() > orders;
-    }));
+    })) << EntryState(peer);
+  }
+  // Where an entry stopped: the session's flags and what the server heard.
+  std::string EntryState(TNetPeer& peer) {
+    std::string heard;
+    for (const auto& l : peer.Find({"RECV {\"cmd\": "})) {
+      const auto at = l.find("\"cmd\": ") + 7;
+      heard += " " + l.substr(at, l.find(',', at) - at);
+    }
+    return "in room " + std::to_string(Common->IsInRoom) + ", wait window shown " +
+           std::to_string(hall->WaitForm().Visible()) + ", microphone states " +
+           std::to_string(dm->RoomCalls().CallsOf("SetMicOrderMenu").size()) + ", server " +
+           (peer.Running() ? "running" : "ended") + " and heard" +
+           (heard.empty() ? std::string(" nothing") : heard);
   }
   // Pushes a raw packet to the client that logged in last.
   static void PushRaw(TNetPeer& peer, const std::vector<Byte>& msg) {

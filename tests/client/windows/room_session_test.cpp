@@ -127,6 +127,10 @@ class RoomSessionTest : public RoomTest {
     args.insert(args.end(), more.begin(), more.end());
     auto peer = RoomServer(host, args);
     EnterAndSettle(*peer, host);
+    // The window lays itself out once more shortly after the entry; on a
+    // loaded machine that can come after the start-up answers, so it is
+    // waited for here rather than seen as a packet's doing.
+    EXPECT_TRUE(Pump([] { return Common->EventMng->Count() == 0; }));
     return peer;
   }
   // Puts a numbered mark into both views and waits until both show it:
