@@ -579,8 +579,31 @@ void Push(NativeButton& c, void* widget) {
   gtk_button_set_label(GTK_BUTTON(widget), t.c_str());
 }
 
+// A check box gets the rectangle of a Windows one (its box 13 pixels with
+// its border, the whole often 17 high and just as wide as its caption, or
+// 14 square without one): the theme's margins and padding go, and the
+// caption may shorten itself, so that the box asks for no more than it is
+// given.
+void MakeCompactCheck(GtkWidget* b) {
+  static const bool once = [] {
+    GtkCssProvider* css = gtk_css_provider_new();
+    const char rules[] =
+        "checkbutton.dunso-compact { min-height: 0; padding: 0; margin: 0; }"
+        "checkbutton.dunso-compact check { min-width: 11px; min-height: 11px; margin: 0; padding: 0; }"
+        "checkbutton.dunso-compact label { margin-left: 3px; }";
+    gtk_css_provider_load_from_data(css, rules, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    return true;
+  }();
+  (void)once;
+  gtk_style_context_add_class(gtk_widget_get_style_context(b), "dunso-compact");
+}
+
 void* Create(NativeCheckBox& c) {
   GtkWidget* b = gtk_check_button_new();
+  MakeCompactCheck(b);
   g_signal_connect(b, "toggled", G_CALLBACK(+[](GtkToggleButton* t, NativeCheckBox* self) {
                      if (!Quiet()) self->NativeToggled(Key(), gtk_toggle_button_get_active(t));
                    }),
@@ -592,6 +615,12 @@ void Push(NativeCheckBox& c, void* widget) {
   Pushing p;
   const std::string t = ToUtf8(c.Caption());
   gtk_button_set_label(GTK_BUTTON(widget), t.c_str());
+  // A box without a caption is the box alone.
+  if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget)); label && GTK_IS_LABEL(label)) {
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    gtk_widget_set_no_show_all(label, TRUE);
+    gtk_widget_set_visible(label, !t.empty());
+  }
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), c.Checked());
   SetBackground(static_cast<GtkWidget*>(widget), c.Color());
 }

@@ -3,7 +3,8 @@
 // background colours shared between controls stay each control's own when
 // one of them changes, a password box masks with a character its font has,
 // and lists, list views and combo boxes show the rows, columns and
-// selection the program gave them in whatever order it gave them. Exit 0
+// selection the program gave them in whatever order it gave them, and
+// check boxes fit the small rectangles they are given. Exit 0
 // on success, 77 when no display, 1 on failure.
 #include <cstdio>
 #include <functional>
@@ -275,6 +276,40 @@ int main() {
       Check(bx == s.x && by == s.y && bl == s.l,
             std::string("backgrounds: ") + s.what + ": " + Hex(bx) + " " + Hex(by) + " " + Hex(bl));
     }
+    form.Hide();
+  }
+  {
+    // Check boxes in the rectangles the programs give them, a caption's
+    // (67 x 17) and a bare box's (14 x 14), ask for no more than that: GTK
+    // would otherwise complain on every layout and cut the box off.
+    Probe<NativeCheckBox> captioned, bare;
+    captioned.SetCaption(u"自动排庄");
+    captioned.SetBounds(10, 10, 67, 17);
+    bare.SetBounds(10, 40, 14, 14);
+    captioned.SetParent(&form);
+    bare.SetParent(&form);
+    form.Show(Activation::NoActivate);
+    Pump(loop, 3000, [&] { return gtk_widget_get_mapped(bare.Widget()); });
+    struct Box {
+      const char* what;
+      GtkWidget* widget;
+      int width, height;
+    };
+    for (const Box& b : {Box{"the captioned box", captioned.Widget(), 67, 17}, Box{"the bare box", bare.Widget(), 14, 14}}) {
+      GtkRequisition least{};
+      gtk_widget_get_preferred_size(b.widget, &least, nullptr);
+      Check(least.width <= b.width && least.height <= b.height,
+            std::string(b.what) + " asks for " + std::to_string(least.width) + "x" + std::to_string(least.height));
+      GtkAllocation a{};
+      gtk_widget_get_allocation(b.widget, &a);
+      Check(a.width == b.width && a.height == b.height,
+            std::string(b.what) + " was given " + std::to_string(a.width) + "x" + std::to_string(a.height));
+    }
+    // (GTK makes a new label for each caption.)
+    auto label = [&] { return gtk_bin_get_child(GTK_BIN(captioned.Widget())); };
+    Check(label() && gtk_widget_get_visible(label()), "the caption shows");
+    captioned.SetCaption(u"");
+    Check(!label() || !gtk_widget_get_visible(label()), "an emptied caption leaves the box alone");
     form.Hide();
   }
   {
