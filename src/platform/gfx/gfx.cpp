@@ -2,6 +2,7 @@
 #include "gfx.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,8 +39,31 @@ bool Bitmap32::Resize(int w, int h) {
   }
   Width = w;
   Height = h;
-  Pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (n > Pixels.capacity() && n * sizeof(std::uint32_t) >= kPrefaultBytes) {
+    // A picture of some size on memory the process never touched: its
+    // pages are taken in one call instead of one fault each (a window's
+    // picture is hundreds of pages, and a fault costs microseconds).
+    std::vector<std::uint32_t> fresh;
+    fresh.reserve(n);
+    PrefaultForWriting(fresh.data(), n * sizeof(std::uint32_t));
+    Pixels = std::move(fresh);
+  }
+  Pixels.assign(n, 0);
   return true;
+}
+
+void PrefaultForWriting(void* at, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto first = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t begin = (first + page - 1) & ~(page - 1), end = (first + bytes) & ~(page - 1);
+  // Older systems refuse the advice: the pages then come one fault at a time.
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+  (void)at;
+  (void)bytes;
+#endif
 }
 
 namespace {

@@ -51,6 +51,12 @@ struct PictureLimits {
 // True when w x h pixels of four bytes may be allocated.
 bool SizeAllowed(std::int64_t w, std::int64_t h);
 
+// Makes the whole pages of [at, at + bytes) present and writable in one
+// call, where the system can; nothing changes in their content. Resize does
+// it for new pictures of kPrefaultBytes or more.
+void PrefaultForWriting(void* at, std::size_t bytes);
+inline constexpr std::size_t kPrefaultBytes = 64 * 1024;
+
 // Straight <-> premultiplied, channel by channel with truncation:
 // c * a / 255 one way and c * 255 / a rounded up (at most 255) the other,
 // so a premultiplied picture survives the trip to straight alpha and back.

@@ -2,6 +2,8 @@
 // queue, tick source and the log lines they write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <random>
@@ -93,6 +95,21 @@ TEST(PeluPool, BlocksInUseAndTheRecordTableAreBounded) {
   EXPECT_TRUE(AnyLineHas(lines, " TMemMng GetMem2 Error 12"));
   EXPECT_EQ(MemMng->RecordCount(), 4);
   EXPECT_NE(MemMng->GetMem2(3), nullptr);  // class 0 still reuses
+}
+
+// The pool's tables are mappings of their own: zero, writable, replaced by
+// a new size, and refused (nothing held) when the size overflows.
+TEST(PeluPool, TablesAreZeroMappingsAndAnOverflowingSizeIsRefused) {
+  TZeroPages t;
+  ASSERT_TRUE(t.Map(1000, sizeof(std::uint64_t)));
+  auto* a = static_cast<std::uint64_t*>(t.Data());
+  EXPECT_TRUE(std::all_of(a, a + 1000, [](std::uint64_t v) { return v == 0; }));
+  a[999] = 7;
+  ASSERT_TRUE(t.Map(10, sizeof(std::uint64_t)));
+  EXPECT_EQ(static_cast<std::uint64_t*>(t.Data())[9], 0u);
+  EXPECT_FALSE(t.Map(SIZE_MAX / 2, 4));
+  EXPECT_EQ(t.Data(), nullptr);
+  EXPECT_FALSE(t.Map(0, 4));
 }
 
 TEST(PeluPool, ReallocKeepsTheBytesAndHandsTheOldBlockBack) {

@@ -2,6 +2,7 @@
 // mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -361,6 +362,30 @@ TEST(GfxCodec, OversizedAndBrokenPicturesAreRefused) {
   for (std::size_t n = 0; n < jpg.size() / 2; n += 5) EXPECT_FALSE(plat::DecodeJpeg(std::span(jpg.data(), n), pic).Ok) << n;
   EXPECT_FALSE(pic.Resize(-1, 5));
   EXPECT_FALSE(pic.Resize(20000, 20000));
+}
+
+// A picture resized comes back clear whether its memory is new (taken in
+// one piece from the system) or the old picture's; making pages present
+// changes no byte of them.
+TEST(GfxBitmap, AResizedPictureIsClearOnNewOrUsedMemory) {
+  plat::Bitmap32 pic;
+  auto fill = [&] { std::fill(pic.Pixels.begin(), pic.Pixels.end(), 0xDEADBEEFu); };
+  auto clear = [&] { return std::all_of(pic.Pixels.begin(), pic.Pixels.end(), [](std::uint32_t p) { return p == 0; }); };
+  const struct {
+    int w, h;
+  } steps[] = {{64, 64}, {512, 512}, {10, 10}, {400, 400}, {700, 300}};
+  for (const auto& s : steps) {
+    ASSERT_TRUE(pic.Resize(s.w, s.h));
+    EXPECT_EQ(pic.Pixels.size(), std::size_t(s.w) * s.h);
+    EXPECT_TRUE(clear()) << s.w << "x" << s.h;
+    fill();
+  }
+  std::vector<Byte> bytes(300000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<Byte>(i * 13 + 5);
+  const std::vector<Byte> kept = bytes;
+  plat::PrefaultForWriting(bytes.data() + 3, bytes.size() - 10);
+  plat::PrefaultForWriting(bytes.data(), 0);
+  EXPECT_EQ(bytes, kept);
 }
 
 TEST(GfxFiles, WholeRegularFilesOnly) {

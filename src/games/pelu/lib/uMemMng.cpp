@@ -1,5 +1,7 @@
 #include "uMemMng.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +22,27 @@ void LogText(const AnsiString& Text) { QzLog(Text); }
 
 }  // namespace
 
+// ----- TZeroPages ---------------------------------------------------------------
+
+bool TZeroPages::Map(std::size_t Count, std::size_t Size) {
+  Release();
+  if (Count == 0 || Size == 0 || Size > SIZE_MAX / Count) return false;
+  void* p = ::mmap(nullptr, Count * Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  at_ = p;
+  bytes_ = Count * Size;
+  return true;
+}
+
+void TZeroPages::Release() {
+  if (at_) ::munmap(at_, bytes_);
+  at_ = nullptr;
+  bytes_ = 0;
+}
+
 // ----- TvHash -------------------------------------------------------------------
 
-TvHash::~TvHash() {
-  std::free(nodes_);
-  std::free(heads_);
-}
+TvHash::~TvHash() = default;
 
 bool TvHash::Init(Integer Capacity) {
   if (nodes_ || Capacity <= 0) return false;
@@ -35,17 +52,16 @@ bool TvHash::Init(Integer Capacity) {
     buckets <<= 1;
     ++bits;
   }
-  // calloc: pages are only touched as the table fills.
-  nodes_ = static_cast<TNode*>(std::calloc(static_cast<std::size_t>(Capacity), sizeof(TNode)));
-  heads_ = static_cast<std::uint32_t*>(std::calloc(buckets, sizeof(std::uint32_t)));
-  if (!nodes_ || !heads_) {
-    std::free(nodes_);
-    std::free(heads_);
-    nodes_ = nullptr;
-    heads_ = nullptr;
+  // Pages are only touched as the table fills.
+  if (!nodeMem_.Map(static_cast<std::size_t>(Capacity), sizeof(TNode)) ||
+      !headMem_.Map(static_cast<std::size_t>(buckets), sizeof(std::uint32_t))) {
+    nodeMem_.Release();
+    headMem_.Release();
     LogText(Name() + " Init Error ");
     return false;
   }
+  nodes_ = static_cast<TNode*>(nodeMem_.Data());
+  heads_ = static_cast<std::uint32_t*>(headMem_.Data());
   // Nodes from fresh_ on have never been used; freed ones form a chain.
   free_ = kNone;
   fresh_ = 0;
@@ -108,15 +124,15 @@ bool TvHash::Get(std::uintptr_t Key, std::uint32_t& Value) const {
 
 // ----- TvList -------------------------------------------------------------------
 
-TvList::~TvList() { std::free(items_); }
+TvList::~TvList() = default;
 
 bool TvList::Init(Integer Capacity) {
   if (items_ || Capacity <= 0) return false;
-  items_ = static_cast<void**>(std::calloc(static_cast<std::size_t>(Capacity), sizeof(void*)));
-  if (!items_) {
+  if (!itemMem_.Map(static_cast<std::size_t>(Capacity), sizeof(void*))) {
     LogText(Name() + " Init Error ");
     return false;
   }
+  items_ = static_cast<void**>(itemMem_.Data());
   capacity_ = Capacity;
   count_ = 0;
   return true;
@@ -163,8 +179,8 @@ bool TMemMng::Init(Integer Capacity) {
   std::lock_guard lock(mu_);
   if (inited_) return false;
   inited_ = true;
-  records_ =
-      static_cast<TRecord*>(std::calloc(static_cast<std::size_t>(Capacity > 0 ? Capacity : 1), sizeof(TRecord)));
+  if (recordMem_.Map(static_cast<std::size_t>(Capacity > 0 ? Capacity : 1), sizeof(TRecord)))
+    records_ = static_cast<TRecord*>(recordMem_.Data());
   if (!records_ || Capacity <= 0) {
     LogText("TMemMng.Init Error 2");
     return false;
@@ -268,7 +284,7 @@ void TMemMng::Clear() {
   std::lock_guard lock(mu_);
   // Every block ever taken is in the record table, in use or free alike.
   for (Integer i = 0; i < record_count_; ++i) std::free(records_[i].Addr);
-  std::free(records_);
+  recordMem_.Release();
   records_ = nullptr;
   record_count_ = 0;
   capacity_ = 0;

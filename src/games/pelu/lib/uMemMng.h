@@ -15,6 +15,26 @@
 #include "types.h"
 #include "uqzObject.h"
 
+// Zeroed memory of its own mapping, apart from the heap: its pages are
+// touched only as they are used. (Taken from the heap, recycled memory is
+// cleared page by page at once, which for the pool's tables is megabytes.)
+class TZeroPages {
+ public:
+  TZeroPages() = default;
+  ~TZeroPages() { Release(); }
+  TZeroPages(const TZeroPages&) = delete;
+  TZeroPages& operator=(const TZeroPages&) = delete;
+  // Count x Size zero bytes in place of any earlier ones; false (and
+  // nothing held) when they cannot be had.
+  bool Map(std::size_t Count, std::size_t Size);
+  void Release();
+  void* Data() const { return at_; }
+
+ private:
+  void* at_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
 // Fixed-capacity hash of block addresses to record numbers, in system
 // memory. No duplicate check on insertion (the pool never inserts a block
 // twice).
@@ -45,6 +65,7 @@ class TvHash : public TqzObject {
     return static_cast<std::uint32_t>(((Key >> 4) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
 
+  TZeroPages nodeMem_, headMem_;
   TNode* nodes_ = nullptr;
   std::uint32_t* heads_ = nullptr;
   std::uint32_t free_ = kNone;  // chain of nodes handed back
@@ -71,6 +92,7 @@ class TvList : public TqzObject {
   Integer Capacity() const { return capacity_; }
 
  private:
+  TZeroPages itemMem_;
   void** items_ = nullptr;
   Integer capacity_ = 0;
   Integer count_ = 0;
@@ -115,6 +137,7 @@ class TMemMng : public TqzObject {
   std::mutex mu_;
   bool inited_ = false;
   Integer capacity_ = 0;
+  TZeroPages recordMem_;
   TRecord* records_ = nullptr;  // appended, never reused
   Integer record_count_ = 0;
   TvHash in_use_;
