@@ -27,6 +27,15 @@ auto Key() { return NativeBackendAccess::Key(); }
 
 void SetBackground(GtkWidget* w, std::uint32_t argb);
 
+// Style rules of ours for every widget of the screen, above the theme's.
+void AddScreenRules(const char* rules) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, rules, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
 // UTF-16 offsets to and from GTK's character offsets.
 int CharsBefore(const UnicodeString& t, int utf16) {
   int chars = 0;
@@ -324,16 +333,9 @@ constexpr char kMenuKey[] = "dunso-combo-menu";
 constexpr char kRowKey[] = "dunso-combo-row";
 
 void MakeCompact(GtkWidget* entry) {
-  static const bool once = [] {
-    GtkCssProvider* css = gtk_css_provider_new();
-    const char rules[] =
-        "entry.dunso-compact { min-height: 0; padding-top: 0; padding-bottom: 0; margin-top: 0; margin-bottom: 0; }";
-    gtk_css_provider_load_from_data(css, rules, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-    return true;
-  }();
+  static const bool once = (AddScreenRules("entry.dunso-compact { min-height: 0; padding-top: 0; padding-bottom: 0; "
+                                            "margin-top: 0; margin-bottom: 0; }"),
+                            true);
   (void)once;
   gtk_style_context_add_class(gtk_widget_get_style_context(entry), kCompactClass);
 }
@@ -585,18 +587,11 @@ void Push(NativeButton& c, void* widget) {
 // caption may shorten itself, so that the box asks for no more than it is
 // given.
 void MakeCompactCheck(GtkWidget* b) {
-  static const bool once = [] {
-    GtkCssProvider* css = gtk_css_provider_new();
-    const char rules[] =
-        "checkbutton.dunso-compact { min-height: 0; padding: 0; margin: 0; }"
-        "checkbutton.dunso-compact check { min-width: 11px; min-height: 11px; margin: 0; padding: 0; }"
-        "checkbutton.dunso-compact label { margin-left: 3px; }";
-    gtk_css_provider_load_from_data(css, rules, -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-    return true;
-  }();
+  static const bool once =
+      (AddScreenRules("checkbutton.dunso-compact { min-height: 0; padding: 0; margin: 0; }"
+                      "checkbutton.dunso-compact check { min-width: 11px; min-height: 11px; margin: 0; padding: 0; }"
+                      "checkbutton.dunso-compact label { margin-left: 3px; }"),
+       true);
   (void)once;
   gtk_style_context_add_class(gtk_widget_get_style_context(b), "dunso-compact");
 }
