@@ -593,7 +593,7 @@ void MakeCompactCheck(GtkWidget* b) {
                       "checkbutton.dunso-compact label { margin-left: 3px; }"),
        true);
   (void)once;
-  gtk_style_context_add_class(gtk_widget_get_style_context(b), "dunso-compact");
+  gtk_style_context_add_class(gtk_widget_get_style_context(b), kCompactClass);
 }
 
 void* Create(NativeCheckBox& c) {
