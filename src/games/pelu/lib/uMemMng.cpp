@@ -10,6 +10,20 @@
 #include "uPollex_Intf.h"  // EsListIndexError
 #include "uqzLog.h"
 
+// The leak checker looks for pointers in the heap, globals and stacks, not in
+// mappings of our own: the tables below hold the pool's blocks, so under the
+// sanitizers their mappings are shown to it as places to look.
+#if defined(__SANITIZE_ADDRESS__)
+#define DUNSO_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define DUNSO_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef DUNSO_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 TMemMng* MemMng = nullptr;
 
 namespace {
@@ -31,11 +45,19 @@ bool TZeroPages::Map(std::size_t Count, std::size_t Size) {
   if (p == MAP_FAILED) return false;
   at_ = p;
   bytes_ = Count * Size;
+#ifdef DUNSO_LEAK_CHECKED
+  __lsan_register_root_region(at_, bytes_);
+#endif
   return true;
 }
 
 void TZeroPages::Release() {
-  if (at_) ::munmap(at_, bytes_);
+  if (at_) {
+#ifdef DUNSO_LEAK_CHECKED
+    __lsan_unregister_root_region(at_, bytes_);
+#endif
+    ::munmap(at_, bytes_);
+  }
   at_ = nullptr;
   bytes_ = 0;
 }
