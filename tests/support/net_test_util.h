@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -53,6 +54,29 @@ inline bool PumpUntil(const std::function<bool()>& done, int real_ms = 5000) {
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
     Tick();
+  }
+  return true;
+}
+
+// Ticks until done like PumpUntil, but the virtual clock never runs ahead of
+// the real time since the call: a time-out the client keeps while it waits
+// for a peer's answer then gives the peer as much real time as outside the
+// tests (at a tick per 200 us the virtual clock would run several times
+// faster, and a peer slowed down by a busy machine would miss it).
+inline bool PumpUntilAtRealPace(const std::function<bool()>& done, int real_ms = 5000) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::milliseconds(real_ms);
+  std::int64_t moved = 0;  // virtual milliseconds moved so far
+  while (!done()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > end) return false;
+    if (moved < std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()) {
+      plat::GuiManualLoop().RunFor(1);
+      ++moved;
+    } else {
+      plat::GuiManualLoop().ProcessPending();
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
 }

@@ -52,6 +52,11 @@ class TNetPeer {
   TNetPeer& operator=(const TNetPeer&) = delete;
 
   int Port() const { return port_; }
+  // Stops or resumes the peer's process: a peer slowed down by a busy
+  // machine.
+  void Hold(bool Stopped) {
+    if (pid_ > 0) kill(pid_, Stopped ? SIGSTOP : SIGCONT);
+  }
   // Whether the peer still runs (an ended one is left for the destructor
   // to collect).
   bool Running() const {

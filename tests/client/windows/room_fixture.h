@@ -180,8 +180,12 @@ class RoomTest : public WindowsFixture {
   // Waits return as soon as their condition holds; the bound only matters
   // on a machine loaded by a whole parallel test run, where entering a
   // room (a peer process, its sockets and the start-up exchange) has been
-  // seen to take more than ten seconds.
-  static bool Pump(const std::function<bool()>& done, int ms = 30000) { return manualpump::PumpUntil(done, ms); }
+  // seen to take more than ten seconds. The room's own time-outs (the
+  // hall's 6 s wait for the start-up answers) run at the pace of the real
+  // clock, as the scripted servers do.
+  static bool Pump(const std::function<bool()>& done, int ms = 30000) {
+    return manualpump::PumpUntilAtRealPace(done, ms);
+  }
 
   // The room server on 127.0.0.<host>, for the session's user and password.
   static std::unique_ptr<TNetPeer> RoomServer(int host, const std::vector<std::string>& more = {}) {

@@ -299,6 +299,23 @@ TEST_F(RoomTest, AnAcceptedLoginSetsUpTheRoomAndTheStartUpExchangeEndsTheWait) {
 }
 
 
+TEST_F(RoomTest, AServerSecondsLateWithTheStartUpAnswersIsWaitedForItsSixSeconds) {
+  Open();
+  auto peer = RoomServer(89);
+  hall->ShowWait(u"正在连接服务器...");
+  Room().Show();
+  Enter(*peer, 89);
+  ASSERT_TRUE(Pump([&] { return Common->IsInRoom; }));
+  // The server stands still for 2.5 s with the welcome request on its way.
+  peer->Hold(true);
+  EXPECT_FALSE(Pump([] { return false; }, 2500));
+  peer->Hold(false);
+  ASSERT_TRUE(Pump([&] { return !hall->WaitForm().Visible() && !dm->RoomCalls().CallsOf("SetMicOrderMenu").empty(); }));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Common->IsInRoom);
+  EXPECT_EQ(peer->Received(30103).size(), 0u);
+}
+
 TEST_F(RoomTest, EnteringPreparesTheWindowAndLaysItOutFiftyMillisecondsLater) {
   Open();
   WriteTables();
