@@ -125,7 +125,7 @@ class HallTest : public WindowsFixture {
     peer.Control("{\"push\": \"raw\", \"line\": \"" + line + "\", \"to\": \"" + To() + "\", \"hex\": \"" + Hex(msg) +
                  "\"}");
   }
-  static bool Pump(const std::function<bool()>& done, int ms = 5000) { return manualpump::PumpUntil(done, ms); }
+  static bool Pump(const std::function<bool()>& done, int ms = 5000) { return manualpump::PumpUntilAtRealPace(done, ms); }
   bool WaitShown() { return hall->WaitForm().Visible(); }
   // Times the room window left a room (only leaving stops the own camera).
   static std::size_t Leaves() {
