@@ -4,7 +4,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -58,21 +57,22 @@ inline bool PumpUntil(const std::function<bool()>& done, int real_ms = 5000) {
   return true;
 }
 
-// Ticks until done like PumpUntil, but the virtual clock never runs ahead of
-// the real time since the call: a time-out the client keeps while it waits
-// for a peer's answer then gives the peer as much real time as outside the
-// tests (at a tick per 200 us the virtual clock would run several times
-// faster, and a peer slowed down by a busy machine would miss it).
+// Ticks until done like PumpUntil, but the virtual clock moves at most one
+// millisecond per millisecond of real time: a time-out the client keeps
+// while it waits for a peer's answer then gives the peer as much real time
+// as outside the tests. (At a tick per 200 us the virtual clock would run
+// several times faster, and a peer slowed down by a busy machine would
+// miss it.) Time spent in the client's own work is not made up afterwards:
+// it would let the clock race through the peer's time.
 inline bool PumpUntilAtRealPace(const std::function<bool()>& done, int real_ms = 5000) {
-  const auto start = std::chrono::steady_clock::now();
-  const auto end = start + std::chrono::milliseconds(real_ms);
-  std::int64_t moved = 0;  // virtual milliseconds moved so far
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(real_ms);
+  auto moved = std::chrono::steady_clock::now();  // when the clock last moved
   while (!done()) {
     const auto now = std::chrono::steady_clock::now();
     if (now > end) return false;
-    if (moved < std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count()) {
+    if (now - moved >= std::chrono::milliseconds(1)) {
       plat::GuiManualLoop().RunFor(1);
-      ++moved;
+      moved = now;
     } else {
       plat::GuiManualLoop().ProcessPending();
     }

@@ -216,11 +216,18 @@ class RoomTest : public WindowsFixture {
       const auto at = l.find("\"cmd\": ") + 7;
       heard += " " + l.substr(at, l.find(',', at) - at);
     }
+    // The packets the room handled (the data module sees each last), and
+    // what the process logged (a handler's failure is logged and dropped).
+    std::string handled;
+    for (const auto& c : dm->RoomCalls().CallsOf("DoPack ")) handled += " " + c.substr(7, c.find(' ', 7) - 7);
+    std::string logged;
+    for (const auto& l : log.Lines()) logged += "\n  log: " + l;
     return "in room " + std::to_string(Common->IsInRoom) + ", wait window shown " +
            std::to_string(hall->WaitForm().Visible()) + ", microphone states " +
            std::to_string(dm->RoomCalls().CallsOf("SetMicOrderMenu").size()) + ", server " +
            (peer.Running() ? "running" : "ended") + " and heard" +
-           (heard.empty() ? std::string(" nothing") : heard);
+           (heard.empty() ? std::string(" nothing") : heard) + ", the room handled" +
+           (handled.empty() ? std::string(" nothing") : handled) + logged;
   }
   // Pushes a raw packet to the client that logged in last.
   static void PushRaw(TNetPeer& peer, const std::vector<Byte>& msg) {
