@@ -99,6 +99,7 @@ void BM_RoomUserList(benchmark::State& state) {
     LogWatch room(p.RoomLog());
     if (why.empty() && !WaitFor([&] { return room.Seen("\"cmd\": 31022,") && FrameUp(d, g); }, 60))
       why = "the room did not open";
+    if (why.empty()) why = ClosePrivateMic(d);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the start-up lines settle
     if (why.empty() && BarShown(d, pub)) why = "a bar in the public view before the list";
     room.Mark();

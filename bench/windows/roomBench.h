@@ -566,6 +566,19 @@ inline bool EndRun(benchmark::State& state, Display* d, const RoomGeo& g, const 
   return true;
 }
 
+// The local platform's private microphone opens its window over the public
+// view for a manager (its moving picture holds bars of its own): closed, as
+// a user would, before a run that looks at that view. What stayed; empty
+// when the window is gone or never came.
+inline std::string ClosePrivateMic(Display* d) {
+  Rect pmic{};
+  Window pmicWin = 0;
+  if (!WaitFor([&] { return FindWindow(d, "VideoPMic", pmic, &pmicWin); }, 5)) return "";
+  AskToClose(d, pmicWin);
+  if (!WaitFor([&] { return !FindWindow(d, "VideoPMic", pmic); }, 10)) return "the private microphone's window stayed";
+  return "";
+}
+
 // One timed run of the anchor program with its lines sent after start-up:
 // started with a command input, its frame waited for (noFrame says it did
 // not come), then command sent; the time runs from the send until a bar
@@ -613,14 +626,7 @@ inline bool PushedLinesRun(benchmark::State& state, Display* d, const RoomGeo& g
   LogWatch room(p.RoomLog());
   if (why.empty() && !WaitFor([&] { return room.Seen("\"cmd\": 31022,") && FrameUp(d, g); }, 60))
     why = "the room did not open";
-  // The local platform's private microphone opens its window over the
-  // public view for a manager: closed, as a user would, before the run.
-  Rect pmic{};
-  Window pmicWin = 0;
-  if (why.empty() && WaitFor([&] { return FindWindow(d, "VideoPMic", pmic, &pmicWin); }, 5)) {
-    AskToClose(d, pmicWin);
-    if (!WaitFor([&] { return !FindWindow(d, "VideoPMic", pmic); }, 10)) why = "the private microphone's window stayed";
-  }
+  if (why.empty()) why = ClosePrivateMic(d);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the start-up lines settle
   if (why.empty() && BarShown(d, target, 48, 8, what.BarColour)) why = what.BarBefore;
   room.Mark();
