@@ -33,6 +33,12 @@ const fs::path kApp = fs::path(DUNSO_BUILD_DIR) / "app";
 constexpr int kSeconds = 10;
 // The slot layout's video object inside a slot (skin/ui/VideoForm.xml).
 constexpr int kInL = 4, kInT = 22, kInR = 4, kInB = 28;
+// The local platform's relays of the three public microphones on its room
+// address (AV_PORTS in scripts/local-platform); the platform itself streams
+// 20001 on the first.
+const char* const kRelayHost = "127.0.0.31";
+constexpr int kRelayPorts[3] = {7201, 7202, 7203};
+constexpr int kUsers[3] = {20001, 20002, 20003};
 
 double g_clientCpu = 0, g_bareCpu = 0;
 
@@ -165,8 +171,8 @@ void BM_VideoSlots(benchmark::State& state) {
       p.Push("{\"push\": \"holders\", \"slots\": [20001, 20002, 20003]}\n");
       for (int i = 1; i < 3; ++i)
         senders.push_back(std::make_unique<Child>(
-            tools + "medl-send", std::vector<std::string>{"--user", std::to_string(20001 + i), "--server",
-                                                          "127.0.0.31", "--port", std::to_string(6001 + i)}));
+            tools + "medl-send", std::vector<std::string>{"--user", std::to_string(kUsers[i]), "--server", kRelayHost,
+                                                          "--port", std::to_string(kRelayPorts[i])}));
       for (auto& s : senders) s->Line();
       // All three slots moving.
       if (!WaitFor(
@@ -189,9 +195,9 @@ void BM_VideoSlots(benchmark::State& state) {
       state.SkipWithError(why.c_str());
       break;
     }
-    Child bare(DUNSO_BUILD_DIR "/bench/windows/windows_bare_video",
-               {"127.0.0.31", std::to_string(video.w), std::to_string(video.h), "6001:20001", "6002:20002",
-                "6003:20003"});
+    std::vector<std::string> bareArgs{kRelayHost, std::to_string(video.w), std::to_string(video.h)};
+    for (int i = 0; i < 3; ++i) bareArgs.push_back(std::to_string(kRelayPorts[i]) + ":" + std::to_string(kUsers[i]));
+    Child bare(DUNSO_BUILD_DIR "/bench/windows/windows_bare_video", bareArgs);
     bare.Line();  // READY
     std::this_thread::sleep_for(std::chrono::seconds(2));  // its streams settle
     std::vector<std::size_t> last(3, 0);
