@@ -27,6 +27,7 @@ import random
 import socket
 import struct
 import sys
+import collections
 import threading
 import time
 
@@ -225,6 +226,10 @@ class PackUdpPeer:
         self.pack_id = 0
         self.lock = threading.Lock()
         self.pending = {}      # seq -> [datagram, addr, tries_left, due]
+        # The last reliable messages and what became of them, for a test
+        # that wants to know why a client never handled one (sends_report).
+        self.history = collections.deque(maxlen=64)
+        self.history_of = {}   # seq -> its history entry, while pending
         self.reasm = Reassembly()
         self.last_header = None
         self.stop = threading.Event()
@@ -265,8 +270,17 @@ class PackUdpPeer:
             chunks = chunk_message(payload, first, self.pack_id, tries > 1, tick)
             if tries > 1:
                 now = time.monotonic()
+                entry = {"cmd": struct.unpack_from("<I", payload, 0)[0] if len(payload) >= 4 else None,
+                         "to": "%s:%d" % tuple(addr[:2]), "seq": first, "chunks": n,
+                         "sends": n, "acked": 0, "given_up": 0}
+                if len(self.history) == self.history.maxlen:
+                    old = self.history[0]
+                    for s in range(old["chunks"]):
+                        self.history_of.pop((old["seq"] + s) & 0xFFFFFFFF, None)
+                self.history.append(entry)
                 for seq, dg in chunks:
                     self.pending[seq] = [dg, addr, tries - 1, now + self.interval]
+                    self.history_of[seq] = entry
         self._send_paced([(dg, addr) for _, dg in chunks])
         # The resend loop looks every 20 ms anyway; waking it for every
         # message would scan the pending table once per send.
@@ -288,8 +302,14 @@ class PackUdpPeer:
                         due.append((rec[0], rec[1]))
                         rec[2] -= 1
                         rec[3] = now + self.interval
+                        entry = self.history_of.get(seq)
+                        if entry is not None:
+                            entry["sends"] += 1
                         if rec[2] <= 0:
                             del self.pending[seq]
+                            if entry is not None:
+                                entry["given_up"] += 1
+                                del self.history_of[seq]
             self._send_paced(due)
 
     # receiving
@@ -313,6 +333,9 @@ class PackUdpPeer:
                         rec = self.pending.get(seq)
                         if rec is not None and rec[1] == addr:
                             del self.pending[seq]
+                            entry = self.history_of.pop(seq, None)
+                            if entry is not None:
+                                entry["acked"] += 1
                 continue
             if kind != KIND_DATA:
                 continue
@@ -334,6 +357,13 @@ class PackUdpPeer:
                     self.on_message(self, addr, msg)
                 except Exception as e:  # keep the peer alive
                     print("on_message error:", e, file=sys.stderr)
+
+    def sends_report(self):
+        """The last reliable messages, oldest first: command, address, first
+        sequence number, chunks, datagrams sent (resends included), chunks
+        acknowledged and chunks given up after their last try."""
+        with self.lock:
+            return [dict(e) for e in self.history]
 
     def pending_count(self):
         with self.lock:

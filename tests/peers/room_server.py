@@ -158,6 +158,11 @@ or to "to": USER, the client logged in as that user):
         commands and fields), e.g. gift 41003, room_command 34001 (code 8:
         a kick), roomset 35005, userstate 31015, payinfo 46004
     {"push": "record", "name": "gift", "fields": {"count": 520}}   the same
+    {"report": "sends"}   prints "SENDS {"messages": [...]}": the last 64
+        reliable messages sent, each with its command, address, first
+        sequence number, chunks, datagrams sent, chunks acknowledged and
+        chunks given up (a client that never handled an answer: was it
+        sent, resent, acknowledged?)
 
 The managers list request (50001) is answered with 50002 (3236 bytes):
 --mng-lists '{"mng": [[ACTOR, ID], ...], "black": [[ACTOR, ID], ...]}'
@@ -1164,6 +1169,9 @@ class RoomServer:
 
     def control(self, obj):
         o = self.o
+        if obj.get("report") == "sends":
+            emit("SENDS", {"messages": self.peer.sends_report()})
+            return
         if obj.get("push") == "timers":
             if "items" in obj or "count" in obj:
                 self.timer_block = timer_block(obj.get("items", []), obj.get("count"))

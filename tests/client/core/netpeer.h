@@ -70,6 +70,22 @@ class TNetPeer {
     if (::write(stdin_, l.data(), l.size()) != static_cast<ssize_t>(l.size())) lines_.push_back("ERROR write");
   }
 
+  // Sends a control line and waits (real time) for the first line after it
+  // that starts with prefix; empty when none came.
+  std::string Ask(const std::string& json, const std::string& prefix, int ms = 2000) {
+    Drain();
+    const std::size_t before = lines_.size();
+    Control(json);
+    std::string got;
+    WaitLine(
+        [&](const std::string&) {
+          for (std::size_t i = before; i < lines_.size() && got.empty(); ++i)
+            if (lines_[i].rfind(prefix, 0) == 0) got = lines_[i];
+          return !got.empty();
+        },
+        ms);
+    return got;
+  }
   // Reads what the peer printed so far.
   void Drain() {
     char buf[65536];

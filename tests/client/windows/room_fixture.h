@@ -222,6 +222,12 @@ class RoomTest : public WindowsFixture {
     for (const auto& c : dm->RoomCalls().CallsOf("DoPack ")) handled += " " + c.substr(7, c.find(' ', 7) - 7);
     std::string logged;
     for (const auto& l : log.Lines()) logged += "\n  log: " + l;
+    // The server's side of it: its last reliable messages, how often each
+    // went out and whether the client acknowledged it.
+    if (peer.Running()) {
+      const std::string sends = peer.Ask("{\"report\": \"sends\"}", "SENDS ");
+      logged += "\n  server: " + (sends.empty() ? std::string("no report of its sends") : sends);
+    }
     return "in room " + std::to_string(Common->IsInRoom) + ", wait window shown " +
            std::to_string(hall->WaitForm().Visible()) + ", microphone states " +
            std::to_string(dm->RoomCalls().CallsOf("SetMicOrderMenu").size()) + ", server " +
