@@ -1,5 +1,7 @@
 #include "ufrmbaseForm.h"
 
+#include <cstdint>
+
 #include "ud2Func.h"
 #include "window.h"
 
@@ -118,13 +120,15 @@ void TfrmbaseForm::Resize() {
 }
 
 void TfrmbaseForm::RebuildFrame() {
-  if (Width() <= 0 || Height() <= 0 || !frame_.SetSize(Width(), Height())) return;
-  StretchFrame(frameSrc_, frame_, FrameSize);
-  GetWindow().SetShape(RegionFromBitmap(frame_, frame_.Pixels[0], 1, 1, 1));
+  // The frame is stretched straight into the picture under the layers: a
+  // window-sized picture of its own, only to be copied, cost the start a
+  // fresh window's worth of pages.
   plat::TBitmap32& b = d2_->Bitmap();
-  if (!b.SetSize(frame_.Width, frame_.Height)) return;
+  if (Width() <= 0 || Height() <= 0 || !b.SetSize(Width(), Height())) return;
+  StretchFrame(frameSrc_, b, FrameSize);
+  GetWindow().SetShape(RegionFromBitmap(b, b.Pixels[0], 1, 1, 1));
   // the window shows colours only: the frame's alpha stays behind
-  for (std::size_t i = 0; i < b.Pixels.size(); ++i) b.Pixels[i] = frame_.Pixels[i] | 0xFF000000u;
+  for (std::uint32_t& p : b.Pixels) p |= 0xFF000000u;
   d2_->Changed();
 }
 

@@ -54,7 +54,6 @@ class TfrmbaseForm : public plat::Form {
   TD2_Image* Icon_Form() const { return icon_; }
   TD2_Lable* L_Caption() const { return caption_; }
   const plat::TBitmap32& FramePicture() const { return frameSrc_; }
-  const plat::TBitmap32& StretchedFrame() const { return frame_; }
 
   void Resize() override;
 
@@ -64,7 +63,6 @@ class TfrmbaseForm : public plat::Form {
 
   std::unique_ptr<TD2_Manager> d2_;
   plat::TBitmap32 frameSrc_;
-  plat::TBitmap32 frame_;
   TD2_Button* close_ = nullptr;
   TD2_Button* max_ = nullptr;
   TD2_Button* min_ = nullptr;
