@@ -10,19 +10,28 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "dialogs.h"
 #include "log.h"
 #include "loop.h"
+#include "path.h"
+#include "preload.h"
 #include "proc.h"
 #include "gfx.h"
 #include "stopsignals.h"
+#include "text.h"
 #include "uCmdLine.h"
 #include "uMainForm.h"
 #include "uQuillet_Intf.h"
@@ -47,6 +56,54 @@ int Usage(const char* Why) {
   return 2;
 }
 
+// The table's skin pictures, decoded on a thread of their own while the
+// toolkit opens the display and the window is made; the skin's loads take
+// them from there. The largest first: the layout loads the table's
+// background and panels before the small parts.
+class TSkinPreload {
+ public:
+  TSkinPreload() {
+    try {
+      thread_ = std::thread([this] { plat::PreloadPictures(TablePictures(), &stop_); });
+    } catch (const std::system_error&) {
+      // no thread: the skin decodes its pictures itself
+    }
+  }
+  // The window is built: what was not taken is freed.
+  void Done() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    plat::DropPreloadedPictures();
+  }
+  ~TSkinPreload() { Done(); }
+  TSkinPreload(const TSkinPreload&) = delete;
+  TSkinPreload& operator=(const TSkinPreload&) = delete;
+
+ private:
+  static std::vector<std::string> TablePictures() {
+    const UnicodeString folder = v4Func.AppPath + u"rilex\\skin\\niuniu\\";
+    std::vector<std::pair<std::uintmax_t, std::string>> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(plat::ResolvePath(folder), ec), end; !ec && it != end;
+         it.increment(ec)) {
+      if (!it->is_regular_file(ec)) continue;
+      std::string ext = it->path().extension().string();
+      for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      if (ext != ".png" && ext != ".jpg" && ext != ".bmp") continue;
+      // the path as the skin's loads will ask for it
+      found.emplace_back(it->file_size(ec), plat::ResolvePath(folder + plat::FromUtf8(it->path().filename().string())));
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<std::string> out;
+    out.reserve(found.size());
+    for (auto& f : found) out.push_back(std::move(f.second));
+    return out;
+  }
+
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +114,7 @@ int main(int argc, char** argv) {
     if (!IsGameCmdLine(first)) return Usage("the argument is not \"<server>|0|<user id>|<password>\"");
   }
   v4Func.IsReleaseMode = true;
+  TSkinPreload preload;
   // Before the one-copy lock: a copy that cannot show anything never takes
   // it from one that can.
   if (plat::ReportDisplayUnavailable("Hornfray")) return 1;
@@ -98,6 +156,7 @@ int main(int argc, char** argv) {
       TfrmMainForm form(std::vector<Utf8String>(argv + 1, argv + argc), terminate);
       main_form = &form;
       form.ShowMain();
+      preload.Done();
       loop.RunUntil([&] { return terminated; });
       main_form = nullptr;
     }

@@ -15,100 +15,29 @@
 #include "clock.h"
 #include "gfx.h"
 #include "path.h"
+#include "preload.h"
 #include "text.h"
 #include "window.h"
 
 // ---- pictures ----
 
-namespace {
-
-// When a file was last written and how long it was: a preloaded picture
-// stands for the file only while both are unchanged.
-struct TFileStamp {
-  std::uintmax_t Size = 0;
-  std::filesystem::file_time_type Written{};
-  bool operator==(const TFileStamp&) const = default;
-};
-
-bool StampOf(const Utf8String& Path, TFileStamp& Stamp) {
-  std::error_code ec;
-  const std::filesystem::path p(Path);
-  Stamp.Size = std::filesystem::file_size(p, ec);
-  if (ec) return false;
-  Stamp.Written = std::filesystem::last_write_time(p, ec);
-  return !ec;
-}
-
-struct TPreloaded {
-  TFileStamp Stamp;
-  plat::Bitmap32 Picture;
-};
-
-std::mutex& PreloadLock() {
-  static std::mutex m;
-  return m;
-}
-
-// by resolved path
-std::unordered_map<Utf8String, TPreloaded>& Preloaded() {
-  static std::unordered_map<Utf8String, TPreloaded> m;
-  return m;
-}
-
-bool TakePreloaded(const Utf8String& Path, plat::Bitmap32& Picture) {
-  {
-    std::lock_guard<std::mutex> g(PreloadLock());
-    if (Preloaded().empty()) return false;
-  }
-  TFileStamp now;
-  if (!StampOf(Path, now)) return false;
-  std::lock_guard<std::mutex> g(PreloadLock());
-  const auto it = Preloaded().find(Path);
-  if (it == Preloaded().end() || !(it->second.Stamp == now)) return false;
-  // A large picture (the frame, the table) is shown once: it is handed
-  // over rather than copied, and a second load reads its file again.
-  constexpr std::size_t kHandedOver = 64 * 1024;  // pixels
-  if (it->second.Picture.Pixels.size() >= kHandedOver) {
-    Picture = std::move(it->second.Picture);
-    Preloaded().erase(it);
-  } else {
-    Picture = it->second.Picture;
-  }
-  return true;
-}
-
-}  // namespace
-
 void PreloadLayerPictures(const std::vector<Utf8String>& FileNames) {
-  for (const Utf8String& name : FileNames) {
-    if (name.empty()) continue;
-    const Utf8String path = plat::ResolvePath(name);
-    TPreloaded p;
-    std::vector<Byte> data;
-    // the stamp first: a file written meanwhile does not match it later
-    if (!StampOf(path, p.Stamp) || !plat::ReadFileBytes(path, data) || !plat::DecodePicture(data, p.Picture))
-      continue;
-    std::lock_guard<std::mutex> g(PreloadLock());
-    Preloaded()[path] = std::move(p);
-  }
+  std::vector<std::string> paths;
+  paths.reserve(FileNames.size());
+  for (const Utf8String& name : FileNames)
+    if (!name.empty()) paths.push_back(plat::ResolvePath(name));
+  plat::PreloadPictures(paths);
 }
 
-void DropPreloadedPictures() {
-  std::unordered_map<Utf8String, TPreloaded> gone;
-  std::lock_guard<std::mutex> g(PreloadLock());
-  gone.swap(Preloaded());
-}
+void DropPreloadedPictures() { plat::DropPreloadedPictures(); }
 
-std::size_t PreloadedPictureCount() {
-  std::lock_guard<std::mutex> g(PreloadLock());
-  return Preloaded().size();
-}
+std::size_t PreloadedPictureCount() { return plat::PreloadedPictureCount(); }
 
 bool LoadLayerPicture(const Utf8String& FileName, plat::TBitmap32& Bitmap) {
   if (FileName.empty()) return false;
   const Utf8String path = plat::ResolvePath(FileName);
   plat::Bitmap32 pic;
-  if (!TakePreloaded(path, pic)) {
+  if (!plat::TakePreloadedPicture(path, pic)) {
     std::vector<Byte> data;
     if (!plat::ReadFileBytes(path, data) || !plat::DecodePicture(data, pic)) return false;
   }

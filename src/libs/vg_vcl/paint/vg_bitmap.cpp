@@ -11,6 +11,7 @@
 #include "gfx.h"
 #include "log.h"
 #include "path.h"
+#include "preload.h"
 #include "text.h"
 #include "vg_canvas.h"
 #include "vg_object.h"
@@ -429,12 +430,27 @@ TvgPoint TvgFilterPlatform::GetImageSize(const AnsiString& AFileName) {
 }
 
 bool TvgFilterPlatform::LoadFromFile(const AnsiString& AFileName, Single Rotate, TvgBitmap& Bitmap) {
-  std::vector<Byte> data;
-  if (!plat::ReadFileBytes(plat::AnsiToUtf8(AFileName), data)) return false;
+  const std::string path = plat::AnsiToUtf8(AFileName);
   plat::Bitmap32 pic;
-  if (!Decode(data, pic)) return false;
+  plat::PictureFormat format = plat::PictureFormat::Unknown;
+  // A picture decoded ahead on a start-up thread counts against the
+  // document's picture budget as one decoded here would; one that does not
+  // fit is decoded again, to be refused as such.
+  plat::PictureBudget* budget = plat::PictureBudgetScope::Current();
+  bool preloaded = plat::TakePreloadedPicture(path, pic, &format);
+  if (preloaded && budget) {
+    const std::int64_t pixels = static_cast<std::int64_t>(pic.Width) * pic.Height;
+    if (pixels <= budget->PixelsLeft()) budget->Spend(pixels);
+    else preloaded = false;
+  }
+  if (!preloaded) {
+    std::vector<Byte> data;
+    if (!plat::ReadFileBytes(path, data)) return false;
+    if (!Decode(data, pic)) return false;
+    format = plat::SniffFormat(data);
+  }
   if (Rotate != 0 && std::fmod(Rotate, 90.0f) == 0) RotateQuarter(pic, static_cast<int>(std::fmod(Rotate / 90, 4.0f)));
-  PutPicture(pic, Bitmap, plat::SniffFormat(data) == plat::PictureFormat::Jpeg);
+  PutPicture(pic, Bitmap, format == plat::PictureFormat::Jpeg);
   return true;
 }
 

@@ -4,6 +4,7 @@
 // polygons; degenerate transforms.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "gfx.h"
 #include "lsan_fonts.h"
+#include "preload.h"
 #include "text.h"
 #include "vg_bitmap.h"
 #include "vg_canvas.h"
@@ -672,6 +674,68 @@ TEST(VgFilter, FilesInEveryFormatRotationAndThumbnails) {
   EXPECT_EQ(thumb.Height(), 10);
   EXPECT_EQ(thumb.PixelAt(10, 5), 0xFF00FF00u);
   EXPECT_EQ(filter.GetImageSize(wname).X, 100);
+}
+
+// A picture decoded ahead on a start-up thread is what a scene bitmap
+// loads while its file is unchanged (a BMP of one size written again in
+// another colour, its time put back, shows which of the two was loaded),
+// rotated as asked and spent from a document's picture budget like one
+// decoded at the load; one the budget cannot hold is refused as a decoded
+// one would be; a file written after the preload is read again.
+TEST(VgFilter, APreloadedPictureIsTakenWithinTheBudgetAndOnlyWhileTheFileIsUnchanged) {
+  const fs::path dir = OutDir();
+  const std::string name = (dir / "preloaded.bmp").string();
+  TvgBitmap pic(300, 260);  // large enough to be handed over, not copied
+  const auto write = [&](std::uint32_t colour) {
+    pic.Clear(colour);
+    ASSERT_TRUE(pic.SaveToFile(name));
+  };
+  constexpr std::uint32_t kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u;
+  write(kBlue);
+  const auto written = fs::last_write_time(name);
+  // The file now red, of the same size and time as the preloaded blue one.
+  const auto preloadBlueKeepRed = [&] {
+    write(kBlue);
+    fs::last_write_time(name, written);
+    plat::PreloadPictures({name});
+    write(kRed);
+    fs::last_write_time(name, written);
+  };
+  plat::DropPreloadedPictures();
+
+  preloadBlueKeepRed();
+  ASSERT_EQ(plat::PreloadedPictureCount(), 1u);
+  TvgBitmap turned;
+  turned.LoadFromFile(name, 90);
+  ASSERT_EQ(turned.Width(), 260);
+  ASSERT_EQ(turned.Height(), 300);
+  EXPECT_EQ(turned.PixelAt(0, 0), kBlue) << "the preloaded picture";
+  EXPECT_EQ(plat::PreloadedPictureCount(), 0u) << "a large picture is handed over";
+  TvgBitmap again;
+  again.LoadFromFile(name);
+  EXPECT_EQ(again.PixelAt(0, 0), kRed) << "handed over once, then the file";
+
+  preloadBlueKeepRed();
+  fs::last_write_time(name, written + std::chrono::seconds(5));
+  TvgBitmap changed;
+  changed.LoadFromFile(name);
+  EXPECT_EQ(changed.PixelAt(0, 0), kRed) << "a file written since is read again";
+
+  for (const std::int64_t pixels : {100 * 100, 1000 * 1000}) {
+    SCOPED_TRACE(pixels);
+    preloadBlueKeepRed();
+    plat::PictureBudgetScope scope(pixels * 4);
+    TvgBitmap b;
+    b.LoadFromFile(name);
+    if (pixels < 300 * 260) {
+      EXPECT_TRUE(b.IsEmpty()) << "refused as a decoded one is";
+      EXPECT_EQ(plat::PictureBudgetScope::Current()->PixelsLeft(), pixels);
+    } else {
+      EXPECT_EQ(b.PixelAt(0, 0), kBlue);
+      EXPECT_EQ(plat::PictureBudgetScope::Current()->PixelsLeft(), pixels - 300 * 260);
+    }
+  }
+  plat::DropPreloadedPictures();
 }
 
 TEST(VgCanvasText, FontsLoadFromStreams) {
