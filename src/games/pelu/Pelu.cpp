@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
     // stops them.
     TStartPreload preload;
     if (plat::ReportDisplayUnavailable("Pelu")) return 1;
+    // The table decodes and draws its pictures before its first frame.
+    plat::ReserveHeapInLargePages(30u << 20);
     plat::UseWindowDialogs();
     plat::SetApplicationTitle(u"星轨车会");
     TqzStartup startup;
