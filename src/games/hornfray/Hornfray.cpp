@@ -87,8 +87,7 @@ class TSkinPreload {
     for (std::filesystem::directory_iterator it(plat::ResolvePath(folder), ec), end; !ec && it != end;
          it.increment(ec)) {
       if (!it->is_regular_file(ec)) continue;
-      std::string ext = it->path().extension().string();
-      for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+      const std::string ext = plat::AsciiLower(it->path().extension().string());
       if (ext != ".png" && ext != ".jpg" && ext != ".bmp") continue;
       // the path as the skin's loads will ask for it
       found.emplace_back(it->file_size(ec), plat::ResolvePath(folder + plat::FromUtf8(it->path().filename().string())));

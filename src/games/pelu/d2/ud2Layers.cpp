@@ -6,10 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <mutex>
-#include <system_error>
-#include <unordered_map>
 #include <vector>
 
 #include "clock.h"
