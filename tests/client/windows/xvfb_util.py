@@ -396,7 +396,30 @@ def stop_group(proc, seconds=15):
         pass
     if status is None:
         proc.wait()
+    # A killed member holds its sockets until it has exited: the next test
+    # starts the platform on the same fixed addresses (seen: the bull-game
+    # server's 127.0.0.21:44015 still bound). One that has exited and waits
+    # to be reaped holds nothing.
+    deadline = time.monotonic() + 10
+    while group_running(proc.pid) and time.monotonic() < deadline:
+        time.sleep(0.02)
     return status
+
+
+def group_running(pgid):
+    """Whether a process of the group has not exited yet (reaped or not)."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:  # gone meanwhile
+            continue
+        # after the name: state, parent, process group
+        if int(fields[2]) == pgid and fields[0] not in ("Z", "X"):
+            return True
+    return False
 
 
 def click(x, y):
