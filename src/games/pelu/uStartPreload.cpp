@@ -1,7 +1,6 @@
 #include "uStartPreload.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,15 +9,11 @@
 #include "gfx.h"
 #include "path.h"
 #include "sdlaudio.h"
+#include "text.h"
 #include "ud2Layers.h"
 #include "usFunction.h"
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The fonts of the table's texts: the kit's family in the sizes and
 // weights its labels, buttons and panels use.
@@ -51,11 +46,11 @@ std::vector<Utf8String> TStartPreload::TablePictures(const Utf8String& SkinPath)
        it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     const std::string name = it->path().filename().string();
-    const std::string ext = Lower(it->path().extension().string());
+    const std::string ext = plat::AsciiLower(it->path().extension().string());
     if (ext == ".bmp" || ext == ".jpg") names.push_back(name);
   }
   const auto rank = [&](const std::string& n) {
-    const std::string l = Lower(n);
+    const std::string l = plat::AsciiLower(n);
     const auto* f = std::find(std::begin(kFirst), std::end(kFirst), l);
     return static_cast<int>(f - std::begin(kFirst));
   };

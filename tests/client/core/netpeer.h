@@ -78,12 +78,11 @@ class TNetPeer {
     Control(json);
     std::string got;
     WaitLine(
-        [&](const std::string&) {
-          for (std::size_t i = before; i < lines_.size() && got.empty(); ++i)
-            if (lines_[i].rfind(prefix, 0) == 0) got = lines_[i];
+        [&](const std::string& l) {
+          if (l.rfind(prefix, 0) == 0) got = l;
           return !got.empty();
         },
-        ms);
+        ms, before);
     return got;
   }
   // Reads what the peer printed so far.
@@ -127,12 +126,13 @@ class TNetPeer {
   }
 
  private:
-  bool WaitLine(const std::function<bool(const std::string&)>& pred, int ms) {
+  // Waits for a line, from the from-th on, that pred accepts.
+  bool WaitLine(const std::function<bool(const std::string&)>& pred, int ms, std::size_t from = 0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
       Drain();
-      for (auto& l : lines_)
-        if (pred(l)) return true;
+      for (std::size_t i = from; i < lines_.size(); ++i)
+        if (pred(lines_[i])) return true;
       pollfd p{out_, POLLIN, 0};
       ::poll(&p, 1, 20);
     }
