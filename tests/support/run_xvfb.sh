@@ -28,7 +28,11 @@ trap 'exit 129' HUP
 # DUNSO_XVFB_SCREEN gives another screen size and depth.
 start_server() {
   : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 "${DUNSO_XVFB_SCREEN:-640x480x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+  # -noreset: by default the server resets itself whenever its last client
+  # leaves (here after each xdpyinfo, xwininfo or screenshot while no
+  # program is connected), and a client that connects during the reset is
+  # dropped before its connection is set up: "cannot open display".
+  Xvfb -displayfd 3 -screen 0 "${DUNSO_XVFB_SCREEN:-640x480x24}" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
   server=$!
   # The number comes as one line; the server may take a few seconds on a
   # loaded machine.
