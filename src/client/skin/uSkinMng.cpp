@@ -181,9 +181,10 @@ class TNativeEdit : public TSkinEdit {
 // typed into an editable box that equals an entry counts as that entry.
 class TNativeCombo : public TSkinCombo {
  public:
-  explicit TNativeCombo(bool Editable) : FEditable(Editable) {
+  explicit TNativeCombo(bool Editable)
+      : FBox(Editable ? plat::NativeComboBox::Style::DropDown : plat::NativeComboBox::Style::DropDownList),
+        FEditable(Editable) {
     FBox.SetFont(NativeFont());
-    FBox.SetStyle(Editable ? plat::NativeComboBox::Style::DropDown : plat::NativeComboBox::Style::DropDownList);
     FBox.OnChange = [this](plat::NativeControl*) {
       FShown = FBox.Text();
       if (OnChange) OnChange();

@@ -74,6 +74,10 @@ void NativeControl::ReplaceNativeWidget(void* widget, void* focusWidget) {
   box_ = widget_ = focusWidget_ = nullptr;
   SetNativeWidget(widget, focusWidget);
   if (host && !host_) Attach();
+#ifdef DUNSO_HAVE_GTK
+  // the keyboard the old widget had
+  if (Form* f = ParentForm(); f && host_ && f->FocusedControl() == this) gtkhost::Focus(focusWidget_, true);
+#endif
 }
 
 void NativeControl::SetEnabled(bool on) {

@@ -301,7 +301,7 @@ void NativeListView::NativePicked(BackendKey, int row) {
 
 // ---- combo box -------------------------------------------------------------------------------
 
-NativeComboBox::NativeComboBox() {
+NativeComboBox::NativeComboBox(Style s) : style_(s) {
 #ifdef DUNSO_HAVE_GTK
   if (OnGtk()) {
     void* focus = nullptr;
@@ -318,8 +318,12 @@ void NativeComboBox::SetStyle(Style s) {
   style_ = s;
   if (s == Style::DropDownList) typed_.clear();
 #ifdef DUNSO_HAVE_GTK
-  // the same widget, typed into or not
-  if (NativeWidget()) gtkctl::SetStyle(*this, NativeWidget());
+  // a box typed into and a fixed list are widgets of different kinds
+  if (NativeWidget()) {
+    void* focus = nullptr;
+    void* w = gtkctl::Create(*this, style_, &focus);
+    ReplaceNativeWidget(w, focus);
+  }
 #endif
   Rebuild();
 }

@@ -147,9 +147,9 @@ class NativeListView : public NativeControl {
 class NativeComboBox : public NativeControl {
  public:
   enum class Style { DropDownList, DropDown };  // selection only; editable
-  NativeComboBox();
+  explicit NativeComboBox(Style s = Style::DropDownList);
   Style GetStyle() const { return style_; }
-  // Keeps the items and the selection.
+  // Keeps the items and the selection (on GTK the widget is a new one).
   void SetStyle(Style s);
   int Count() const { return int(items_.size()); }
   const UnicodeString& ItemText(int i) const;

@@ -321,9 +321,13 @@ void PushSelection(NativeListView& c, void* focus) {
 
 // ---- combo box ----
 //
-// An entry with a drop arrow; the list is a menu made when it drops. (A
-// GtkComboBox brings its tree menu, cell views and theme icons into every
-// window that has one, which costs a window with two of them about 2 MB.)
+// A box that is typed into is an entry with a drop arrow; a fixed list
+// draws its face itself: the selection's text in the control's font and the
+// arrow, in a frame. The list is a menu made when it drops. (A GtkComboBox
+// brings its tree menu, cell views and theme icons into every window that
+// has one, about 2 MB for a window with two of them; an entry brings an
+// input method, a text buffer and two windows of its own, and four of them
+// took longer to make and show than the window they stood on.)
 
 namespace {
 // The skins give a combo box the height of a text line: the theme's entry
@@ -331,6 +335,8 @@ namespace {
 constexpr char kCompactClass[] = "dunso-compact";
 constexpr char kMenuKey[] = "dunso-combo-menu";
 constexpr char kRowKey[] = "dunso-combo-row";
+constexpr char kShownKey[] = "dunso-combo-text";
+constexpr int kArrowSize = 12;
 
 void MakeCompact(GtkWidget* entry) {
   static const bool once = (AddScreenRules("entry.dunso-compact { min-height: 0; padding-top: 0; padding-bottom: 0; "
@@ -343,8 +349,7 @@ void MakeCompact(GtkWidget* entry) {
 // The drop arrow, drawn once (no icon theme needed).
 GdkPixbuf* ArrowPicture() {
   static GdkPixbuf* const pic = [] {
-    constexpr int kSize = 12;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kArrowSize, kArrowSize);
     cairo_t* cr = cairo_create(surface);
     cairo_move_to(cr, 2, 4);
     cairo_line_to(cr, 10, 4);
@@ -353,106 +358,175 @@ GdkPixbuf* ArrowPicture() {
     cairo_set_source_rgb(cr, 0.27, 0.27, 0.27);
     cairo_fill(cr);
     cairo_destroy(cr);
-    GdkPixbuf* p = gdk_pixbuf_get_from_surface(surface, 0, 0, kSize, kSize);
+    GdkPixbuf* p = gdk_pixbuf_get_from_surface(surface, 0, 0, kArrowSize, kArrowSize);
     cairo_surface_destroy(surface);
     return p;
   }();
   return pic;
 }
 
+// Puts text on the box's face: the entry's text, or what the fixed list
+// draws.
+void ShowText(GtkWidget* w, const UnicodeString& text) {
+  if (GTK_IS_ENTRY(w)) {
+    gtk_entry_set_text(GTK_ENTRY(w), ToUtf8(text).c_str());
+    return;
+  }
+  g_object_set_data_full(G_OBJECT(w), kShownKey, g_strdup(ToUtf8(text).c_str()), g_free);
+  gtk_widget_queue_draw(w);
+}
+
 // Shows row's text, then tells the control (whose handler may end it).
-void PickRow(GtkEntry* entry, NativeComboBox* self, int row) {
+void PickRow(GtkWidget* w, NativeComboBox* self, int row) {
   if (row < 0 || row >= self->Count()) return;
   {
     Pushing p;
-    gtk_entry_set_text(entry, ToUtf8(self->ItemText(row)).c_str());
+    ShowText(w, self->ItemText(row));
   }
   self->NativePicked(Key(), row);
 }
 
-void DropList(GtkEntry* entry, NativeComboBox* self, const GdkEvent* trigger) {
-  if (self->Count() == 0 || !gtk_widget_is_sensitive(GTK_WIDGET(entry))) return;
+void DropList(GtkWidget* box, NativeComboBox* self, const GdkEvent* trigger) {
+  if (self->Count() == 0 || !gtk_widget_is_sensitive(box)) return;
   GtkWidget* menu = gtk_menu_new();
   GtkWidget* current = nullptr;
   for (int i = 0; i < self->Count(); ++i) {
     GtkWidget* item = gtk_menu_item_new_with_label(ToUtf8(self->ItemText(i)).c_str());
     g_object_set_data(G_OBJECT(item), kRowKey, GINT_TO_POINTER(i));
     g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem* mi, NativeComboBox* c) {
-                       auto* e = GTK_ENTRY(gtk_menu_get_attach_widget(GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(mi)))));
-                       if (e) PickRow(e, c, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(mi), kRowKey)));
+                       GtkWidget* b = gtk_menu_get_attach_widget(GTK_MENU(gtk_widget_get_parent(GTK_WIDGET(mi))));
+                       if (b) PickRow(b, c, GPOINTER_TO_INT(g_object_get_data(G_OBJECT(mi), kRowKey)));
                      }),
                      self);
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     if (i == self->ItemIndex()) current = item;
   }
   gtk_widget_show_all(menu);
-  gtk_widget_set_size_request(menu, gtk_widget_get_allocated_width(GTK_WIDGET(entry)), -1);
-  // The entry holds the menu (the last one made) and ends it with itself;
-  // attaching holds another reference, given back when the entry goes.
+  gtk_widget_set_size_request(menu, gtk_widget_get_allocated_width(box), -1);
+  // The box holds the menu (the last one made) and ends it with itself;
+  // attaching holds another reference, given back when the box goes.
   g_object_ref_sink(menu);
-  gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(entry), nullptr);
-  g_object_set_data_full(G_OBJECT(entry), kMenuKey, menu, [](gpointer m) {
+  gtk_menu_attach_to_widget(GTK_MENU(menu), box, nullptr);
+  g_object_set_data_full(G_OBJECT(box), kMenuKey, menu, [](gpointer m) {
     gtk_widget_destroy(GTK_WIDGET(m));
     g_object_unref(m);
   });
-  gtk_menu_popup_at_widget(GTK_MENU(menu), GTK_WIDGET(entry), GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                           trigger);
+  gtk_menu_popup_at_widget(GTK_MENU(menu), box, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
   if (current) gtk_menu_shell_select_item(GTK_MENU_SHELL(menu), current);
 }
-}  // namespace
 
-void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus) {
-  GtkWidget* widget = NewEntry();
-  auto* entry = GTK_ENTRY(widget);
-  MakeCompact(widget);
-  gtk_entry_set_width_chars(entry, 1);
-  gtk_editable_set_editable(GTK_EDITABLE(entry), s == NativeComboBox::Style::DropDown);
-  gtk_entry_set_icon_from_pixbuf(entry, GTK_ENTRY_ICON_SECONDARY, ArrowPicture());
-  g_signal_connect(entry, "icon-press",
-                   G_CALLBACK(+[](GtkEntry* e, GtkEntryIconPosition, GdkEvent* ev, NativeComboBox* self) {
-                     DropList(e, self, ev);
-                   }),
-                   &c);
-  // The handlers of both styles look at the style the box has when they
-  // run: a change of style keeps the widget (SetStyle).
-  g_signal_connect(entry, "changed", G_CALLBACK(+[](GtkEditable* ed, NativeComboBox* self) {
-                     if (self->GetStyle() != NativeComboBox::Style::DropDown || Quiet()) return;
-                     self->NativeTyped(Key(), FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed))));
-                   }),
-                   &c);
-  // A fixed list drops wherever it is clicked.
-  g_signal_connect(entry, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* ev, NativeComboBox* self) -> gboolean {
-                     if (self->GetStyle() != NativeComboBox::Style::DropDownList) return FALSE;
+// F4 and Alt+Down drop the list (after the control's own key handler).
+bool DropKey(const GdkEventKey* ev) {
+  const bool alt = (ev->state & GDK_MOD1_MASK) != 0;
+  return ev->keyval == GDK_KEY_F4 || (alt && (ev->keyval == GDK_KEY_Down || ev->keyval == GDK_KEY_KP_Down));
+}
+
+// The fixed list's face: white (grey while disabled) in a grey frame, a blue
+// one while it has the keyboard; the text in the control's font and colour,
+// cut short with an ellipsis before the arrow.
+gboolean DrawFixedList(GtkWidget* w, cairo_t* cr, gpointer) {
+  const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+  const bool enabled = gtk_widget_is_sensitive(w);
+  const double inside = enabled ? 1.0 : 0.94;
+  cairo_set_source_rgb(cr, inside, inside, inside);
+  cairo_paint(cr);
+  if (gtk_widget_has_focus(w))
+    cairo_set_source_rgb(cr, 0.20, 0.45, 0.80);
+  else
+    cairo_set_source_rgb(cr, 0.48, 0.48, 0.48);
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, 0.5, 0.5, std::max(width - 1, 0), std::max(height - 1, 0));
+  cairo_stroke(cr);
+  const int arrowX = width - kArrowSize - 4;
+  gdk_cairo_set_source_pixbuf(cr, ArrowPicture(), arrowX, (height - kArrowSize) / 2);
+  cairo_paint_with_alpha(cr, enabled ? 1.0 : 0.5);
+  const auto* text = static_cast<const char*>(g_object_get_data(G_OBJECT(w), kShownKey));
+  if (!text || !*text || arrowX <= 6) return TRUE;
+  PangoLayout* layout = gtk_widget_create_pango_layout(w, text);
+  pango_layout_set_single_paragraph_mode(layout, TRUE);
+  pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+  pango_layout_set_width(layout, (arrowX - 6) * PANGO_SCALE);
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(layout, &tw, &th);
+  GtkStyleContext* sc = gtk_widget_get_style_context(w);
+  GdkRGBA colour{};
+  gtk_style_context_get_color(sc, gtk_style_context_get_state(sc), &colour);
+  if (!enabled) colour = {0.55, 0.55, 0.55, 1.0};
+  gdk_cairo_set_source_rgba(cr, &colour);
+  cairo_move_to(cr, 4, (height - th) / 2);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+  return TRUE;
+}
+
+GtkWidget* NewFixedList(NativeComboBox& c) {
+  GtkWidget* area = gtk_drawing_area_new();
+  gtk_widget_set_can_focus(area, TRUE);
+  gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
+  g_signal_connect(area, "draw", G_CALLBACK(&DrawFixedList), nullptr);
+  auto redraw = +[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+    gtk_widget_queue_draw(w);
+    return FALSE;
+  };
+  g_signal_connect(area, "focus-in-event", G_CALLBACK(redraw), nullptr);
+  g_signal_connect(area, "focus-out-event", G_CALLBACK(redraw), nullptr);
+  // It drops wherever it is clicked.
+  g_signal_connect(area, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* ev, NativeComboBox* self) -> gboolean {
                      if (ev->button != 1 || ev->type != GDK_BUTTON_PRESS) return FALSE;
                      gtk_widget_grab_focus(w);
-                     DropList(GTK_ENTRY(w), self, reinterpret_cast<GdkEvent*>(ev));
+                     DropList(w, self, reinterpret_cast<GdkEvent*>(ev));
                      return TRUE;
                    }),
                    &c);
-  // After the control's own key handler: Alt+Down and F4 drop the list, the
-  // arrows step through a fixed one.
-  g_signal_connect_after(entry, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* ev, NativeComboBox* self) -> gboolean {
-                           const bool alt = (ev->state & GDK_MOD1_MASK) != 0;
-                           if (ev->keyval == GDK_KEY_F4 || (alt && (ev->keyval == GDK_KEY_Down || ev->keyval == GDK_KEY_KP_Down))) {
-                             DropList(GTK_ENTRY(w), self, reinterpret_cast<GdkEvent*>(ev));
+  // The arrows step through it.
+  g_signal_connect_after(area, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* ev, NativeComboBox* self) -> gboolean {
+                           if (DropKey(ev)) {
+                             DropList(w, self, reinterpret_cast<GdkEvent*>(ev));
                              return TRUE;
                            }
-                           if (self->GetStyle() != NativeComboBox::Style::DropDownList || alt) return FALSE;
+                           if ((ev->state & GDK_MOD1_MASK) != 0) return FALSE;
                            int step = 0;
                            if (ev->keyval == GDK_KEY_Down || ev->keyval == GDK_KEY_KP_Down) step = 1;
                            if (ev->keyval == GDK_KEY_Up || ev->keyval == GDK_KEY_KP_Up) step = -1;
                            if (step == 0) return FALSE;
                            const int row = self->ItemIndex() < 0 ? 0 : self->ItemIndex() + step;
-                           PickRow(GTK_ENTRY(w), self, row);
+                           PickRow(w, self, row);
                            return TRUE;
                          }),
                          &c);
-  *focus = widget;
-  return widget;
+  return area;
 }
 
-void SetStyle(NativeComboBox& c, void* widget) {
-  gtk_editable_set_editable(GTK_EDITABLE(widget), c.GetStyle() == NativeComboBox::Style::DropDown);
+GtkWidget* NewTypedBox(NativeComboBox& c) {
+  GtkWidget* widget = NewEntry();
+  auto* entry = GTK_ENTRY(widget);
+  MakeCompact(widget);
+  gtk_entry_set_width_chars(entry, 1);
+  gtk_entry_set_icon_from_pixbuf(entry, GTK_ENTRY_ICON_SECONDARY, ArrowPicture());
+  g_signal_connect(entry, "icon-press",
+                   G_CALLBACK(+[](GtkEntry* e, GtkEntryIconPosition, GdkEvent* ev, NativeComboBox* self) {
+                     DropList(GTK_WIDGET(e), self, ev);
+                   }),
+                   &c);
+  g_signal_connect(entry, "changed", G_CALLBACK(+[](GtkEditable* ed, NativeComboBox* self) {
+                     if (Quiet()) return;
+                     self->NativeTyped(Key(), FromUtf8(gtk_entry_get_text(GTK_ENTRY(ed))));
+                   }),
+                   &c);
+  g_signal_connect_after(entry, "key-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventKey* ev, NativeComboBox* self) -> gboolean {
+                           if (!DropKey(ev)) return FALSE;
+                           DropList(w, self, reinterpret_cast<GdkEvent*>(ev));
+                           return TRUE;
+                         }),
+                         &c);
+  return widget;
+}
+}  // namespace
+
+void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus) {
+  GtkWidget* widget = s == NativeComboBox::Style::DropDown ? NewTypedBox(c) : NewFixedList(c);
+  *focus = widget;
+  return widget;
 }
 
 void Push(NativeComboBox& c, void* widget) {
@@ -461,7 +535,7 @@ void Push(NativeComboBox& c, void* widget) {
   // drop makes a new one; this may run inside one of its rows' handlers).
   if (auto* menu = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), kMenuKey)))
     gtk_menu_popdown(GTK_MENU(menu));
-  gtk_entry_set_text(GTK_ENTRY(widget), ToUtf8(c.Text()).c_str());
+  ShowText(static_cast<GtkWidget*>(widget), c.Text());
 }
 
 // ---- image view ----

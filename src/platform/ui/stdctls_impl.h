@@ -21,11 +21,10 @@ void* Create(NativeListView& c, void** focus);
 void PushColumns(NativeListView& c, void* focus);
 void PushRows(NativeListView& c, void* focus);
 void PushSelection(NativeListView& c, void* focus);
-// *focus: the entry of an editable box, else the box
+// The widget of a box of that style (an entry for a typed one); *focus: the
+// part that takes the keyboard.
 void* Create(NativeComboBox& c, NativeComboBox::Style s, void** focus);
 void Push(NativeComboBox& c, void* widget);
-// The widget takes typed text or not, as the box's style now says.
-void SetStyle(NativeComboBox& c, void* widget);
 void* Create(NativeImageView& c);
 void Push(NativeImageView& c, void* widget);
 void SetColor(NativeMemo& c, void* focus);

@@ -53,6 +53,13 @@ class EntryControl : public NativeControl {
 class ComboProbe : public NativeComboBox {
  public:
   using NativeControl::NativeWidget;
+  GtkWidget* Widget() const { return static_cast<GtkWidget*>(NativeWidget()); }
+  // What the face shows: the entry's text, or the text a fixed list draws.
+  std::string Shown() const {
+    if (GTK_IS_ENTRY(Widget())) return gtk_entry_get_text(GTK_ENTRY(Widget()));
+    const auto* t = static_cast<const char*>(g_object_get_data(G_OBJECT(Widget()), "dunso-combo-text"));
+    return t ? t : "";
+  }
 };
 
 Display* Dpy() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
@@ -276,9 +283,9 @@ int main() {
     combo.OnChange = [&](NativeControl*) {
       if (++picks == 1 && combo.Count() == 2) combo.Add(u"three", 3);
     };
-    auto comboEntry = [&] { return GTK_ENTRY(combo.NativeWidget()); };
+    auto comboEntry = [&] { return GTK_ENTRY(combo.Widget()); };
     auto droppedMenu = [&]() -> GtkWidget* {
-      auto* menu = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(comboEntry()), "dunso-combo-menu"));
+      auto* menu = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(combo.Widget()), "dunso-combo-menu"));
       return menu && gtk_widget_get_mapped(menu) ? menu : nullptr;
     };
     // The screen point in the middle of row `row` of the dropped list.
@@ -293,7 +300,7 @@ int main() {
       y += (r.Top + r.Bottom) / 2;
       return true;
     };
-    Check(std::string(gtk_entry_get_text(comboEntry())) == "two", "the combo shows its selection");
+    Check(GTK_IS_ENTRY(combo.Widget()) && combo.Shown() == "two", "the typed combo is an entry showing its selection");
     GdkRectangle arrow{};
     gtk_entry_get_icon_area(comboEntry(), GTK_ENTRY_ICON_SECONDARY, &arrow);
     const Rect placedCombo = WidgetRect(GTK_WIDGET(comboEntry()));
@@ -309,7 +316,7 @@ int main() {
       Pump(loop, 2000, [&] { return picks > 0; });
     }
     Check(picks == 1 && combo.ItemIndex() == 0 && combo.Text() == u"one" && combo.Count() == 3 &&
-              std::string(gtk_entry_get_text(comboEntry())) == "one" && !droppedMenu(),
+              combo.Shown() == "one" && !droppedMenu(),
           "a click on a row picks it, shows it and closes the list");
     Click(loop, b.Left + 60, b.Top + 114);
     Type(loop, XK_End);
@@ -321,25 +328,34 @@ int main() {
     combo.SetItemIndex(0);
     picks = 0;
     Pump(loop, 300);
+    Check(!GTK_IS_ENTRY(combo.Widget()) && gtk_widget_get_mapped(combo.Widget()) && combo.Shown() == "one" &&
+              combo.Count() == 3,
+          "a fixed list is a face of its own, in the entry's place, with the items");
     Click(loop, b.Left + 40, b.Top + 114);
     Pump(loop, 2000, [&] { return droppedMenu() != nullptr; });
-    Check(droppedMenu() != nullptr && form.FocusedControl() == &combo, "a fixed list drops where it is clicked");
+    Check(droppedMenu() != nullptr && form.FocusedControl() == &combo && gtk_widget_is_focus(combo.Widget()),
+          "a fixed list drops where it is clicked and takes the keyboard");
     Type(loop, XK_Escape);
     Pump(loop, 1000, [&] { return droppedMenu() == nullptr; });
     Check(!droppedMenu() && picks == 0 && combo.ItemIndex() == 0, "Escape closes the list and picks nothing");
     Type(loop, XK_Down);
     Pump(loop, 1000, [&] { return picks > 0; });
-    Check(picks == 1 && combo.ItemIndex() == 1 && std::string(gtk_entry_get_text(comboEntry())) == "two",
-          "Down steps to the next row");
+    Check(picks == 1 && combo.ItemIndex() == 1 && combo.Shown() == "two", "Down steps to the next row");
     Type(loop, XK_Down);
     Type(loop, XK_Down);
     Type(loop, XK_x);
     Pump(loop, 1000, [&] { return picks > 1; });
-    Check(picks == 2 && combo.ItemIndex() == 2 && std::string(gtk_entry_get_text(comboEntry())) == "three",
+    Check(picks == 2 && combo.ItemIndex() == 2 && combo.Shown() == "three",
           "past the last row and typed keys change nothing");
     Type(loop, XK_Up);
     Pump(loop, 1000, [&] { return picks > 2; });
     Check(picks == 3 && combo.ItemIndex() == 1 && combo.Text() == u"two", "Up steps back");
+    // Typed into again: an entry in its place, with the keyboard it had.
+    combo.SetStyle(NativeComboBox::Style::DropDown);
+    Pump(loop, 300);
+    Check(GTK_IS_ENTRY(combo.Widget()) && gtk_widget_is_focus(combo.Widget()) && form.FocusedControl() == &combo &&
+              combo.Shown() == "two" && combo.ItemIndex() == 1,
+          "a change of style keeps the selection and the keyboard");
   }
   {
     // A drag begun on the form's picture and released over a hosted

@@ -6,10 +6,13 @@
 // selection the program gave them in whatever order it gave them, and
 // check boxes fit the small rectangles they are given. Exit 0
 // on success, 77 when no display, 1 on failure.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "forms.h"
 #include "loop.h"
@@ -72,6 +75,14 @@ std::string Describe(GtkWidget* w) {
   char colour[16];
   std::snprintf(colour, sizeof colour, "#%06x", unsigned(f.Color));
   return f.Family + " " + std::to_string(f.Points) + (f.Bold ? " bold " : " ") + colour;
+}
+
+// What a combo box's face shows: an entry's text, or the text a fixed list
+// draws.
+std::string ComboShown(GtkWidget* w) {
+  if (GTK_IS_ENTRY(w)) return gtk_entry_get_text(GTK_ENTRY(w));
+  const auto* t = static_cast<const char*>(g_object_get_data(G_OBJECT(w), "dunso-combo-text"));
+  return t ? t : "";
 }
 
 // names in ASCII: the family read back compares byte for byte
@@ -409,26 +420,47 @@ int main() {
     c.SetParent(&form);
     form.Show(Activation::NoActivate);
     Pump(loop, 3000, [&] { return gtk_widget_get_mapped(c.Widget()); });
-    Check(std::string(gtk_entry_get_text(GTK_ENTRY(c.Widget()))) == "城市B", "and shows the selection once shown");
+    Check(!GTK_IS_ENTRY(c.Widget()) && ComboShown(c.Widget()) == "城市B", "and shows the selection once shown");
+    // The fixed list draws that text on its white face, between the frame
+    // and the arrow; without a selection the face stays white there.
+    const Rect at = form.GetWindow().Bounds();
+    auto face = [&] {
+      const std::string shot = "/tmp/ui_native_look_" + std::to_string(::getpid()) + ".png";
+      const Bitmap32 pic = smoke::ScreenShot(shot);
+      std::remove(shot.c_str());
+      std::vector<std::uint32_t> px;
+      if (pic.Empty()) return px;
+      for (int y = at.Top + 10 + 3; y < at.Top + 10 + 24 - 3 && y < pic.Height; ++y)
+        for (int x = at.Left + 10 + 3; x < at.Left + 10 + 160 - 20 && x < pic.Width; ++x)
+          px.push_back(pic.Row(y)[x] & 0xFFFFFFu);
+      return px;
+    };
+    Pump(loop, 200);
+    const std::vector<std::uint32_t> withText = face();
+    c.SetItemIndex(-1);
+    Pump(loop, 200);
+    const std::vector<std::uint32_t> none = face();
+    const bool white = !none.empty() && std::all_of(none.begin(), none.end(), [](std::uint32_t p) { return p == 0xFFFFFFu; });
+    const auto inked = std::count_if(withText.begin(), withText.end(), [](std::uint32_t p) { return p != 0xFFFFFFu; });
+    Check(white && inked > 20, "the fixed list draws its selection's text and nothing without one (" +
+                                   std::to_string(inked) + " pixels inked)");
+    c.SetItemIndex(27);
     // Typed into or not as its style says, keeping items and selection.
-    auto* entry = GTK_ENTRY(c.Widget());
-    const bool fixedFirst = !gtk_editable_get_editable(GTK_EDITABLE(entry));
     c.SetStyle(NativeComboBox::Style::DropDown);
-    const bool typedThen = gtk_editable_get_editable(GTK_EDITABLE(GTK_ENTRY(c.Widget())));
+    const bool typedThen = GTK_IS_ENTRY(c.Widget()) && gtk_editable_get_editable(GTK_EDITABLE(c.Widget())) &&
+                           ComboShown(c.Widget()) == "城市B";
     c.SetText(u"自填");
     Pump(loop, 30);
-    const bool typedShown = std::string(gtk_entry_get_text(GTK_ENTRY(c.Widget()))) == "自填" && c.ItemIndex() == -1;
+    const bool typedShown = ComboShown(c.Widget()) == "自填" && c.ItemIndex() == -1;
     c.SetStyle(NativeComboBox::Style::DropDownList);
     c.SetItemIndex(3);
     Pump(loop, 30);
-    Check(fixedFirst && typedThen && typedShown && !gtk_editable_get_editable(GTK_EDITABLE(GTK_ENTRY(c.Widget()))) &&
-              c.Count() == 40 && c.Text() == u"城市D" &&
-              std::string(gtk_entry_get_text(GTK_ENTRY(c.Widget()))) == "城市D",
-          "a change of style is kept by the widget, with the items and the selection");
+    Check(typedThen && typedShown && !GTK_IS_ENTRY(c.Widget()) && gtk_widget_get_mapped(c.Widget()) &&
+              c.Count() == 40 && c.Text() == u"城市D" && ComboShown(c.Widget()) == "城市D",
+          "a change of style gives the other kind of widget, with the items and the selection");
     c.Delete(3);
     Pump(loop, 30);
-    Check(c.ItemIndex() == -1 && std::string(gtk_entry_get_text(GTK_ENTRY(c.Widget()))).empty(),
-          "a deleted selection leaves none shown");
+    Check(c.ItemIndex() == -1 && ComboShown(c.Widget()).empty(), "a deleted selection leaves none shown");
     form.Hide();
   }
   Pump(loop, 100);
