@@ -108,6 +108,14 @@ void TvgBitmap::AdoptBits(int AWidth, int AHeight, std::vector<std::uint32_t>&& 
   if (resized) Changed();
 }
 
+std::vector<std::uint32_t> TvgBitmap::TakeBits() {
+  FCanvas.reset();  // it drew straight into the pixels
+  std::vector<std::uint32_t> out;
+  if (FBits) out = FBits.use_count() > 1 ? *FBits : std::move(*FBits);
+  SetSize(0, 0);
+  return out;
+}
+
 void TvgBitmap::SetWidth(int v) {
   if (v == FWidth) return;
   FWidth = v;

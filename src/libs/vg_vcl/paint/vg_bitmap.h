@@ -100,6 +100,9 @@ class TvgBitmap : public TPersistent {
   // For filters: takes a decoded buffer of premultiplied pixels as the new
   // content (the size changes as with SetSize), without copying it.
   void AdoptBits(int AWidth, int AHeight, std::vector<std::uint32_t>&& Bits);
+  // The pixels, handed over (copied only when another bitmap shares them);
+  // what a canvas drew is in them. The bitmap is empty afterwards.
+  std::vector<std::uint32_t> TakeBits();
 
   void Clear(TvgColor AColor);
   void ClearRect(const TvgRect& ARect, TvgColor AColor);

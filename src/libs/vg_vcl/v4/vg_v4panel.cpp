@@ -107,10 +107,11 @@ void TvgPngPanel::Rebuild() {
   }
   if (SameBuild(pic, w, h)) return;
   try {
-    // Built aside and swapped in, so that a failure keeps the old picture.
+    // Built aside and moved in, so that a failure keeps the old picture.
     TvgBitmap pane(w, h);
     vgFunction().ZoomPanel_LTRB(*pic, pane, Fsi_Top, Fsi_Bottom, Fsi_Left, Fsi_Right);
-    FBitmap->Assign(&pane);
+    FBitmap->AdoptBits(w, h, pane.TakeBits());
+    FBitmap->BitmapChanged();
     ++FBuildCount;
   } catch (const std::exception& e) {
     FHasLast = false;

@@ -249,6 +249,32 @@ TEST(VgBitmap, APictureWithACanvasIsNotShared) {
   }
 }
 
+TEST(VgBitmap, TakenPixelsLeaveTheBitmapEmptyAndOthersAsTheyWere) {
+  // Drawn on through a canvas, the pixels are handed over as they are
+  // (the same memory) and the bitmap is empty afterwards; pixels shared with
+  // another bitmap are copied, and that one keeps its own.
+  TvgBitmap drawn(4, 3);
+  drawn.Canvas()->Clear(0xFF00FF00u);
+  const std::uint32_t* memory = Memory(drawn);
+  std::vector<std::uint32_t> taken = drawn.TakeBits();
+  EXPECT_EQ(taken, std::vector<std::uint32_t>(12, 0xFF00FF00u));
+  EXPECT_EQ(taken.data(), memory) << "moved, not copied";
+  EXPECT_TRUE(drawn.IsEmpty());
+  EXPECT_EQ(drawn.Width(), 0);
+  EXPECT_TRUE(drawn.TakeBits().empty()) << "nothing left to take";
+
+  TvgBitmap cached, user;
+  Fill(cached);
+  const std::vector<TvgColor> original = PixelsOf(cached);
+  user.Assign(&cached);
+  ASSERT_EQ(Memory(user), Memory(cached));
+  taken = user.TakeBits();
+  EXPECT_EQ(std::vector<TvgColor>(taken.begin(), taken.end()), original);
+  EXPECT_NE(taken.data(), Memory(cached));
+  EXPECT_TRUE(user.IsEmpty());
+  EXPECT_EQ(PixelsOf(cached), original);
+}
+
 TEST(VgBitmap, ClearAndClearRectFollowTheTruncationRules) {
   TvgBitmap b(10, 10);
   b.Clear(0x80FF0000u);
