@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 #include <fstream>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "clock.h"
 #include "log.h"
 #include "path.h"
 #include "text.h"
@@ -23,11 +26,48 @@ bool EndsRef(char c) {
 
 }  // namespace
 
+namespace {
+
+// Lines name the same pictures again and again (a gift line one picture per
+// unit, the gift show and the chat a badge per user): a path looked up is
+// taken as found for a second before the disk is asked again. Older entries
+// and those of a clock that went back are looked up afresh.
+constexpr std::uint64_t kRefKeptMs = 1000;
+constexpr std::size_t kRefsKept = 512;
+
+struct TKeptRef {
+  Utf8String Url;
+  std::uint64_t Tick;
+};
+
+std::mutex g_refsLock;
+std::unordered_map<std::string, TKeptRef> g_refs;
+
+Utf8String RefUrl(const Utf8String& folder, const std::string& rel) {
+  std::string key = folder;
+  key += '\0';
+  key += rel;
+  const std::uint64_t now = plat::GetTickCount64();
+  {
+    std::lock_guard g(g_refsLock);
+    if (auto it = g_refs.find(key); it != g_refs.end() && now >= it->second.Tick && now - it->second.Tick < kRefKeptMs)
+      return it->second.Url;
+  }
+  Utf8String real = rel.empty() ? folder : plat::ResolvePath(folder + rel);
+  if (real.compare(0, folder.size(), folder) != 0) real = folder;
+  Utf8String url = plat::FileUrlOfPath(real);
+  std::lock_guard g(g_refsLock);
+  if (g_refs.size() >= kRefsKept) g_refs.clear();
+  g_refs[std::move(key)] = {url, now};
+  return url;
+}
+
+}  // namespace
+
 Utf8String ExpandAppDirRefs(std::string_view text, const Utf8String& folder) {
   static constexpr std::string_view kTag = "{appdir}";
-  // A line often names one picture many times (a gift line shows one
-  // picture per unit): each path of the line is looked up once.
-  static constexpr std::size_t kKeptRefs = 32;
+  // The paths of this line, at hand without the shared table's lock.
+  static constexpr std::size_t kLineRefs = 32;
   std::vector<std::pair<std::string, Utf8String>> looked;
   std::string out;
   out.reserve(text.size());
@@ -56,11 +96,9 @@ Utf8String ExpandAppDirRefs(std::string_view text, const Utf8String& folder) {
       if (hit != looked.end()) {
         out += hit->second;
       } else {
-        Utf8String real = rel.empty() ? folder : plat::ResolvePath(folder + rel);
-        if (real.compare(0, folder.size(), folder) != 0) real = folder;
-        Utf8String url = plat::FileUrlOfPath(real);
+        Utf8String url = RefUrl(folder, rel);
         out += url;
-        if (looked.size() < kKeptRefs) looked.emplace_back(std::move(rel), std::move(url));
+        if (looked.size() < kLineRefs) looked.emplace_back(std::move(rel), std::move(url));
       }
       out += tail;
     }

@@ -28,7 +28,8 @@ class EWebSheetLimit : public std::runtime_error {
 // Replaces every "{APPDIR}" (any case) and the path after it by the file URL
 // of that path inside the folder: backslashes become slashes and each
 // component is looked up without regard to case. A path that climbs out of
-// the folder ("..") gives an empty URL.
+// the folder ("..") gives an empty URL. A path looked up in the last second
+// (on the programs' clock) is not looked up again.
 Utf8String ExpandAppDirRefs(std::string_view text, const Utf8String& folder);
 
 class TWebFunc {

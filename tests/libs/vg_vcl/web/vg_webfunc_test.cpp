@@ -21,7 +21,10 @@ class WebFuncTest : public ::testing::Test {
   void SetUp() override {
     plat::UseVirtualClock(1000);
     plat::SelectLoop(plat::LoopBackend::Manual);
-    dir_ = fs::temp_directory_path() / ("webfunc_" + std::to_string(::getpid()));
+    // a folder of each test's own: the paths looked up in one are not the
+    // next one's (the virtual clock starts again at the same tick)
+    static int n = 0;
+    dir_ = fs::temp_directory_path() / ("webfunc_" + std::to_string(::getpid()) + "_" + std::to_string(++n));
     fs::create_directories(dir_ / "Emotion");
     folder_ = dir_.string() + "/";
     view_ = std::make_unique<plat::HeadlessWebView>(plat::WebProfile::Chat, folder_);
@@ -87,6 +90,28 @@ TEST_F(WebFuncTest, EveryReferenceOfALineGetsItsOwnPicture) {
   EXPECT_EQ(line, "<img src=\"" + smile + "\"/><img src=\"" + cry + "?v=1\"/><img src=\"" + smile + "#a\"/>" +
                       "<img src=\"" + FolderUrl() + "Emotion/none.png\"/><img src=\"" + cry + "\"/><img src=\"" +
                       smile + "\"/>");
+}
+
+TEST_F(WebFuncTest, APathLookedUpIsKeptForASecondOfTheClock) {
+  // The lines of a burst look a picture up once; a picture renamed (or
+  // come) on disk shows under its new name a second later, and at once when
+  // the clock went back.
+  std::ofstream(dir_ / "Emotion" / "Smile.png") << "x";
+  const std::string ref = "<img src=\"{APPDIR}emotion/smile.png\"/>";
+  const std::string first = ExpandAppDirRefs(ref, folder_);
+  EXPECT_EQ(first, "<img src=\"" + FolderUrl() + "Emotion/Smile.png\"/>");
+  fs::rename(dir_ / "Emotion" / "Smile.png", dir_ / "Emotion" / "SMILE.png");
+  plat::AdvanceVirtualClock(999);
+  EXPECT_EQ(ExpandAppDirRefs(ref, folder_), first) << "within the second: as looked up";
+  plat::AdvanceVirtualClock(1);
+  EXPECT_EQ(ExpandAppDirRefs(ref, folder_), "<img src=\"" + FolderUrl() + "Emotion/SMILE.png\"/>")
+      << "a second later: looked up again";
+  fs::rename(dir_ / "Emotion" / "SMILE.png", dir_ / "Emotion" / "Smile.png");
+  plat::UseVirtualClock(500);
+  EXPECT_EQ(ExpandAppDirRefs(ref, folder_), first) << "a clock that went back looks up again";
+  // Another folder with the same path is its own entry.
+  const std::string other = folder_ + "Emotion/";
+  EXPECT_EQ(ExpandAppDirRefs("{APPDIR}smile.png", other), plat::FileUrlOfFolder(other) + "Smile.png");
 }
 
 TEST(WebFuncExpand, FolderWithBlanksAndNonAsciiIsEncoded) {
