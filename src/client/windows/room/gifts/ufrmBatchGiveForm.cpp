@@ -138,8 +138,10 @@ void TfrmBatchGiveForm::CollectUsers() {
       Int64 id = 0;
       if (list->IsChecked(i) && list->GetItemObject(i, id)) groups.push_back(id);
     }
+  // The table hands each user once, and a user's conditions are tried one
+  // after another: a user already taken is the last one taken.
   auto add = [&](Cardinal id) {
-    if (id == me || std::find(FUsers.begin(), FUsers.end(), id) != FUsers.end()) return;
+    if (id == me || (!FUsers.empty() && FUsers.back() == id)) return;
     FUsers.push_back(id);
   };
   for (Cardinal id : users.UserIDs()) {
