@@ -40,6 +40,38 @@ TEST(Text, Utf8RoundTripAndInvalidInput) {
   EXPECT_EQ(AnsiToUtf8(Utf8ToAnsi("大厅")), "大厅");
 }
 
+// Each length of sequence, and surrogates paired, lone or cut off at the
+// end, alone and where they meet; the output is sized before it is
+// written, so a miscount shows as a wrong length or stray bytes.
+TEST(Text, Utf8FromUtf16EncodesEveryKindOfUnit) {
+  const char16_t hi = 0xD83D, lo = 0xDE00;
+  struct Case {
+    UnicodeString in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {u"\u00E9", "\xC3\xA9"},
+      {u"\u07FF\u0800", "\xDF\xBF\xE0\xA0\x80"},
+      {UnicodeString{u'a', hi}, "a\xEF\xBF\xBD"},                                  // high at the end
+      {UnicodeString{hi, u'b'}, "\xEF\xBF\xBD" "b"},                                  // high before no low
+      {UnicodeString{hi, hi, lo}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},                 // a lone high, then a pair
+      {UnicodeString{lo, hi, lo, lo}, "\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD"},  // lows around a pair
+      {UnicodeString{u'\uFFFF'}, "\xEF\xBF\xBF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToUtf8(c.in), c.out) << ToUtf8(c.in).size();
+  // A long line of every kind, as a gift line with its pictures is.
+  UnicodeString line;
+  std::string want;
+  for (int i = 0; i < 5000; ++i) {
+    line += u"{appdir}\u793C\u00E9";
+    line += hi;
+    line += lo;
+    want += "{appdir}\xE7\xA4\xBC\xC3\xA9\xF0\x9F\x98\x80";
+  }
+  EXPECT_EQ(ToUtf8(line), want);
+  EXPECT_EQ(FromUtf8(want), line);
+}
+
 TEST(Text, RepairUtf8ReplacesOnlyWhatIsInvalid) {
   using namespace std::string_literals;
   struct Case {
