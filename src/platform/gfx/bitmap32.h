@@ -120,8 +120,12 @@ void StretchDrawReference(Bitmap32& dst, const Rect& clip, const Rect& dstRect, 
 // source's alpha already times the master alpha): straight-alpha "over".
 std::uint32_t BlendPixel(std::uint32_t src, std::uint32_t dst, std::uint32_t a);
 
-// Text on any straight-alpha picture, clipped to clip.
+// Text on any straight-alpha picture, clipped to clip. Sizes and glyph
+// coverage are kept per thread for the texts met before (the colour is no
+// part of them) until ForgetKeptText.
 TextSize MeasureText(const Font32& font, const UnicodeString& text);
+// Drops what every thread kept of texts: the fonts on hand changed.
+void ForgetKeptText();
 void DrawText(Bitmap32& dst, const Rect& clip, int x, int y, const Font32& font, const UnicodeString& text);
 // The longest start of text, cut after a whole word (or, when not even the
 // first word fits, after whole characters), that with "..." added fits in

@@ -4,10 +4,14 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "bitmap32.h"
 #include "text.h"
@@ -95,7 +99,62 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 }  // namespace
 
-TextSize MeasureText(const Font32& font, const UnicodeString& text) {
+// ---- what a text in a font measures and covers, kept ------------------------------
+//
+// Skinned windows measure and draw the same captions at every paint. A
+// text's size and its glyphs' coverage depend only on the font (its colour
+// aside), the text and the fonts installed: each is kept per thread until
+// a font is added or another font map taken, and the lot is dropped when
+// it grows past its bound.
+
+namespace {
+
+std::atomic<unsigned> g_fontGeneration{0};
+
+constexpr std::size_t kKeptSizes = 4096;
+constexpr std::size_t kKeptMaskBytes = std::size_t{8} << 20;
+constexpr int kMaxKeptMaskPixels = 256 * 1024;
+
+std::u16string TextKey(const Font32& font, const UnicodeString& text) {
+  std::u16string k;
+  k.reserve(font.Name.size() + text.size() + 4);
+  k += font.Name;
+  k += u'\0';
+  k += static_cast<char16_t>(static_cast<unsigned>(font.Size) & 0xffffu);
+  k += static_cast<char16_t>(static_cast<unsigned>(font.Size) >> 16);
+  k += static_cast<char16_t>((font.Bold ? 1 : 0) | (font.Italic ? 2 : 0) | (font.Underline ? 4 : 0));
+  k += text;
+  return k;
+}
+
+// The glyphs of a text drawn at (0, 0): their coverage over the box from
+// (Left, Top), Width x Height.
+struct TKeptMask {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  std::vector<unsigned char> Coverage;
+};
+
+struct TKeptText {
+  unsigned Generation = 0;
+  std::unordered_map<std::u16string, TextSize> Sizes;
+  std::unordered_map<std::u16string, std::shared_ptr<const TKeptMask>> Masks;
+  std::size_t MaskBytes = 0;
+
+  // This thread's, emptied when the fonts changed since.
+  static TKeptText& Current() {
+    thread_local TKeptText kept;
+    const unsigned g = g_fontGeneration.load(std::memory_order_acquire);
+    if (kept.Generation != g) {
+      kept.Sizes.clear();
+      kept.Masks.clear();
+      kept.MaskBytes = 0;
+      kept.Generation = g;
+    }
+    return kept;
+  }
+};
+
+TextSize MeasureNow(const Font32& font, const UnicodeString& text) {
   if (text.empty()) {
     // the height of a line still counts
     TextSize s = LogicalSize(MakeLayout(MeasureContext(), font, u" ").get());
@@ -104,40 +163,115 @@ TextSize MeasureText(const Font32& font, const UnicodeString& text) {
   return LogicalSize(MakeLayout(MeasureContext(), font, text).get());
 }
 
-void DrawText(Bitmap32& dst, const Rect& clip, int x, int y, const Font32& font, const UnicodeString& text) {
-  if (text.empty() || dst.Empty()) return;
-  LayoutPtr layout = MakeLayout(MeasureContext(), font, text);
+// The glyph box of a laid-out text drawn at (0, 0): ink and logical
+// extents with a pixel to spare.
+Rect GlyphBox(PangoLayout* layout) {
   PangoRectangle ink, logical;
-  pango_layout_get_pixel_extents(layout.get(), &ink, &logical);
-  // the mask covers what the glyphs may touch, inside the clip
-  const Rect glyphs{x + std::min(ink.x, logical.x) - 1, y + std::min(ink.y, logical.y) - 1,
-                    x + std::max(ink.x + ink.width, logical.x + logical.width) + 1,
-                    y + std::max(ink.y + ink.height, logical.y + logical.height) + 1};
-  Rect box{std::max({glyphs.Left, clip.Left, 0}), std::max({glyphs.Top, clip.Top, 0}),
-           std::min({glyphs.Right, clip.Right, dst.Width}), std::min({glyphs.Bottom, clip.Bottom, dst.Height})};
-  if (box.IsEmpty()) return;
+  pango_layout_get_pixel_extents(layout, &ink, &logical);
+  return {std::min(ink.x, logical.x) - 1, std::min(ink.y, logical.y) - 1,
+          std::max(ink.x + ink.width, logical.x + logical.width) + 1,
+          std::max(ink.y + ink.height, logical.y + logical.height) + 1};
+}
 
+// Renders the coverage of the glyphs drawn at (x, y) over box (in the
+// same coordinates) into an 8-bit mask; null when cairo cannot.
+cairo_surface_t* RenderCoverage(PangoLayout* layout, int x, int y, const Rect& box) {
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.Width(), box.Height());
   if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(mask);
-    return;
+    return nullptr;
   }
   {
     std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(mask));
-    pango_cairo_update_layout(cr.get(), layout.get());
+    pango_cairo_update_layout(cr.get(), layout);
     cairo_move_to(cr.get(), x - box.Left, y - box.Top);
-    pango_cairo_show_layout(cr.get(), layout.get());
+    pango_cairo_show_layout(cr.get(), layout);
   }
   cairo_surface_flush(mask);
-  const unsigned char* cov = cairo_image_surface_get_data(mask);
-  const int stride = cairo_image_surface_get_stride(mask);
+  return mask;
+}
+
+// The kept coverage of a text, made on its first draw; null for a text too
+// large to keep (it is drawn straight).
+std::shared_ptr<const TKeptMask> KeptMask(const Font32& font, const UnicodeString& text) {
+  TKeptText& kept = TKeptText::Current();
+  std::u16string key = TextKey(font, text);
+  if (auto it = kept.Masks.find(key); it != kept.Masks.end()) return it->second;
+  LayoutPtr layout = MakeLayout(MeasureContext(), font, text);
+  const Rect g = GlyphBox(layout.get());
+  if (g.IsEmpty() || std::int64_t{g.Width()} * g.Height() > kMaxKeptMaskPixels) return nullptr;
+  cairo_surface_t* surface = RenderCoverage(layout.get(), 0, 0, g);
+  if (!surface) return nullptr;
+  auto m = std::make_shared<TKeptMask>();
+  m->Left = g.Left;
+  m->Top = g.Top;
+  m->Width = g.Width();
+  m->Height = g.Height();
+  m->Coverage.resize(std::size_t(m->Width) * std::size_t(m->Height));
+  const unsigned char* cov = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int row = 0; row < m->Height; ++row)
+    std::copy_n(cov + std::size_t(row) * std::size_t(stride), m->Width,
+                m->Coverage.begin() + std::ptrdiff_t(std::size_t(row) * std::size_t(m->Width)));
+  cairo_surface_destroy(surface);
+  const std::size_t bytes = m->Coverage.size() + key.size() * sizeof(char16_t);
+  if (kept.MaskBytes + bytes > kKeptMaskBytes) {
+    kept.Masks.clear();
+    kept.MaskBytes = 0;
+  }
+  kept.MaskBytes += bytes;
+  kept.Masks.emplace(std::move(key), m);
+  return m;
+}
+
+// The font colour through a coverage mask onto dst over box; (ox, oy) is
+// where the mask's first pixel lands.
+void BlendCoverage(Bitmap32& dst, const Rect& box, const unsigned char* cov, std::size_t stride, int ox, int oy,
+                   const Font32& font) {
   const std::uint32_t color = 0xff000000u | (font.Color & 0xffffffu);
-  for (int row = 0; row < box.Height(); ++row) {
-    const unsigned char* c = cov + std::size_t(row) * std::size_t(stride);
-    std::uint32_t* d = dst.Row(box.Top + row) + box.Left;
+  for (int row = box.Top; row < box.Bottom; ++row) {
+    const unsigned char* c = cov + std::size_t(row - oy) * stride + std::size_t(box.Left - ox);
+    std::uint32_t* d = dst.Row(row) + box.Left;
     for (int i = 0; i < box.Width(); ++i)
       if (c[i]) d[i] = BlendPixel(color, d[i], c[i]);
   }
+}
+
+}  // namespace
+
+void ForgetKeptText() { g_fontGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+TextSize MeasureText(const Font32& font, const UnicodeString& text) {
+  TKeptText& kept = TKeptText::Current();
+  std::u16string key = TextKey(font, text);
+  if (auto it = kept.Sizes.find(key); it != kept.Sizes.end()) return it->second;
+  const TextSize s = MeasureNow(font, text);
+  if (kept.Sizes.size() >= kKeptSizes) kept.Sizes.clear();
+  kept.Sizes.emplace(std::move(key), s);
+  return s;
+}
+
+void DrawText(Bitmap32& dst, const Rect& clip, int x, int y, const Font32& font, const UnicodeString& text) {
+  if (text.empty() || dst.Empty()) return;
+  const auto inside = [&](const Rect& glyphs) {
+    return Rect{std::max({glyphs.Left, clip.Left, 0}), std::max({glyphs.Top, clip.Top, 0}),
+                std::min({glyphs.Right, clip.Right, dst.Width}), std::min({glyphs.Bottom, clip.Bottom, dst.Height})};
+  };
+  if (const std::shared_ptr<const TKeptMask> m = KeptMask(font, text)) {
+    const Rect glyphs{x + m->Left, y + m->Top, x + m->Left + m->Width, y + m->Top + m->Height};
+    const Rect box = inside(glyphs);
+    if (!box.IsEmpty()) BlendCoverage(dst, box, m->Coverage.data(), std::size_t(m->Width), glyphs.Left, glyphs.Top, font);
+    return;
+  }
+  // a text too large to keep: the coverage of the part inside the clip only
+  LayoutPtr layout = MakeLayout(MeasureContext(), font, text);
+  const Rect g = GlyphBox(layout.get());
+  const Rect box = inside({x + g.Left, y + g.Top, x + g.Right, y + g.Bottom});
+  if (box.IsEmpty()) return;
+  cairo_surface_t* mask = RenderCoverage(layout.get(), x, y, box);
+  if (!mask) return;
+  BlendCoverage(dst, box, cairo_image_surface_get_data(mask), std::size_t(cairo_image_surface_get_stride(mask)),
+                box.Left, box.Top, font);
   cairo_surface_destroy(mask);
 }
 
@@ -203,6 +337,7 @@ bool AdoptWarmFonts() {
   if (!map) return false;
   pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(map));
   g_object_unref(map);
+  ForgetKeptText();
   return true;
 }
 

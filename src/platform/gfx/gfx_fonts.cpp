@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "bitmap32.h"
 #include "gfx.h"
 #include "log.h"
 
@@ -106,6 +107,8 @@ bool AddFontData(std::span<const Byte> data) {
     ::unlink(path.c_str());
     return false;
   }
+  // a text in a family that was missing is laid out in this font now
+  ForgetKeptText();
   return true;
 }
 

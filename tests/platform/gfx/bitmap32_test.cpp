@@ -220,6 +220,60 @@ TEST(Bitmap32Text, MeasuresDrawsAndClips) {
   EXPECT_GT(blue, 5) << "glyph cores in the font colour";
 }
 
+// Sizes and glyphs are kept from the first time a text is met: a text kept
+// lands where it is drawn now, in the colour asked now, cut by the clip
+// asked now, exactly as it was drawn before anything was kept.
+TEST(Bitmap32Text, KeptTextDrawsAsTheFirstTime) {
+  Font32 font;
+  font.Size = 11;
+  font.Color = 0x102030;
+  const auto draw = [&](int x, int y, Rect clip, std::uint32_t color) {
+    TBitmap32 b = Solid(120, 40, 0xffffffff);
+    Font32 f = font;
+    f.Color = color;
+    DrawText(b, clip, x, y, f, u"Kept 文字 gy");
+    return b;
+  };
+  const auto same = [](const TBitmap32& a, const TBitmap32& b, int dx, int dy, const Rect& area) {
+    for (int y = area.Top; y < area.Bottom; ++y)
+      for (int x = area.Left; x < area.Right; ++x)
+        if (a.Row(y)[x] != b.Row(y + dy)[x + dx]) return false;
+    return true;
+  };
+  const Rect whole{0, 0, 120, 40};
+  ForgetKeptText();
+  const TBitmap32 first = draw(4, 6, whole, 0x102030);
+  const TBitmap32 again = draw(4, 6, whole, 0x102030);
+  EXPECT_TRUE(same(first, again, 0, 0, whole));
+  const TBitmap32 moved = draw(9, 13, whole, 0x102030);
+  EXPECT_TRUE(same(first, moved, 5, 7, {0, 0, 110, 26})) << "the kept glyphs where they are drawn now";
+  const Rect clip{20, 0, 50, 40};
+  const TBitmap32 clipped = draw(4, 6, clip, 0x102030);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const bool in = x >= clip.Left && x < clip.Right;
+      ASSERT_EQ(clipped.Row(y)[x], in ? first.Row(y)[x] : 0xffffffffu) << x << "," << y;
+    }
+  const TBitmap32 red = draw(4, 6, whole, 0xff0000);
+  int reds = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const std::uint32_t p = red.Row(y)[x];
+      ASSERT_EQ((p >> 8) & 255, p & 255) << "only red added";
+      ASSERT_EQ(first.Row(y)[x] == 0xffffffffu, p == 0xffffffffu) << "the same glyphs";
+      if (p == 0xffff0000u) ++reds;
+    }
+  EXPECT_GT(reds, 5);
+  // Texts that differ measure apart; what was measured measures the same
+  // once forgotten.
+  const TextSize one = MeasureText(font, u"Kept"), two = MeasureText(font, u"Kept Kept");
+  EXPECT_GT(two.Width, one.Width);
+  ForgetKeptText();
+  EXPECT_EQ(MeasureText(font, u"Kept").Width, one.Width);
+  EXPECT_EQ(MeasureText(font, u"Kept Kept").Width, two.Width);
+  EXPECT_TRUE(same(first, draw(4, 6, whole, 0x102030), 0, 0, whole));
+}
+
 TEST(Bitmap32Text, EllipsisCutsAtWords) {
   Font32 font;
   font.Size = 10;
