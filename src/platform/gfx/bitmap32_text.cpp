@@ -260,7 +260,8 @@ void DrawText(Bitmap32& dst, const Rect& clip, int x, int y, const Font32& font,
   if (const std::shared_ptr<const TKeptMask> m = KeptMask(font, text)) {
     const Rect glyphs{x + m->Left, y + m->Top, x + m->Left + m->Width, y + m->Top + m->Height};
     const Rect box = inside(glyphs);
-    if (!box.IsEmpty()) BlendCoverage(dst, box, m->Coverage.data(), std::size_t(m->Width), glyphs.Left, glyphs.Top, font);
+    if (!box.IsEmpty())
+      BlendCoverage(dst, box, m->Coverage.data(), std::size_t(m->Width), glyphs.Left, glyphs.Top, font);
     return;
   }
   // a text too large to keep: the coverage of the part inside the clip only
