@@ -137,7 +137,8 @@ struct TKeptMask {
 struct TKeptText {
   unsigned Generation = 0;
   std::unordered_map<std::u16string, TextSize> Sizes;
-  std::unordered_map<std::u16string, std::shared_ptr<const TKeptMask>> Masks;
+  // a mask handed out stays where it is until the next one is made
+  std::unordered_map<std::u16string, TKeptMask> Masks;
   std::size_t MaskBytes = 0;
 
   // This thread's, emptied when the fonts changed since.
@@ -192,36 +193,31 @@ cairo_surface_t* RenderCoverage(PangoLayout* layout, int x, int y, const Rect& b
 }
 
 // The kept coverage of a text, made on its first draw; null for a text too
-// large to keep (it is drawn straight).
-std::shared_ptr<const TKeptMask> KeptMask(const Font32& font, const UnicodeString& text) {
+// large to keep (it is drawn straight). Valid until the next call.
+const TKeptMask* KeptMask(const Font32& font, const UnicodeString& text) {
   TKeptText& kept = TKeptText::Current();
   std::u16string key = TextKey(font, text);
-  if (auto it = kept.Masks.find(key); it != kept.Masks.end()) return it->second;
+  if (auto it = kept.Masks.find(key); it != kept.Masks.end()) return &it->second;
   LayoutPtr layout = MakeLayout(MeasureContext(), font, text);
   const Rect g = GlyphBox(layout.get());
   if (g.IsEmpty() || std::int64_t{g.Width()} * g.Height() > kMaxKeptMaskPixels) return nullptr;
   cairo_surface_t* surface = RenderCoverage(layout.get(), 0, 0, g);
   if (!surface) return nullptr;
-  auto m = std::make_shared<TKeptMask>();
-  m->Left = g.Left;
-  m->Top = g.Top;
-  m->Width = g.Width();
-  m->Height = g.Height();
-  m->Coverage.resize(std::size_t(m->Width) * std::size_t(m->Height));
+  TKeptMask m{g.Left, g.Top, g.Width(), g.Height(), {}};
+  m.Coverage.resize(std::size_t(m.Width) * std::size_t(m.Height));
   const unsigned char* cov = cairo_image_surface_get_data(surface);
   const int stride = cairo_image_surface_get_stride(surface);
-  for (int row = 0; row < m->Height; ++row)
-    std::copy_n(cov + std::size_t(row) * std::size_t(stride), m->Width,
-                m->Coverage.begin() + std::ptrdiff_t(std::size_t(row) * std::size_t(m->Width)));
+  for (int row = 0; row < m.Height; ++row)
+    std::copy_n(cov + std::size_t(row) * std::size_t(stride), m.Width,
+                m.Coverage.begin() + std::ptrdiff_t(std::size_t(row) * std::size_t(m.Width)));
   cairo_surface_destroy(surface);
-  const std::size_t bytes = m->Coverage.size() + key.size() * sizeof(char16_t);
+  const std::size_t bytes = m.Coverage.size() + key.size() * sizeof(char16_t);
   if (kept.MaskBytes + bytes > kKeptMaskBytes) {
     kept.Masks.clear();
     kept.MaskBytes = 0;
   }
   kept.MaskBytes += bytes;
-  kept.Masks.emplace(std::move(key), m);
-  return m;
+  return &kept.Masks.emplace(std::move(key), std::move(m)).first->second;
 }
 
 // The font colour through a coverage mask onto dst over box; (ox, oy) is
@@ -257,7 +253,7 @@ void DrawText(Bitmap32& dst, const Rect& clip, int x, int y, const Font32& font,
     return Rect{std::max({glyphs.Left, clip.Left, 0}), std::max({glyphs.Top, clip.Top, 0}),
                 std::min({glyphs.Right, clip.Right, dst.Width}), std::min({glyphs.Bottom, clip.Bottom, dst.Height})};
   };
-  if (const std::shared_ptr<const TKeptMask> m = KeptMask(font, text)) {
+  if (const TKeptMask* m = KeptMask(font, text)) {
     const Rect glyphs{x + m->Left, y + m->Top, x + m->Left + m->Width, y + m->Top + m->Height};
     const Rect box = inside(glyphs);
     if (!box.IsEmpty())
