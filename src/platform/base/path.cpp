@@ -41,6 +41,9 @@ std::unordered_map<std::string, Listing> g_cache;
 // wins over a remembered one (it is looked for first, as without this).
 constexpr std::size_t kMaxResolved = 4096;
 std::unordered_map<std::string, std::string> g_resolved;
+// The same for the folders on the way ("Seal" for a folder "seal"): a name
+// missing from such a folder is looked for there at once, without a walk.
+std::unordered_map<std::string, std::string> g_folders;
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -110,6 +113,24 @@ std::string MatchInDir(const std::string& dir, std::string_view name, const stru
   if (g_cache.size() >= kMaxCachedDirs) g_cache.clear();
   g_cache[dir] = std::move(l);
   return real;
+}
+
+// g_folders, by a folder's written form; same bound as g_resolved.
+std::string KnownFolder(const std::string& written) {
+  std::lock_guard lock(g_mutex);
+  const auto it = g_folders.find(written);
+  return it == g_folders.end() ? std::string() : it->second;
+}
+
+void RememberFolder(const std::string& written, const std::string& real) {
+  std::lock_guard lock(g_mutex);
+  if (g_folders.size() >= kMaxResolved) g_folders.clear();
+  g_folders[written] = real;
+}
+
+void ForgetFolder(const std::string& written) {
+  std::lock_guard lock(g_mutex);
+  g_folders.erase(written);
 }
 
 // Full path of the running executable; empty when it cannot be read.
@@ -217,9 +238,11 @@ Utf8String ResolvePath(std::string_view path) {
   // its cached listing still holds (most missing names are a missing file
   // in an existing folder, asked for again and again).
   std::size_t first = 0;
+  std::string written;  // the folders walked so far, as written
   struct stat firstStat {};
   bool firstIsDir = false;
-  if (std::none_of(parts.begin(), parts.end(), [](std::string_view p) { return p == "." || p == ".."; })) {
+  const bool plain = std::none_of(parts.begin(), parts.end(), [](std::string_view p) { return p == "." || p == ".."; });
+  if (plain) {
     for (std::size_t k = parts.size(); k-- > 1;) {
       std::string prefix = result;
       for (std::size_t i = 0; i < k; ++i) {
@@ -229,13 +252,27 @@ Utf8String ResolvePath(std::string_view path) {
       // A broken link on the way is not taken here: the walk below comes
       // to it from the folder before and gives the same path.
       if (stat(prefix.c_str(), &firstStat) == 0) {
-        result = std::move(prefix);
+        result = written = std::move(prefix);
         first = k;
         firstIsDir = S_ISDIR(firstStat.st_mode);
         break;
       }
+      // A folder written in another letter case than on disk, found by an
+      // earlier walk: the names in it are looked for there at once.
+      std::string known = KnownFolder(prefix);
+      if (!known.empty()) {
+        if (stat(known.c_str(), &firstStat) == 0 && S_ISDIR(firstStat.st_mode)) {
+          result = std::move(known);
+          written = std::move(prefix);
+          first = k;
+          firstIsDir = true;
+          break;
+        }
+        ForgetFolder(prefix);
+      }
     }
   }
+  if (first == 0) written = result;
   bool exists = true;  // whether `result` names an existing entry so far
   for (std::size_t i = first; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
@@ -243,6 +280,8 @@ Utf8String ResolvePath(std::string_view path) {
     if (exists && part != "." && part != "..") {
       // The whole path as written was looked for above.
       const bool lastOfFolder = i == first && first > 0 && i + 1 == parts.size();
+      if (written.back() != '/') written.push_back('/');
+      written += part;
       std::string exact = result + std::string(part);
       if (!lastOfFolder && Exists(exact)) {
         result = std::move(exact);
@@ -251,6 +290,7 @@ Utf8String ResolvePath(std::string_view path) {
       std::string real = MatchInDir(result, part, lastOfFolder && firstIsDir ? &firstStat : nullptr);
       if (!real.empty()) {
         result += real;
+        if (plain && i + 1 < parts.size() && real != part) RememberFolder(written, result);
         continue;
       }
       exists = false;
@@ -275,6 +315,7 @@ void ClearPathCache() {
   std::lock_guard lock(g_mutex);
   g_cache.clear();
   g_resolved.clear();
+  g_folders.clear();
 }
 
 int ReplaceFile(const std::string& file, std::string_view data, int mode) {

@@ -168,6 +168,33 @@ TEST_F(PathTest, APathAskedForAgainFollowsTheChangesOnDisk) {
   EXPECT_EQ(ResolvePath(asked), App("icon/U_2.GIF"));
 }
 
+// A missing name in a folder written in another letter case is looked for
+// in the folder found for that spelling before; that folder renamed, made
+// in the exact spelling, or gone, the paths follow the disk. A path that
+// steps back with ".." teaches nothing about the folders it names.
+TEST_F(PathTest, AFolderOfAnotherCaseIsRememberedWhileItStays) {
+  Touch("seal/1.gif");
+  fs::create_directories(App("x"));
+  EXPECT_EQ(ResolvePath(std::string_view("x\\..\\Seal\\5.bmp")), App("x/../seal/5.bmp"));
+  EXPECT_EQ(ResolvePath(std::string_view("x\\Seal\\5.bmp")), App("x/Seal/5.bmp"));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(ResolvePath(std::string_view("Seal\\5.bmp")), App("seal/5.bmp"));
+    EXPECT_EQ(ResolvePath(std::string_view("Seal\\1.GIF")), App("seal/1.gif"));
+  }
+  fs::rename(App("seal"), App("SEAL"));
+  EXPECT_EQ(ResolvePath(std::string_view("Seal\\5.bmp")), App("SEAL/5.bmp"));
+  EXPECT_EQ(ResolvePath(std::string_view("Seal\\1.GIF")), App("SEAL/1.gif"));
+  Touch("Seal/other.txt");
+  EXPECT_EQ(ResolvePath(std::string_view("Seal\\5.bmp")), App("Seal/5.bmp"));
+  fs::remove_all(App("Seal"));
+  EXPECT_EQ(ResolvePath(std::string_view("Seal\\5.bmp")), App("SEAL/5.bmp"));
+  fs::remove_all(App("SEAL"));
+  EXPECT_EQ(ResolvePath(std::string_view("Seal\\5.bmp")), App("Seal/5.bmp"));
+  Touch("sEaL/sub/a.txt");
+  EXPECT_EQ(ResolvePath(std::string_view("Seal\\SUB\\b.txt")), App("sEaL/sub/b.txt"));
+  EXPECT_EQ(ResolvePath(std::string_view("Seal\\SUB\\A.TXT")), App("sEaL/sub/a.txt"));
+}
+
 TEST_F(PathTest, NonAsciiNamesMatchByteForByte) {
   Touch("skin/主题/Bg.png");
   EXPECT_EQ(ResolvePath(std::string_view("SKIN\\主题\\bg.PNG")), App("skin/主题/Bg.png"));
