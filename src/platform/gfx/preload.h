@@ -15,15 +15,25 @@
 
 namespace plat {
 
-// Reads and decodes each file (full paths) and keeps it by its path; a file
-// that cannot be read or decoded is left out. Stops early once stop is set.
-// Any thread; the files are the caller's to choose.
-void PreloadPictures(const std::vector<std::string>& Paths, const std::atomic<bool>* Stop = nullptr);
-// The preloaded picture of the file at Path when one is kept and the file
-// is unchanged: a large picture (a window's background) is handed over and
-// a later load reads the file again; a small one is copied and stays for
-// further loads. Format: the format of the file it was decoded from.
-bool TakePreloadedPicture(const std::string& Path, Bitmap32& Picture, PictureFormat* Format = nullptr);
+// How the kept pixels hold their colour: as decoded, or multiplied by their
+// alpha already (what a drawing library that blends premultiplied colour
+// shows them from), so the thread that decodes also does that pass.
+enum class PixelForm { Straight, Premultiplied };
+
+// Reads and decodes each file (full paths) and keeps it by its path, in the
+// given form; a file that cannot be read or decoded is left out. Stops early
+// once stop is set. Any thread; the files are the caller's to choose.
+void PreloadPictures(const std::vector<std::string>& Paths, const std::atomic<bool>* Stop = nullptr,
+                     PixelForm Form = PixelForm::Straight);
+// The preloaded picture of the file at Path, in the form asked for, when one
+// is kept and the file is unchanged: a large picture (a window's background)
+// is handed over and a later load reads the file again; a small one is
+// copied and stays for further loads. Format: the format of the file it was
+// decoded from. A picture kept premultiplied is not given to a load that
+// asks for it as decoded (the pass cannot be undone exactly): that load
+// reads the file.
+bool TakePreloadedPicture(const std::string& Path, Bitmap32& Picture, PictureFormat* Format = nullptr,
+                          PixelForm Form = PixelForm::Straight);
 // Frees every kept picture (once the window that asked for them is up).
 void DropPreloadedPictures();
 std::size_t PreloadedPictureCount();

@@ -340,9 +340,10 @@ void TvgBitmap::DefineProperties(TvgDefinedProps& props) {
 
 namespace {
 
-// JPEG pictures are opaque: nothing to premultiply.
-void PutPicture(plat::Bitmap32& pic, TvgBitmap& bmp, bool opaque) {
-  if (!opaque) plat::PremultiplyRow(pic.Pixels.data(), pic.Pixels.data(), pic.Pixels.size());
+// The bitmap holds premultiplied colour. Nothing to do for pixels that are
+// so already: JPEG pictures, which are opaque, and preloaded ones.
+void PutPicture(plat::Bitmap32& pic, TvgBitmap& bmp, bool premultiplied) {
+  if (!premultiplied) plat::PremultiplyRow(pic.Pixels.data(), pic.Pixels.data(), pic.Pixels.size());
   bmp.AdoptBits(pic.Width, pic.Height, std::move(pic.Pixels));
 }
 
@@ -445,7 +446,7 @@ bool TvgFilterPlatform::LoadFromFile(const AnsiString& AFileName, Single Rotate,
   // document's picture budget as one decoded here would; one that does not
   // fit is decoded again, to be refused as such.
   plat::PictureBudget* budget = plat::PictureBudgetScope::Current();
-  bool preloaded = plat::TakePreloadedPicture(path, pic, &format);
+  bool preloaded = plat::TakePreloadedPicture(path, pic, &format, plat::PixelForm::Premultiplied);
   if (preloaded && budget) {
     const std::int64_t pixels = static_cast<std::int64_t>(pic.Width) * pic.Height;
     if (pixels <= budget->PixelsLeft()) budget->Spend(pixels);
@@ -458,7 +459,7 @@ bool TvgFilterPlatform::LoadFromFile(const AnsiString& AFileName, Single Rotate,
     format = plat::SniffFormat(data);
   }
   if (Rotate != 0 && std::fmod(Rotate, 90.0f) == 0) RotateQuarter(pic, static_cast<int>(std::fmod(Rotate / 90, 4.0f)));
-  PutPicture(pic, Bitmap, format == plat::PictureFormat::Jpeg);
+  PutPicture(pic, Bitmap, preloaded || format == plat::PictureFormat::Jpeg);
   return true;
 }
 

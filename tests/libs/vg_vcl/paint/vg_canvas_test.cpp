@@ -4,6 +4,7 @@
 // polygons; degenerate transforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap32.h"
 #include "gfx.h"
 #include "lsan_fonts.h"
 #include "preload.h"
@@ -736,6 +738,60 @@ TEST(VgFilter, APreloadedPictureIsTakenWithinTheBudgetAndOnlyWhileTheFileIsUncha
     }
   }
   plat::DropPreloadedPictures();
+}
+
+std::vector<TvgColor> AllPixels(const TvgBitmap& b) {
+  std::vector<TvgColor> out;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) out.push_back(b.PixelAt(x, y));
+  return out;
+}
+
+// A picture preloaded as decoded or already premultiplied loads into the
+// same pixels as one read from its file, small (copied, kept for later
+// loads) and large (handed over); the kept copy is premultiplied once only.
+// A load that wants the decoded colour never gets a premultiplied picture.
+TEST(VgFilter, APreloadedPictureLoadsTheSameInEitherForm) {
+  const fs::path dir = OutDir();
+  for (const int side : {40, 300}) {
+    SCOPED_TRACE(side);
+    const std::string name = (dir / ("halfclear" + std::to_string(side) + ".png")).string();
+    {
+      TvgBitmap pic(side, side);
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) pic.ScanLine(y)[x] = vgAlphaPremul(y < side / 2 ? 0x80FF8040u : 0xFF2040C0u);
+      ASSERT_TRUE(pic.SaveToFile(name));
+    }
+    plat::DropPreloadedPictures();
+    TvgBitmap fresh;
+    fresh.LoadFromFile(name);
+    ASSERT_EQ(fresh.Width(), side);
+    const TvgColor half = fresh.PixelAt(0, 0);
+    EXPECT_EQ(half >> 24, 0x80u);
+    EXPECT_LE((half >> 16) & 0xFF, 0x80u) << "premultiplied";
+    plat::Bitmap32 decoded;
+    std::vector<Byte> bytes;
+    ASSERT_TRUE(plat::ReadFileBytes(name, bytes));
+    ASSERT_TRUE(plat::DecodePicture(bytes, decoded));
+    for (const plat::PixelForm form : {plat::PixelForm::Straight, plat::PixelForm::Premultiplied}) {
+      SCOPED_TRACE(form == plat::PixelForm::Straight ? "straight" : "premultiplied");
+      plat::PreloadPictures({name}, nullptr, form);
+      ASSERT_EQ(plat::PreloadedPictureCount(), 1u);
+      for (int load = 0; load < 2; ++load) {
+        TvgBitmap b;
+        b.LoadFromFile(name);
+        EXPECT_TRUE(AllPixels(b) == AllPixels(fresh)) << "load " << load;
+      }
+      plat::PreloadPictures({name}, nullptr, form);
+      plat::Bitmap32 asDecoded;
+      const bool taken = plat::TakePreloadedPicture(name, asDecoded, nullptr, plat::PixelForm::Straight);
+      EXPECT_EQ(taken, form == plat::PixelForm::Straight);
+      if (taken) {
+        EXPECT_TRUE(asDecoded.Pixels == decoded.Pixels);
+      }
+      plat::DropPreloadedPictures();
+    }
+  }
 }
 
 TEST(VgCanvasText, FontsLoadFromStreams) {
