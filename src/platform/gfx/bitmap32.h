@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "gfx.h"
@@ -140,6 +141,10 @@ UnicodeString EllipsizeWord(const Font32& font, const UnicodeString& text, int w
 // caller orders the two), makes that map the GUI thread's. False when
 // nothing was warmed.
 void WarmFonts(const std::vector<Font32>& fonts);
+// The same for text that other code lays out with pango and cairo (with
+// font options of its own): LayOut lays its samples out on the calling
+// helper thread.
+void WarmFontsWith(const std::function<void()>& LayOut);
 bool AdoptWarmFonts();
 
 }  // namespace plat

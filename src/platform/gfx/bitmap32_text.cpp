@@ -15,6 +15,7 @@
 
 #include "bitmap32.h"
 #include "text.h"
+#include "textlayout.h"
 #include "vector32.h"
 
 namespace plat {
@@ -45,15 +46,7 @@ cairo_t* MeasureContext() {
 
 LayoutPtr MakeLayout(cairo_t* cr, const Font32& font, const UnicodeString& text) {
   SetupFonts();
-  PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoContext* ctx = pango_layout_get_context(layout);
-  cairo_font_options_t* fo = cairo_font_options_create();
-  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_ON);
-  pango_cairo_context_set_font_options(ctx, fo);
-  cairo_font_options_destroy(fo);
-  pango_layout_context_changed(layout);
+  PangoLayout* layout = NewGreyLayout(cr, true);
 
   PangoFontDescription* fd = pango_font_description_new();
   const Utf8String family = ToUtf8(font.Name);
@@ -312,17 +305,24 @@ std::mutex g_warmLock;
 PangoFontMap* g_warm = nullptr;  // a helper thread's font map, fonts loaded
 }  // namespace
 
-void WarmFonts(const std::vector<Font32>& fonts) {
-  if (fonts.empty()) return;
-  // a context of this thread's own: the measuring one is the GUI thread's
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
-  std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(s));
-  cairo_surface_destroy(s);
-  for (const Font32& f : fonts) LogicalSize(MakeLayout(cr.get(), f, u"国W0,").get());
+void WarmFontsWith(const std::function<void()>& LayOut) {
+  SetupFonts();
+  LayOut();
   PangoFontMap* map = pango_cairo_font_map_get_default();  // this thread's, as the layouts used
   std::lock_guard<std::mutex> g(g_warmLock);
   if (g_warm) g_object_unref(g_warm);
   g_warm = PANGO_FONT_MAP(g_object_ref(map));
+}
+
+void WarmFonts(const std::vector<Font32>& fonts) {
+  if (fonts.empty()) return;
+  WarmFontsWith([&fonts] {
+    // a context of this thread's own: the measuring one is the GUI thread's
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    std::unique_ptr<cairo_t, CairoFree> cr(cairo_create(s));
+    cairo_surface_destroy(s);
+    for (const Font32& f : fonts) LogicalSize(MakeLayout(cr.get(), f, u"国W0,").get());
+  });
 }
 
 bool AdoptWarmFonts() {
@@ -399,6 +399,20 @@ void DrawTextPath(Bitmap32& dst, const Rect& clip, int x, int y, const Font32& f
   BlendPremultiplied(dst, box.Left, box.Top, cairo_image_surface_get_data(s), box.Width(), box.Height(),
                      cairo_image_surface_get_stride(s));
   cairo_surface_destroy(s);
+}
+
+PangoLayout* NewGreyLayout(cairo_t* cr, bool WholePixelAdvances) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoContext* ctx = pango_layout_get_context(layout);
+  cairo_font_options_t* fo = cairo_font_options_create();
+  cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(fo, WholePixelAdvances ? CAIRO_HINT_METRICS_ON : CAIRO_HINT_METRICS_OFF);
+  pango_cairo_context_set_font_options(ctx, fo);
+  cairo_font_options_destroy(fo);
+  if (!WholePixelAdvances) pango_context_set_round_glyph_positions(ctx, FALSE);
+  pango_layout_context_changed(layout);
+  return layout;
 }
 
 }  // namespace plat

@@ -184,3 +184,14 @@ void vgDrawDesignFrame(TvgCanvas& ACanvas, const TvgRect& R, TvgColor AColor = v
 // The platform canvas (cairo and pango) for a bitmap, and a buffered one.
 std::unique_ptr<TvgCanvas> vgCreateDefaultCanvas(TvgBitmap& bitmap);
 std::unique_ptr<TvgCanvas> vgCreateBufferedCanvas(int AWidth, int AHeight);
+
+// Fonts loaded ahead for the platform canvas, on a helper thread at a
+// program's start: a sample (Chinese and Latin) is laid out in each font as
+// the canvas lays its text out, on that thread's own font map, which
+// plat::AdoptWarmFonts then makes the GUI thread's (see plat::WarmFonts).
+struct TvgWarmFont {
+  AnsiString Family = "Tahoma";
+  Single Size = 12;
+  TvgFontStyle Style = vgFontRegular;
+};
+void vgWarmFonts(const std::vector<TvgWarmFont>& Fonts);

@@ -15,9 +15,11 @@
 #include <cstring>
 #include <utility>
 
+#include "bitmap32.h"
 #include "gfx.h"
 #include "log.h"
 #include "text.h"
+#include "textlayout.h"
 #include "vg_canvas.h"
 
 namespace {
@@ -169,6 +171,46 @@ cairo_surface_t* SurfaceOf(TvgBitmap& b, bool drawnOn) {
     return nullptr;
   }
   return s;
+}
+
+Single FontSize(Single size) { return std::isfinite(size) ? std::clamp(size, 0.5f, 4096.0f) : 11.0f; }
+int WrapWidth(const TvgRect& rect) {
+  const double w = std::max<double>(0, rect.Right - rect.Left);
+  return static_cast<int>(std::min(w, 1e6) * PANGO_SCALE);
+}
+
+// The text in a font, laid out for use with cr as the canvas shows it (the
+// caller drops the reference).
+PangoLayout* NewTextLayout(cairo_t* cr, const AnsiString& Family, Single Size, TvgFontStyle st,
+                           const UnicodeString& text, const TvgRect& rect, bool wrap, TvgTextAlign align) {
+  PangoLayout* layout = plat::NewGreyLayout(cr, false);
+
+  PangoFontDescription* fd = pango_font_description_new();
+  const Utf8String family = plat::AnsiToUtf8(Family);
+  pango_font_description_set_family(fd, family.c_str());
+  const Single size = FontSize(Size);
+  pango_font_description_set_absolute_size(fd, size * PANGO_SCALE);
+  if (st == vgFontBold || st == vgFontBoldItalic) pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
+  if (st == vgFontItalic || st == vgFontBoldItalic) pango_font_description_set_style(fd, PANGO_STYLE_ITALIC);
+  pango_layout_set_font_description(layout, fd);
+  pango_font_description_free(fd);
+  const Utf8String utf8 = wrap ? WithBreaksInLongRuns(plat::ToUtf8(text)) : plat::ToUtf8(text);
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (st == vgFontUnderline || st == vgFontStrikeout)
+    pango_attr_list_insert(attrs, st == vgFontUnderline ? pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)
+                                                        : pango_attr_strikethrough_new(TRUE));
+  if (wrap) SplitLongTextIntoItems(utf8, attrs);
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
+  if (wrap) {
+    pango_layout_set_width(layout, WrapWidth(rect));
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(layout, align == vgTextAlignCenter ? PANGO_ALIGN_CENTER
+                                       : align == vgTextAlignFar  ? PANGO_ALIGN_RIGHT
+                                                                  : PANGO_ALIGN_LEFT);
+  }
+  return layout;
 }
 
 class TvgCanvasCairo final : public TvgCanvas {
@@ -718,12 +760,6 @@ class TvgCanvasCairo final : public TvgCanvas {
   // Layouts kept at most; the one used longest ago goes first.
   static constexpr std::size_t kKeptLayouts = 64;
 
-  static Single FontSize(Single size) { return std::isfinite(size) ? std::clamp(size, 0.5f, 4096.0f) : 11.0f; }
-  static int WrapWidth(const TvgRect& rect) {
-    const double w = std::max<double>(0, rect.Right - rect.Left);
-    return static_cast<int>(std::min(w, 1e6) * PANGO_SCALE);
-  }
-
   // The text laid out for use with cr (a reference the caller drops): a
   // text drawn or measured again with the same font and box takes the
   // layout kept from before, so a label painted at every frame is shaped
@@ -789,44 +825,7 @@ class TvgCanvasCairo final : public TvgCanvas {
 
   PangoLayout* MakeLayout(cairo_t* cr, const UnicodeString& text, const TvgRect& rect, bool wrap,
                           TvgTextAlign align) {
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoContext* ctx = pango_layout_get_context(layout);
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(ctx, fo);
-    cairo_font_options_destroy(fo);
-    pango_context_set_round_glyph_positions(ctx, FALSE);
-    pango_layout_context_changed(layout);
-
-    PangoFontDescription* fd = pango_font_description_new();
-    const Utf8String family = plat::AnsiToUtf8(FFont->Family());
-    pango_font_description_set_family(fd, family.c_str());
-    const Single size = FontSize(FFont->Size());
-    pango_font_description_set_absolute_size(fd, size * PANGO_SCALE);
-    const TvgFontStyle st = FFont->Style();
-    if (st == vgFontBold || st == vgFontBoldItalic) pango_font_description_set_weight(fd, PANGO_WEIGHT_BOLD);
-    if (st == vgFontItalic || st == vgFontBoldItalic) pango_font_description_set_style(fd, PANGO_STYLE_ITALIC);
-    pango_layout_set_font_description(layout, fd);
-    pango_font_description_free(fd);
-    const Utf8String utf8 = wrap ? WithBreaksInLongRuns(plat::ToUtf8(text)) : plat::ToUtf8(text);
-    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
-    PangoAttrList* attrs = pango_attr_list_new();
-    if (st == vgFontUnderline || st == vgFontStrikeout)
-      pango_attr_list_insert(attrs, st == vgFontUnderline ? pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)
-                                                          : pango_attr_strikethrough_new(TRUE));
-    if (wrap) SplitLongTextIntoItems(utf8, attrs);
-    pango_layout_set_attributes(layout, attrs);
-    pango_attr_list_unref(attrs);
-    if (wrap) {
-      pango_layout_set_width(layout, WrapWidth(rect));
-      pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-      pango_layout_set_alignment(layout, align == vgTextAlignCenter ? PANGO_ALIGN_CENTER
-                                         : align == vgTextAlignFar  ? PANGO_ALIGN_RIGHT
-                                                                    : PANGO_ALIGN_LEFT);
-    }
-    return layout;
+    return NewTextLayout(cr, FFont->Family(), FFont->Size(), FFont->Style(), text, rect, wrap, align);
   }
 
   // Where the layout's origin goes in rect, and the rectangle its text takes.
@@ -1072,6 +1071,22 @@ class TvgCanvasCairo final : public TvgCanvas {
 };
 
 }  // namespace
+
+void vgWarmFonts(const std::vector<TvgWarmFont>& Fonts) {
+  if (Fonts.empty()) return;
+  plat::WarmFontsWith([&Fonts] {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    cairo_surface_destroy(s);
+    for (const TvgWarmFont& f : Fonts) {
+      PangoLayout* layout = NewTextLayout(cr, f.Family, f.Size, f.Style, u"国W0,", TvgRect{}, false, vgTextAlignNear);
+      int w = 0, h = 0;
+      pango_layout_get_size(layout, &w, &h);
+      g_object_unref(layout);
+    }
+    cairo_destroy(cr);
+  });
+}
 
 std::unique_ptr<TvgCanvas> vgCreateDefaultCanvas(TvgBitmap& bitmap) { return std::make_unique<TvgCanvasCairo>(bitmap); }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmap32.h"
@@ -792,6 +793,33 @@ TEST(VgFilter, APreloadedPictureLoadsTheSameInEitherForm) {
       plat::DropPreloadedPictures();
     }
   }
+}
+
+// Fonts loaded ahead on another thread lay the canvas's text out and draw it
+// exactly as the GUI thread's own fonts did.
+TEST(VgCanvasText, FontsLoadedAheadDrawTheSameText) {
+  const auto drawn = [](Single& width) {
+    TvgBitmap b(240, 40);
+    b.Clear(0xFFFFFFFFu);
+    TvgCanvas* c = b.Canvas();
+    c->Font()->SetFamily("Tahoma");
+    c->Font()->SetSize(13);
+    c->Font()->SetStyle(vgFontBold);
+    c->Fill()->SetSolidColor(0xFF102030u);
+    width = c->TextWidth(plat::U("投注 Wg 12,345"));
+    c->FillText({0, 0, 240, 40}, {0, 0, 240, 40}, plat::U("投注 Wg 12,345"), false, 1, vgTextAlignNear,
+                vgTextAlignCenter);
+    return AllPixels(b);
+  };
+  Single before = 0, after = 0;
+  const std::vector<std::uint32_t> pixels = drawn(before);
+  EXPECT_FALSE(plat::AdoptWarmFonts());
+  std::thread([] { vgWarmFonts({{"Tahoma", 13, vgFontBold}, {"Tahoma", 12, vgFontRegular}}); }).join();
+  EXPECT_TRUE(plat::AdoptWarmFonts());
+  EXPECT_FALSE(plat::AdoptWarmFonts());
+  EXPECT_TRUE(drawn(after) == pixels);
+  EXPECT_EQ(after, before);
+  EXPECT_GT(std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p != 0xFFFFFFFFu; }), 50);
 }
 
 TEST(VgCanvasText, FontsLoadFromStreams) {
