@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -34,8 +35,10 @@
 #include "text.h"
 #include "uCmdLine.h"
 #include "uMainForm.h"
+#include "uPicMng.h"
 #include "uQuillet_Intf.h"
 #include "usersignal.h"
+#include "vg_canvas.h"
 #include "vg_sceneclasses.h"
 #include "vg_v4.h"
 #include "window.h"
@@ -56,21 +59,49 @@ int Usage(const char* Why) {
   return 2;
 }
 
-// The table's skin pictures, decoded on a thread of their own while the
-// toolkit opens the display and the window is made; the skin's loads take
-// them from there. The largest first: the layout loads the table's
-// background and panels before the small parts.
+// Start-up work done on threads of its own while the toolkit opens the
+// display and the window is made:
+// - the table's skin pictures, decoded and premultiplied; the skin's loads
+//   take them from there. The largest first: the layout loads the table's
+//   background and panels before the small parts.
+// - the program's fonts set up and the table's font loaded, then the chat's
+//   picture cache (icons and seals) read.
 class TSkinPreload {
  public:
   TSkinPreload() {
     try {
-      thread_ = std::thread([this] { plat::PreloadPictures(TablePictures(), &stop_); });
+      thread_ = std::thread([this] { plat::PreloadPictures(TablePictures(), &stop_, plat::PixelForm::Premultiplied); });
+      other_ = std::thread([this] {
+        if (plat::SetupFonts()) vgWarmFonts(TableFonts());
+        fontsLoaded_.set_value();
+        try {
+          pics_ = std::make_unique<TPicMng>(plat::AppPath());
+        } catch (const std::exception& e) {
+          plat::LogLine(std::string("Hornfray: the chat's pictures: ") + e.what());
+        }
+      });
     } catch (const std::system_error&) {
-      // no thread: the skin decodes its pictures itself
+      // no thread: the window does that work itself
     }
+  }
+  // Before the first text (the GUI thread): the loaded fonts become the GUI
+  // thread's.
+  void AdoptFonts() {
+    if (!other_.joinable() || !fonts_.valid()) return;
+    fonts_.wait();
+    fonts_ = {};
+    plat::AdoptWarmFonts();
+  }
+  // Before the chat is made: its picture cache, or null when none was made
+  // (the chat makes its own).
+  std::unique_ptr<TPicMng> TakeChatPictures() {
+    if (!other_.joinable()) return nullptr;
+    other_.join();
+    return std::move(pics_);
   }
   // The window is built: what was not taken is freed.
   void Done() {
+    if (other_.joinable()) other_.join();
     stop_ = true;
     if (thread_.joinable()) thread_.join();
     plat::DropPreloadedPictures();
@@ -80,6 +111,15 @@ class TSkinPreload {
   TSkinPreload& operator=(const TSkinPreload&) = delete;
 
  private:
+  // The fonts of the skin's text: Tahoma (Chinese falls back to the
+  // system's CJK face, which the sample loads too) in the sizes it uses,
+  // plain and bold.
+  static std::vector<TvgWarmFont> TableFonts() {
+    std::vector<TvgWarmFont> fonts;
+    for (const Single size : {10, 11, 12, 13, 16})
+      for (const TvgFontStyle style : {vgFontRegular, vgFontBold}) fonts.push_back({"Tahoma", size, style});
+    return fonts;
+  }
   static std::vector<std::string> TablePictures() {
     const UnicodeString folder = v4Func.AppPath + u"rilex\\skin\\niuniu\\";
     std::vector<std::pair<std::uintmax_t, std::string>> found;
@@ -101,6 +141,10 @@ class TSkinPreload {
 
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  std::promise<void> fontsLoaded_;
+  std::future<void> fonts_ = fontsLoaded_.get_future();
+  std::thread other_;
+  std::unique_ptr<TPicMng> pics_;
 };
 
 }  // namespace
@@ -127,6 +171,7 @@ int main(int argc, char** argv) {
     plat::SetupFonts();
     vgRegisterSceneClasses();
     vgRegisterV4Classes();
+    preload.AdoptFonts();
     plat::Loop& loop = plat::GuiLoop();
     bool terminated = false;
     const auto terminate = [&] {
@@ -152,13 +197,19 @@ int main(int argc, char** argv) {
       });
     }
     {
-      TfrmMainForm form(std::vector<Utf8String>(argv + 1, argv + argc), terminate);
+      // The chat takes the picture cache made at start from PicMng.
+      std::unique_ptr<TPicMng> pics;
+      TfrmMainForm form(std::vector<Utf8String>(argv + 1, argv + argc), terminate, [&] {
+        pics = preload.TakeChatPictures();
+        PicMng = pics.get();
+      });
       main_form = &form;
       form.ShowMain();
       preload.Done();
       loop.RunUntil([&] { return terminated; });
       main_form = nullptr;
     }
+    PicMng = nullptr;
     return 0;
   } catch (const std::exception& e) {
     plat::LogLine(std::string("Hornfray: ") + e.what());

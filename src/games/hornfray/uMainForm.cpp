@@ -65,8 +65,12 @@ UnicodeString Cp(const AnsiString& s) { return plat::FromAnsi(s); }
 
 }  // namespace
 
-TfrmMainForm::TfrmMainForm(std::vector<Utf8String> Params, std::function<void()> Terminate)
-    : FParams(std::move(Params)), FTerminate(std::move(Terminate)), FRandom(std::random_device{}()) {
+TfrmMainForm::TfrmMainForm(std::vector<Utf8String> Params, std::function<void()> Terminate,
+                           std::function<void()> BeforeChat)
+    : FParams(std::move(Params)),
+      FTerminate(std::move(Terminate)),
+      FBeforeChat(std::move(BeforeChat)),
+      FRandom(std::random_device{}()) {
   Random = [this](int n) {
     if (n <= 1) return 0;
     return std::uniform_int_distribution<int>(0, n - 1)(FRandom);
@@ -130,6 +134,7 @@ void TfrmMainForm::FormCreate() {
   // side parts
   FBankPanel = std::make_unique<TBankPanel>(*this);
   FLotteryPanel = std::make_unique<TLotteryPanel>(*this, *FBankPanel);
+  if (FBeforeChat) FBeforeChat();
   FChatPanel = std::make_unique<TChatPanel>(*this);
 }
 

@@ -108,7 +108,10 @@ class TfrmMainForm : public plat::Form {
   // Params: the program's parameters (after its own name). Terminate: the
   // application's quit request; the window calls it when it closes or the
   // login cannot go on. Throws ESkinError when the skin cannot be used.
-  TfrmMainForm(std::vector<Utf8String> Params, std::function<void()> Terminate);
+  // BeforeChat, when given, runs once the table is built, before the chat
+  // panel is made (the program hands over work done at start there).
+  TfrmMainForm(std::vector<Utf8String> Params, std::function<void()> Terminate,
+               std::function<void()> BeforeChat = {});
   ~TfrmMainForm() override;
 
   // Shows the window; the first time also logs in from the command line.
@@ -249,6 +252,7 @@ class TfrmMainForm : public plat::Form {
 
   std::vector<Utf8String> FParams;
   std::function<void()> FTerminate;
+  std::function<void()> FBeforeChat;
   TBullDispatcher FDispatcher;
   std::unique_ptr<TNetMng> FNetMng;
   std::unique_ptr<hornfray::TUserMng> FUserMng;
