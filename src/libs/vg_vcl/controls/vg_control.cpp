@@ -302,6 +302,11 @@ void TvgControl::EnterFocus() {
   TvgVisualObject::EnterFocus();
 }
 
+void TvgControl::PrefetchPaintState() const {
+  TvgVisualObject::PrefetchPaintState();
+  __builtin_prefetch(&FNeedResource);  // BeforePaint's first question
+}
+
 void TvgControl::BeforePaint() {
   TvgVisualObject::BeforePaint();
   ApplyResource();

@@ -93,6 +93,7 @@ class TvgControl : public TvgVisualObject {
   void UpdateResource() override;
   void EnterFocus() override;
   void BeforePaint() override;
+  void PrefetchPaintState() const override;
 
   // Applies the style when one is still needed.
   virtual void ApplyResource();

@@ -137,6 +137,7 @@ void TvgObject::AddObject(TvgObject* AObject) {
     if (c.get() == AObject) return;
   if (FChildren.capacity() == 0) FChildren.reserve(10);
   FChildren.emplace_back(AObject);
+  ++FChildrenAdded;
   AObject->FParent = this;
   AObject->BindScene(FScene);
   AObject->ParentChanged();

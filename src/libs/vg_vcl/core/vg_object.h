@@ -9,6 +9,7 @@
 // belongs to whoever created it. The component owner owns nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -211,6 +212,12 @@ class TvgObject : public TComponent {
   void SetTagString(const AnsiString& v) { FTagString = v; }
   bool IsVisual() const { return FIsVisual; }
   TvgVisualObject* Visual() const { return FVisual; }
+  // Asks memory for what a walk of the tree reads first of this object (its
+  // class and its visual self) before the walk reaches it; reads nothing.
+  void PrefetchHead() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(&FVisual);
+  }
   bool Stored() const { return FStored; }
   void SetStored(bool Value);
   TComponent* TagObject() const { return FTagObject; }
@@ -223,6 +230,9 @@ class TvgObject : public TComponent {
 
   // Position in the process-wide object registry (never reused).
   std::size_t RegistryId() const { return FRegistryId; }
+  // How many children were ever added to this object: a summary of the
+  // children kept beside this count holds until the next one comes.
+  std::uint64_t ChildrenAdded() const { return FChildrenAdded; }
 
  protected:
   // Visual subclasses set these in their constructor.
@@ -249,6 +259,7 @@ class TvgObject : public TComponent {
   TvgObject* FParent = nullptr;
   IvgScene* FScene = nullptr;  // not counted: the scene outlives its tree
   std::size_t FRegistryId = 0;
+  std::uint64_t FChildrenAdded = 0;
 };
 
 // Registers scene classes under a category (for the design menu) and with

@@ -44,6 +44,12 @@ std::shared_ptr<TvgBitmap>& TvgBitmapStateButton::StateSlot() {
 
 TvgBitmap* TvgBitmapStateButton::StateBitmap() { return &Own(StateSlot()); }
 
+void TvgBitmapStateButton::PrefetchPaintState() const {
+  TvgControl::PrefetchPaintState();
+  __builtin_prefetch(&FBitmap);
+  __builtin_prefetch(&FIsPressed);
+}
+
 void TvgBitmapStateButton::Paint() {
   TvgCanvas* cv = Canvas();
   // Drawn from the shared bitmap as it is: the canvas only reads it.

@@ -36,6 +36,7 @@ class TvgBitmapStateButton : public TvgControl {
   TvgBitmap* StateBitmap();
 
   void Paint() override;
+  void PrefetchPaintState() const override;
   void MouseDown(TMouseButton Button, TShiftState Shift, Single X, Single Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, Single X, Single Y) override;
   void MouseEnter() override;

@@ -241,6 +241,11 @@ void TvgPngButton::Paint() {
   TvgBitmapStateButton::Paint();
 }
 
+void TvgPngButton::PrefetchPaintState() const {
+  TvgBitmapStateButton::PrefetchPaintState();
+  __builtin_prefetch(&HasInited);
+}
+
 void TvgPngButton::Assign2(TvgObject* Source) {
   TvgBitmapStateButton::Assign2(Source);
   auto* s = dynamic_cast<TvgPngButton*>(Source);

@@ -63,6 +63,7 @@ class TvgPngButton : public TvgBitmapStateButton {
   void Setv4PicCount(Integer Value);
 
   void Paint() override;
+  void PrefetchPaintState() const override;
   void Assign2(TvgObject* Source) override;
 
   bool HasInited = false;

@@ -1024,7 +1024,24 @@ void TvgVisualObject::PaintChildren() {
   TvgCanvas* cv = Canvas();
   if (!cv) return;
   const bool design = InDesign();
-  for (int i = 0; i < ChildrenCount(); ++i) PaintChildAt(i, cv, design);
+  for (int i = 0; i < ChildrenCount(); ++i) {
+    PrefetchChildren(i);
+    PaintChildAt(i, cv, design);
+  }
+}
+
+void TvgVisualObject::PrefetchChildren(int Index) const {
+  if (const TvgObject* o = Children(Index + 4)) o->PrefetchHead();
+  if (const TvgObject* o = Children(Index + 2))
+    if (const TvgVisualObject* v = o->Visual()) v->PrefetchPaintState();
+}
+
+void TvgVisualObject::PrefetchPaintState() const {
+  __builtin_prefetch(&OnPaint);
+  __builtin_prefetch(&OnBeforePaint);
+  __builtin_prefetch(&FAbsoluteMatrix);
+  __builtin_prefetch(&FInPaintTo);
+  __builtin_prefetch(&FUpdateRect);
 }
 
 // One pass over the children answers both questions the painting asks of
@@ -1034,17 +1051,32 @@ void TvgVisualObject::PaintChildren() {
 // pass over them costs a cache miss per chip.
 TvgVisualObject* TvgVisualObject::PaintClipChild(bool& PaintDisabled) {
   PaintDisabled = false;
+  if (ChildrenCount() == 0 || (FPlainChildren && FPlainChildrenAt == ChildrenAdded())) return nullptr;
   TvgVisualObject* Q = nullptr;
+  bool plain = true;
   for (int k = 0; k < ChildrenCount(); ++k) {
+    if (const TvgObject* ahead = Children(k + 8)) ahead->PrefetchHead();
+    if (const TvgObject* ahead = Children(k + 4))
+      if (const TvgVisualObject* v = ahead->Visual()) __builtin_prefetch(&v->FClipParent);
     TvgObject* o = Children(k);
     if (TvgVisualObject* q = o->Visual()) {
       if (!Q && q->FClipParent) Q = q;
-    } else if (auto* e = dynamic_cast<TvgEffect*>(o); e && e->Enabled() && e->DisablePaint) {
+      continue;
+    }
+    plain = false;
+    if (auto* e = dynamic_cast<TvgEffect*>(o); e && e->Enabled() && e->DisablePaint) {
       PaintDisabled = true;
       break;
     }
   }
+  FPlainChildren = plain && !Q;
+  FPlainChildrenAt = ChildrenAdded();
   return Q;
+}
+
+void TvgVisualObject::SetClipParent(bool v) {
+  FClipParent = v;
+  if (TvgVisualObject* p = VisualParent(); v && p) p->FPlainChildren = false;
 }
 
 void TvgVisualObject::PaintChildAt(int Index, TvgCanvas* cv, bool design) {

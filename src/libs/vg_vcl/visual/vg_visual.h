@@ -208,7 +208,7 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   bool ClipChildren() const { return FClipChildren; }
   void SetClipChildren(bool Value);
   bool ClipParent() const { return FClipParent; }
-  virtual void SetClipParent(bool v) { FClipParent = v; }
+  virtual void SetClipParent(bool v);
   bool HitTest() const { return FHitTest; }
   void SetHitTest(bool v) { FHitTest = v; }
   bool CanClipped() const { return FCanClipped; }
@@ -341,6 +341,14 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   // The first visual child that clips itself out of this object, and
   // whether an enabled effect child forbids painting it.
   virtual TvgVisualObject* PaintClipChild(bool& PaintDisabled);
+  // Children lie wherever the heap put them, and a layer of thousands (a
+  // table's chips) waits on memory at each one it walks. A walk at Index
+  // asks ahead: for the head of the child four on, and for the painting
+  // state of the child two on, whose head was asked for two steps before.
+  void PrefetchChildren(int Index) const;
+  // The painting state of this object that PrefetchChildren asks for;
+  // classes add what their own painting reads first.
+  virtual void PrefetchPaintState() const;
   TvgRect SubtreeBounds();
   void SetTempCanvasTree(TvgCanvas* c);
   void SetInPaintToTree(bool v);
@@ -376,6 +384,11 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   std::vector<TvgVisualObject*> FTabList;  // visual children in tab order, not owned
   AnsiString FsLeft, FsTop, FsRight, FsBottom;
   bool FsPositionActive = false;
+  // PaintClipChild found only visual children, none of them a clip parent,
+  // among the children as they were after FPlainChildrenAt adds: until a
+  // child comes or is made a clip parent it need not look again.
+  bool FPlainChildren = false;
+  std::uint64_t FPlainChildrenAt = 0;
   Tv4Align Fv4Align = cpLT;
   AnsiString FWav_Click, FWav_MouseEnter;
 };

@@ -231,6 +231,43 @@ TEST_F(VgPaint, ClipParentChildIsCutOutOfItsParent) {
   EXPECT_LT(at("exclude 0,0,5,5"), at("paint a"));
 }
 
+// A parent whose children were found to hold no clip-parent child stops
+// looking until that may have changed: a child made a clip parent, one
+// added as a clip parent, or an effect added is seen at the next paint.
+TEST_F(VgPaint, AChildThatBecomesAClipParentIsCutOutAtTheNextPaint) {
+  TBox* a = Box("a", 0, 0, 50, 50);
+  TBox* p = Box("p", 2, 2, 4, 4, a);
+  TBox* q = Box("q", 10, 10, 5, 5, a);
+  for (int i = 0; i < 2; ++i) {
+    PaintAll();
+    EXPECT_TRUE(canvas.Only("exclude").empty());
+  }
+  q->SetClipParent(true);
+  PaintAll();
+  EXPECT_EQ(canvas.Only("exclude"), (Ops{"exclude 0,0,5,5"}));
+  q->SetClipParent(false);
+  PaintAll();
+  PaintAll();
+  EXPECT_TRUE(canvas.Only("exclude").empty());
+  auto* r = new TBox(0xFFFF0000u);
+  r->SetName("r");
+  r->SetBounds(20, 20, 3, 3);
+  r->SetClipParent(true);  // before it has a parent
+  a->AddObject(r);
+  PaintAll();
+  EXPECT_EQ(canvas.Only("exclude"), (Ops{"exclude 0,0,3,3"}));
+  a->RemoveObject(r);
+  delete r;
+  PaintAll();
+  EXPECT_TRUE(canvas.Only("exclude").empty());
+  auto* e = new TShadowLike();
+  e->DisablePaint = true;
+  a->AddObject(e);
+  PaintAll();
+  EXPECT_TRUE(Painted().empty());
+  (void)p;
+}
+
 TEST_F(VgPaint, EffectsDrawFromACachedBitmap) {
   TBox* a = Box("a", 20, 20, 30, 30);
   auto* e = new TShadowLike();
