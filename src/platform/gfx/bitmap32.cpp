@@ -105,7 +105,10 @@ struct Accum {
   }
 };
 
-std::uint32_t Sample(const Bitmap32& src, StretchFilter f, const AxisSample& sx, const AxisSample& sy) {
+// quick: solid pixels take the short way (the reference draw goes the long
+// way, so the two can be held against each other).
+std::uint32_t Sample(const Bitmap32& src, StretchFilter f, const AxisSample& sx, const AxisSample& sy,
+                     bool quick = true) {
   switch (f) {
     case StretchFilter::Nearest:
       return src.Row(sy.a)[sx.a];
@@ -122,6 +125,23 @@ std::uint32_t Sample(const Bitmap32& src, StretchFilter f, const AxisSample& sx,
       const std::uint64_t wx1 = std::uint64_t(sx.w), wx0 = 256 - wx1, wy1 = std::uint64_t(sy.w), wy0 = 256 - wy1;
       const std::uint32_t* r0 = src.Row(sy.a);
       const std::uint32_t* r1 = src.Row(sy.b);
+      const std::uint32_t p00 = r0[sx.a], p01 = r0[sx.b], p10 = r1[sx.a], p11 = r1[sx.b];
+      if (quick && (p00 & p01 & p10 & p11) >> 24 == 255) {
+        // Four solid pixels (most of a picture, or else its clear
+        // background below): every alpha weight is 255 times the pixel's,
+        // which cancels in the weighted mean, so each channel is the plain
+        // weighted sum rounded; the same bytes as the long way.
+        const std::uint32_t w00 = std::uint32_t(wx0 * wy0), w01 = std::uint32_t(wx1 * wy0),
+                            w10 = std::uint32_t(wx0 * wy1), w11 = std::uint32_t(wx1 * wy1);
+        const auto ch = [&](int shift) {
+          const std::uint32_t s = ((p00 >> shift) & 255) * w00 + ((p01 >> shift) & 255) * w01 +
+                                  ((p10 >> shift) & 255) * w10 + ((p11 >> shift) & 255) * w11;
+          return (s + 32768) >> 16;
+        };
+        return 0xff000000u | (ch(16) << 16) | (ch(8) << 8) | ch(0);
+      }
+      // four clear ones add nothing
+      if (quick && ((p00 | p01 | p10 | p11) >> 24) == 0) return 0;
       Accum acc;
       acc.Add(r0[sx.a], wx0 * wy0);
       acc.Add(r0[sx.b], wx1 * wy0);
@@ -423,7 +443,7 @@ void StretchDrawReference(Bitmap32& dst, const Rect& clip, const Rect& dstRect, 
       if (!SampleAxis(how.Filter, x - dstRect.Left, srcRect.Left, srcRect.Width(), dstRect.Width(), xlo, xhi, sx) ||
           !SampleAxis(how.Filter, y - dstRect.Top, srcRect.Top, srcRect.Height(), dstRect.Height(), ylo, yhi, sy))
         continue;
-      dst.Row(y)[x] = Compose(Sample(src, how.Filter, sx, sy), dst.Row(y)[x], how);
+      dst.Row(y)[x] = Compose(Sample(src, how.Filter, sx, sy, false), dst.Row(y)[x], how);
     }
 }
 

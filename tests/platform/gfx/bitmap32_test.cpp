@@ -78,6 +78,44 @@ TEST(Bitmap32Stretch, FastFormEqualsReferenceForEveryFilterAndMode) {
   EXPECT_GT(drawn, 1500) << "most rounds must draw something";
 }
 
+// Pictures as they come (solid shapes on a clear background, a translucent
+// edge here and there), scaled linearly at any size: the quick ways over
+// four solid or four clear pixels give the reference's bytes, as do the
+// mixed ones beside them.
+TEST(Bitmap32Stretch, SolidPicturesScaledLinearlyEqualReference) {
+  std::mt19937 rng(4242);
+  int solidQuads = 0;
+  for (int round = 0; round < 1500; ++round) {
+    TBitmap32 src(1 + int(rng() % 31), 1 + int(rng() % 23));
+    const bool allSolid = round % 3 == 0, shape = round % 3 == 1;
+    const int edge = int(rng() % unsigned(src.Width + 1));
+    for (int y = 0; y < src.Height; ++y)
+      for (int x = 0; x < src.Width; ++x) {
+        std::uint32_t& p = src.Row(y)[x];
+        p = 0xff000000u | (rng() & 0xffffffu);
+        if (shape && x < edge) p &= 0x00ffffffu;  // the clear part, its colours left
+        else if (!allSolid && rng() % 9 == 0) p = RandomPixel(rng);
+      }
+    TBitmap32 dst(1 + int(rng() % 53), 1 + int(rng() % 37));
+    for (auto& p : dst.Pixels) p = rng() % 4 ? (RandomPixel(rng) | 0xff000000u) : RandomPixel(rng);
+    if (rng() % 4 == 0) dst.SetClipRect(RandomRect(rng, dst.Width, dst.Height));
+    DrawSettings how;
+    how.Filter = StretchFilter::Linear;
+    how.Mode = rng() % 5 ? DrawMode::Blend : DrawMode::Opaque;
+    how.MasterAlpha = std::uint8_t(rng() % 3 ? 255 : rng() & 255);
+    const Rect srcRect = rng() % 4 ? Rect{0, 0, src.Width, src.Height} : RandomRect(rng, src.Width, src.Height);
+    const Rect dstRect = RandomTarget(rng, dst.Width, dst.Height);
+    Bitmap32 fast = dst, ref = dst;
+    StretchDraw(fast, dst.ClipRect(), dstRect, src, srcRect, how);
+    StretchDrawReference(ref, dst.ClipRect(), dstRect, src, srcRect, how);
+    ASSERT_EQ(fast.Pixels, ref.Pixels) << "round " << round << " src " << src.Width << "x" << src.Height
+                                       << " dst rect " << dstRect.Left << "," << dstRect.Top << ","
+                                       << dstRect.Right << "," << dstRect.Bottom;
+    solidQuads += allSolid && fast.Pixels != dst.Pixels;
+  }
+  EXPECT_GT(solidQuads, 250) << "the all-solid rounds must draw";
+}
+
 // Drawn at its own size (the pixel-for-pixel path), over opaque and
 // translucent destinations and at any master alpha, a picture gives the
 // reference's bytes, runs of every length and the clip included.
