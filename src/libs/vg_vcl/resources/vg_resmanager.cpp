@@ -1,7 +1,8 @@
 #include "vg_resmanager.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <filesystem>
 
 #include "gfx.h"
 #include "path.h"
@@ -23,9 +24,11 @@ std::u16string NameKey(const UnicodeString& s) {
   return k;
 }
 
+// One look at the disk (a window's pictures ask for hundreds of names, so no
+// path object is built for each).
 bool IsFile(const Utf8String& path) {
-  std::error_code ec;
-  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
