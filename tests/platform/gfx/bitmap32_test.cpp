@@ -46,6 +46,37 @@ Rect RandomTarget(std::mt19937& rng, int w, int h) {
   return {l, t, l + int(rng() % unsigned(2 * w + 6)) - 1, t + int(rng() % unsigned(2 * h + 6)) - 1};
 }
 
+// A random draw of src into dst: mode, master alpha, the whole picture or
+// a part of it, and a target around the destination.
+struct RandomDraw {
+  DrawSettings How;
+  Rect SrcRect, DstRect;
+};
+RandomDraw RandomDrawOf(std::mt19937& rng, StretchFilter f, const TBitmap32& src, const TBitmap32& dst) {
+  RandomDraw d;
+  d.How.Filter = f;
+  d.How.Mode = rng() % 2 ? DrawMode::Blend : DrawMode::Opaque;
+  d.How.MasterAlpha = std::uint8_t(rng() % 3 ? 255 : rng() & 255);
+  d.SrcRect = rng() % 4 ? Rect{0, 0, src.Width, src.Height} : RandomRect(rng, src.Width, src.Height);
+  d.DstRect = RandomTarget(rng, dst.Width, dst.Height);
+  return d;
+}
+
+// Draws src into copies of dst the fast way and the reference way and
+// expects the same bytes; gives the fast way's picture.
+Bitmap32 DrawAgainstReference(const TBitmap32& dst, const Rect& dstRect, const TBitmap32& src, const Rect& srcRect,
+                              const DrawSettings& how) {
+  Bitmap32 fast = dst, ref = dst;
+  StretchDraw(fast, dst.ClipRect(), dstRect, src, srcRect, how);
+  StretchDrawReference(ref, dst.ClipRect(), dstRect, src, srcRect, how);
+  EXPECT_EQ(fast.Pixels, ref.Pixels) << "filter " << int(how.Filter) << " mode " << int(how.Mode) << " master "
+                                     << int(how.MasterAlpha) << " src " << src.Width << "x" << src.Height
+                                     << " rect " << srcRect.Left << "," << srcRect.Top << "," << srcRect.Right
+                                     << "," << srcRect.Bottom << " dst rect " << dstRect.Left << "," << dstRect.Top
+                                     << "," << dstRect.Right << "," << dstRect.Bottom;
+  return fast;
+}
+
 }  // namespace
 
 TEST(Bitmap32Stretch, FastFormEqualsReferenceForEveryFilterAndMode) {
@@ -58,21 +89,9 @@ TEST(Bitmap32Stretch, FastFormEqualsReferenceForEveryFilterAndMode) {
     TBitmap32 dst(1 + int(rng() % 41), 1 + int(rng() % 29));
     for (auto& p : dst.Pixels) p = RandomPixel(rng);
     if (rng() % 3 == 0) dst.SetClipRect(RandomRect(rng, dst.Width, dst.Height));
-    DrawSettings how;
-    how.Filter = filters[round % 3];
-    how.Mode = rng() % 2 ? DrawMode::Blend : DrawMode::Opaque;
-    how.MasterAlpha = std::uint8_t(rng() % 3 ? 255 : rng() & 255);
-    const Rect srcRect = rng() % 4 ? Rect{0, 0, src.Width, src.Height} : RandomRect(rng, src.Width, src.Height);
-    const Rect dstRect = RandomTarget(rng, dst.Width, dst.Height);
-
-    Bitmap32 fast = dst, ref = dst;
-    StretchDraw(fast, dst.ClipRect(), dstRect, src, srcRect, how);
-    StretchDrawReference(ref, dst.ClipRect(), dstRect, src, srcRect, how);
-    ASSERT_EQ(fast.Pixels, ref.Pixels) << "round " << round << " filter " << int(how.Filter) << " mode "
-                                       << int(how.Mode) << " src " << src.Width << "x" << src.Height << " rect "
-                                       << srcRect.Left << "," << srcRect.Top << "," << srcRect.Right << ","
-                                       << srcRect.Bottom << " dst rect " << dstRect.Left << "," << dstRect.Top
-                                       << "," << dstRect.Right << "," << dstRect.Bottom;
+    const RandomDraw d = RandomDrawOf(rng, filters[round % 3], src, dst);
+    const Bitmap32 fast = DrawAgainstReference(dst, d.DstRect, src, d.SrcRect, d.How);
+    ASSERT_FALSE(HasFailure()) << "round " << round;
     drawn += fast.Pixels != dst.Pixels;
   }
   EXPECT_GT(drawn, 1500) << "most rounds must draw something";
@@ -99,18 +118,9 @@ TEST(Bitmap32Stretch, SolidPicturesScaledLinearlyEqualReference) {
     TBitmap32 dst(1 + int(rng() % 53), 1 + int(rng() % 37));
     for (auto& p : dst.Pixels) p = rng() % 4 ? (RandomPixel(rng) | 0xff000000u) : RandomPixel(rng);
     if (rng() % 4 == 0) dst.SetClipRect(RandomRect(rng, dst.Width, dst.Height));
-    DrawSettings how;
-    how.Filter = StretchFilter::Linear;
-    how.Mode = rng() % 5 ? DrawMode::Blend : DrawMode::Opaque;
-    how.MasterAlpha = std::uint8_t(rng() % 3 ? 255 : rng() & 255);
-    const Rect srcRect = rng() % 4 ? Rect{0, 0, src.Width, src.Height} : RandomRect(rng, src.Width, src.Height);
-    const Rect dstRect = RandomTarget(rng, dst.Width, dst.Height);
-    Bitmap32 fast = dst, ref = dst;
-    StretchDraw(fast, dst.ClipRect(), dstRect, src, srcRect, how);
-    StretchDrawReference(ref, dst.ClipRect(), dstRect, src, srcRect, how);
-    ASSERT_EQ(fast.Pixels, ref.Pixels) << "round " << round << " src " << src.Width << "x" << src.Height
-                                       << " dst rect " << dstRect.Left << "," << dstRect.Top << ","
-                                       << dstRect.Right << "," << dstRect.Bottom;
+    const RandomDraw d = RandomDrawOf(rng, StretchFilter::Linear, src, dst);
+    const Bitmap32 fast = DrawAgainstReference(dst, d.DstRect, src, d.SrcRect, d.How);
+    ASSERT_FALSE(HasFailure()) << "round " << round;
     solidQuads += allSolid && fast.Pixels != dst.Pixels;
   }
   EXPECT_GT(solidQuads, 250) << "the all-solid rounds must draw";
@@ -139,10 +149,8 @@ TEST(Bitmap32Stretch, OneToOneEqualsReference) {
     const Rect srcRect = rng() % 3 ? Rect{0, 0, src.Width, src.Height} : RandomRect(rng, src.Width, src.Height);
     const int l = int(rng() % unsigned(dst.Width + 4)) - 4, t = int(rng() % unsigned(dst.Height + 4)) - 4;
     const Rect dstRect{l, t, l + srcRect.Width(), t + srcRect.Height()};
-    Bitmap32 fast = dst, ref = dst;
-    StretchDraw(fast, dst.ClipRect(), dstRect, src, srcRect, how);
-    StretchDrawReference(ref, dst.ClipRect(), dstRect, src, srcRect, how);
-    ASSERT_EQ(fast.Pixels, ref.Pixels) << "round " << round << " master " << int(how.MasterAlpha);
+    DrawAgainstReference(dst, dstRect, src, srcRect, how);
+    ASSERT_FALSE(HasFailure()) << "round " << round;
   }
 }
 
