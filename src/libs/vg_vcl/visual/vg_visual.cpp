@@ -956,8 +956,11 @@ void TvgVisualObject::UpdateEffects() {
 void TvgVisualObject::RecalcHasEffect() {
   FHasEffect = false;
   if (FDisableEffect) return;
-  for (int i = 0; i < ChildrenCount(); ++i)
-    if (auto* e = dynamic_cast<TvgEffect*>(Children(i)); e && e->Enabled()) FHasEffect = true;
+  // Asked after every child that leaves, so the few effects among
+  // thousands of children are picked out without a cast for each.
+  for (int i = 0; i < ChildrenCount() && !FHasEffect; ++i)
+    if (TvgObject* c = Children(i); c->AsEffect())
+      if (auto* e = dynamic_cast<TvgEffect*>(c); e && e->Enabled()) FHasEffect = true;
   if (FHasEffect) {
     UpdateEffects();
     MarkUpdateRectsStale();

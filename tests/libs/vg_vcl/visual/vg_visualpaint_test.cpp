@@ -293,6 +293,35 @@ TEST_F(VgPaint, EffectsDrawFromACachedBitmap) {
   EXPECT_EQ(Painted(), (Ops{"paint a"}));
 }
 
+// Whether a parent draws through an effect is asked again whenever a child
+// leaves: an enabled effect anywhere among many children keeps it, a
+// disabled one does not, and the last enabled one leaving ends it.
+TEST_F(VgPaint, AChildLeavingKeepsTheParentsEffectsTrue) {
+  TBox* a = Box("a", 20, 20, 30, 30);
+  std::vector<TBox*> plain;
+  for (int i = 0; i < 50; ++i) plain.push_back(Box(("c" + std::to_string(i)).c_str(), i % 10, i / 10, 2, 2, a));
+  auto* off = new TShadowLike();
+  a->AddObject(off);
+  off->SetEnabled(false);  // counts from the next change of children
+  auto* on = new TShadowLike();
+  a->AddObject(on);  // listed last, after the disabled one
+  ASSERT_TRUE(a->HasEffect());
+  a->RemoveObject(plain[0]);
+  delete plain[0];
+  EXPECT_TRUE(a->HasEffect()) << "a plain child leaving keeps the enabled effect";
+  a->RemoveObject(on);
+  delete on;
+  EXPECT_FALSE(a->HasEffect()) << "only a disabled effect is left";
+  a->RemoveObject(plain[1]);
+  delete plain[1];
+  EXPECT_FALSE(a->HasEffect());
+  off->SetEnabled(true);
+  EXPECT_TRUE(a->HasEffect());
+  a->RemoveObject(plain[2]);
+  delete plain[2];
+  EXPECT_TRUE(a->HasEffect());
+}
+
 TEST_F(VgPaint, AnEffectThatDisablesPaintWinsOverAClipParentChildBeforeIt) {
   TBox* a = Box("a", 20, 20, 30, 30);
   TBox* q = Box("q", 5, 5, 5, 5, a);  // listed before the effect
