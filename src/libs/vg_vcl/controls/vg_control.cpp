@@ -256,6 +256,25 @@ void TvgControl::ApplyResource() {
   IvgScene* lockedScene = Loading() ? Scene() : nullptr;
   const bool savedLock = lockedScene && lockedScene->GetDisableUpdate();
   if (lockedScene) lockedScene->SetDisableUpdate(true);
+  // The first style put on as the control is about to be painted, over an
+  // area the drawing under way paints whole: the style's parts, as the
+  // control sets them up (StyleApplied, effects), are painted with the
+  // control in this drawing, so the repaint their arrival asks for is not
+  // queued (it would paint the same pixels again at once). What the style
+  // grows the control by beyond that area is asked for below; the
+  // OnApplyResource handler, which may change anything, repaints as usual.
+  struct InPaint {
+    IvgScene* scene = nullptr;
+    void End() {
+      if (scene) scene->SetDisableUpdate(false);
+      scene = nullptr;
+    }
+    ~InPaint() { End(); }
+  } inPaint;
+  if (!lockedScene && FApplyingInPaint && !FResourceLink && Scene() && !Scene()->GetDisableUpdate()) {
+    inPaint.scene = Scene();
+    inPaint.scene->SetDisableUpdate(true);
+  }
 
   if (TvgObject* old = FResourceLink) {
     StyleReleased();
@@ -283,6 +302,11 @@ void TvgControl::ApplyResource() {
   if (lockedScene) lockedScene->SetDisableUpdate(savedLock);
   if (!live.Alive()) return;
   UpdateEffects();
+  if (IvgScene* scene = inPaint.scene) {
+    inPaint.End();
+    MarkUpdateRectsStale();
+    if (auto* pass = dynamic_cast<IvgPaintPass*>(scene); !pass || !pass->PaintsWhole(UpdateRect())) Repaint();
+  }
   if (OnApplyResource) OnApplyResource(this);
 }
 
@@ -309,6 +333,13 @@ void TvgControl::PrefetchPaintState() const {
 
 void TvgControl::BeforePaint() {
   TvgVisualObject::BeforePaint();
+  if (!FNeedResource) return;
+  auto* pass = dynamic_cast<IvgPaintPass*>(Scene());
+  FApplyingInPaint = pass && pass->PaintsWhole(UpdateRect());
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{FApplyingInPaint};
   ApplyResource();
 }
 

@@ -154,6 +154,7 @@ class TvgControl : public TvgVisualObject {
   AnsiString FStyleSourceName;
   const TvgObject* FLookedUpSource = nullptr;
   bool FNeedResource = true;
+  bool FApplyingInPaint = false;  // ApplyResource runs from BeforePaint over a wholly painted area
   std::vector<TvgControl*> FBindingObjects;  // not owned
   TvgControl* FBindingSource = nullptr;      // not owned
   bool FPushing = false;  // a push to the bound controls is under way

@@ -281,6 +281,13 @@ void TvgCustomScene::PostCoalescedDraw() {
   });
 }
 
+bool TvgCustomScene::PaintsWhole(const TvgRect& R) const {
+  if (!FDrawing) return false;
+  return std::any_of(FPassRects.begin(), FPassRects.end(), [&](const TvgRect& p) {
+    return R.Left >= p.Left && R.Top >= p.Top && R.Right <= p.Right && R.Bottom <= p.Bottom;
+  });
+}
+
 TvgRect TvgCustomScene::GetUpdateRect(int Index) {
   if (Index < 0 || Index >= static_cast<int>(FUpdateRects.size())) return {};
   return FUpdateRects[static_cast<std::size_t>(Index)];
@@ -311,7 +318,8 @@ void TvgCustomScene::DrawUpdateRects() {
       FUpdateRects.assign(1, u);
     }
     drawn = FUpdateRects.size();
-    const std::vector<TvgRect> rects = FUpdateRects;
+    FPassRects = FUpdateRects;
+    const std::vector<TvgRect>& rects = FPassRects;
     TvgCanvas* cv = FCanvas.get();
     const Single w = static_cast<Single>(Width()), h = static_cast<Single>(Height());
     if (cv->BeginScene()) {
@@ -369,6 +377,11 @@ void TvgCustomScene::DrawUpdateRects() {
         for (const TvgRect& r : rects) cv->DrawRect(r, 0, 0, all, 0.5f);
       }
       cv->EndScene();
+      const TvgRect whole{0, 0, w, h};
+      if (std::any_of(rects.begin(), rects.end(), [&](const TvgRect& r) {
+            return r.Left <= whole.Left && r.Top <= whole.Top && r.Right >= whole.Right && r.Bottom >= whole.Bottom;
+          }))
+        FDrawnWhole = true;
     }
     if (FOnFlush) {
       FOnFlush(this);
@@ -384,6 +397,7 @@ void TvgCustomScene::DrawUpdateRects() {
   drawn = std::min(drawn, FUpdateRects.size());
   FUpdateRects.erase(FUpdateRects.begin(), FUpdateRects.begin() + static_cast<std::ptrdiff_t>(drawn));
   FDrawing = false;
+  FPassRects.clear();
   if (!FUpdateRects.empty() && (FOnFlush || Layered())) PostCoalescedDraw();
 }
 
@@ -515,6 +529,7 @@ void TvgCustomScene::Loaded() {
   FLoadCursor = CursorShape();
   if (FSnapToLines) FSnapToGrid = false;
   // The first full repaint comes from the loop, once everything is placed.
+  FDrawnWhole = false;
   if (FShowTimer) plat::GuiLoop().StopTimer(FShowTimer);
   std::weak_ptr<bool> alive = FAlive;
   FShowTimer = plat::GuiLoop().StartTimer(1, [this, alive] {
@@ -527,6 +542,10 @@ void TvgCustomScene::Loaded() {
 void TvgCustomScene::ShowTimerTick() {
   plat::GuiLoop().StopTimer(FShowTimer);
   FShowTimer = 0;
+  // A drawing from the loop since then has painted it all already (a window
+  // shown at once draws before the tick): painting it again would only
+  // hold back the window's first frame.
+  if (FDrawnWhole) return;
   AddUpdateRect({0, 0, 65535, 65535});
 }
 

@@ -31,7 +31,7 @@ class Iv4DSound;
 class TvgFrame;
 class TvgDragSourceControl;
 
-class TvgCustomScene : public TComponent, public plat::Control, public IvgScene {
+class TvgCustomScene : public TComponent, public plat::Control, public IvgScene, public IvgPaintPass {
   VG_CLASS(TvgCustomScene)
  public:
   explicit TvgCustomScene(TComponent* AOwner);
@@ -57,6 +57,7 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   void AddUpdateRect(const TvgRect& R) override;
   virtual void DrawUpdateRects();
   bool IsDrawing() const { return FDrawing; }
+  bool PaintsWhole(const TvgRect& R) const override;
   TvgCanvas* Canvas() const { return FCanvas.get(); }
   const std::vector<TvgRect>& UpdateRects() const { return FUpdateRects; }
   bool ShowUpdateRects() const { return FShowUpdateRects; }
@@ -231,6 +232,8 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene 
   TvgFrame* FOpenInFrame = nullptr;
   std::unique_ptr<plat::Form> FCloneFrame;
   bool FDrawing = false;
+  std::vector<TvgRect> FPassRects;  // what the drawing under way paints
+  bool FDrawnWhole = false;         // a drawing since Loaded painted the whole scene
   plat::TimerId FShowTimer = 0;
   bool FShowUpdateRects = false;
   plat::Cursor FLoadCursor = plat::Cursor::Arrow;

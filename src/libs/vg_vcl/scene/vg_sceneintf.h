@@ -74,3 +74,15 @@ class IvgScene : public IInterface {
  protected:
   ~IvgScene() = default;
 };
+
+// What an object painted by a scene may ask of the drawing under way.
+class IvgPaintPass {
+ public:
+  // True while the scene draws and R (scene coordinates) lies wholly inside
+  // one of the rectangles this drawing paints: whatever R holds is painted
+  // by it, from objects not yet painted on.
+  virtual bool PaintsWhole(const TvgRect& R) const = 0;
+
+ protected:
+  ~IvgPaintPass() = default;
+};

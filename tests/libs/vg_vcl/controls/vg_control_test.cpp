@@ -275,6 +275,51 @@ TEST_F(VgControl, APendingStyleIsAppliedOnFirstPaintAndOnFocus) {
   EXPECT_TRUE(f->IsFocused());
 }
 
+// A style put on as its control is first painted is painted in that same
+// drawing: no second drawing follows for it, unless the drawing held only
+// part of the control or the style's handler changed something else.
+TEST_F(VgControl, AStyleAppliedAsItsControlIsPaintedNeedsNoSecondDrawing) {
+  scene->SetStyle(style.get());
+  int flushes = 0;
+  scene->SetOnFlush([&](TvgCustomScene*) { ++flushes; });
+  const auto pump = [] {
+    for (int i = 0; i < 5; ++i) plat::GuiLoop().ProcessPending();
+  };
+  struct Case {
+    const char* what;
+    TvgRect drawn;
+    bool handlerChangesOther;
+    int drawings;
+  } cases[] = {
+      {"the whole scene drawn", {0, 0, 100, 80}, false, 1},
+      {"part of the control drawn", {0, 0, 20, 10}, false, 2},
+      {"the handler changes another object", {0, 0, 100, 80}, true, 2},
+  };
+  for (const Case& k : cases) {
+    auto* other = new TvgRectangle(nullptr);  // painted before the control
+    other->SetBounds(50, 50, 20, 20);
+    root->AddObject(other);
+    auto* c = new TvgTestCtl(nullptr);
+    c->SetBounds(0, 0, 40, 20);
+    c->BeginUpdate();
+    root->AddObject(c);
+    c->SetResource("shared");  // pending until painted
+    c->EndUpdate();
+    if (k.handlerChangesOther) c->OnApplyResource = [other](TvgObject*) { other->SetOpacity(0.5f); };
+    pump();
+    ASSERT_EQ(c->ResourceLink(), nullptr) << k.what;
+    flushes = 0;
+    scene->AddUpdateRect(k.drawn);
+    pump();
+    EXPECT_NE(c->ResourceLink(), nullptr) << k.what;
+    EXPECT_EQ(flushes, k.drawings) << k.what;
+    EXPECT_EQ(scene->GetUpdateRectsCount(), 0) << k.what;
+    delete c;
+    delete other;
+    pump();
+  }
+}
+
 TEST_F(VgControl, ChangingTheSceneStyleRestylesTheTree) {
   TvgTestCtl* c = Ctl();
   EXPECT_EQ(FillOf(c->ResourceLink()), 0xFF000011u);

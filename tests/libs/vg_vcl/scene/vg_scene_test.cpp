@@ -228,6 +228,37 @@ TEST_F(SceneTest, FirstRepaintComesOneMillisecondAfterLoading) {
   EXPECT_EQ(scene->drawings.size(), 1u);  // one shot
 }
 
+// The first repaint after loading is left out when a drawing from the loop
+// has painted the whole scene since (a window shown at once): it would
+// paint the same picture again before the window's first frame.
+TEST_F(SceneTest, TheFirstRepaintIsLeftOutWhenTheWholeSceneWasDrawnSinceLoading) {
+  MakeScene(false);
+  scene->SetOnFlush([](TvgCustomScene*) {});
+  struct Case {
+    const char* what;
+    TvgRect drawn;
+    std::size_t drawings;
+  } cases[] = {
+      {"all of it drawn first", {0, 0, 200, 150}, 1},
+      {"a part drawn first", {0, 0, 50, 50}, 2},
+  };
+  for (const Case& c : cases) {
+    scene->drawings.clear();
+    scene->Loaded();
+    scene->AddUpdateRect(c.drawn);
+    Pump();
+    plat::GuiManualLoop().RunFor(1);
+    Pump();
+    EXPECT_EQ(scene->drawings.size(), c.drawings) << c.what;
+  }
+  // Loading again asks for it again.
+  scene->drawings.clear();
+  scene->Loaded();
+  plat::GuiManualLoop().RunFor(1);
+  Pump();
+  EXPECT_EQ(scene->drawings.size(), 1u);
+}
+
 TEST_F(SceneTest, AFailedDrawingStillClearsThePendingList) {
   MakeScene(false);
   int flushes = 0;
