@@ -451,32 +451,42 @@ void TvgCustomScene::UpdateLayeredWindow() {
 
 void TvgCustomScene::PaintParentBackground() {
   // The parent's own look and the controls before the scene, drawn at the
-  // scene's offset and copied into the pending rectangles.
+  // scene's offset and copied into the pending rectangles. The two pictures
+  // stay from one drawing to the next (a banner on a panel redraws small
+  // parts of itself many times a second): only the pending rectangles of
+  // them are cleared, drawn and used, the canvas being clipped to those.
   plat::Control* p = plat::Control::Parent();
   if (!p || !FCanvas->BufferBits()) return;
-  plat::Bitmap32 bg;
-  if (!bg.Resize(Width(), Height())) return;
+  const int w = Width(), h = Height();
+  if ((FParentBack.Width != w || FParentBack.Height != h) && !FParentBack.Resize(w, h)) return;
+  if (!FParentBackPm || FParentBackPm->Width() != w || FParentBackPm->Height() != h)
+    FParentBackPm = std::make_unique<TvgBitmap>(w, h);
+  if (!FParentBackPm->StartLine()) return;
   const plat::Rect mine = BoundsRect();
   for (const TvgRect& r : FUpdateRects) {
     plat::Rect pr{TruncClamp(r.Left) + Left(), TruncClamp(r.Top) + Top(), TruncClamp(r.Right) + Left(),
                   TruncClamp(r.Bottom) + Top()};
     pr = plat::IntersectRect(pr, mine);
     if (pr.IsEmpty()) continue;
-    p->PaintBackground(bg, -Left(), -Top(), pr);
+    const plat::Rect own{pr.Left - Left(), pr.Top - Top(), pr.Right - Left(), pr.Bottom - Top()};
+    for (int y = own.Top; y < own.Bottom; ++y)
+      std::fill(FParentBack.Row(y) + own.Left, FParentBack.Row(y) + own.Right, 0u);
+    p->PaintBackground(FParentBack, -Left(), -Top(), pr);
     for (plat::Control* sib : p->Controls()) {
       if (sib == this) break;
       if (!sib->Visible()) continue;
       plat::Rect part = plat::IntersectRect(pr, sib->BoundsRect());
       if (part.IsEmpty()) continue;
-      sib->Paint(bg, sib->Left() - Left(), sib->Top() - Top(),
+      sib->Paint(FParentBack, sib->Left() - Left(), sib->Top() - Top(),
                  {part.Left - sib->Left(), part.Top - sib->Top(), part.Right - sib->Left(), part.Bottom - sib->Top()});
     }
+    std::uint32_t* pm = FParentBackPm->StartLine();
+    for (int y = own.Top; y < own.Bottom; ++y)
+      plat::PremultiplyRow(FParentBack.Row(y) + own.Left, pm + std::size_t(y) * std::size_t(w) + std::size_t(own.Left),
+                           std::size_t(own.Width()));
   }
-  TvgBitmap b(Width(), Height());
-  if (!b.StartLine()) return;
-  plat::PremultiplyRow(bg.Pixels.data(), b.StartLine(), bg.Pixels.size());
-  const Single w = static_cast<Single>(Width()), h = static_cast<Single>(Height());
-  FCanvas->DrawBitmap(&b, {0, 0, w, h}, {0, 0, w, h}, 1, true);
+  const Single sw = static_cast<Single>(w), sh = static_cast<Single>(h);
+  FCanvas->DrawBitmap(FParentBackPm.get(), {0, 0, sw, sh}, {0, 0, sw, sh}, 1, true);
 }
 
 // ---- Geometry and window ------------------------------------------------------------------

@@ -234,6 +234,10 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene,
   bool FDrawing = false;
   std::vector<TvgRect> FPassRects;  // what the drawing under way paints
   bool FDrawnWhole = false;         // a drawing since Loaded painted the whole scene
+  // What the parent shows under a see-through scene on a control, straight
+  // and premultiplied (see PaintParentBackground).
+  plat::Bitmap32 FParentBack;
+  std::unique_ptr<TvgBitmap> FParentBackPm;
   plat::TimerId FShowTimer = 0;
   bool FShowUpdateRects = false;
   plat::Cursor FLoadCursor = plat::Cursor::Arrow;

@@ -433,6 +433,64 @@ TEST_F(SceneTest, ChildControlsOfALayeredSceneKeepTheAlphaUnderThem) {
   child.SetParent(nullptr);
 }
 
+// A see-through scene on a control shows what that control and the
+// controls before it paint under it; a later drawing of a small part shows
+// their new look there, and the rest stays as it was drawn.
+TEST_F(SceneTest, ASeeThroughSceneOnAControlShowsWhatLiesUnderIt) {
+  struct TPanel : plat::Control {
+    std::uint32_t colour = 0xFF0000FFu;
+    void PaintBackground(plat::Bitmap32& s, int ox, int oy, const plat::Rect& d) override {
+      for (int y = d.Top; y < d.Bottom; ++y) std::fill(s.Row(oy + y) + ox + d.Left, s.Row(oy + y) + ox + d.Right, colour);
+    }
+  };
+  struct TSpot : plat::Control {
+    std::uint32_t colour = 0xFF00FF00u;
+    void Paint(plat::Bitmap32& s, int ox, int oy, const plat::Rect& d) override {
+      for (int y = d.Top; y < d.Bottom; ++y) std::fill(s.Row(oy + y) + ox + d.Left, s.Row(oy + y) + ox + d.Right, colour);
+    }
+  };
+  TPanel panel;
+  panel.SetBounds(0, 0, 200, 150);
+  panel.SetParent(form.get());
+  TSpot spot;  // before the scene: under it
+  spot.SetBounds(10, 10, 50, 50);
+  spot.SetParent(&panel);
+  scene = std::make_unique<TTestScene>(nullptr);
+  scene->SetBounds(0, 0, 200, 150);
+  root = new TvgVisualObject(nullptr);
+  scene->AddObject(root);
+  scene->SetTransparency(true);
+  scene->SetParent(&panel);
+  form->Show(plat::Activation::NoActivate);
+  Box("half", 100, 100, 20, 20)->SetOpacity(0.5f);
+  scene->AddUpdateRect({0, 0, 200, 150});
+  Pump();
+  EXPECT_EQ(Pixel(30, 30) & 0xFFFFFFu, 0x00FF00u) << "the control before the scene";
+  EXPECT_EQ(Pixel(150, 20) & 0xFFFFFFu, 0x0000FFu) << "the panel's own look";
+  const std::uint32_t mixed = Pixel(110, 110);
+  EXPECT_NEAR(int((mixed >> 16) & 255), 128, 2) << "the half box over the panel";
+  EXPECT_NEAR(int(mixed & 255), 127, 2);
+
+  spot.colour = 0xFFFFFF00u;
+  panel.colour = 0xFF000080u;
+  scene->AddUpdateRect({20, 20, 40, 40});
+  scene->AddUpdateRect({140, 10, 160, 30});
+  Pump();
+  EXPECT_EQ(Pixel(30, 30) & 0xFFFFFFu, 0xFFFF00u) << "drawn again: the new look";
+  EXPECT_EQ(Pixel(150, 20) & 0xFFFFFFu, 0x000080u);
+  EXPECT_EQ(Pixel(50, 50) & 0xFFFFFFu, 0x00FF00u) << "not drawn again";
+  EXPECT_EQ(Pixel(110, 110), mixed);
+
+  scene->SetBounds(0, 0, 180, 140);  // a new size: new pictures, all of it drawn
+  scene->AddUpdateRect({0, 0, 180, 140});
+  Pump();
+  EXPECT_EQ(Pixel(50, 50) & 0xFFFFFFu, 0xFFFF00u);
+  EXPECT_EQ(Pixel(170, 130) & 0xFFFFFFu, 0x000080u);
+  scene.reset();
+  spot.SetParent(nullptr);
+  panel.SetParent(nullptr);
+}
+
 // ---- Tree, names, sounds, alignment ----------------------------------------------------------------
 
 TEST_F(SceneTest, DefaultNamesSkipTakenOnes) {
