@@ -446,6 +446,11 @@ void Form::UpdateLayered(Bitmap32 picture, const Rect& screen) {
   window_->ShowPicture(std::move(picture));
 }
 
+Bitmap32 Form::TakeLayeredPicture() {
+  if (!layered_ || !layeredShown_) return {};
+  return window_->TakePicture();
+}
+
 std::vector<Control*> Form::AllControls() {
   std::vector<Control*> out;
   std::vector<Control*> stack(Controls().rbegin(), Controls().rend());

@@ -220,6 +220,10 @@ class Form : public Control, private WindowEvents {
   bool Layered() const { return layered_; }
   void SetLayered(bool on);
   void UpdateLayered(Bitmap32 picture, const Rect& screen);
+  // The picture UpdateLayered showed last, for the next one to be painted
+  // in (an empty one when none is shown); the window keeps showing what it
+  // showed until then.
+  Bitmap32 TakeLayeredPicture();
 
   // A new instance of this form's class, for code that needs a second copy
   // of a window; nullptr when the class cannot make one.

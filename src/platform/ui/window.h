@@ -183,6 +183,9 @@ class Window {
   // (one of another size gives the part that fits). The owner's paint
   // handler then finds the picture already in place.
   virtual void ShowPicture(Bitmap32&& picture) = 0;
+  // The picture shown now, handed back to be painted over and shown again
+  // (its memory used once more); the window holds none until then.
+  virtual Bitmap32 TakePicture() = 0;
   // The picture as the user sees it.
   virtual const Bitmap32& Surface() const = 0;
   virtual std::uint64_t PaintCount() const = 0;

@@ -27,6 +27,11 @@ class WindowBase : public Window {
   void Invalidate(const Rect& r) override;
   void Update() override;
   void ShowPicture(Bitmap32&& picture) override;
+  Bitmap32 TakePicture() override {
+    Bitmap32 shown = std::move(surface_);
+    surface_ = {};
+    return shown;
+  }
   const Bitmap32& Surface() const override { return surface_; }
   std::uint64_t PaintCount() const override { return paints_; }
   void BeginSystemMove(int sx, int sy) override;

@@ -413,8 +413,17 @@ void TvgCustomScene::UpdateLayeredWindow() {
   if (FDesignTime || !ParentIsForm()) return;
   auto* form = static_cast<plat::Form*>(plat::Control::Parent());
   if (!form->Layered()) form->SetLayered(true);
+  // The picture the window shows is painted over and shown again when the
+  // buffer, of its size, gives every pixel of it: a new one would be
+  // fetched from the system and cleared only to be written over.
   plat::Bitmap32 pic;
-  if (!pic.Resize(Width(), Height())) return;
+  const plat::Bitmap32& shown = form->GetWindow().Surface();
+  if (shown.Width == Width() && shown.Height == Height() && FCanvas->Width() == Width() &&
+      FCanvas->Height() == Height() && FCanvas->BufferBits() && !shown.Empty())
+    pic = form->TakeLayeredPicture();
+  if ((pic.Width != Width() || pic.Height != Height() || pic.Pixels.size() != std::size_t(pic.Width) * std::size_t(pic.Height)) &&
+      !pic.Resize(Width(), Height()))
+    return;
   FCanvas->FlushBuffer(0, 0, reinterpret_cast<std::intptr_t>(&pic));
   if (!Controls().empty()) {
     // Child controls draw without alpha: they keep the transparency of the

@@ -433,6 +433,32 @@ TEST_F(SceneTest, ChildControlsOfALayeredSceneKeepTheAlphaUnderThem) {
   child.SetParent(nullptr);
 }
 
+// Each drawing of a see-through scene on a form paints the picture the
+// window shows over again, whole: a box that moved leaves nothing where it
+// was, and a new size gets a picture of its own.
+TEST_F(SceneTest, ALayeredScenePaintsItsShownPictureOverWhole) {
+  MakeScene();
+  scene->SetTransparency(true);
+  TvgTestBox* box = Box("box", 10, 10, 20, 20);
+  scene->AddUpdateRect({0, 0, 200, 150});
+  Pump();
+  const plat::Bitmap32& shown = form->GetWindow().Surface();
+  ASSERT_EQ(Pixel(15, 15), 0xFFFF0000u);
+  const std::uint32_t* memory = shown.Pixels.data();
+  box->SetBounds(100, 100, 20, 20);
+  Pump();
+  EXPECT_EQ(Pixel(15, 15) >> 24, 0u) << "where the box was";
+  EXPECT_EQ(Pixel(105, 105), 0xFFFF0000u);
+  EXPECT_EQ(form->GetWindow().Surface().Pixels.data(), memory) << "the same picture, painted over";
+  form->SetBounds(100, 100, 180, 140);
+  scene->SetBounds(0, 0, 180, 140);
+  scene->AddUpdateRect({0, 0, 180, 140});
+  Pump();
+  EXPECT_EQ(form->GetWindow().Surface().Width, 180);
+  EXPECT_EQ(Pixel(105, 105), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(170, 130) >> 24, 0u);
+}
+
 // A see-through scene on a control shows what that control and the
 // controls before it paint under it; a later drawing of a small part shows
 // their new look there, and the rest stays as it was drawn.
