@@ -377,11 +377,7 @@ void TvgCustomScene::DrawUpdateRects() {
         for (const TvgRect& r : rects) cv->DrawRect(r, 0, 0, all, 0.5f);
       }
       cv->EndScene();
-      const TvgRect whole{0, 0, w, h};
-      if (std::any_of(rects.begin(), rects.end(), [&](const TvgRect& r) {
-            return r.Left <= whole.Left && r.Top <= whole.Top && r.Right >= whole.Right && r.Bottom >= whole.Bottom;
-          }))
-        FDrawnWhole = true;
+      if (PaintsWhole({0, 0, w, h})) FDrawnWhole = true;
     }
     if (FOnFlush) {
       FOnFlush(this);
@@ -421,9 +417,7 @@ void TvgCustomScene::UpdateLayeredWindow() {
   if (shown.Width == Width() && shown.Height == Height() && FCanvas->Width() == Width() &&
       FCanvas->Height() == Height() && FCanvas->BufferBits() && !shown.Empty())
     pic = form->TakeLayeredPicture();
-  if ((pic.Width != Width() || pic.Height != Height() || pic.Pixels.size() != std::size_t(pic.Width) * std::size_t(pic.Height)) &&
-      !pic.Resize(Width(), Height()))
-    return;
+  if (pic.Empty() && !pic.Resize(Width(), Height())) return;
   FCanvas->FlushBuffer(0, 0, reinterpret_cast<std::intptr_t>(&pic));
   if (!Controls().empty()) {
     // Child controls draw without alpha: they keep the transparency of the
