@@ -189,7 +189,9 @@ Utf8String ModuleFolder(const void* address) {
   return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
 }
 
-Utf8String ResolvePath(std::string_view path) {
+namespace {
+
+Utf8String Resolve(std::string_view path, bool lookAsWritten) {
   std::string result;
   if (!path.empty() && path.front() == '/') {
     result = "/";
@@ -217,7 +219,7 @@ Utf8String ResolvePath(std::string_view path) {
       exact += part;
     }
     if (folder && exact.back() != '/') exact.push_back('/');
-    if (Exists(exact)) return exact;
+    if (lookAsWritten && Exists(exact)) return exact;
     std::string known;
     {
       std::lock_guard lock(g_mutex);
@@ -309,7 +311,11 @@ Utf8String ResolvePath(std::string_view path) {
   return result;
 }
 
-Utf8String ResolvePath(std::u16string_view path) { return ResolvePath(ToUtf8(path)); }
+}  // namespace
+
+Utf8String ResolvePath(std::string_view path) { return Resolve(path, true); }
+Utf8String ResolvePath(std::u16string_view path) { return Resolve(ToUtf8(path), true); }
+Utf8String ResolvePathNotAsWritten(std::string_view path) { return Resolve(path, false); }
 
 void ClearPathCache() {
   std::lock_guard lock(g_mutex);

@@ -40,6 +40,10 @@ Utf8String ModuleFile(const void* address);
 Utf8String ResolvePath(std::string_view path);
 // Same for the programs' UTF-16 paths.
 Utf8String ResolvePath(std::u16string_view path);
+// ResolvePath for a caller that has just looked for the path as written
+// (under AppPath() when relative, slashes for backslashes) and found no
+// file there: that look is not made a second time. Same result.
+Utf8String ResolvePathNotAsWritten(std::string_view path);
 
 // Forgets every cached directory listing.
 void ClearPathCache();

@@ -195,6 +195,28 @@ TEST_F(PathTest, AFolderOfAnotherCaseIsRememberedWhileItStays) {
   EXPECT_EQ(ResolvePath(std::string_view("Seal\\SUB\\A.TXT")), App("sEaL/sub/a.txt"));
 }
 
+// A caller that looked for the path as written and found no file there
+// gets what ResolvePath gives, asked first and asked again (cached).
+TEST_F(PathTest, APathNotFoundAsWrittenResolvesAsAnyOther) {
+  Touch("Pic/A.png");
+  Touch("pic2/b.png");
+  fs::create_directories(App("dir/c.png"));
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, App("Pic").c_str(), old, 0), 0);
+  const char* asked[] = {"Pic/a.PNG", "pic/A.png", "Pic/missing.png", "Pic/Sub/missing.png",
+                         "nofolder/x.png", "pic2//B.png", "dir/c.png", "dir/C.PNG"};
+  for (int round = 0; round < 2; ++round)
+    for (const char* rel : asked) {
+      const std::string path = App(rel);
+      EXPECT_EQ(ResolvePathNotAsWritten(path), ResolvePath(std::string_view(path))) << rel << " round " << round;
+    }
+  EXPECT_EQ(ResolvePathNotAsWritten(App("pic/A.png")), App("Pic/A.png"));
+  EXPECT_EQ(ResolvePathNotAsWritten(App("Pic/missing.png")), App("Pic/missing.png"));
+  // A name that appears in the settled folder afterwards is found.
+  Touch("Pic/Missing.PNG");
+  EXPECT_EQ(ResolvePathNotAsWritten(App("Pic/missing.png")), App("Pic/Missing.PNG"));
+}
+
 TEST_F(PathTest, NonAsciiNamesMatchByteForByte) {
   Touch("skin/主题/Bg.png");
   EXPECT_EQ(ResolvePath(std::string_view("SKIN\\主题\\bg.PNG")), App("skin/主题/Bg.png"));

@@ -68,13 +68,16 @@ UnicodeString TvgResManager::ExistingFile(const UnicodeString& sResName) const {
   // Most names are written as the file is: one look at the path as it
   // stands settles those; the others are matched without regard to case.
   Utf8String exact;
+  Utf8String real;
   if (!full.empty() && full.front() == u'/') {
     exact = plat::ToUtf8(full);
     std::replace(exact.begin(), exact.end(), '\\', '/');
     if (IsFile(exact)) return full;
+    real = plat::ResolvePathNotAsWritten(exact);
+  } else {
+    real = plat::ResolvePath(full);
   }
   // A name found in no other spelling is the one just looked at.
-  const Utf8String real = plat::ResolvePath(full);
   return real != exact && IsFile(real) ? full : UnicodeString();
 }
 
