@@ -267,10 +267,22 @@ void CopyChildren(TComponent& src, TComponent& dst, ReadContext& ctx, int depth)
   });
 }
 
+thread_local int copying_depth = 0;
+
+struct CopyingScope {
+  CopyingScope() { ++copying_depth; }
+  ~CopyingScope() { --copying_depth; }
+  CopyingScope(const CopyingScope&) = delete;
+  CopyingScope& operator=(const CopyingScope&) = delete;
+};
+
 }  // namespace
+
+bool vgCopyingObjects() { return copying_depth > 0; }
 
 TvgReadReport vgCopyObjectTree(TComponent& source, TComponent& dest, TvgNames names) {
   const plat::PictureBudgetScope pictures(picture_budget.load());
+  const CopyingScope copying;
   TvgReadReport report;
   ReadContext ctx{dest, names, report, {}};
   dest.SetLoading(true);

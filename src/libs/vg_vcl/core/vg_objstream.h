@@ -44,6 +44,9 @@ std::int64_t vgPictureBudget();
 // their registered class, everything told it is loaded at the end), without
 // the text. Names follow `names` (Blank: every name is left empty).
 TvgReadReport vgCopyObjectTree(TComponent& source, TComponent& dest, TvgNames names);
+// Whether vgCopyObjectTree is running on this thread (the copy's setters
+// ask again for what the source's asked a moment ago).
+bool vgCopyingObjects();
 
 // Applies property lines to one object (also used for collection items).
 void vgApplyTextProps(TPersistent& obj, const std::vector<TvgTextProp>& props, TvgReadReport& report);

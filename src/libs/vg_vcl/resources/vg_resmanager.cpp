@@ -8,6 +8,7 @@
 #include "path.h"
 #include "text.h"
 #include "uv4PrimExports.h"
+#include "vg_objstream.h"
 #include "vg_function.h"
 
 VG_CLASS_BEGIN(TvgResManager, TComponent)
@@ -113,6 +114,11 @@ void TvgResManager::Add32(const UnicodeString& sResName, const UnicodeString& sF
 
 bool TvgResManager::Get(const UnicodeString& sResName, TvgBitmap*& b) {
   b = nullptr;
+  if (vgCopyingObjects())
+    if (TResItem* item = Find(sResName); item && item->b) {
+      b = item->b.get();
+      return true;
+    }
   const UnicodeString full = ExistingFile(sResName);
   if (full.empty()) return false;
   TResItem* item = Find(sResName);
@@ -127,6 +133,11 @@ bool TvgResManager::Get(const UnicodeString& sResName, TvgBitmap*& b) {
 
 bool TvgResManager::Get32(const UnicodeString& sResName, plat::TBitmap32*& b) {
   b = nullptr;
+  if (vgCopyingObjects())
+    if (TResItem* item = Find(sResName); item && item->b32) {
+      b = item->b32.get();
+      return true;
+    }
   const UnicodeString full = ExistingFile(sResName);
   if (full.empty()) return false;
   TResItem* item = Find(sResName);

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <utility>
 
 #include "lsan_fonts.h"
 #include "v4_fixture.h"
+#include "vg_objstream.h"
 #include "vg_listbox.h"
 #include "vg_v4button.h"
 #include "vg_v4num.h"
@@ -100,6 +102,36 @@ TEST_F(V4Test, ImagesOfOnePictureHoldTheCachedPixelsAndAChangeStaysWithItsImage)
   c->Setv4ResName(u"skin\\strip4.png");
   Settle();
   EXPECT_EQ(Pixel(8, 46), Frame(0));
+}
+
+// A copy of picture objects takes the pictures its source found from
+// memory; a name the source did not find is looked for on the disk, and a
+// picture asked for outside a copy is looked for there as always.
+TEST_F(V4Test, ACopyTakesThePicturesItsSourceFoundFromMemory) {
+  namespace fs = std::filesystem;
+  const std::string file = AppDir() + "skin/strip4.png", away = AppDir() + "skin/strip4.away";
+  auto* found = Add<TvgImage4>(0, 0, 64, 12);
+  found->Setv4ResName(u"skin\\strip4.png");
+  auto* missing = Add<TvgImage4>(0, 20, 64, 12);
+  missing->Setv4ResName(u"skin\\later.png");
+  ASSERT_FALSE(missing->HasInited);
+  fs::rename(file, away);
+  fs::copy_file(away, AppDir() + "skin/later.png");
+  const std::unique_ptr<TvgObject> foundCopy = found->Clone(nullptr);
+  const std::unique_ptr<TvgObject> missingCopy = missing->Clone(nullptr);
+  auto* plain = Add<TvgImage4>(0, 40, 64, 12);
+  plain->Setv4ResName(u"skin\\strip4.png");
+  fs::rename(away, file);
+  fs::remove(AppDir() + "skin/later.png");
+  const auto* a = dynamic_cast<TvgImage4*>(foundCopy.get());
+  const auto* b = dynamic_cast<TvgImage4*>(missingCopy.get());
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->HasInited);
+  EXPECT_EQ(std::as_const(*a->Bitmap()).StartLine(), std::as_const(*found->Bitmap()).StartLine());
+  EXPECT_TRUE(b->HasInited) << "found on the disk by the copy";
+  EXPECT_EQ(b->Bitmap()->PixelAt(8, 6), Frame(0));
+  EXPECT_FALSE(plain->HasInited) << "outside a copy the disk is asked";
+  EXPECT_FALSE(vgCopyingObjects());
 }
 
 TEST_F(V4Test, WrapModesPlaceThePicture) {
