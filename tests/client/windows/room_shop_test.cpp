@@ -138,9 +138,20 @@ TEST_F(RoomShopTest, OffersListTheTablesAndDrawFramePicturesAndCaption) {
   EXPECT_GT(Count(sel, {32, 20, 150, 80}, [&](std::uint32_t p) { return !white(p); }), 1000) << "the car";
   EXPECT_GT(Count(sel, {1, 1, 31, 31}, [&](std::uint32_t p) { return !white(p); }), 100) << "its badge";
   EXPECT_GT(Count(sel, {0, 85, 152, 100}, red), 20) << "the caption";
-  // Unselected: no frame.
+  // Unselected: no frame. The pictures, stretched ahead on helper threads,
+  // give the pixels of the cached pictures stretched in the drawing.
   const plat::TBitmap32 plain = Draw(cars, 3, false);
   EXPECT_TRUE(white(plain.PixelS(0, 40)));
+  plat::TBitmap32 want(TfrmCarForm::kItemWidth, TfrmCarForm::kItemHeight);
+  want.Clear(0xFFFFFFFFu);
+  want.Draw(TfrmCarForm::kPictureRect, Shop().Cached(3, 0)->BoundsRect(), *Shop().Cached(3, 0));
+  ASSERT_NE(Shop().Cached(3, 1), nullptr);
+  want.Draw(TfrmCarForm::kBadgeRect, Shop().Cached(3, 1)->BoundsRect(), *Shop().Cached(3, 1));
+  const plat::Rect pictures{0, 0, TfrmCarForm::kItemWidth, TfrmCarForm::kCaptionTop};
+  EXPECT_EQ(Count(plain, pictures, [](std::uint32_t) { return true; }), pictures.Width() * pictures.Height());
+  for (int y = pictures.Top; y < pictures.Bottom; ++y)
+    for (int x = pictures.Left; x < pictures.Right; ++x)
+      ASSERT_EQ(plain.PixelS(x, y), want.PixelS(x, y)) << x << "," << y;
   // Car 35 is past the car pictures: its cell shows no picture (entry 35
   // would be a VIP level's), only its caption.
   const plat::TBitmap32 none = Draw(cars, 35, false);
@@ -149,6 +160,12 @@ TEST_F(RoomShopTest, OffersListTheTablesAndDrawFramePicturesAndCaption) {
   // A VIP level draws the PNG of its cache entry.
   const plat::TBitmap32 vip = Draw(*S().List_Vip, 2, false);
   EXPECT_GT(Count(vip, {1, 1, 150, 80}, [&](std::uint32_t p) { return !white(p); }), 1000);
+  const plat::TBitmap32* vipPng = Shop().Cached(TfrmCarForm::kCarEntries + 2, 1);
+  ASSERT_NE(vipPng, nullptr);
+  want.Clear(0xFFFFFFFFu);
+  want.Draw(TfrmCarForm::kPictureRect, vipPng->BoundsRect(), *vipPng);
+  for (int y = pictures.Top; y < pictures.Bottom; ++y)
+    for (int x = pictures.Left; x < pictures.Right; ++x) ASSERT_EQ(vip.PixelS(x, y), want.PixelS(x, y)) << x << "," << y;
   // Past the cache: nothing to read there.
   EXPECT_EQ(Shop().Cached(40, 0), nullptr);
   EXPECT_EQ(Shop().Cached(39, 2), nullptr);

@@ -31,6 +31,9 @@ constexpr Byte kHighTypes[] = {56, 57, 58};
 constexpr Integer kVipTableFirst = 60;
 constexpr const char16_t* kDefaultDate = u"2000-1-1";
 
+// Helpers reading the picture cache ahead of the first drawing.
+constexpr unsigned kAheadHelpers = 4;
+
 UnicodeString Dec(long long v) { return plat::U(std::to_string(v)); }
 
 void Set(TvgText* t, const UnicodeString& s) {
@@ -61,7 +64,9 @@ std::span<const Rec> Records(const TDbTable<Rec>& T) {
 }  // namespace
 
 TfrmCarForm::TfrmCarForm(plat::Form* Owner, const TRoomTables& Tables)
-    : TRoomPartForm("TfrmCarForm", Owner, u"座驾商城", 700, 470), FTables(Tables) {
+    : TRoomPartForm("TfrmCarForm", Owner, u"座驾商城", 700, 470),
+      FTables(Tables),
+      FAhead(MakeReadAhead()) {
   FSkin = std::make_unique<TCarFormSkinMng>(nullptr);
   FSkin->LoadCarSkin(*this);
   TCarFormSkinMng& s = *FSkin;
@@ -108,25 +113,74 @@ UnicodeString TfrmCarForm::CacheFile(std::size_t Entry, int Which) {
   return u"icon\\u" + Dec(level) + (Which == 0 ? u"_big.gif" : u"_big.png");
 }
 
+plat::Rect TfrmCarForm::DrawnRect(std::size_t Entry, int Which) {
+  if (Entry < kCarEntries) return Which == 0 ? kPictureRect : kBadgeRect;
+  return Which == 1 ? kPictureRect : plat::Rect{};
+}
+
+std::size_t TfrmCarForm::AheadIndex(std::size_t Entry, int Which) {
+  const auto w = static_cast<std::size_t>(Which);
+  if (Entry < kCarEntries) return Entry * 2 + w;
+  return kCarEntries * 2 + (w == 1 ? 0 : kVipEntries) + (Entry - kCarEntries);
+}
+
+TfrmCarForm::TCachePicture TfrmCarForm::ReadCachePicture(const std::string& File, const plat::Rect& DrawnAt) {
+  TCachePicture p;
+  const Utf8String real = plat::ResolvePath(File);
+  std::vector<Byte> bytes;
+  std::error_code ec;
+  // A missing or unreadable file leaves the entry empty.
+  if (!std::filesystem::is_regular_file(real, ec) || !plat::ReadFileBytes(real, bytes) ||
+      !plat::DecodePicture(bytes, p.Read).Ok)
+    return {};
+  if (DrawnAt.IsEmpty()) return p;
+  const plat::Rect to{0, 0, DrawnAt.Width(), DrawnAt.Height()};
+  if (!p.Drawn.Resize(to.Right, to.Bottom)) return p;
+  plat::StretchDraw(p.Drawn, to, to, p.Read, {0, 0, p.Read.Width, p.Read.Height},
+                    {plat::DrawMode::Opaque, 255, plat::StretchFilter::Linear});
+  return p;
+}
+
+std::unique_ptr<plat::WorkAhead<TfrmCarForm::TCachePicture>> TfrmCarForm::MakeReadAhead() const {
+  struct TJob {
+    std::string File;
+    plat::Rect DrawnAt;
+  };
+  std::vector<TJob> jobs(kCacheEntries * 2);
+  for (std::size_t e = 0; e < kCacheEntries; ++e)
+    for (int w = 0; w < 2; ++w)
+      jobs[AheadIndex(e, w)] = {FTables.Session.AppPath + plat::ToUtf8(CacheFile(e, w)), DrawnRect(e, w)};
+  const std::size_t count = jobs.size();
+  return std::make_unique<plat::WorkAhead<TCachePicture>>(
+      count, [jobs = std::move(jobs)](std::size_t i) { return ReadCachePicture(jobs[i].File, jobs[i].DrawnAt); },
+      kAheadHelpers);
+}
+
 const plat::TBitmap32* TfrmCarForm::Cached(std::size_t Entry, int Which) const {
   if (Entry >= kCacheEntries || Which < 0 || Which > 1) return nullptr;
   const auto w = static_cast<std::size_t>(Which);
   plat::TBitmap32& b = FCache[Entry][w];
   if (!FCacheRead[Entry][w]) {
     FCacheRead[Entry][w] = true;
-    const Utf8String real = plat::ResolvePath(plat::FromUtf8(FTables.Session.AppPath) + CacheFile(Entry, Which));
-    std::vector<Byte> bytes;
-    plat::Bitmap32 pic;
-    std::error_code ec;
-    // A missing or unreadable file leaves the entry empty.
-    if (std::filesystem::is_regular_file(real, ec) && plat::ReadFileBytes(real, bytes) &&
-        plat::DecodePicture(bytes, pic).Ok) {
-      static_cast<plat::Bitmap32&>(b) = std::move(pic);
+    TCachePicture p = FAhead->Take(AheadIndex(Entry, Which));
+    if (!p.Read.Empty()) {
+      static_cast<plat::Bitmap32&>(b) = std::move(p.Read);
       b.SetDrawMode(plat::DrawMode::Blend);
       b.SetStretchFilter(plat::StretchFilter::Linear);
     }
+    plat::TBitmap32& d = FDrawn[Entry][w];
+    if (!p.Drawn.Empty()) {
+      static_cast<plat::Bitmap32&>(d) = std::move(p.Drawn);
+      d.SetDrawMode(plat::DrawMode::Blend);
+    }
   }
   return b.Empty() ? nullptr : &b;
+}
+
+const plat::TBitmap32* TfrmCarForm::Drawn(std::size_t Entry, int Which) const {
+  if (!Cached(Entry, Which)) return nullptr;
+  const plat::TBitmap32& d = FDrawn[static_cast<std::size_t>(Entry)][static_cast<std::size_t>(Which)];
+  return d.Empty() ? nullptr : &d;
 }
 
 void TfrmCarForm::FillList(TvgVclIconView& List, bool Cars) {
@@ -170,20 +224,21 @@ void TfrmCarForm::DrawOffer(bool Cars, const TIconViewPaintInfo& Info) {
   cell.Clear(0xFFFFFFFFu);
   if (Info.ID <= 0) return;
   if (Info.IsSel) cell.FrameRect({0, 0, cell.Width, 81}, kFrameColor);
-  const plat::Rect picture{1, 1, 150, 80};
+  // The pictures come stretched to their rectangles (the linear stretch of
+  // the cached picture, blended here one to one).
   double price = 0;
   if (Cars) {
     // Cars use the first 30 entries only; the rest are the VIP levels'.
     const auto id = static_cast<std::size_t>(Info.ID);
     if (id < kCarEntries) {
-      if (const plat::TBitmap32* b = Cached(id, 0)) cell.Draw(picture, b->BoundsRect(), *b);
-      if (const plat::TBitmap32* b = Cached(id, 1)) cell.Draw({1, 1, 31, 31}, b->BoundsRect(), *b);
+      if (const plat::TBitmap32* b = Drawn(id, 0)) cell.Draw(kPictureRect.Left, kPictureRect.Top, *b);
+      if (const plat::TBitmap32* b = Drawn(id, 1)) cell.Draw(kBadgeRect.Left, kBadgeRect.Top, *b);
     }
     price = FTables.Cars.GetCarPrice(static_cast<Cardinal>(Info.ID));
   } else {
     const auto id = static_cast<std::size_t>(Info.ID);
     if (id < kVipEntries)
-      if (const plat::TBitmap32* b = Cached(kCarEntries + id, 1)) cell.Draw(picture, b->BoundsRect(), *b);
+      if (const plat::TBitmap32* b = Drawn(kCarEntries + id, 1)) cell.Draw(kPictureRect.Left, kPictureRect.Top, *b);
     price = FTables.Vips.GetVipPrice(static_cast<Cardinal>(Info.ID));
   }
   const UnicodeString caption = Cars ? CarCaption(Info.Text, price) : VipCaption(Info.Text, price);

@@ -1,9 +1,10 @@
 // The car and VIP shop: two pages of offers (cars and VIP levels, each an
 // icon view drawn by the window from a cache of 40 pictures: cars 0 to 29,
-// VIP levels 0 to 9), and the panels of the own car and VIP identity. A
-// cache entry's picture is read when it is first asked for (the first
-// drawing of its offer), so the window shows without reading the pictures
-// of offers that are not on screen.
+// VIP levels 0 to 9), and the panels of the own car and VIP identity. The
+// cache's pictures are read on helper threads from the window's making, the
+// car page's first, and brought to the size the offers draw them at; a
+// drawing takes an entry's picture as it needs it (and waits for it, or
+// reads it itself when no helper has come to it yet).
 // Clicking an offer asks Yes or No, then the room server (45011, 45031).
 //
 // The chat bar's car button opens it through the openers table
@@ -14,11 +15,14 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bitmap32.h"
 #include "types.h"
 #include "uCarFormSkinMng.h"
 #include "uRoomPart.h"
+#include "workahead.h"
 
 struct TRoomTables;
 struct TIconViewPaintInfo;
@@ -36,6 +40,9 @@ class TfrmCarForm : public TRoomPartForm {
   static constexpr std::uint32_t kFrameColor = 0xFF56C1FFu;
   static constexpr std::uint32_t kCaptionColor = 0xFF0000u;
   static constexpr int kCaptionTop = 85;
+  // Where an offer's picture and a car's badge are drawn in its item.
+  static constexpr plat::Rect kPictureRect{1, 1, 150, 80};
+  static constexpr plat::Rect kBadgeRect{1, 1, 31, 31};
   static constexpr Integer kFirstVipType = 62;
   static constexpr const char16_t* kAskCar = u"你确定要购买该座驾？";
   static constexpr const char16_t* kAskVip = u"你确定要购买该会员？";
@@ -59,13 +66,31 @@ class TfrmCarForm : public TRoomPartForm {
   static UnicodeString VipCaption(const UnicodeString& Name, double Price);
 
   TCarFormSkinMng& Skin() { return *FSkin; }
-  // A cached picture (0: the big one, 1: the small one), read on the first
-  // request; null past the cache or when its file is missing or unreadable.
+  // A cached picture (0: the big one, 1: the small one), taken from the
+  // read-ahead on the first request; null past the cache or when its file
+  // is missing or unreadable.
   const plat::TBitmap32* Cached(std::size_t Entry, int Which) const;
 
  private:
   // The file of a cache entry's picture, under the program folder.
   static UnicodeString CacheFile(std::size_t Entry, int Which);
+  // A cache entry's picture as read, and as an offer draws it: brought to
+  // the offer's rectangle, its samples kept as they are for the drawing to
+  // blend them one to one (empty for a picture no offer draws).
+  struct TCachePicture {
+    plat::Bitmap32 Read;
+    plat::Bitmap32 Drawn;
+  };
+  // Where an offer draws an entry's picture; empty where it draws none.
+  static plat::Rect DrawnRect(std::size_t Entry, int Which);
+  // The read-ahead's order: the car page's pictures first, in the order its
+  // offers are drawn, then the VIP page's PNGs, and last its GIFs, which
+  // nothing draws.
+  static std::size_t AheadIndex(std::size_t Entry, int Which);
+  static TCachePicture ReadCachePicture(const std::string& File, const plat::Rect& DrawnAt);
+  std::unique_ptr<plat::WorkAhead<TCachePicture>> MakeReadAhead() const;
+  // The drawn form of an entry's picture; null as Cached.
+  const plat::TBitmap32* Drawn(std::size_t Entry, int Which) const;
   void FillList(TvgVclIconView& List, bool Cars);
   void DrawOffer(bool Cars, const TIconViewPaintInfo& Info);
   // The car panel from the own record; Permanent: by the days (-1) rather
@@ -75,9 +100,11 @@ class TfrmCarForm : public TRoomPartForm {
   void ShowPage(bool Cars);
 
   const TRoomTables& FTables;
+  std::unique_ptr<plat::WorkAhead<TCachePicture>> FAhead;
   std::unique_ptr<TCarFormSkinMng> FSkin;
   // Filled on first request (Cached is a reader for its callers).
   mutable std::array<std::array<plat::TBitmap32, 2>, kCacheEntries> FCache;
+  mutable std::array<std::array<plat::TBitmap32, 2>, kCacheEntries> FDrawn;
   mutable std::array<std::array<bool, 2>, kCacheEntries> FCacheRead{};
 };
 
