@@ -13,6 +13,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <list>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "bitmap32.h"
@@ -213,6 +218,94 @@ PangoLayout* NewTextLayout(cairo_t* cr, const AnsiString& Family, Single Size, T
   return layout;
 }
 
+// What a text's layout depends on besides the cairo context: the text,
+// the font and, for wrapped text, the width and the alignment.
+struct TLayoutKey {
+  UnicodeString Text;
+  AnsiString Family;
+  Single Size = 0;
+  TvgFontStyle Style{};
+  bool Wrap = false;
+  int Width = 0;
+  TvgTextAlign Align{};
+  bool operator==(const TLayoutKey&) const = default;
+};
+struct TLayoutKeyHash {
+  std::size_t operator()(const TLayoutKey& k) const {
+    std::size_t h = std::hash<std::u16string_view>()(k.Text);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    mix(std::hash<std::string_view>()(k.Family));
+    mix(std::hash<float>()(k.Size));
+    mix(static_cast<std::size_t>(k.Style) << 16 ^ static_cast<std::size_t>(k.Wrap) << 8 ^
+        static_cast<std::size_t>(k.Align));
+    mix(static_cast<std::size_t>(k.Width));
+    return h;
+  }
+};
+// What pango took from a cairo context the last time the layout was
+// brought to one: the matrix without its translation and the font options
+// of the context's surface. pango lays the layout out again at every
+// update, even to the same state, so a layout whose state holds is drawn
+// as it is.
+struct TLayoutState {
+  double Xx = 0, Yx = 0, Xy = 0, Yy = 0;
+  cairo_font_options_t* SurfaceOptions = nullptr;  // owned
+};
+struct TKeptLayout {
+  TLayoutKey Key;
+  PangoLayout* Layout = nullptr;  // owned
+  TLayoutState State;
+};
+
+// The layouts kept by the canvases of one thread (pango's objects stay on
+// the thread that made them), at most kMax; the one used longest ago goes
+// first.
+class TKeptLayouts {
+ public:
+  static constexpr std::size_t kMax = 512;
+  PangoFontMap* Map = nullptr;  // the font map they were made with
+
+  TKeptLayouts() = default;
+  TKeptLayouts(const TKeptLayouts&) = delete;
+  TKeptLayouts& operator=(const TKeptLayouts&) = delete;
+  ~TKeptLayouts() { Clear(); }
+
+  TKeptLayout* Find(const TLayoutKey& key) {
+    const auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    lru_.splice(lru_.end(), lru_, it->second);
+    return &*it->second;
+  }
+  TKeptLayout& Add(TLayoutKey key, PangoLayout* layout) {
+    if (lru_.size() >= kMax) {
+      Forget(lru_.front());
+      index_.erase(lru_.front().Key);
+      lru_.pop_front();
+    }
+    lru_.push_back({std::move(key), layout, {}});
+    index_.emplace(lru_.back().Key, std::prev(lru_.end()));
+    return lru_.back();
+  }
+  void Clear() {
+    for (TKeptLayout& e : lru_) Forget(e);
+    index_.clear();
+    lru_.clear();
+  }
+
+ private:
+  static void Forget(TKeptLayout& e) {
+    g_object_unref(e.Layout);
+    if (e.State.SurfaceOptions) cairo_font_options_destroy(e.State.SurfaceOptions);
+  }
+  std::list<TKeptLayout> lru_;  // the one used last at the end
+  std::unordered_map<TLayoutKey, std::list<TKeptLayout>::iterator, TLayoutKeyHash> index_;
+};
+
+TKeptLayouts& ThreadLayouts() {
+  thread_local TKeptLayouts kept;
+  return kept;
+}
+
 class TvgCanvasCairo final : public TvgCanvas {
  public:
   // Draws into the bitmap's pixels.
@@ -233,7 +326,6 @@ class TvgCanvasCairo final : public TvgCanvas {
     FreeBuffer();
     for (KeptSource& k : sources_)
       if (k.surface) cairo_surface_destroy(k.surface);
-    ForgetLayouts();
     if (scratchOptions_) cairo_font_options_destroy(scratchOptions_);
   }
 
@@ -731,72 +823,38 @@ class TvgCanvasCairo final : public TvgCanvas {
     return scratch_.get();
   }
 
-  // What a text's layout depends on besides the cairo context: the text,
-  // the font and, for wrapped text, the width and the alignment.
-  struct LayoutKey {
-    UnicodeString Text;
-    AnsiString Family;
-    Single Size = 0;
-    TvgFontStyle Style{};
-    bool Wrap = false;
-    int Width = 0;
-    TvgTextAlign Align{};
-    bool operator==(const LayoutKey&) const = default;
-  };
-  // What pango took from a cairo context the last time the layout was
-  // brought to one: the matrix without its translation and the font options
-  // of the context's surface. pango lays the layout out again at every
-  // update, even to the same state, so a layout whose state holds is drawn
-  // as it is.
-  struct LayoutState {
-    double Xx = 0, Yx = 0, Xy = 0, Yy = 0;
-    cairo_font_options_t* SurfaceOptions = nullptr;  // owned
-  };
-  struct KeptLayoutEntry {
-    LayoutKey Key;
-    PangoLayout* Layout = nullptr;
-    LayoutState State;
-  };
-  // Layouts kept at most; the one used longest ago goes first.
-  static constexpr std::size_t kKeptLayouts = 64;
-
   // The text laid out for use with cr (a reference the caller drops): a
-  // text drawn or measured again with the same font and box takes the
-  // layout kept from before, so a label painted at every frame is shaped
-  // once, and again only when its text, font or width change. The kept
-  // layout is brought to cr's matrix and font options when they differ from
-  // those it was laid out for. A new default font map (fonts added) drops
-  // everything kept.
+  // text drawn or measured again with the same font and box, by any canvas
+  // of the thread, takes the layout kept from before, so a label painted at
+  // every frame is shaped once, and again only when its text, font or
+  // width change; a window opened again finds the layouts of its texts. The
+  // kept layout is brought to cr's matrix and font options when they differ
+  // from those it was laid out for. A new default font map (fonts added)
+  // drops everything kept.
   PangoLayout* KeptLayout(cairo_t* cr, const UnicodeString& text, const TvgRect& rect, bool wrap,
                           TvgTextAlign align) {
+    TKeptLayouts& kept = ThreadLayouts();
     PangoFontMap* map = pango_cairo_font_map_get_default();
-    if (map != layoutsMap_) {
-      ForgetLayouts();
-      layoutsMap_ = map;
+    if (map != kept.Map) {
+      kept.Clear();
+      kept.Map = map;
     }
-    LayoutKey key{text, FFont->Family(), FontSize(FFont->Size()), FFont->Style(), wrap, wrap ? WrapWidth(rect) : 0,
-                  wrap ? align : TvgTextAlign{}};
-    for (auto it = layouts_.begin(); it != layouts_.end(); ++it) {
-      if (!(it->Key == key)) continue;
-      std::rotate(it, it + 1, layouts_.end());
-      KeptLayoutEntry& e = layouts_.back();
-      if (!SameState(cr, e.State)) {
-        pango_cairo_update_layout(cr, e.Layout);
-        TakeState(cr, e.State);
+    TLayoutKey key{text, FFont->Family(), FontSize(FFont->Size()), FFont->Style(), wrap, wrap ? WrapWidth(rect) : 0,
+                   wrap ? align : TvgTextAlign{}};
+    if (TKeptLayout* e = kept.Find(key)) {
+      if (!SameState(cr, e->State)) {
+        pango_cairo_update_layout(cr, e->Layout);
+        TakeState(cr, e->State);
       }
-      return PANGO_LAYOUT(g_object_ref(e.Layout));
+      return PANGO_LAYOUT(g_object_ref(e->Layout));
     }
     PangoLayout* layout = MakeLayout(cr, text, rect, wrap, align);
-    if (layouts_.size() >= kKeptLayouts) {
-      Forget(layouts_.front());
-      layouts_.erase(layouts_.begin());
-    }
-    layouts_.push_back({std::move(key), PANGO_LAYOUT(g_object_ref(layout)), {}});
-    TakeState(cr, layouts_.back().State);
+    TKeptLayout& e = kept.Add(std::move(key), PANGO_LAYOUT(g_object_ref(layout)));
+    TakeState(cr, e.State);
     return layout;
   }
   // The surface's font options are read into a scratch set for comparing.
-  bool SameState(cairo_t* cr, const LayoutState& st) {
+  bool SameState(cairo_t* cr, const TLayoutState& st) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (m.xx != st.Xx || m.yx != st.Yx || m.xy != st.Xy || m.yy != st.Yy || !st.SurfaceOptions) return false;
@@ -804,7 +862,7 @@ class TvgCanvasCairo final : public TvgCanvas {
     cairo_surface_get_font_options(cairo_get_target(cr), scratchOptions_);
     return cairo_font_options_equal(scratchOptions_, st.SurfaceOptions);
   }
-  static void TakeState(cairo_t* cr, LayoutState& st) {
+  static void TakeState(cairo_t* cr, TLayoutState& st) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     st.Xx = m.xx;
@@ -813,14 +871,6 @@ class TvgCanvasCairo final : public TvgCanvas {
     st.Yy = m.yy;
     if (!st.SurfaceOptions) st.SurfaceOptions = cairo_font_options_create();
     cairo_surface_get_font_options(cairo_get_target(cr), st.SurfaceOptions);
-  }
-  static void Forget(KeptLayoutEntry& e) {
-    g_object_unref(e.Layout);
-    if (e.State.SurfaceOptions) cairo_font_options_destroy(e.State.SurfaceOptions);
-  }
-  void ForgetLayouts() {
-    for (KeptLayoutEntry& e : layouts_) Forget(e);
-    layouts_.clear();
   }
 
   PangoLayout* MakeLayout(cairo_t* cr, const UnicodeString& text, const TvgRect& rect, bool wrap,
@@ -1052,8 +1102,6 @@ class TvgCanvasCairo final : public TvgCanvas {
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
   std::unique_ptr<cairo_t, CrDeleter> scratch_;
-  std::vector<KeptLayoutEntry> layouts_;  // the one used last at the end
-  PangoFontMap* layoutsMap_ = nullptr;    // the font map they were made with
   cairo_font_options_t* scratchOptions_ = nullptr;
   // The surfaces over the pixels of the pictures drawn last, kept for the
   // next drawings of the same pixels. A table's chips come in a handful of

@@ -407,6 +407,45 @@ TEST(VgCanvasText, ATextDrawnAgainFollowsEveryChange) {
   }
 }
 
+// Layouts are kept by every canvas of a thread together: a text laid out
+// by one canvas under another transform, then drawn and measured by a new
+// canvas, gives what a thread that never laid it out gives.
+TEST(VgCanvasText, ALayoutKeptByOneCanvasDrawsOnAnotherAsIfNew) {
+  const UnicodeString text = u"Shared 共享 text, wrapped twice over";
+  const auto draw = [&text](TvgBitmap& b, Single scale, TvgRect& measured) {
+    TvgCanvas* c = b.Canvas();
+    c->SetMatrix(vgIdentityMatrix);
+    c->Clear(0xFFFFFFFFu);
+    c->Font()->SetFamily("Tahoma");
+    c->Font()->SetSize(13);
+    c->Fill()->SetSolidColor(0xFF000000u);
+    TvgMatrix m = vgIdentityMatrix;
+    m.m11 = m.m22 = scale;
+    c->SetMatrix(m);
+    const TvgRect box{4, 4, 120, 96};
+    c->FillText(box, box, text, true, 1, vgTextAlignCenter, vgTextAlignNear);
+    measured = box;
+    c->MeasureText(measured, measured, text, true, vgTextAlignCenter, vgTextAlignNear);
+  };
+  TvgBitmap other(200, 100), shared(200, 100), alone(200, 100);
+  TvgRect r0, r1, r2;
+  draw(other, 2, r0);
+  draw(shared, 1, r1);
+  std::thread([&] { draw(alone, 1, r2); }).join();
+  EXPECT_EQ(r1.Left, r2.Left);
+  EXPECT_EQ(r1.Top, r2.Top);
+  EXPECT_EQ(r1.Right, r2.Right);
+  EXPECT_EQ(r1.Bottom, r2.Bottom);
+  int differ = 0, ink = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) {
+      differ += shared.PixelAt(x, y) != alone.PixelAt(x, y);
+      ink += alone.PixelAt(x, y) != 0xFFFFFFFFu;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(ink, 100);
+}
+
 // The advances of a line laid out once equal the widths of its prefixes
 // (as a text box's caret stands after each character), pairs counted as one
 // character whose second half shares the first half's place; a lone half
