@@ -191,7 +191,8 @@ Utf8String ModuleFolder(const void* address) {
 
 namespace {
 
-Utf8String Resolve(std::string_view path, bool lookAsWritten) {
+Utf8String Resolve(std::string_view path, bool lookAsWritten, bool* found = nullptr) {
+  if (found) *found = true;
   std::string result;
   if (!path.empty() && path.front() == '/') {
     result = "/";
@@ -303,6 +304,7 @@ Utf8String Resolve(std::string_view path, bool lookAsWritten) {
   if (folder && result.back() != '/') {
     result.push_back('/');
   }
+  if (found) *found = exists;
   if (exists && !parts.empty()) {
     std::lock_guard lock(g_mutex);
     if (g_resolved.size() >= kMaxResolved) g_resolved.clear();
@@ -315,7 +317,7 @@ Utf8String Resolve(std::string_view path, bool lookAsWritten) {
 
 Utf8String ResolvePath(std::string_view path) { return Resolve(path, true); }
 Utf8String ResolvePath(std::u16string_view path) { return Resolve(ToUtf8(path), true); }
-Utf8String ResolvePathNotAsWritten(std::string_view path) { return Resolve(path, false); }
+Utf8String ResolvePathNotAsWritten(std::string_view path, bool* found) { return Resolve(path, false, found); }
 
 void ClearPathCache() {
   std::lock_guard lock(g_mutex);

@@ -42,8 +42,10 @@ Utf8String ResolvePath(std::string_view path);
 Utf8String ResolvePath(std::u16string_view path);
 // ResolvePath for a caller that has just looked for the path as written
 // (under AppPath() when relative, slashes for backslashes) and found no
-// file there: that look is not made a second time. Same result.
-Utf8String ResolvePathNotAsWritten(std::string_view path);
+// file there, or knows it was missing a moment ago: that look is not made.
+// Same result. found, when given: whether an entry was found for every
+// component (in any letter case).
+Utf8String ResolvePathNotAsWritten(std::string_view path, bool* found = nullptr);
 
 // Forgets every cached directory listing.
 void ClearPathCache();

@@ -45,6 +45,7 @@ TvgResManager::~TvgResManager() { Clear(); }
 void TvgResManager::Clear() {
   _ByName.clear();
   _List.clear();
+  _Missing.clear();
 }
 
 void TvgResManager::Init(const UnicodeString&) { Clear(); }
@@ -68,18 +69,27 @@ UnicodeString TvgResManager::ExistingFile(const UnicodeString& sResName) const {
   const UnicodeString full = v4Func.AppPath + sResName;
   // Most names are written as the file is: one look at the path as it
   // stands settles those; the others are matched without regard to case.
-  Utf8String exact;
-  Utf8String real;
-  if (!full.empty() && full.front() == u'/') {
-    exact = plat::ToUtf8(full);
-    std::replace(exact.begin(), exact.end(), '\\', '/');
-    if (IsFile(exact)) return full;
-    real = plat::ResolvePathNotAsWritten(exact);
-  } else {
-    real = plat::ResolvePath(full);
+  if (full.empty() || full.front() != u'/') return IsFile(plat::ResolvePath(full)) ? full : UnicodeString();
+  Utf8String exact = plat::ToUtf8(full);
+  std::replace(exact.begin(), exact.end(), '\\', '/');
+  // A name missing at its last request is looked for through its folder's
+  // listing alone (one look at the folder, which changes when a file comes
+  // into it); the others are looked at as written first.
+  const bool wasMissing = _Missing.count(exact) != 0;
+  if (!wasMissing && IsFile(exact)) return full;
+  bool found = false;
+  const Utf8String real = plat::ResolvePathNotAsWritten(exact, &found);
+  if (!found) {
+    if (!wasMissing) {
+      if (_Missing.size() >= kMissingKept) _Missing.clear();
+      _Missing.insert(exact);
+    }
+    return {};
   }
+  if (wasMissing) _Missing.erase(exact);
   // A name found in no other spelling is the one just looked at.
-  return real != exact && IsFile(real) ? full : UnicodeString();
+  if (real == exact && !wasMissing) return {};
+  return IsFile(real) ? full : UnicodeString();
 }
 
 void TvgResManager::Add(const UnicodeString& sResName, const UnicodeString& sFileName) {

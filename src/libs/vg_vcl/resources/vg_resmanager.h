@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "bitmap32.h"
@@ -83,6 +84,10 @@ class TvgResManager : public TComponent {
 
   std::vector<std::unique_ptr<TResItem>> _List;
   std::unordered_map<std::u16string, TResItem*> _ByName;  // key: A-Z folded
+  // Paths (as written) found missing at their last request, at most
+  // kMissingKept.
+  static constexpr std::size_t kMissingKept = 4096;
+  mutable std::unordered_set<std::string> _Missing;
   UnicodeString _SkinPath;
   TIntf<Iv4UnZip2> _Zip;
 };

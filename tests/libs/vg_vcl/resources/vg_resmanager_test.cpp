@@ -4,7 +4,9 @@
 // Info-ZIP `zip` (tests/fixtures/v2/layouts.py), including entries at and
 // over the size limit and entries whose data disagree with their
 // directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -84,6 +86,19 @@ TEST_F(VgResTest, APictureMissingAtFirstIsFoundOnceItComesInAnySpelling) {
   EXPECT_EQ(b->Width(), 30);
   std::filesystem::remove(app + "seal/7_2.PNG");
   EXPECT_FALSE(res.Get(u"seal\\7_2.png", b)) << "gone again";
+  // Missing at its last request, then in the folder as written, as a
+  // folder of that name, and gone: each request follows the disk, also
+  // once the folder's listing is settled (dated back).
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (app + "seal").c_str(), old, 0), 0);
+  EXPECT_FALSE(res.Get(u"seal\\7_2.png", b));
+  EXPECT_FALSE(res.Get(u"seal\\7_2.png", b));
+  std::filesystem::copy_file(app + "skin9.png", app + "seal/7_2.png");
+  EXPECT_TRUE(res.Get(u"seal\\7_2.png", b)) << "written as asked";
+  std::filesystem::remove(app + "seal/7_2.png");
+  EXPECT_FALSE(res.Get(u"seal\\7_2.png", b));
+  std::filesystem::create_directory(app + "seal/7_2.png");
+  EXPECT_FALSE(res.Get(u"seal\\7_2.png", b)) << "a folder is no picture";
 }
 
 TEST_F(VgResTest, HasLoadsAndInitEmpties) {
