@@ -326,6 +326,22 @@ TEST(VgCanvasText, MeasureWrapAndOutline) {
   EXPECT_EQ(right, 0);
 }
 
+namespace {
+
+// Two 200 x 100 drawings of a text and its measured boxes are the same.
+void ExpectSameText(const TvgBitmap& a, const TvgRect& ra, const TvgBitmap& b, const TvgRect& rb) {
+  EXPECT_EQ(ra.Left, rb.Left);
+  EXPECT_EQ(ra.Top, rb.Top);
+  EXPECT_EQ(ra.Right, rb.Right);
+  EXPECT_EQ(ra.Bottom, rb.Bottom);
+  int differ = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 200; ++x) differ += a.PixelAt(x, y) != b.PixelAt(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+
 // A text drawn or measured again after a change of its text, font, box or
 // transform looks and measures as on a canvas that never saw it before:
 // nothing kept from an earlier drawing of the same label shows through.
@@ -392,17 +408,10 @@ TEST(VgCanvasText, ATextDrawnAgainFollowsEveryChange) {
     draw(first, k.before, r3);
     draw(again, k.after, r1);
     draw(fresh, k.after, r2);
-    EXPECT_EQ(r1.Left, r2.Left);
-    EXPECT_EQ(r1.Top, r2.Top);
-    EXPECT_EQ(r1.Right, r2.Right);
-    EXPECT_EQ(r1.Bottom, r2.Bottom);
-    int differ = 0, changed = 0;
+    ExpectSameText(again, r1, fresh, r2);
+    int changed = 0;
     for (int y = 0; y < 100; ++y)
-      for (int x = 0; x < 200; ++x) {
-        differ += again.PixelAt(x, y) != fresh.PixelAt(x, y);
-        changed += first.PixelAt(x, y) != fresh.PixelAt(x, y);
-      }
-    EXPECT_EQ(differ, 0);
+      for (int x = 0; x < 200; ++x) changed += first.PixelAt(x, y) != fresh.PixelAt(x, y);
     EXPECT_GT(changed, 0) << "the change shows";
   }
 }
@@ -432,17 +441,10 @@ TEST(VgCanvasText, ALayoutKeptByOneCanvasDrawsOnAnotherAsIfNew) {
   draw(other, 2, r0);
   draw(shared, 1, r1);
   std::thread([&] { draw(alone, 1, r2); }).join();
-  EXPECT_EQ(r1.Left, r2.Left);
-  EXPECT_EQ(r1.Top, r2.Top);
-  EXPECT_EQ(r1.Right, r2.Right);
-  EXPECT_EQ(r1.Bottom, r2.Bottom);
-  int differ = 0, ink = 0;
+  ExpectSameText(shared, r1, alone, r2);
+  int ink = 0;
   for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 200; ++x) {
-      differ += shared.PixelAt(x, y) != alone.PixelAt(x, y);
-      ink += alone.PixelAt(x, y) != 0xFFFFFFFFu;
-    }
-  EXPECT_EQ(differ, 0);
+    for (int x = 0; x < 200; ++x) ink += alone.PixelAt(x, y) != 0xFFFFFFFFu;
   EXPECT_GT(ink, 100);
 }
 
