@@ -679,7 +679,8 @@ class TvgCanvasCairo final : public TvgCanvas {
   // it sits on), summed in the text's order.
   void TextAdvances(const UnicodeString& AText, std::vector<Single>& Out) override {
     cairo_t* cr = MeasureContext();
-    PangoLayout* layout = MakeLayout(cr, AText, {0, 0, 10000, 20}, false, vgTextAlignNear);
+    // The line as it is drawn: the layout kept for the text is only read.
+    PangoLayout* layout = KeptLayout(cr, AText, {0, 0, 10000, 20}, false, vgTextAlignNear);
     const char* text = pango_layout_get_text(layout);
     const std::size_t bytes = std::strlen(text);
     // The character each byte of the layout's text belongs to.
