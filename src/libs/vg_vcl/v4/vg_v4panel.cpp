@@ -121,38 +121,54 @@ void TvgPngPanel::Rebuild() {
 
 void TvgPngPanel::InitPic() { Rebuild(); }
 
+void TvgPngPanel::PicChanged() {
+  if (ComponentState().Has(csLoading)) {
+    FPicPending = true;
+    return;
+  }
+  InitPic();
+}
+
+void TvgPngPanel::Loaded() {
+  TvgImage4Base::Loaded();
+  if (!FPicPending) return;
+  FPicPending = false;
+  InitPic();
+  Repaint();
+}
+
 void TvgPngPanel::Setv4ResName(const UnicodeString& Value) {
   Fv4ResName = Value;
-  InitPic();
+  PicChanged();
   Repaint();
 }
 
 void TvgPngPanel::Setsi_Left(Integer Value) {
   Fsi_Left = Value;
-  InitPic();
+  PicChanged();
   Repaint();
 }
 
 void TvgPngPanel::Setsi_Top(Integer Value) {
   Fsi_Top = Value;
-  InitPic();
+  PicChanged();
   Repaint();
 }
 
 void TvgPngPanel::Setsi_Right(Integer Value) {
   Fsi_Right = Value;
-  InitPic();
+  PicChanged();
   Repaint();
 }
 
 void TvgPngPanel::Setsi_Bottom(Integer Value) {
   Fsi_Bottom = Value;
-  InitPic();
+  PicChanged();
   Repaint();
 }
 
 void TvgPngPanel::Resized() {
-  InitPic();
+  PicChanged();
   Repaint();
 }
 
@@ -170,7 +186,7 @@ void TvgPngPanel::SetHeight(Single Value) {
 
 void TvgPngPanel::RecalcLocalMatrix() {
   TvgImage4Base::RecalcLocalMatrix();
-  InitPic();
+  PicChanged();
   Repaint();
 }
 

@@ -47,6 +47,8 @@ class TvgPngPanel : public TvgImage4Base {
   void SetHeight(Single Value) override;
   void RecalcLocalMatrix() override;
   void Assign2(TvgObject* Source) override;
+  // The picture asked for while the object was read is built once, here.
+  void Loaded() override;
 
   // Number of stretches actually built (a rebuild with the same result is
   // skipped), for tests and benchmarks.
@@ -55,6 +57,9 @@ class TvgPngPanel : public TvgImage4Base {
  protected:
   // What follows a change of size: the rebuild and a repaint.
   virtual void Resized();
+  // InitPic, or once the object is loaded when it is being read (its
+  // name, slices and size come one after another).
+  void PicChanged();
   // Reports a failed build: a message box the first time, a log line after.
   void BuildFailed(const char* what);
   // Whether a build from pic at w x h would give what is there already;
@@ -67,6 +72,7 @@ class TvgPngPanel : public TvgImage4Base {
   UnicodeString Fv4ResName;
   Integer Fsi_Top = 50, Fsi_Left = 50, Fsi_Right = 50, Fsi_Bottom = 50;
   bool FErrorShown = false;
+  bool FPicPending = false;  // asked for while loading
   // The inputs of the last build.
   struct TBuildKey {
     const TvgBitmap* pic = nullptr;

@@ -72,6 +72,28 @@ TEST_F(V4Test, NineSlicePanelKeepsItsCornersAndSkipsIdenticalRebuilds) {
   EXPECT_NE(p->Bitmap()->PixelAt(30, 5), Corner(0, 30, 5)) << "stretched from the new margin on";
 }
 
+// A panel read from object text gets its size, name and slices one after
+// another (in the order its class writes them): its picture is built once,
+// when it is loaded, from all of them.
+TEST_F(V4Test, APanelReadFromTextIsBuiltOnceFromAllItsProperties) {
+  TvgVisualObject root(nullptr);
+  const TvgLoadResult r = root.LoadFromText(
+      "object Root: TvgVisualObject\n  Width = 400\n  Height = 300\n"
+      "  object P: TvgPngPanel\n    Position.Point = '(5,5)'\n    Width = 320\n    Height = 210\n"
+      "    v4ResName = 'skin\\panel.png'\n    si_Left = 10\n    si_Top = 10\n    si_Right = 10\n"
+      "    si_Bottom = 10\n  end\nend\n");
+  ASSERT_TRUE(r.Ok());
+  auto* p = dynamic_cast<TvgPngPanel*>(root.FindChildObj("P"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->BuildCount(), 1u);
+  ASSERT_EQ(p->Bitmap()->Width(), 320);
+  ASSERT_EQ(p->Bitmap()->Height(), 210);
+  EXPECT_EQ(p->Bitmap()->PixelAt(9, 5), Corner(0, 9, 5));
+  EXPECT_NE(p->Bitmap()->PixelAt(30, 5), Corner(0, 30, 5)) << "stretched from the margin of 10 on";
+  p->SetWidth(330);
+  EXPECT_EQ(p->BuildCount(), 2u) << "built at once after loading";
+}
+
 TEST_F(V4Test, PanelSizesOutOfRangeBuildNothingAndTheBoxShowsOnce) {
   auto* p = Add<TvgPngPanel>(0, 0, 100, 80);
   p->Setv4ResName(u"skin\\panel.png");
