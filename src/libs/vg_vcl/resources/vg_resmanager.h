@@ -50,8 +50,9 @@ class TvgResManager : public TComponent {
   // cached under the name (letter case of A to Z aside). False, b null,
   // when no such file exists: the disk is asked on every request, also for
   // a cached name, except by a copy of objects (vgCopyingObjects), which
-  // asks for the names its source found a moment ago. A name cached as the other kind gets this kind decoded
-  // into the same entry. A picture that does not decode is an empty bitmap.
+  // asks for the names its source found a moment ago. A name cached as the
+  // other kind gets this kind decoded into the same entry. A picture that
+  // does not decode is an empty bitmap.
   bool Get(const UnicodeString& sResName, TvgBitmap*& b);
   bool Get32(const UnicodeString& sResName, plat::TBitmap32*& b);
   // Get with the bitmap thrown away (so it loads too).
