@@ -1,6 +1,7 @@
 #include "workahead.h"
 
 #include <deque>
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -27,7 +28,12 @@ struct Pool {
       std::function<void()> job = std::move(queue.front());
       queue.pop_front();
       lock.unlock();
-      job();
+      // A job that throws loses only itself: the helper stays for the next.
+      try {
+        job();
+      } catch (const std::exception& e) {
+        LogLine(std::string("helper threads: a job failed: ") + e.what());
+      }
       job = nullptr;
       lock.lock();
     }

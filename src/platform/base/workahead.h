@@ -28,6 +28,7 @@ namespace plat {
 // How many helper threads the process may keep (0 on one processor).
 unsigned HelperThreads();
 // Runs Work on a helper thread; false, nothing run, when there is none.
+// What Work throws is logged and ends only that work.
 bool PostHelperWork(std::function<void()> Work);
 
 template <class T>

@@ -67,6 +67,17 @@ TEST(WorkAhead, HelpersMakeTheItemsBeforeTheyAreAskedFor) {
   for (std::size_t i = 0; i < kItems; ++i) EXPECT_EQ(c.Made[i].load(), 1) << i;
 }
 
+TEST(WorkAhead, AHelperOutlivesAJobThatThrows) {
+  if (plat::HelperThreads() == 0) GTEST_SKIP() << "one processor: no helpers";
+  for (unsigned i = 0; i < plat::HelperThreads() + 1; ++i)
+    ASSERT_TRUE(plat::PostHelperWork([] { throw std::runtime_error("a failing job"); }));
+  std::atomic<bool> ran{false};
+  ASSERT_TRUE(plat::PostHelperWork([&ran] { ran = true; }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ran && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(ran) << "the helpers still take work";
+}
+
 TEST(WorkAhead, ASetDroppedWhileItsHelpersWorkStopsThem) {
   constexpr std::size_t kSlow = 200;
   std::atomic<int> made{0};
