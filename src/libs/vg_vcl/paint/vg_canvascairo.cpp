@@ -263,6 +263,9 @@ struct TKeptLayout {
 class TKeptLayouts {
  public:
   static constexpr std::size_t kMax = 512;
+  // Longer texts (a pasted page, say) are laid out at each use and not
+  // kept, so that what is kept stays small whatever the texts.
+  static constexpr std::size_t kMaxText = 4096;
   PangoFontMap* Map = nullptr;  // the font map they were made with
 
   TKeptLayouts() = default;
@@ -834,6 +837,7 @@ class TvgCanvasCairo final : public TvgCanvas {
   // drops everything kept.
   PangoLayout* KeptLayout(cairo_t* cr, const UnicodeString& text, const TvgRect& rect, bool wrap,
                           TvgTextAlign align) {
+    if (text.size() > TKeptLayouts::kMaxText) return MakeLayout(cr, text, rect, wrap, align);
     TKeptLayouts& kept = ThreadLayouts();
     PangoFontMap* map = pango_cairo_font_map_get_default();
     if (map != kept.Map) {

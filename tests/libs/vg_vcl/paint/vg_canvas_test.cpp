@@ -382,6 +382,9 @@ TEST(VgCanvasText, ATextDrawnAgainFollowsEveryChange) {
       {"moved", State{}, with(State{}, [](State& s) { s.dx = 37; })},
       {"moved and scaled", with(State{}, [](State& s) { s.dx = 37; }),
        with(State{}, [](State& s) { s.dx = 37, s.scale = 2; })},
+      // Texts too long to keep a layout of are laid out at each use.
+      {"long", with(State{}, [](State& s) { s.text = u"x" + UnicodeString(5000, u'a'); }),
+       with(State{}, [](State& s) { s.text = u"W" + UnicodeString(5000, u'a'); })},
   };
   const auto draw = [](TvgBitmap& b, const State& s, TvgRect& measured) {
     TvgCanvas* c = b.Canvas();
