@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "native_impl.h"
 #include "richedit.h"
@@ -48,6 +49,47 @@ std::string CssColour(std::uint32_t bgr) {
   g_snprintf(s, sizeof s, "#%02x%02x%02x", unsigned(bgr & 0xFF), unsigned((bgr >> 8) & 0xFF),
              unsigned((bgr >> 16) & 0xFF));
   return s;
+}
+
+// A font's line height (ascent and descent, in pixels) in a widget. Measuring
+// shapes sample text, so each font is measured once for the screen's
+// resolution and font options and the font map as it stands.
+double LineHeight(GtkWidget* w, const RichFont& f) {
+  struct Measured {
+    std::string Family;
+    int Size;
+    bool Bold;
+    double Resolution;
+    unsigned long Options;
+    const void* FontMap;
+    guint FontMapSerial;
+    double Line;
+  };
+  static std::vector<Measured> kept;
+  GdkScreen* screen = gtk_widget_get_screen(w);
+  const cairo_font_options_t* options = gdk_screen_get_font_options(screen);
+  const std::string family = ToUtf8(f.Name);
+  const int size = f.Size > 0 ? f.Size : 1;
+  const double resolution = gdk_screen_get_resolution(screen);
+  const unsigned long hash = options ? cairo_font_options_hash(options) : 0;
+  PangoFontMap* map = pango_cairo_font_map_get_default();
+  const guint serial = pango_font_map_get_serial(map);
+  for (const Measured& m : kept)
+    if (m.Size == size && m.Bold == f.Bold && m.Resolution == resolution && m.Options == hash &&
+        m.FontMap == map && m.FontMapSerial == serial && m.Family == family)
+      return m.Line;
+  PangoFontDescription* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, family.c_str());
+  pango_font_description_set_size(desc, size * PANGO_SCALE);
+  pango_font_description_set_weight(desc, f.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  PangoFontMetrics* metrics = pango_context_get_metrics(gtk_widget_get_pango_context(w), desc, nullptr);
+  const double line =
+      double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+  pango_font_metrics_unref(metrics);
+  pango_font_description_free(desc);
+  if (kept.size() >= 64) kept.clear();
+  kept.push_back({family, size, f.Bold, resolution, hash, map, serial, line});
+  return line;
 }
 
 class GtkRichEdit final : public RichEdit {
@@ -90,7 +132,10 @@ class GtkRichEdit final : public RichEdit {
     g_signal_connect(buf_, "insert-pixbuf", G_CALLBACK(&GtkRichEdit::OnForeignPixbuf), this);
     g_signal_connect(buf_, "insert-child-anchor", G_CALLBACK(&GtkRichEdit::OnForeignAnchor), this);
     g_signal_connect_after(buf_, "mark-set", G_CALLBACK(&GtkRichEdit::OnMarkSet), this);
-    LookChanged();
+    // The look is given to the widget when it is hosted: an editor's font
+    // and colour are set right after it is made, and each look set on the
+    // widget restyles it.
+    lookPending_ = true;
   }
 
   ~GtkRichEdit() override {
@@ -105,6 +150,7 @@ class GtkRichEdit final : public RichEdit {
   void* TakeWidget() override {
     if (taken_) return nullptr;
     taken_ = true;
+    if (lookPending_) ApplyLook();
     return widget_;
   }
   // The text view holds the keyboard.
@@ -118,6 +164,13 @@ class GtkRichEdit final : public RichEdit {
   }
 
   void LookChanged() override {
+    if (taken_) ApplyLook();
+    else lookPending_ = true;
+  }
+
+ private:
+  void ApplyLook() {
+    lookPending_ = false;
     const RichFont& f = Font();
     const std::string css = "textview, textview text { font-family: " + gtkhost::CssFontFamily(f.Name) +
                             "; font-size: " + std::to_string(f.Size > 0 ? f.Size : 1) +
@@ -126,25 +179,19 @@ class GtkRichEdit final : public RichEdit {
                             "; text-decoration-line: " + (f.Underline ? "underline" : "none") +
                             "; color: " + CssColour(f.Color) + "; background-color: " + CssColour(BackColor()) +
                             "; caret-color: " + CssColour(f.Color) + "; }";
-    gtk_css_provider_load_from_data(css_, css.c_str(), gssize(css.size()), nullptr);
+    if (css != css_text_) {
+      gtk_css_provider_load_from_data(css_, css.c_str(), gssize(css.size()), nullptr);
+      css_text_ = css;
+    }
     // 130 % line spacing: the extra 30 % of the font's line height goes
     // below every line, wrapped ones too.
     if (!view_) return;
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, ToUtf8(f.Name).c_str());
-    pango_font_description_set_size(desc, (f.Size > 0 ? f.Size : 1) * PANGO_SCALE);
-    pango_font_description_set_weight(desc, f.Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    PangoContext* pc = gtk_widget_get_pango_context(view_);
-    PangoFontMetrics* m = pango_context_get_metrics(pc, desc, nullptr);
-    const double line = double(pango_font_metrics_get_ascent(m) + pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-    pango_font_metrics_unref(m);
-    pango_font_description_free(desc);
+    const double line = LineHeight(view_, f);
     const int extra = int(std::lround(line * (kLineSpacingPercent - 100) / 100.0));
     gtk_text_view_set_pixels_below_lines(GTK_TEXT_VIEW(view_), extra);
     gtk_text_view_set_pixels_inside_wrap(GTK_TEXT_VIEW(view_), extra);
   }
 
- private:
   // Buffer character offsets and model positions differ by the surrogate
   // pairs before them (one character in the buffer, two units here).
   int OffsetOf(std::size_t pos) const {
@@ -353,6 +400,8 @@ class GtkRichEdit final : public RichEdit {
   bool writing_ = false;  // the buffer is being written by us
   bool reading_ = false;  // the model takes the widget's selection
   bool taken_ = false;
+  bool lookPending_ = false;  // set on the widget when it is taken
+  std::string css_text_;      // the look last given to the widget's style
 };
 
 }  // namespace

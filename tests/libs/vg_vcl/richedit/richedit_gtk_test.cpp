@@ -4,6 +4,7 @@
 // types nothing, paste takes the clipboard's text, an emoticon shows as a
 // picture, one font and background colour, and chat XML reads back what was
 // typed. Exit 0 on success, 77 when no display, 1 on failure.
+#include <gtk/gtk.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,6 +182,27 @@ int main() {
   for (int i = 0; i < 12; ++i) v2xtest::Click(Dpy(), 40 + 10 + 150, 40 + 10 + 60, 5);
   const int down = differ(atTop, lines());
   Check(down > 200, "and down again (" + std::to_string(down) + " pixels changed)");
+
+  // A look changed while the editor shows reaches the widget: the new
+  // background fills it, and the line spacing follows the font's size each
+  // way (no spacing kept from another size).
+  auto* view = GTK_TEXT_VIEW(model.FocusWidget());
+  const int spacing14 = gtk_text_view_get_pixels_below_lines(view);
+  Check(spacing14 > 0 && gtk_text_view_get_pixels_inside_wrap(view) == spacing14,
+        "lines spaced below and between wrapped lines at 14 pt (" + std::to_string(spacing14) + ")");
+  font.Size = 28;
+  edit.SetFont(font);
+  const int spacing28 = gtk_text_view_get_pixels_below_lines(view);
+  Check(spacing28 > spacing14, "wider spacing at 28 pt (" + std::to_string(spacing28) + ")");
+  font.Size = 14;
+  edit.SetFont(font);
+  Check(gtk_text_view_get_pixels_below_lines(view) == spacing14, "the 14 pt spacing again at 14 pt");
+  model.Clear();
+  edit.SetBackColor(0xFFC0C0);  // light blue
+  Pump(300);
+  const plat::Bitmap32 blue = v2xtest::Shot("richedit_gtk_recoloured");
+  Check(v2xtest::CountNear(blue, box, 0xc0c0ff, 4) >= 10000 && v2xtest::CountNear(blue, box, 0xffffc0, 4) == 0,
+        "a background set while the editor shows fills it");
 
   form.Hide();
   fs::remove_all(root);
