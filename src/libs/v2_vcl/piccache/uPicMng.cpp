@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 
 #include "gfx.h"
 #include "log.h"
@@ -21,6 +22,29 @@ bool FileExists(const UnicodeString& name) {
 }
 
 UnicodeString Num(Integer n) { return plat::FromUtf8(std::to_string(n)); }
+
+// The names in a folder of the program, read once: most numbers of each
+// family have no picture, and a name the folder does not hold is known
+// without asking the disk (which looks for it in every letter case, a walk
+// of several looks). A folder that cannot be read leaves every name to the
+// disk.
+class TFolderNames {
+ public:
+  explicit TFolderNames(const UnicodeString& folder) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(plat::ResolvePath(folder), ec), end;
+    for (; !ec && it != end; it.increment(ec)) names_.insert(plat::AsciiLower(it->path().filename().string()));
+    listed_ = !ec;
+  }
+  // False only when the folder surely holds no such name, in any letter case.
+  bool MayHave(const UnicodeString& name) const {
+    return !listed_ || names_.count(plat::AsciiLower(plat::ToUtf8(name))) > 0;
+  }
+
+ private:
+  std::unordered_set<std::string> names_;
+  bool listed_ = false;
+};
 
 // Draws the opaque pixels of a stored GIF frame at its place.
 void DrawFramePixels(plat::Bitmap32& dst, const plat::GifRawFrame& f) {
@@ -123,17 +147,22 @@ TPicMng::TPicMng(const Utf8String& AppPath) : app_(plat::FromUtf8(AppPath)) {
     (*mic)->SetDrawMode(plat::DrawMode::Blend);
   }
 
+  const TFolderNames icons(Path(u"icon")), seals(Path(u"Seal"));
+  const auto gifs = [&](Iv4List& list, std::u16string_view prefix, Integer id) {
+    if (icons.MayHave(UnicodeString(prefix) + Num(id) + u".gif")) LoadGifFamily(list, prefix, id);
+  };
   for (Integer i = 0; i <= 100; ++i) {
-    LoadGifFamily(*UGifs, u"u_", i);
-    LoadGifFamily(*U3Gifs, u"u3_", i);
-    LoadGifFamily(*SGifs, u"s_", i);
+    gifs(*UGifs, u"u_", i);
+    gifs(*U3Gifs, u"u3_", i);
+    gifs(*SGifs, u"s_", i);
   }
-  for (Integer j = 0; j <= 4; ++j) LoadGifFamily(*MemberGifs, u"um_", j);
+  for (Integer j = 0; j <= 4; ++j) gifs(*MemberGifs, u"um_", j);
 
   // Every operator key is present, empty when its file is missing.
   for (Integer i = 0; i <= 20; ++i) {
     plat::TBitmap32* bmp = NewBlendBitmap();
-    (void)LoadBitmap32FromFile(*bmp, Path(u"icon\\op_") + Num(i) + u".png");
+    if (icons.MayHave(u"op_" + Num(i) + u".png"))
+      (void)LoadBitmap32FromFile(*bmp, Path(u"icon\\op_") + Num(i) + u".png");
     const TPicRec rec{i, bmp};
     OpIcons->Add(static_cast<Cardinal>(i), &rec, sizeof rec);
   }
@@ -147,12 +176,13 @@ TPicMng::TPicMng(const Utf8String& AppPath) : app_(plat::FromUtf8(AppPath)) {
   for (Integer i = 1; i <= kSeals; ++i) {
     auto& bmp = SealBmps[static_cast<std::size_t>(i - 1)];
     bmp = std::make_unique<plat::TBitmap32>();
-    (void)LoadBitmap32FromFile(*bmp, Path(u"Seal\\") + Num(i) + u".bmp");
+    if (seals.MayHave(Num(i) + u".bmp")) (void)LoadBitmap32FromFile(*bmp, Path(u"Seal\\") + Num(i) + u".bmp");
     auto& overlay = SealOverlays[static_cast<std::size_t>(i - 1)];
     overlay = std::make_unique<plat::TBitmap32>();
     overlay->SetDrawMode(plat::DrawMode::Blend);
     overlay->SetMasterAlpha(180);
-    (void)LoadBitmap32FromFile(*overlay, Path(u"Seal\\") + Num(i) + u"_2.png");
+    if (seals.MayHave(Num(i) + u"_2.png"))
+      (void)LoadBitmap32FromFile(*overlay, Path(u"Seal\\") + Num(i) + u"_2.png");
   }
 
   (void)CreateBitmap32FromFile(Group0, Path(u"Skin\\IMMainForm\\Group0.png"));

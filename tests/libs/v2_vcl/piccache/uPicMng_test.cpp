@@ -174,3 +174,37 @@ TEST(PicMng, EmptyFolderGivesEmptyPicturesAndNoIcons) {
   EXPECT_EQ(pm.OpIcons->GetCount(), 21);
   EXPECT_TRUE(pm.Group0->Empty());
 }
+
+// Folders and files named in other letter cases than the program asks for
+// load as the ones named as asked; a number with no file stays missing.
+TEST(PicMng, PicturesAreFoundInAnyLetterCase) {
+  fixture::TempDir dir;
+  const fs::path icon = dir.path() / "ICON", seal = dir.path() / "seal";
+  fs::create_directories(icon);
+  fs::create_directories(seal);
+  fs::copy_file(Tree() + "icon/u_5.gif", icon / "U_5.GIF");
+  fs::copy_file(Tree() + "icon/u3_2.gif", icon / "u3_2.Gif");
+  fs::copy_file(Tree() + "icon/op_3.png", icon / "Op_3.PNG");
+  fs::copy_file(Tree() + "Seal/4.bmp", seal / "4.BMP");
+  fs::copy_file(Tree() + "Seal/4_2.png", seal / "4_2.Png");
+  TPicMng pm(dir.app());
+  plat::TBitmap32* bmp = nullptr;
+  ASSERT_TRUE(pm.GetUGif(5, 0, bmp));
+  EXPECT_EQ(bmp->Width, 16);
+  EXPECT_FALSE(pm.GetUGif(6, 0, bmp));
+  ASSERT_TRUE(pm.GetU3Gif(2, 0, bmp));
+  EXPECT_EQ(bmp->Width, 18);
+  EXPECT_EQ(pm.UGifs->GetCount(), 1);
+  EXPECT_EQ(pm.U3Gifs->GetCount(), 1);
+  void* p = nullptr;
+  ASSERT_TRUE(pm.OpIcons->GetValue(3, p));
+  EXPECT_EQ(static_cast<TPicRec*>(p)->Bitmap->Width, 8);
+  ASSERT_TRUE(pm.OpIcons->GetValue(2, p));
+  EXPECT_TRUE(static_cast<TPicRec*>(p)->Bitmap->Empty());
+  EXPECT_EQ(pm.SealBmps[3]->Width, 10);
+  EXPECT_TRUE(pm.SealBmps[4]->Empty());
+  ASSERT_TRUE(pm.GetSeal(4, bmp));
+  EXPECT_EQ(bmp->Width, 10);
+  ASSERT_TRUE(pm.GetSeal(5, bmp));
+  EXPECT_TRUE(bmp->Empty());
+}
