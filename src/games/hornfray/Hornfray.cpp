@@ -166,6 +166,8 @@ int main(int argc, char** argv) {
   // Another copy is running: end at once, showing nothing.
   const plat::InstanceGuard guard("Hornfra");
   if (guard.HeldElsewhere()) return 0;
+  // While the helper threads set the fonts up.
+  plat::PrepareWindowLook();
   try {
     plat::SetApplicationTitle(u"百人牛牛");
     plat::SetupFonts();

@@ -456,6 +456,12 @@ Rect WorkArea() {
   return g_work;
 }
 
+void PrepareWindowLook() {
+#ifdef DUNSO_HAVE_GTK
+  if (ActiveUiBackend() == UiBackend::Gtk) GtkPrepareLook();
+#endif
+}
+
 int ScreenDpi() {
 #ifdef DUNSO_HAVE_GTK
   if (ActiveUiBackend() == UiBackend::Gtk) return GtkScreenDpi();

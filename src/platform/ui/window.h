@@ -218,6 +218,10 @@ bool ReportDisplayUnavailable(const char* program);
 // used is held in 2 MB steps: the client, which should hold little, does not
 // call it.
 void ReserveHeapInLargePages(std::size_t bytes);
+// Reads the toolkit's look (its theme and settings) now, which the first
+// window made would read: for a program that waits at start for work on
+// other threads, and can do this meanwhile. Nothing without a display.
+void PrepareWindowLook();
 
 std::unique_ptr<Window> CreateWindow(WindowEvents& events);
 // The pixels of a picture whose alpha is above 0, as rectangles for

@@ -71,6 +71,11 @@ int GtkScreenDpi() {
   return r > 0 ? int(std::nearbyint(r)) : 96;
 }
 
+void GtkPrepareLook() {
+  // The screen's settings read the theme when they are made.
+  if (GdkScreen* s = gdk_screen_get_default()) gtk_settings_get_for_screen(s);
+}
+
 bool GtkPointerPos(int& x, int& y) {
   GdkDisplay* d = gdk_display_get_default();
   GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;

@@ -157,6 +157,7 @@ std::unique_ptr<Window> CreateGtkWindow(WindowEvents& ev);
 Rect GtkScreenRect(bool work);
 Rect GtkWorkAreaAt(int x, int y);
 int GtkScreenDpi();
+void GtkPrepareLook();
 bool GtkPointerPos(int& x, int& y);
 #endif
 
