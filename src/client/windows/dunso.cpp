@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <memory>
 
 #include "dialogs.h"
@@ -24,9 +25,11 @@
 #include "uFrame.h"
 #include "uPollex3_Intf.h"
 #include "uSkinMng.h"
+#include "vg_canvas.h"
 #include "vg_sceneclasses.h"
 #include "vg_v4.h"
 #include "window.h"
+#include "workahead.h"
 
 namespace {
 
@@ -59,8 +62,24 @@ int main(int argc, char** argv) {
   plat::SelectLoop(plat::LoopBackend::GLib);
   // From here SIGTERM and Ctrl-C end the program the ordinary way.
   plat::StopSignals stop(plat::GuiLoop(), [] { plat::RequestQuit(); });
+  // A helper thread sets the fonts up and loads the login window's while
+  // the toolkit opens the display and reads its look; the GUI thread takes
+  // them before its first text (without a helper, it sets them up itself).
+  // (The helper holds the only promise: work that throws, or is never run,
+  // leaves the future ready all the same.)
+  auto warmed = std::make_shared<std::promise<void>>();
+  std::future<void> fonts = warmed->get_future();
+  const bool warming = plat::PostHelperWork([done = std::move(warmed)] {
+    if (plat::SetupFonts()) vgWarmFonts({{"Tahoma", 12}, {"Tahoma", 13}, {"Tahoma", 18}});
+    done->set_value();
+  });
   if (plat::ReportDisplayUnavailable("dunso")) return 1;
+  plat::PrepareWindowLook();
   plat::UseWindowDialogs();
+  if (warming) {
+    fonts.wait();
+    plat::AdoptWarmFonts();
+  }
   plat::SetupFonts();
   vgRegisterSceneClasses();
   vgRegisterV4Classes();

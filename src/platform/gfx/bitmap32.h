@@ -136,10 +136,10 @@ UnicodeString EllipsizeWord(const Font32& font, const UnicodeString& text, int w
 
 // Fonts loaded ahead, the one exception to text on the GUI thread:
 // WarmFonts lays out a sample in each font on a helper thread's own font
-// map (a thread's first text in a font pays for the font's sort and face);
-// AdoptWarmFonts, on the GUI thread once WarmFonts has returned (the
-// caller orders the two), makes that map the GUI thread's. False when
-// nothing was warmed.
+// map (a thread's first text in a font pays for the font's sort and face),
+// which it hands over (its next text has a map of its own); AdoptWarmFonts,
+// on the GUI thread once WarmFonts has returned (the caller orders the
+// two), makes that map the GUI thread's. False when nothing was warmed.
 void WarmFonts(const std::vector<Font32>& fonts);
 // The same for text that other code lays out with pango and cairo (with
 // font options of its own): LayOut lays its samples out on the calling

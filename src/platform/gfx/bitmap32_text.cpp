@@ -309,9 +309,14 @@ void WarmFontsWith(const std::function<void()>& LayOut) {
   SetupFonts();
   LayOut();
   PangoFontMap* map = pango_cairo_font_map_get_default();  // this thread's, as the layouts used
-  std::lock_guard<std::mutex> g(g_warmLock);
-  if (g_warm) g_object_unref(g_warm);
-  g_warm = PANGO_FONT_MAP(g_object_ref(map));
+  {
+    std::lock_guard<std::mutex> g(g_warmLock);
+    if (g_warm) g_object_unref(g_warm);
+    g_warm = PANGO_FONT_MAP(g_object_ref(map));
+  }
+  // The map is the GUI thread's from now on: a later text of this thread
+  // (a helper the process keeps) lays out on a map of its own.
+  pango_cairo_font_map_set_default(nullptr);
 }
 
 void WarmFonts(const std::vector<Font32>& fonts) {
