@@ -3,8 +3,11 @@
 // text with the word ellipsis.
 #include <gtest/gtest.h>
 
+#include <pango/pangocairo.h>
+
 #include <cmath>
 #include <random>
+#include <thread>
 
 #include "bitmap32.h"
 #include "lsan_fonts.h"
@@ -343,4 +346,22 @@ TEST(Bitmap32Text, EllipsisCutsAtWords) {
   b.Textout({0, 0, width(u"alpha..."), 20}, text, TBitmap32::Ellipsis::Word);
   for (int y = 0; y < 20; ++y)
     for (int x = width(u"alpha..."); x < 200; ++x) ASSERT_EQ(b.Row(y)[x], 0xffffffffu);
+}
+
+// Fonts warmed on a helper thread become the GUI thread's whole: the helper
+// hands its font map over, and its next text lays out on a new map, never
+// on the one the GUI thread now uses.
+TEST(Bitmap32Text, AWarmingThreadHandsItsFontMapOver) {
+  PangoFontMap* warmed = nullptr;
+  bool other = false;
+  std::thread([&] {
+    WarmFontsWith([&] { warmed = pango_cairo_font_map_get_default(); });
+    other = pango_cairo_font_map_get_default() != warmed;
+  }).join();
+  EXPECT_TRUE(other);
+  ASSERT_TRUE(AdoptWarmFonts());
+  EXPECT_EQ(pango_cairo_font_map_get_default(), warmed);
+  Font32 font;
+  font.Size = 11;
+  EXPECT_GT(MeasureText(font, u"Warm 字").Width, 0);
 }
