@@ -132,10 +132,9 @@ class GtkRichEdit final : public RichEdit {
     g_signal_connect(buf_, "insert-pixbuf", G_CALLBACK(&GtkRichEdit::OnForeignPixbuf), this);
     g_signal_connect(buf_, "insert-child-anchor", G_CALLBACK(&GtkRichEdit::OnForeignAnchor), this);
     g_signal_connect_after(buf_, "mark-set", G_CALLBACK(&GtkRichEdit::OnMarkSet), this);
-    // The look is given to the widget when it is hosted: an editor's font
-    // and colour are set right after it is made, and each look set on the
-    // widget restyles it.
-    lookPending_ = true;
+    // The look is given to the widget when it is hosted (TakeWidget): an
+    // editor's font and colour are set right after it is made, and each
+    // look set on the widget restyles it.
   }
 
   ~GtkRichEdit() override {
@@ -150,7 +149,7 @@ class GtkRichEdit final : public RichEdit {
   void* TakeWidget() override {
     if (taken_) return nullptr;
     taken_ = true;
-    if (lookPending_) ApplyLook();
+    ApplyLook();
     return widget_;
   }
   // The text view holds the keyboard.
@@ -165,12 +164,10 @@ class GtkRichEdit final : public RichEdit {
 
   void LookChanged() override {
     if (taken_) ApplyLook();
-    else lookPending_ = true;
   }
 
  private:
   void ApplyLook() {
-    lookPending_ = false;
     const RichFont& f = Font();
     const std::string css = "textview, textview text { font-family: " + gtkhost::CssFontFamily(f.Name) +
                             "; font-size: " + std::to_string(f.Size > 0 ? f.Size : 1) +
@@ -400,8 +397,7 @@ class GtkRichEdit final : public RichEdit {
   bool writing_ = false;  // the buffer is being written by us
   bool reading_ = false;  // the model takes the widget's selection
   bool taken_ = false;
-  bool lookPending_ = false;  // set on the widget when it is taken
-  std::string css_text_;      // the look last given to the widget's style
+  std::string css_text_;  // the look last given to the widget's style
 };
 
 }  // namespace
