@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <memory>
 
 #include "dialogs.h"
@@ -64,22 +63,18 @@ int main(int argc, char** argv) {
   plat::StopSignals stop(plat::GuiLoop(), [] { plat::RequestQuit(); });
   // A helper thread sets the fonts up and loads the login window's while
   // the toolkit opens the display and reads its look; the GUI thread takes
-  // them before its first text (without a helper, it sets them up itself).
-  // (The helper holds the only promise: work that throws, or is never run,
-  // leaves the future ready all the same.)
-  auto warmed = std::make_shared<std::promise<void>>();
-  std::future<void> fonts = warmed->get_future();
-  const bool warming = plat::PostHelperWork([done = std::move(warmed)] {
-    if (plat::SetupFonts()) vgWarmFonts({{"Tahoma", 12}, {"Tahoma", 13}, {"Tahoma", 18}});
-    done->set_value();
-  });
+  // them before its first text (without a helper, it does that work itself).
+  plat::WorkAhead<bool> fonts(
+      1,
+      [](std::size_t) {
+        if (plat::SetupFonts()) vgWarmFonts({{"Tahoma", 12}, {"Tahoma", 13}, {"Tahoma", 18}});
+        return true;
+      },
+      1);
   if (plat::ReportDisplayUnavailable("dunso")) return 1;
   plat::PrepareWindowLook();
   plat::UseWindowDialogs();
-  if (warming) {
-    fonts.wait();
-    plat::AdoptWarmFonts();
-  }
+  if (fonts.Take(0)) plat::AdoptWarmFonts();
   plat::SetupFonts();
   vgRegisterSceneClasses();
   vgRegisterV4Classes();
