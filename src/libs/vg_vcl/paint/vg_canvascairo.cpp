@@ -410,9 +410,12 @@ class TvgCanvasCairo final : public TvgCanvas {
     TvgSaveData& s = FSaveData[i];
     s.Index = static_cast<std::uint32_t>(i);
     s.Matrix = FMatrix;
-    s.Fill = std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFFu);
+    // A slot keeps its brushes and font from one save to the next: a save
+    // is made for every picture painted, and a brush is some twenty
+    // allocations. Assign copies all a restore reads back.
+    if (!s.Fill) s.Fill = std::make_unique<TvgBrush>(vgBrushSolid, 0xFFFFFFFFu);
     s.Fill->Assign(FFill.get());
-    s.Stroke = std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000u);
+    if (!s.Stroke) s.Stroke = std::make_unique<TvgBrush>(vgBrushSolid, 0xFF000000u);
     s.Stroke->Assign(FStroke.get());
     s.StrokeThickness = FStrokeThickness;
     s.StrokeCap = FStrokeCap;
@@ -420,7 +423,7 @@ class TvgCanvasCairo final : public TvgCanvas {
     s.StrokeDash = FStrokeDash;
     s.Dash = FDash;
     s.DashOffset = FDashOffset;
-    s.Font = std::make_unique<TvgFont>();
+    if (!s.Font) s.Font = std::make_unique<TvgFont>();
     s.Font->Assign(FFont.get());
     s.Data = depth_;
     if (cr_) {
@@ -448,9 +451,13 @@ class TvgCanvasCairo final : public TvgCanvas {
     FDashOffset = s.DashOffset;
     FFont->Assign(s.Font.get());
     s.Index = 0xFFFFFFFFu;
-    s.Fill.reset();
-    s.Stroke.reset();
-    s.Font.reset();
+    // A brush that names an object (a visual or a resource) would keep
+    // that object's notice of its end: it is let go.
+    const auto links = [](const std::unique_ptr<TvgBrush>& b) {
+      return b && (b->Style() == vgBrushVisual || b->Style() == vgBrushResource);
+    };
+    if (links(s.Fill)) s.Fill.reset();
+    if (links(s.Stroke)) s.Stroke.reset();
   }
 
   void SetClipRects(const TvgClipRects& ARects) override {

@@ -219,6 +219,33 @@ TEST(VgCanvasState, DashPatternsAndSavedStates) {
   c->RestoreCanvas(s1);  // a free slot: nothing
   c->RestoreCanvas(999);
   EXPECT_EQ(c->SaveCanvas(), s1);  // the free slot is reused
+  c->RestoreCanvas(s1);
+
+  // A reused slot gives back the state of its own save, not the one it
+  // held before: a gradient fill, then a plain fill, in and out of one slot.
+  c->Fill()->SetStyle(vgBrushGradient);
+  c->Fill()->Gradient()->Points()->Clear();
+  for (int i = 0; i < 3; ++i) static_cast<TvgGradientPoint*>(c->Fill()->Gradient()->Points()->Add())->SetOffset(i / 2.0f);
+  c->Font()->SetSize(17);
+  const auto g = c->SaveCanvas();
+  c->Fill()->SetStyle(vgBrushSolid);
+  c->Fill()->SetSolidColor(0xFF0000FFu);
+  c->Font()->SetSize(9);
+  c->RestoreCanvas(g);
+  EXPECT_EQ(c->Fill()->Style(), vgBrushGradient);
+  EXPECT_EQ(c->Fill()->Gradient()->Points()->Count(), 3);
+  EXPECT_EQ(c->Font()->Size(), 17);
+  c->Fill()->SetStyle(vgBrushSolid);
+  c->Fill()->SetSolidColor(0xFF0000FFu);
+  c->Font()->SetSize(9);
+  EXPECT_EQ(c->SaveCanvas(), g);
+  c->Fill()->SetStyle(vgBrushGradient);
+  c->Fill()->SetSolidColor(0xFFFFFFFFu);
+  c->Font()->SetSize(30);
+  c->RestoreCanvas(g);
+  EXPECT_EQ(c->Fill()->Style(), vgBrushSolid);
+  EXPECT_EQ(c->Fill()->SolidColor(), 0xFF0000FFu);
+  EXPECT_EQ(c->Font()->Size(), 9);
 
   // A buffered canvas copies its buffer to a bitmap and flushes to a
   // straight-alpha surface.
