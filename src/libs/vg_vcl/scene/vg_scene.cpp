@@ -307,6 +307,15 @@ void TvgCustomScene::Paint(plat::Bitmap32& surface, int ox, int oy, const plat::
   PaintChildren(surface, ox, oy, dirty);
 }
 
+// A scene of its own colour gives every pixel it paints (the window shows
+// its buffer without the alpha), so what lies under it is not painted
+// first. A scene that shows what is under it, lives in a frame or has no
+// buffer of its size yet is not.
+bool TvgCustomScene::PaintsOpaque() const {
+  return !FTransparency && (FDesignTime || !FOpenInFrame) && FCanvas && FCanvas->BufferBits() &&
+         FCanvas->Width() >= plat::Control::Width() && FCanvas->Height() >= plat::Control::Height();
+}
+
 void TvgCustomScene::DrawUpdateRects() {
   if (!(FDesignTime || !FOpenInFrame) || FDrawing || FUpdateRects.empty()) return;
   FDrawing = true;

@@ -116,6 +116,7 @@ class TvgCustomScene : public TComponent, public plat::Control, public IvgScene,
   void SetBounds(int left, int top, int width, int height) override;
   void Resize() override;
   void Paint(plat::Bitmap32& surface, int ox, int oy, const plat::Rect& dirty) override;
+  bool PaintsOpaque() const override;
   void MouseDown(plat::MouseButton b, int x, int y, unsigned mods, plat::ClickKind k) override;
   void MouseUp(plat::MouseButton b, int x, int y, unsigned mods) override;
   void MouseMove(int x, int y, unsigned mods) override;

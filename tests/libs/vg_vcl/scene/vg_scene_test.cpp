@@ -121,6 +121,30 @@ TEST_F(SceneTest, LayeredSceneDrawsOncePerLoopVisit) {
   EXPECT_TRUE(form->Layered());
 }
 
+TEST_F(SceneTest, AnOpaqueSceneGivesEveryPixelOfItsPartOfTheWindow) {
+  // The form's own colour is not painted under a scene of its own colour;
+  // the scene's part of the window must still be all the scene's, however
+  // the form's colour changes, and the rest the form's.
+  form->SetColor(0xFF336699u);
+  MakeScene();
+  scene->SetBounds(0, 0, 120, 150);
+  scene->Fill()->SetStyle(vgBrushSolid);
+  scene->Fill()->SetSolidColor(0xFF20C040u);
+  Box("box", 10, 10, 20, 20);
+  Pump();
+  EXPECT_TRUE(scene->PaintsOpaque());
+  form->SetColor(0xFFAA0000u);
+  Pump();
+  EXPECT_EQ(Pixel(5, 5), 0xFF20C040u);
+  EXPECT_EQ(Pixel(119, 149), 0xFF20C040u);
+  EXPECT_EQ(Pixel(15, 15) >> 24, 0xFFu);  // the box
+  EXPECT_EQ(Pixel(120, 0), 0xFFAA0000u);
+  EXPECT_EQ(Pixel(199, 149), 0xFFAA0000u);
+  // A scene that shows what is under it is not opaque.
+  scene->SetTransparency(true);
+  EXPECT_FALSE(scene->PaintsOpaque());
+}
+
 TEST_F(SceneTest, MoreThanTwentyRectanglesAreDrawnAsTheirUnion) {
   // An OnFlush scene keeps the buffer for the handler: a box lying between
   // the small rectangles is painted only because the union covers it.
