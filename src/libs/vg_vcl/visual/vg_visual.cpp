@@ -1040,11 +1040,11 @@ void TvgVisualObject::PrefetchChildren(int Index) const {
 }
 
 void TvgVisualObject::PrefetchPaintState() const {
-  __builtin_prefetch(&OnPaint);
-  __builtin_prefetch(&OnBeforePaint);
+  // The painting state leads the object's fields: from its matrix to its
+  // paint handlers.
   __builtin_prefetch(&FAbsoluteMatrix);
-  __builtin_prefetch(&FInPaintTo);
-  __builtin_prefetch(&FUpdateRect);
+  __builtin_prefetch(&FPlainChildrenAt);
+  __builtin_prefetch(&OnBeforePaint);
 }
 
 // One pass over the children answers both questions the painting asks of

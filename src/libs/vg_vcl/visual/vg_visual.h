@@ -61,7 +61,32 @@ using TvgDragDropEvent = TvgDragEnterEvent;
 
 class TvgVisualObject : public TvgObject, public IvgEffectHost {
   VG_CLASS(TvgVisualObject)
+
+ protected:
+  // What painting reads of every object comes first, in a few cache lines
+  // next to the object's tree links: a layer of thousands of children (a
+  // table's chips) is walked at each frame, and each line more is a wait
+  // on memory per child.
+  TvgMatrix FAbsoluteMatrix = vgIdentityMatrix;
+  TvgRect FUpdateRect;
+  Single FWidth = 50, FHeight = 50;
+  Single FAbsoluteOpacity = 1;
+  int FUpdating = 0;
+  TvgCanvas* FTempCanvas = nullptr;
+  bool FVisible = true, FDesignHide = false, FLocked = false;
+  bool FCanClipped = true, FClipChildren = false, FClipParent = false;
+  bool FHasEffect = false, FDisableEffect = false, FIsDragOver = false, FDragDisableHighlight = false;
+  bool FRecalcAbsolute = true, FRecalcOpacity = true, FRecalcUpdateRect = true, FInPaintTo = false;
+  bool FRecalcEnabled = true, FAbsoluteEnabled = true, FIsMouseOver = false;
+  // PaintClipChild found only visual children, none of them a clip parent,
+  // among the children as they were after FPlainChildrenAt adds: until a
+  // child comes or is made a clip parent it need not look again.
+  bool FPlainChildren = false;
+  std::uint64_t FPlainChildrenAt = 0;
+
  public:
+  TOnPaintEvent OnPaint, OnBeforePaint;
+
   explicit TvgVisualObject(TComponent* AOwner);
   ~TvgVisualObject() override;
 
@@ -312,7 +337,6 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
   AnsiString TagsLeft, TagsTop, TagsRight, TagsBottom;
   bool DisableDesignResize = false;
 
-  TOnPaintEvent OnPaint, OnBeforePaint;
   TvgMouseEvent OnMouseDown, OnMouseUp;
   TvgMouseMoveEvent OnMouseMove;
   TvgMouseWheelEvent OnMouseWheel;
@@ -355,40 +379,31 @@ class TvgVisualObject : public TvgObject, public IvgEffectHost {
 
   std::unique_ptr<TvgPosition> FPosition, FScale, FSkew, FRotateCenter;
   std::unique_ptr<TvgBounds> FMargins, FPadding;
-  Single FWidth = 50, FLastWidth = 50, FHeight = 50, FLastHeight = 50;
+  Single FLastWidth = 50, FLastHeight = 50;
   Single FRotateAngle = 0;
-  Single FOpacity = 1, FAbsoluteOpacity = 1;
-  TvgMatrix FLocalMatrix = vgIdentityMatrix, FAbsoluteMatrix = vgIdentityMatrix;
+  Single FOpacity = 1;
+  TvgMatrix FLocalMatrix = vgIdentityMatrix;
   TvgAlign FAlign = vaNone;
-  bool FVisible = true, FEnabled = true, FAbsoluteEnabled = true;
-  bool FHitTest = true, FCanClipped = true, FClipChildren = false, FClipParent = false;
-  bool FCanFocused = false, FIsMouseOver = false, FIsFocused = false, FIsDragOver = false;
-  bool FDisableDefaultAlign = false, FDisableEffect = false, FHasEffect = false;
-  bool FDesignHide = false, FLocked = false, FLocked2 = false, FIsAssert = false;
-  bool FDragDisableHighlight = false, FShowHint = false;
+  bool FEnabled = true;
+  bool FHitTest = true;
+  bool FCanFocused = false, FIsFocused = false;
+  bool FDisableDefaultAlign = false;
+  bool FLocked2 = false, FIsAssert = false;
+  bool FShowHint = false;
   bool FMouseInObject = false, FAutoCapture = false, FDisableFocusEffect = false;
   bool FPressed = false, FDoubleClick = false;  // mouse-press state for Click
-  bool FRecalcAbsolute = true, FRecalcOpacity = true, FRecalcEnabled = true;
-  bool FRecalcUpdateRect = true, FUpdateEffects = true;
-  bool FDisableAlign = false, FNeedAlign = false, FInPaintTo = false;
+  bool FUpdateEffects = true;
+  bool FDisableAlign = false, FNeedAlign = false;
   std::int16_t FCursor = 0;
   std::int16_t FTabOrder = -1;
   TvgDragMode FDragMode = vgDragManual;
   UnicodeString FHint;
-  int FUpdating = 0;
-  TvgRect FUpdateRect;
-  TvgCanvas* FTempCanvas = nullptr;
   std::unique_ptr<TvgBitmap> FEffectBitmap;
   TvgVisualObject* FCaret = nullptr;  // a child, owned through the tree
   void MakeCaret();
   std::vector<TvgVisualObject*> FTabList;  // visual children in tab order, not owned
   AnsiString FsLeft, FsTop, FsRight, FsBottom;
   bool FsPositionActive = false;
-  // PaintClipChild found only visual children, none of them a clip parent,
-  // among the children as they were after FPlainChildrenAt adds: until a
-  // child comes or is made a clip parent it need not look again.
-  bool FPlainChildren = false;
-  std::uint64_t FPlainChildrenAt = 0;
   Tv4Align Fv4Align = cpLT;
   AnsiString FWav_Click, FWav_MouseEnter;
 };
